@@ -1,0 +1,73 @@
+#pragma once
+// Vectors, fast approximate trigonometry and the outline edge of a figure.
+//
+// Angle conventions used everywhere: radians in floats, 0 faces +y, positive
+// angles turn counter-clockwise. 2*pi, pi and pi/2 are written as the
+// constants 6.2831, 3.1415 and 1.57075 throughout the game.
+
+class CFigure;
+
+class CVector {
+public:
+    float x = 0.0f;
+    float y = 0.0f;
+    float z = 0.0f;
+
+    CVector() = default;
+    CVector(float a, float b) : x(a), y(b), z(0.0f) {}
+    CVector(float a, float b, float c) : x(a), y(b), z(c) {}
+
+    CVector operator+(const CVector& v) const { return {x + v.x, y + v.y, z + v.z}; }
+    void operator+=(const CVector& v) { x += v.x; y += v.y; z += v.z; }
+    CVector operator-(const CVector& v) const { return {x - v.x, y - v.y, z - v.z}; }
+    CVector operator*(float a) const { return {x * a, y * a, z * a}; }
+    // Dot product.
+    float operator*(const CVector& v) const { return x * v.x + y * v.y + z * v.z; }
+    // Cross product; for two flat vectors only z is non-zero (the 2-D cross product).
+    CVector operator^(const CVector& v) const {
+        return {y * v.z - z * v.y, z * v.x - x * v.z, x * v.y - y * v.x};
+    }
+    // No guard against a == 0: callers divide by known non-zero values.
+    CVector operator/(float a) const { return {x / a, y / a, z / a}; }
+    // Equal within 0.0001 per component, bounds included.
+    bool operator==(const CVector& v) const;
+
+    float len() const;
+    float len2() const { return x * x + y * y + z * z; }
+    // Unit vector; a vector of zero length gives (1, 0, 0).
+    CVector norm() const;
+    // Quarter turn counter-clockwise, z dropped.
+    CVector perp() const { return {-y, x, 0.0f}; }
+    // Turns (x, y) counter-clockwise by a radians, z kept.
+    CVector rotate(float a) const;
+
+    static constexpr int lut_size = 1000;
+    static float sin_lut[lut_size];
+    static float cos_lut[lut_size];
+    // Fills the tables: entry i holds sin/cos of i * 6.2831 / 1000.
+    static void compute_luts();
+};
+
+// Parabolic approximations, within 0.0012 of the true value on [-3.1415, 3.1415].
+float sine(float x);
+float cosine(float x);
+
+// Float helpers of our own; kept apart from std::max/std::min (never put
+// `using namespace std` where these are called).
+float max(float num1, float num2);
+float min(float num1, float num2);
+
+// Remainder that wraps negatives into [0, num2): modulus_neg(-1, 5) == 4.
+int modulus_neg(int num1, int num2);
+
+// One directed edge of a figure's outline, in the owner's frame.
+class CTri {
+public:
+    CVector a;
+    CVector b;
+    CFigure* par = nullptr;
+
+    CTri() = default;
+    CTri(float ax, float ay, float bx, float by, CFigure* p)
+        : a(ax, ay, 0.0f), b(bx, by, 0.0f), par(p) {}
+};

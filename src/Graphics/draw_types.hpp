@@ -1,0 +1,60 @@
+#pragma once
+// Drawing records shared by the simulation and the display. This header
+// includes no OpenGL header, so bodies can be built and tested headless.
+
+#include <vector>
+
+#include "Basic/primitives.hpp"
+
+// A colour, components 0 to 1.
+struct s_color {
+    float r = 0.0f;
+    float g = 0.0f;
+    float b = 0.0f;
+    float a = 0.0f;
+};
+
+// Blend mode of a draw: ALPHA = (src alpha, 1 - src alpha), ADD = (one, one).
+enum particle_type { ALPHA = 0, ADD = 1 };
+
+enum animation_type {
+    NO_ANIM = 0,     // still: the whole texture
+    LOOP = 1,        // sheet, frames in a loop
+    ONCE = 2,        // sheet, played once, holds the last frame
+    BACK = 3,        // sheet backwards, then FORTH
+    FORTH = 4,       // sheet forwards, then BACK
+    FADE_LOOP = 5,   // opacity ramps up and starts again
+    FADE_BACK = 6,   // opacity ramps down, then FADE_FORTH
+    FADE_FORTH = 7,  // opacity ramps up, then FADE_BACK
+};
+
+// Drawing state of a particle or figure.
+struct graphical {
+    bool outline = false;
+    s_color colour{1.0f, 1.0f, 1.0f, 1.0f};
+    s_color o_colour{};
+    int texture = -1;               // -1: none
+    std::vector<CVector> geometry;  // quad corners: upper right, lower right, lower left, upper left
+    int animation = NO_ANIM;
+    int anim_counter = 0;
+    int frames_h = 0;               // sheet columns
+    int frames_v = 0;               // sheet rows
+    float fade_lower = 0.0f;        // opacity 0..255 at counter 0
+    float fade_upper = 0.0f;        // opacity 0..255 at counter anim_speed
+    int anim_pause = 0;
+    int anim_pause_counter = 0;
+    int anim_speed = 0;
+    int blend = ALPHA;
+    int layer = 0;
+    float ratio = 1.0f;             // horizontal stretch of the quad
+};
+
+// One vertex of the level meshes, 32 bytes in the vertex buffer.
+struct VertexGL {
+    float x = 0.0f;
+    float y = 0.0f;
+    float tx = 0.0f;
+    float ty = 0.0f;
+    float padding[4] = {0.0f, 0.0f, 0.0f, 0.0f};
+};
+static_assert(sizeof(VertexGL) == 32, "VertexGL must stay 32 bytes");

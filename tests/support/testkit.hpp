@@ -1,0 +1,60 @@
+#pragma once
+// Shared helpers for the tests.
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+namespace testkit {
+
+// An RGBA pixel read back from the frame buffer.
+struct Pixel {
+    uint8_t r = 0, g = 0, b = 0, a = 0;
+};
+
+// True when the pixel is within `tol` of (r, g, b) in every channel.
+bool near(Pixel p, int r, int g, int b, int tol = 8);
+std::string to_string(Pixel p);
+
+// Reads one pixel of the back buffer (x, y from the bottom-left corner).
+Pixel read_pixel(int x, int y);
+// Reads a w x h block of the back buffer, rows bottom-up as OpenGL gives them.
+std::vector<uint8_t> read_pixels(int x, int y, int w, int h);
+
+// Writes a tightly packed RGBA image as an 8-bit PNG. `rows_bottom_up` flips
+// rows as they come from glReadPixels. Returns false when the file cannot be written.
+bool write_png(const std::string& path, int w, int h, const std::vector<uint8_t>& rgba,
+               bool rows_bottom_up = false);
+
+// Saves the current back buffer of the window as a PNG.
+bool screenshot(const std::string& path);
+
+// Opens a real SDL 1.2 OpenGL window (needs DISPLAY; ./test starts Xvfb).
+// Keeps SDL video up between tests of one program; closes nothing itself.
+class GlWindowTest : public ::testing::Test {
+protected:
+    void SetUp() override;
+    void TearDown() override;
+    int width = 320;
+    int height = 240;
+};
+
+// Runs every test in a fresh temporary directory that is the working
+// directory during the test and removed afterwards.
+class TempDirTest : public ::testing::Test {
+protected:
+    void SetUp() override;
+    void TearDown() override;
+    std::filesystem::path dir;
+
+private:
+    std::filesystem::path old_cwd;
+};
+
+// Writes `text` to a file, creating its folders.
+void write_file(const std::filesystem::path& path, const std::string& text);
+
+}  // namespace testkit
