@@ -1,5 +1,17 @@
 #pragma once
-// The physics world of figures and particles.
+// The physics world of figures and particles: the contacts and the world
+// step (physics.cpp), particle motion and the geometric queries (queries.cpp).
+//
+// Every collision, bounce and ray routine tests figures where they will stand
+// after one more step: at `pos` + `vel`, turned by `ang_pos` + `ang_vel`
+// (the figure's outline cache). Only `check_col_now` tests the present pose.
+
+#include <vector>
+
+#include "Basic/primitives.hpp"
+
+class CFigure;
+class CParticle;
 
 // The physical block every body carries (`props` of figures and particles).
 struct physical {
@@ -14,3 +26,76 @@ struct physical {
     bool rotate = false;         // impulses change the spin
     int special_type = 0;        // unused
 };
+
+// One contact: a vertex of `one` found inside the predicted outline of `two`.
+// Copies go into both figures' `contacts`, where the ship code reads them.
+class CContact {
+public:
+    CFigure* one = nullptr;     // the figure whose vertex penetrates
+    CFigure* two = nullptr;     // the figure whose edge is penetrated
+    CVector point_one;          // the vertex, in one's own frame, unturned
+    CVector points_two[2];      // the chosen edge of two, in two's own frame, unturned
+    CVector col_normal;         // unit normal of that edge at two's predicted angle
+    float perpendicular_vel = 0.0f;  // relative velocity along the normal when made
+    float parallel_vel = 0.0f;       // relative velocity along the edge when made
+
+    CContact() = default;
+    CContact(CFigure* a, CFigure* b, CVector pts_1, const CVector* pts_2);
+};
+
+namespace CPhysics {
+
+// Gravity along y per logic step squared (negative pulls down), the fraction
+// of velocity and spin lost per logic step, and the slow-motion factor on all
+// motion of figures and particles.
+extern float gravity;
+extern float damping;
+extern float time_multiplier;
+
+// The contacts found since the last reset, in creation order; owned here.
+extern std::vector<CContact*> contacts;
+
+// One world step over `figures`: finds the contacts and changes velocities
+// and spins (positions move in CFigure::update).
+void update();
+// Deletes every contact and empties the contact copies of the figures.
+void reset();
+// Creates a contact for every vertex of fig1 inside fig2, both predicted.
+// Always false: the contacts are the outcome.
+bool check_col(CFigure* fig1, CFigure* fig2);
+// Interval (x = min, y = max) of fig's predicted vertices along vec.
+CVector project(CVector vec, CFigure* fig);
+// How far two intervals (x = min, y = max) overlap; 0 when apart or touching.
+float overlap(CVector one, CVector two);
+// One pass of impulses over the contacts in creation order.
+void resolve_collisions(float elastic);
+// The impulse of one contact (always 0).
+int solve_col(CFigure* one, CFigure* two, CVector pts_1, const CVector* pts_2, float elastic);
+float grav();
+float damp();
+
+// Drops every contact that names `fig`, from `contacts` and from the copies
+// of the other figure of each; the figure destructor calls it.
+void forget(CFigure* fig);
+
+// The particle touches the figure now.
+bool check_col_now(CParticle* par, CFigure* fig);
+// The particle will touch the figure after both have made their next move.
+bool check_col(CParticle* par, CFigure* fig);
+// Mirrors the particle's velocity at the figure's nearest predicted edge and
+// returns that edge's unit normal.
+CVector bounce_off(CParticle* par, CFigure* fig);
+// The crossing of the line a*x + b*y + c = 0 with the figure's predicted
+// outline nearest to `origin`, on either side of it; (0, 0) for none. Lines
+// come in slope form (b = -1) or as x = -c/a (b = 0).
+CVector line_figure_intersect(CFigure* fig, float a, float b, float c, CVector origin);
+// Heading of the direction v: atan2(v.y, v.x) - 1.57075, not wrapped.
+float ang_from_vector(CVector v);
+
+}  // namespace CPhysics
+
+// The crossing of the line a*x + b*y + c = 0 (b = -1 or b = 0) with the
+// segment from one to two, with a tolerance of 0.001; (0, 0) for none.
+CVector line_segment_intersect(CVector one, CVector two, float a, float b, float c);
+// Distance from the point p to the segment from a to b.
+float minimum_distance(CVector a, CVector b, CVector p);

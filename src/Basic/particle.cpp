@@ -1,0 +1,144 @@
+#include "Basic/particle.hpp"
+
+particle_set particles;
+
+CParticle::CParticle() = default;
+
+CParticle::CParticle(float x, float y, float r) : pos(x, y, 0.0f) {
+    props.radius = r;
+    gfx.animation = NO_ANIM;
+    gfx.ratio = 1.0f;
+    gfx.layer = 5;
+    set_gfx(-1, s_color{1.0f, 1.0f, 1.0f, 1.0f}, ALPHA);
+    particles.insert(this);
+}
+
+CParticle::~CParticle() = default;
+
+void CParticle::set_gfx(int tex, s_color col, int blend) {
+    gfx.colour = col;
+    gfx.texture = tex;
+    const float r = props.radius;
+    gfx.geometry.clear();
+    gfx.geometry.push_back(CVector(r, r, 0.0f));
+    gfx.geometry.push_back(CVector(r, -r, 0.0f));
+    gfx.geometry.push_back(CVector(-r, -r, 0.0f));
+    gfx.geometry.push_back(CVector(-r, r, 0.0f));
+    gfx.blend = blend;
+}
+
+void CParticle::set_anim(int v, int h, int s, int t) {
+    gfx.anim_speed = s;
+    if (t == NO_ANIM) {
+        gfx.animation = t;
+        return;
+    }
+    if (t == LOOP || t == ONCE || t == BACK || t == FORTH) {
+        gfx.frames_v = v;
+        gfx.frames_h = h;
+    } else if (t == FADE_LOOP || t == FADE_BACK || t == FADE_FORTH) {
+        gfx.fade_lower = static_cast<float>(v);
+        gfx.fade_upper = static_cast<float>(h);
+    }
+    gfx.animation = t;
+    gfx.anim_pause = 0;
+    gfx.anim_pause_counter = 0;
+}
+
+void CParticle::set_layer(int l) {
+    for (auto i = particles.begin(); i != particles.end(); ++i) {
+        if (*i != this) continue;
+        particles.erase(i);
+        gfx.layer = l;
+        particles.insert(this);
+        return;
+    }
+}
+
+void CParticle::update_counter() {
+    graphical& g = gfx;
+    int& c = g.anim_counter;
+    // Sizes come from object files: multiply wide so that no product overflows.
+    const long long total = static_cast<long long>(g.anim_speed) * g.frames_h * g.frames_v;
+    const int a = g.animation;
+    if (a == NO_ANIM) return;
+    if (g.anim_pause > 0 && g.anim_pause_counter > 0) {
+        --g.anim_pause_counter;
+    } else if (a == LOOP && total > 0) {
+        c = static_cast<int>((c + 1LL) % total);
+    } else if (a == FADE_LOOP && g.anim_speed > 0) {
+        c = static_cast<int>((c + 1LL) % g.anim_speed);
+        if (c == 0) g.anim_pause_counter = g.anim_pause;
+    } else if ((a == ONCE || a == FORTH) && c < total - 1) {
+        ++c;
+    } else if (a == FORTH) {
+        g.animation = BACK;
+    } else if (a == BACK && c > 0) {
+        --c;
+    } else if (a == BACK) {
+        g.animation = FORTH;
+    } else if (a == FADE_FORTH && c < g.anim_speed - 1) {
+        ++c;
+    } else if (a == FADE_FORTH) {
+        g.anim_pause_counter = g.anim_pause;
+        g.animation = FADE_BACK;
+    } else if (a == FADE_BACK && c > 0) {
+        --c;
+    } else if (a == FADE_BACK) {
+        g.animation = FADE_FORTH;
+    }
+}
+
+void erase_particle(particle_cursor* it) {
+    // Unlinked first, deleted second: a destructor that creates particles
+    // never has the set compare against a deleted one.
+    delete erase_under_cursor(particles, it);
+}
+
+bool sprite_coords(const graphical& g, float tc[4][2]) {
+    const bool sheet = g.animation == LOOP || g.animation == ONCE || g.animation == BACK ||
+                       g.animation == FORTH;
+    if (!sheet) {
+        const float whole[4][2] = {{1, 1}, {1, 0}, {0, 0}, {0, 1}};
+        for (int i = 0; i < 4; ++i) {
+            tc[i][0] = whole[i][0];
+            tc[i][1] = whole[i][1];
+        }
+        return true;
+    }
+    if (g.frames_h <= 0 || g.frames_v <= 0 || g.anim_speed <= 0) return false;
+    const int frame = g.anim_counter / g.anim_speed;
+    const float hs = 1.0f / static_cast<float>(g.frames_h);
+    const float vs = 1.0f / static_cast<float>(g.frames_v);
+    const float col = static_cast<float>(frame % g.frames_h);
+    const float row = static_cast<float>(frame / g.frames_h);
+    tc[0][0] = col * hs + hs;
+    tc[0][1] = 1 - row * vs;
+    tc[1][0] = col * hs + hs;
+    tc[1][1] = 1 - (row * vs + vs);
+    tc[2][0] = col * hs;
+    tc[2][1] = 1 - (row * vs + vs);
+    tc[3][0] = col * hs;
+    tc[3][1] = 1 - row * vs;
+    return true;
+}
+
+float fade_factor(const graphical& g) {
+    if (g.anim_speed <= 0) return g.fade_lower / 255.0f;
+    const float ramp = static_cast<float>(g.anim_counter) / static_cast<float>(g.anim_speed) *
+                           (g.fade_upper - g.fade_lower) +
+                       g.fade_lower;
+    return ramp / 255.0f;
+}
+
+s_color draw_colour(const graphical& g) {
+    s_color c = g.colour;
+    if (g.animation != FADE_LOOP && g.animation != FADE_BACK && g.animation != FADE_FORTH) return c;
+    const float f = fade_factor(g);
+    if (g.blend == ALPHA) {
+        c.a *= f;
+    } else if (g.blend == ADD) {
+        c = s_color{c.r * f, c.g * f, c.b * f, 1.0f};
+    }
+    return c;
+}

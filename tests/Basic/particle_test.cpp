@@ -1,0 +1,305 @@
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <string>
+#include <tuple>
+#include <vector>
+
+#include "Basic/particle.hpp"
+#include "global.hpp"
+#include "world.hpp"
+
+namespace {
+
+using ParticleSet = testkit::WorldTest;
+
+std::vector<CParticle*> set_order() { return {particles.begin(), particles.end()}; }
+
+// By pointer: the set's own count() would compare layers.
+bool in_set(const CParticle* p) { return std::find(particles.begin(), particles.end(), p) != particles.end(); }
+
+TEST_F(ParticleSet, OrderIsLayerThenInsertion) {
+    auto* a = new CParticle(0, 0, 1);
+    auto* b = new CParticle(0, 0, 1);
+    auto* c = new CParticle(0, 0, 1);
+    c->set_layer(1);
+    auto* d = new CParticle(0, 0, 1);
+    auto* e = new CParticle(0, 0, 1);
+    e->set_layer(0);
+    EXPECT_EQ(set_order(), (std::vector<CParticle*>{e, c, a, b, d}));
+    // Moved onto layer 5, it goes after the particles already there.
+    c->set_layer(5);
+    EXPECT_EQ(c->gfx.layer, 5);
+    EXPECT_EQ(set_order(), (std::vector<CParticle*>{e, a, b, d, c}));
+    a->set_layer(-3);  // signed comparison
+    EXPECT_EQ(set_order(), (std::vector<CParticle*>{a, e, b, d, c}));
+}
+
+TEST_F(ParticleSet, SetLayerOutsideTheSetChangesNothing) {
+    CParticle loose;
+    loose.gfx.layer = 2;
+    auto* inside = new CParticle(0, 0, 1);
+    loose.set_layer(7);
+    EXPECT_EQ(loose.gfx.layer, 2);
+    EXPECT_EQ(set_order(), std::vector<CParticle*>{inside});
+}
+
+TEST_F(ParticleSet, ConstructorsAndSetGfx) {
+    auto* p = new CParticle(3, 4, 2);
+    EXPECT_TRUE(in_set(p));
+    EXPECT_EQ(p->pos, CVector(3, 4, 0));
+    EXPECT_EQ(p->gfx.layer, 5);
+    EXPECT_EQ(p->gfx.texture, -1);
+    EXPECT_EQ(p->gfx.blend, ALPHA);
+    EXPECT_EQ(p->gfx.animation, NO_ANIM);
+    EXPECT_EQ(p->gfx.colour.r + p->gfx.colour.g + p->gfx.colour.b + p->gfx.colour.a, 4.0f);
+    ASSERT_EQ(p->gfx.geometry.size(), 4u);
+    EXPECT_EQ(p->gfx.geometry[0], CVector(2, 2));
+    EXPECT_EQ(p->gfx.geometry[1], CVector(2, -2));
+    EXPECT_EQ(p->gfx.geometry[2], CVector(-2, -2));
+    EXPECT_EQ(p->gfx.geometry[3], CVector(-2, 2));
+
+    // The quad follows the radius of the moment set_gfx is called, and only then.
+    p->props.radius = 0.5f;
+    p->set_gfx(7, s_color{0.1f, 0.2f, 0.3f, 0.4f}, ADD);
+    EXPECT_EQ(p->gfx.geometry.size(), 4u);
+    EXPECT_EQ(p->gfx.geometry[2], CVector(-0.5f, -0.5f));
+    EXPECT_EQ(p->gfx.texture, 7);
+    EXPECT_EQ(p->gfx.blend, ADD);
+    p->props.radius = 9.0f;
+    EXPECT_EQ(p->gfx.geometry[0], CVector(0.5f, 0.5f));
+
+    CParticle loose;
+    EXPECT_FALSE(in_set(&loose));
+    EXPECT_EQ(loose.pos, CVector());
+    EXPECT_EQ(loose.type + loose.counter, 0);
+    EXPECT_FALSE(loose.ang_from_dir);
+}
+
+TEST(Particle, SetAnimFillsSheetOrFadeFields) {
+    CParticle p;
+    p.gfx.anim_counter = 9;
+    p.gfx.anim_pause = 4;
+    p.gfx.anim_pause_counter = 2;
+    p.set_anim(2, 4, 3, LOOP);
+    EXPECT_EQ(p.gfx.frames_v, 2);
+    EXPECT_EQ(p.gfx.frames_h, 4);
+    EXPECT_EQ(p.gfx.anim_speed, 3);
+    EXPECT_EQ(p.gfx.animation, LOOP);
+    EXPECT_EQ(p.gfx.anim_pause + p.gfx.anim_pause_counter, 0);
+    EXPECT_EQ(p.gfx.anim_counter, 9);  // left to the creator
+
+    p.set_anim(10, 200, 50, FADE_FORTH);
+    EXPECT_EQ(p.gfx.fade_lower, 10.0f);
+    EXPECT_EQ(p.gfx.fade_upper, 200.0f);
+    EXPECT_EQ(p.gfx.frames_v, 2);  // sheet untouched by a fade
+    EXPECT_EQ(p.gfx.animation, FADE_FORTH);
+
+    p.gfx.anim_pause = 5;
+    p.set_anim(1, 1, 8, NO_ANIM);
+    EXPECT_EQ(p.gfx.anim_speed, 8);
+    EXPECT_EQ(p.gfx.animation, NO_ANIM);
+    EXPECT_EQ(p.gfx.anim_pause, 5);
+    EXPECT_EQ(p.gfx.fade_lower, 10.0f);
+}
+
+// One letter per mode, for readable tables.
+char mode_letter(int m) { return "NLOBFlbf"[m]; }
+
+struct AnimCase {
+    const char* name;
+    int mode, v, h, speed, pause, start;
+    // Counter and mode after each step, e.g. "5F 5B 4B".
+    std::string steps;
+};
+
+TEST(ParticleAnimation, UpdateCounterStateMachine) {
+    const AnimCase cases[] = {
+        {"loop wraps after total - 1", LOOP, 2, 4, 3, 0, 22, "23L 0L 1L"},
+        {"loop of an empty sheet stays", LOOP, 0, 4, 3, 0, 2, "2L 2L"},
+        {"once holds the last frame", ONCE, 2, 3, 1, 0, 4, "5O 5O 5O"},
+        {"forth turns with a step of its own", FORTH, 2, 3, 1, 0, 4, "5F 5B 4B 3B"},
+        {"back turns at 0", BACK, 2, 3, 1, 0, 1, "0B 0F 1F"},
+        {"fade forth holds at the top, not at 0", FADE_FORTH, 0, 255, 4, 2, 1,
+         "2f 3f 3b 3b 3b 2b 1b 0b 0f 1f"},
+        {"fade loop rests when it wraps", FADE_LOOP, 0, 255, 3, 2, 1, "2l 0l 0l 0l 1l"},
+        {"fade loop without a ramp stays", FADE_LOOP, 0, 255, 0, 0, 0, "0l 0l"},
+        {"no animation", NO_ANIM, 2, 2, 1, 3, 1, "1N 1N"},
+    };
+    for (const AnimCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        CParticle p;
+        p.set_anim(c.v, c.h, c.speed, c.mode);
+        p.gfx.anim_pause = c.pause;
+        p.gfx.anim_counter = c.start;
+        std::string got;
+        const size_t n = (c.steps.size() + 1) / 3;
+        for (size_t i = 0; i < n; ++i) {
+            p.update_counter();
+            if (!got.empty()) got += ' ';
+            got += std::to_string(p.gfx.anim_counter) + mode_letter(p.gfx.animation);
+        }
+        // Counters above 9 would need a wider table; none of these reach them.
+        EXPECT_EQ(got, c.steps);
+    }
+}
+
+TEST(ParticleAnimation, FadeForthHoldsForItsPause) {
+    CParticle p;
+    p.set_anim(0, 255, 100, FADE_FORTH);
+    p.gfx.anim_pause = 50;
+    int steps = 0;
+    while (p.gfx.animation == FADE_FORTH) {
+        p.update_counter();
+        ++steps;
+    }
+    EXPECT_EQ(steps, 100);  // 0 to 99, then the turn
+    EXPECT_EQ(p.gfx.anim_counter, 99);
+    for (int i = 0; i < 50; ++i) p.update_counter();
+    EXPECT_EQ(p.gfx.anim_counter, 99);
+    p.update_counter();
+    EXPECT_EQ(p.gfx.anim_counter, 98);
+}
+
+TEST(ParticleAnimation, HugeSheetSizesDoNotOverflow) {
+    CParticle p;
+    p.set_anim(100000, 100000, 100000, LOOP);
+    p.gfx.anim_counter = 2147483646;
+    p.update_counter();
+    EXPECT_EQ(p.gfx.anim_counter, 2147483647);
+}
+
+struct Quad {
+    float tc[4][2];
+};
+
+TEST(ParticleAnimation, FrameToTextureCoordinates) {
+    graphical g;
+    g.animation = LOOP;
+    g.frames_h = 4;  // columns
+    g.frames_v = 2;  // rows
+    g.anim_speed = 3;
+    Quad q{};
+    // Frame 0 is the top-left cell.
+    g.anim_counter = 2;
+    ASSERT_TRUE(sprite_coords(g, q.tc));
+    const float first[4][2] = {{0.25f, 1}, {0.25f, 0.5f}, {0, 0.5f}, {0, 1}};
+    for (int i = 0; i < 4; ++i) {
+        EXPECT_FLOAT_EQ(q.tc[i][0], first[i][0]) << i;
+        EXPECT_FLOAT_EQ(q.tc[i][1], first[i][1]) << i;
+    }
+    // Counter 15: frame 5, column 1 of the second row from the top.
+    g.anim_counter = 15;
+    ASSERT_TRUE(sprite_coords(g, q.tc));
+    const float fifth[4][2] = {{0.5f, 0.5f}, {0.5f, 0}, {0.25f, 0}, {0.25f, 0.5f}};
+    for (int i = 0; i < 4; ++i) {
+        EXPECT_FLOAT_EQ(q.tc[i][0], fifth[i][0]) << i;
+        EXPECT_FLOAT_EQ(q.tc[i][1], fifth[i][1]) << i;
+    }
+    // Still images and fades show the whole texture.
+    for (int mode : {NO_ANIM, FADE_LOOP, FADE_FORTH}) {
+        g.animation = mode;
+        ASSERT_TRUE(sprite_coords(g, q.tc));
+        EXPECT_EQ(q.tc[0][0] + q.tc[0][1] + q.tc[3][1], 3.0f);
+        EXPECT_EQ(q.tc[2][0] + q.tc[2][1], 0.0f);
+    }
+    // Sheets from object files without rows, columns or speed draw nothing.
+    g.animation = ONCE;
+    for (auto [h, v, s] : {std::tuple{0, 2, 3}, {4, 0, 3}, {4, 2, 0}, {-1, 2, 3}, {4, 2, -2}}) {
+        g.frames_h = h;
+        g.frames_v = v;
+        g.anim_speed = s;
+        EXPECT_FALSE(sprite_coords(g, q.tc)) << h << " " << v << " " << s;
+    }
+}
+
+TEST(ParticleAnimation, FadeColour) {
+    graphical g;
+    g.colour = s_color{0.5f, 1.0f, 0.2f, 0.8f};
+    g.animation = FADE_FORTH;
+    g.fade_lower = 51;
+    g.fade_upper = 255;
+    g.anim_speed = 4;
+    g.anim_counter = 2;  // half way: (2/4 * 204 + 51) / 255 = 0.6
+    EXPECT_FLOAT_EQ(fade_factor(g), 0.6f);
+    s_color c = draw_colour(g);
+    EXPECT_FLOAT_EQ(c.a, 0.48f);
+    EXPECT_FLOAT_EQ(c.r, 0.5f);
+    // Additive fades scale the colour and draw at full alpha.
+    g.blend = ADD;
+    c = draw_colour(g);
+    EXPECT_FLOAT_EQ(c.r, 0.3f);
+    EXPECT_FLOAT_EQ(c.g, 0.6f);
+    EXPECT_FLOAT_EQ(c.a, 1.0f);
+    g.anim_counter = 0;
+    g.fade_lower = 0;
+    c = draw_colour(g);
+    EXPECT_EQ(c.r + c.g + c.b, 0.0f);  // adds nothing at opacity 0
+    // The block's own colour is never touched.
+    EXPECT_EQ(g.colour.a, 0.8f);
+    // A ramp without length stays at its lower bound.
+    g.fade_lower = 102;
+    for (int s : {0, -5}) {
+        g.anim_speed = s;
+        EXPECT_FLOAT_EQ(fade_factor(g), 0.4f);
+    }
+    // Other modes draw in the plain colour.
+    g.animation = LOOP;
+    EXPECT_EQ(draw_colour(g).r, 0.5f);
+}
+
+// A particle that counts its destruction.
+struct Counted : CParticle {
+    static inline int destroyed = 0;
+    int id;
+    Counted(int i) : CParticle(0, 0, 1), id(i) {}
+    ~Counted() override { ++destroyed; }
+};
+
+// Erase-while-iterating over the whole set, with the rows of `pattern`
+// ('x' erase, '.' keep) as the particles in set order.
+TEST_F(ParticleSet, EraseWhileIterating) {
+    for (std::string pattern : {"x", "xx", "x.", ".x", "xxx", "x.x", ".x.", "..x", "x..", "xx.x.xx", "....."}) {
+        SCOPED_TRACE(pattern);
+        for (size_t i = 0; i < pattern.size(); ++i) new Counted(static_cast<int>(i));
+        Counted::destroyed = 0;
+        std::string visited;
+        for (global::it2 = particles.begin(); global::it2 != particles.end(); ++global::it2) {
+            const int id = static_cast<Counted*>(*global::it2)->id;
+            visited += std::to_string(id);
+            if (pattern[id] == 'x') erase_particle(&global::it2);
+        }
+        std::string expect_visit, expect_left;
+        for (size_t i = 0; i < pattern.size(); ++i) {
+            expect_visit += std::to_string(i);
+            if (pattern[i] == '.') expect_left += std::to_string(i);
+        }
+        EXPECT_EQ(visited, expect_visit);
+        std::string left;
+        for (CParticle* p : particles) left += std::to_string(static_cast<Counted*>(p)->id);
+        EXPECT_EQ(left, expect_left);
+        EXPECT_EQ(Counted::destroyed, static_cast<int>(pattern.size() - expect_left.size()));
+        testkit::WorldTest::clear_world();
+    }
+}
+
+TEST_F(ParticleSet, EraseOnlyWhatTheCursorDesignates) {
+    auto* a = new CParticle(0, 0, 1);
+    auto* b = new CParticle(0, 0, 1);
+    particle_cursor it = particles.begin();
+    erase_particle(&it);
+    EXPECT_FALSE(in_set(a));
+    erase_particle(&it);  // standing between entries: nothing to erase
+    EXPECT_EQ(particles.size(), 1u);
+    ++it;
+    EXPECT_EQ(*it, b);
+    erase_particle(&it);
+    EXPECT_TRUE(particles.empty());
+    ++it;
+    EXPECT_TRUE(it == particles.end());
+    erase_particle(&it);  // at the end: nothing
+    erase_particle(nullptr);
+    EXPECT_TRUE(particles.empty());
+}
+
+}  // namespace
