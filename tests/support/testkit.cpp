@@ -3,10 +3,13 @@
 #include <SDL.h>
 #include <GL/gl.h>
 
+#include <algorithm>
 #include <array>
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
+
+#include "Graphics/graphics.hpp"
 
 namespace testkit {
 
@@ -67,17 +70,23 @@ void put_chunk(std::vector<uint8_t>& out, const char* type, const std::vector<ui
 
 }  // namespace
 
-bool write_png(const std::string& path, int w, int h, const std::vector<uint8_t>& rgba,
-               bool rows_bottom_up) {
-    if (w <= 0 || h <= 0 || rgba.size() < static_cast<size_t>(w) * h * 4) return false;
+namespace {
+
+// Writes 8-bit samples of PNG colour type `color_type` (`channels` bytes per
+// pixel, tightly packed rows) with optional palette and transparency chunks.
+bool write_png_raw(const std::string& path, int w, int h, int color_type, int channels,
+                   const std::vector<uint8_t>& data, bool rows_bottom_up,
+                   const std::vector<uint8_t>& plte = {}, const std::vector<uint8_t>& trns = {}) {
+    const size_t stride = static_cast<size_t>(w) * channels;
+    if (w <= 0 || h <= 0 || data.size() < stride * h) return false;
     // Raw scanlines, each with filter byte 0.
     std::vector<uint8_t> raw;
-    raw.reserve(static_cast<size_t>(h) * (w * 4 + 1));
+    raw.reserve(static_cast<size_t>(h) * (stride + 1));
     for (int row = 0; row < h; ++row) {
         const int src = rows_bottom_up ? h - 1 - row : row;
         raw.push_back(0);
-        const uint8_t* line = rgba.data() + static_cast<size_t>(src) * w * 4;
-        raw.insert(raw.end(), line, line + w * 4);
+        const uint8_t* line = data.data() + static_cast<size_t>(src) * stride;
+        raw.insert(raw.end(), line, line + stride);
     }
     // zlib stream of stored (uncompressed) deflate blocks.
     std::vector<uint8_t> z = {0x78, 0x01};
@@ -104,13 +113,32 @@ bool write_png(const std::string& path, int w, int h, const std::vector<uint8_t>
     std::vector<uint8_t> ihdr;
     put_u32(ihdr, w);
     put_u32(ihdr, h);
-    ihdr.insert(ihdr.end(), {8, 6, 0, 0, 0});
+    ihdr.insert(ihdr.end(), {8, static_cast<uint8_t>(color_type), 0, 0, 0});
     put_chunk(png, "IHDR", ihdr);
+    if (!plte.empty()) put_chunk(png, "PLTE", plte);
+    if (!trns.empty()) put_chunk(png, "tRNS", trns);
     put_chunk(png, "IDAT", z);
     put_chunk(png, "IEND", {});
     std::ofstream f(path, std::ios::binary);
     f.write(reinterpret_cast<const char*>(png.data()), static_cast<std::streamsize>(png.size()));
     return static_cast<bool>(f);
+}
+
+}  // namespace
+
+bool write_png(const std::string& path, int w, int h, const std::vector<uint8_t>& rgba,
+               bool rows_bottom_up) {
+    return write_png_raw(path, w, h, 6, 4, rgba, rows_bottom_up);
+}
+
+bool write_png_rgb(const std::string& path, int w, int h, const std::vector<uint8_t>& rgb) {
+    return write_png_raw(path, w, h, 2, 3, rgb, false);
+}
+
+bool write_png_palette(const std::string& path, int w, int h, const std::vector<uint8_t>& indices,
+                       const std::vector<uint8_t>& palette_rgb, const std::vector<uint8_t>& alphas) {
+    if (palette_rgb.empty() || palette_rgb.size() % 3 != 0 || palette_rgb.size() > 768) return false;
+    return write_png_raw(path, w, h, 3, 1, indices, false, palette_rgb, alphas);
 }
 
 bool screenshot(const std::string& path) {
@@ -132,6 +160,72 @@ void GlWindowTest::SetUp() {
 }
 
 void GlWindowTest::TearDown() {}
+
+void DisplayWindowTest::SetUp() {
+    ASSERT_NE(std::getenv("DISPLAY"), nullptr)
+        << "display tests need an X server; run them through ./test, which starts Xvfb";
+    CDisplay::init_gfx();
+    CDisplay::set_bg({0, 0, 0, 1});
+    CDisplay::set_dim(width, height);
+    CDisplay::open_window("Zentrova test", CDisplay::WINDOWED);
+    ASSERT_TRUE(CDisplay::has_window());
+    ASSERT_EQ(CDisplay::width(), width);
+    ASSERT_EQ(CDisplay::height(), height);
+    CDisplay::add_view(0, 0, width, height);
+    CDisplay::activate_view(0);
+}
+
+void DisplayWindowTest::TearDown() {
+    CDisplay::set_video_seam({});
+    CDisplay::close_gfx();
+}
+
+Pixel Frame::at(int x, int y) const {
+    if (x < 0 || y < 0 || x >= w || y >= h) return {};
+    const size_t i = (static_cast<size_t>(y) * w + x) * 4;
+    return {rgba[i], rgba[i + 1], rgba[i + 2], rgba[i + 3]};
+}
+
+bool Frame::save_png(const std::string& path) const { return write_png(path, w, h, rgba, true); }
+
+namespace {
+
+std::function<void(int)> capture_world, capture_hud;
+std::function<void()> capture_gui;
+Frame* capture_target = nullptr;
+
+void world_trampoline(int view) {
+    if (capture_world) capture_world(view);
+}
+
+void hud_trampoline(int view) {
+    if (capture_hud) capture_hud(view);
+}
+
+void gui_trampoline() {
+    if (capture_gui) capture_gui();
+    glFinish();
+    capture_target->w = CDisplay::width();
+    capture_target->h = CDisplay::height();
+    capture_target->rgba = read_pixels(0, 0, capture_target->w, capture_target->h);
+}
+
+}  // namespace
+
+Frame render_capture(std::function<void(int)> world, std::function<void(int)> hud,
+                     std::function<void()> gui) {
+    Frame frame;
+    capture_world = std::move(world);
+    capture_hud = std::move(hud);
+    capture_gui = std::move(gui);
+    capture_target = &frame;
+    CDisplay::render_frame(world_trampoline, hud_trampoline, gui_trampoline);
+    capture_target = nullptr;
+    capture_world = nullptr;
+    capture_hud = nullptr;
+    capture_gui = nullptr;
+    return frame;
+}
 
 void TempDirTest::SetUp() {
     old_cwd = std::filesystem::current_path();

@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -29,6 +30,13 @@ std::vector<uint8_t> read_pixels(int x, int y, int w, int h);
 bool write_png(const std::string& path, int w, int h, const std::vector<uint8_t>& rgba,
                bool rows_bottom_up = false);
 
+// Writes a tightly packed RGB image as an 8-bit PNG without alpha.
+bool write_png_rgb(const std::string& path, int w, int h, const std::vector<uint8_t>& rgb);
+// Writes a palette PNG: one index byte per pixel, the palette as R, G, B
+// triples and, when `alphas` is not empty, the opacity of the first entries.
+bool write_png_palette(const std::string& path, int w, int h, const std::vector<uint8_t>& indices,
+                       const std::vector<uint8_t>& palette_rgb, const std::vector<uint8_t>& alphas = {});
+
 // Saves the current back buffer of the window as a PNG.
 bool screenshot(const std::string& path);
 
@@ -41,6 +49,31 @@ protected:
     int width = 320;
     int height = 240;
 };
+
+// Opens the game's own window through the display module (init_gfx, set_dim,
+// open_window) with one active view over the whole window, and closes it
+// with close_gfx after the test.
+class DisplayWindowTest : public ::testing::Test {
+protected:
+    void SetUp() override;
+    void TearDown() override;
+    int width = 320;
+    int height = 240;
+};
+
+// The whole window as it was at the end of a frame, rows bottom-up.
+struct Frame {
+    int w = 0;
+    int h = 0;
+    std::vector<uint8_t> rgba;
+    Pixel at(int x, int y) const;  // x, y from the bottom-left corner
+    bool save_png(const std::string& path) const;
+};
+
+// Draws one frame with CDisplay::render_frame and returns the window's pixels
+// read just before the buffer swap. Empty callbacks are skipped.
+Frame render_capture(std::function<void(int)> world, std::function<void(int)> hud,
+                     std::function<void()> gui);
 
 // Runs every test in a fresh temporary directory that is the working
 // directory during the test and removed afterwards.
