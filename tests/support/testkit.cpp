@@ -9,6 +9,9 @@
 #include <cstdlib>
 #include <fstream>
 
+#include <dlfcn.h>
+#include <link.h>
+
 #include "Graphics/graphics.hpp"
 
 namespace testkit {
@@ -161,6 +164,25 @@ void GlWindowTest::SetUp() {
 
 void GlWindowTest::TearDown() {}
 
+namespace {
+
+// The display closes SDL, which unloads the OpenGL driver. Leak reports
+// cannot name a library that is gone, so the driver's own allocations could
+// not be told from ours: keep every loaded GL driver library loaded.
+void keep_gl_drivers_loaded() {
+    dl_iterate_phdr(
+        [](dl_phdr_info* info, size_t, void*) {
+            const std::string name = info->dlpi_name ? info->dlpi_name : "";
+            if (name.find("_dri.so") != std::string::npos || name.find("libLLVM") != std::string::npos ||
+                name.find("libGLX_mesa") != std::string::npos)
+                dlopen(name.c_str(), RTLD_NOW | RTLD_NOLOAD);
+            return 0;
+        },
+        nullptr);
+}
+
+}  // namespace
+
 void DisplayWindowTest::SetUp() {
     ASSERT_NE(std::getenv("DISPLAY"), nullptr)
         << "display tests need an X server; run them through ./test, which starts Xvfb";
@@ -169,6 +191,7 @@ void DisplayWindowTest::SetUp() {
     CDisplay::set_dim(width, height);
     CDisplay::open_window("Zentrova test", CDisplay::WINDOWED);
     ASSERT_TRUE(CDisplay::has_window());
+    keep_gl_drivers_loaded();
     ASSERT_EQ(CDisplay::width(), width);
     ASSERT_EQ(CDisplay::height(), height);
     CDisplay::add_view(0, 0, width, height);
