@@ -3,8 +3,13 @@
 
 #include "Basic/figure.hpp"
 #include "Basic/particle.hpp"
+#include "Sound/sound.hpp"
 
 namespace global {
+// The one sound manager. Constant-initialised, so it exists before any other
+// static object asks it for a source; it opens the audio device on first use.
+inline constinit AUDX_Manager mixer;
+
 // Logic steps per second.
 inline constexpr int LPS = 100;
 
