@@ -68,12 +68,13 @@ bool normalise(float v[3]) {
     return true;
 }
 
-float finite_or(float v, float fallback) { return std::isnan(v) ? fallback : v; }
-
 float clamp_to(float v, float lo, float hi, float fallback) {
-    v = finite_or(v, fallback);
+    if (std::isnan(v)) return fallback;
     return v < lo ? lo : (v > hi ? hi : v);
 }
+
+// A world coordinate OpenAL can take: NaN is 0, the rest within a million units.
+float coord(float v) { return clamp_to(v, -1e6f, 1e6f, 0.0f); }
 
 }  // namespace
 
@@ -233,17 +234,26 @@ struct Core {
 
     void apply(Voice& voice, const Voicing& v) const {
         const ALuint s = voice.source;
-        alSourcei(s, AL_LOOPING, v.loop ? AL_TRUE : AL_FALSE);
-        alSourcef(s, AL_PITCH, v.pitch);
         alSourcef(s, AL_MAX_GAIN, max_loudness);
-        alSourcef(s, AL_GAIN, v.loudness);
         alSourcei(s, AL_SOURCE_RELATIVE, AL_TRUE);
         alSourcef(s, AL_ROLLOFF_FACTOR, v.global ? 0.0f : 1.0f);
         alSourcef(s, AL_REFERENCE_DISTANCE, reference_distance * v.range);
         alSourcef(s, AL_MAX_DISTANCE, max_distance * v.range);
         voice.global = v.global;
-        for (int i = 0; i < 3; ++i) voice.pos[i] = v.pos[i];
-        place(voice);
+        for (Field f : {Field::loop, Field::pitch, Field::loudness, Field::position})
+            update(voice, v, f);
+    }
+
+    void update(Voice& voice, const Voicing& v, Field field) const {
+        switch (field) {
+        case Field::loop: alSourcei(voice.source, AL_LOOPING, v.loop ? AL_TRUE : AL_FALSE); break;
+        case Field::pitch: alSourcef(voice.source, AL_PITCH, v.pitch); break;
+        case Field::loudness: alSourcef(voice.source, AL_GAIN, v.loudness); break;
+        case Field::position:
+            for (int i = 0; i < 3; ++i) voice.pos[i] = v.pos[i];
+            place(voice);
+            break;
+        }
     }
 
     // Starts a voice; returns its index (token set) or -1 when the key is
@@ -353,13 +363,13 @@ void AUDX_Source::release_voice() const {
     token = 0;
 }
 
-void AUDX_Source::update_voice() const {
+void AUDX_Source::update_voice(CSound::Field field) const {
     if (voice < 0) return;
     const auto c = core.lock();
     if (!c) return;
     Locked held(*c);
     if (!c->owns(voice, token) || !c->ready()) return;
-    c->apply(c->voices[voice], settings);
+    c->update(c->voices[voice], settings, field);
 }
 
 void AUDX_Source::set_sample(std::string key) {
@@ -368,9 +378,12 @@ void AUDX_Source::set_sample(std::string key) {
     settings.key = std::move(key);
 }
 
+// The setters below skip the lock when nothing changes: the game sets most
+// of them every logic step.
 void AUDX_Source::set_loop(bool loop) {
+    if (loop == settings.loop) return;
     settings.loop = loop;
-    update_voice();
+    update_voice(CSound::Field::loop);
 }
 
 void AUDX_Source::start() {
@@ -402,13 +415,17 @@ bool AUDX_Source::is_playing() const {
 }
 
 void AUDX_Source::set_pitch(float pitch) {
-    settings.pitch = CSound::clamp_to(pitch, CSound::min_pitch, CSound::max_pitch, 1.0f);
-    update_voice();
+    pitch = CSound::clamp_to(pitch, CSound::min_pitch, CSound::max_pitch, 1.0f);
+    if (pitch == settings.pitch) return;
+    settings.pitch = pitch;
+    update_voice(CSound::Field::pitch);
 }
 
 void AUDX_Source::set_loudness(float loudness) {
-    settings.loudness = CSound::clamp_to(loudness, 0.0f, CSound::max_loudness, 1.0f);
-    update_voice();
+    loudness = CSound::clamp_to(loudness, 0.0f, CSound::max_loudness, 1.0f);
+    if (loudness == settings.loudness) return;
+    settings.loudness = loudness;
+    update_voice(CSound::Field::loudness);
 }
 
 void AUDX_Source::set_offset(float offset) {
@@ -416,17 +433,18 @@ void AUDX_Source::set_offset(float offset) {
 }
 
 void AUDX_Source::set_pos(float x, float y, float z) {
-    settings.pos[0] = CSound::finite_or(x, 0.0f);
-    settings.pos[1] = CSound::finite_or(y, 0.0f);
-    settings.pos[2] = CSound::finite_or(z, 0.0f);
-    update_voice();
+    const float pos[3] = {CSound::coord(x), CSound::coord(y), CSound::coord(z)};
+    if (pos[0] == settings.pos[0] && pos[1] == settings.pos[1] && pos[2] == settings.pos[2])
+        return;
+    for (int i = 0; i < 3; ++i) settings.pos[i] = pos[i];
+    update_voice(CSound::Field::position);
 }
 
+// Kept with the settings; changes nothing that is heard (no Doppler effect).
 void AUDX_Source::set_vel(float x, float y, float z) {
-    settings.vel[0] = CSound::finite_or(x, 0.0f);
-    settings.vel[1] = CSound::finite_or(y, 0.0f);
-    settings.vel[2] = CSound::finite_or(z, 0.0f);
-    update_voice();
+    settings.vel[0] = CSound::coord(x);
+    settings.vel[1] = CSound::coord(y);
+    settings.vel[2] = CSound::coord(z);
 }
 
 // --------------------------------------------------------------- AUDX_Manager
@@ -489,9 +507,9 @@ void AUDX_Manager::play_sound(std::string key, float x, float y, float z, float 
     v.loudness = CSound::clamp_to(a, 0.0f, CSound::max_loudness, 1.0f);
     v.pitch = CSound::clamp_to(b, CSound::min_pitch, CSound::max_pitch, 1.0f);
     v.range = CSound::clamp_to(c, CSound::min_range, CSound::max_range, 1.0f);
-    v.pos[0] = CSound::finite_or(x, 0.0f);
-    v.pos[1] = CSound::finite_or(y, 0.0f);
-    v.pos[2] = CSound::finite_or(z, 0.0f);
+    v.pos[0] = CSound::coord(x);
+    v.pos[1] = CSound::coord(y);
+    v.pos[2] = CSound::coord(z);
     const auto core_now = get_core();
     Locked held(*core_now);
     uint64_t token = 0;
@@ -514,9 +532,9 @@ void AUDX_Manager::play_global(std::string key, float a, float b) {
 void AUDX_Manager::listener_pos(float x, float y, float z) {
     const auto c = get_core();
     Locked held(*c);
-    c->listener[0] = CSound::finite_or(x, 0.0f);
-    c->listener[1] = CSound::finite_or(y, 0.0f);
-    c->listener[2] = CSound::finite_or(z, 0.0f);
+    c->listener[0] = CSound::coord(x);
+    c->listener[1] = CSound::coord(y);
+    c->listener[2] = CSound::coord(z);
     if (c->output == CSound::Output::open && c->ready()) c->place_all();
 }
 
@@ -524,10 +542,10 @@ void AUDX_Manager::listener_pos(float x, float y, float z) {
 void AUDX_Manager::listener_vel(float, float, float) {}
 
 void AUDX_Manager::listener_facing(float ax, float ay, float az, float ux, float uy, float uz) {
-    float at[3] = {CSound::finite_or(ax, 0.0f), CSound::finite_or(ay, 0.0f),
-                   CSound::finite_or(az, 0.0f)};
-    float up[3] = {CSound::finite_or(ux, 0.0f), CSound::finite_or(uy, 0.0f),
-                   CSound::finite_or(uz, 0.0f)};
+    float at[3] = {CSound::coord(ax), CSound::coord(ay),
+                   CSound::coord(az)};
+    float up[3] = {CSound::coord(ux), CSound::coord(uy),
+                   CSound::coord(uz)};
     float right[3];
     CSound::cross(at, up, right);
     // A zero or parallel pair has no orientation: the previous one stays.

@@ -40,6 +40,9 @@ struct Voicing {
     bool global = false;  // unplaced: no attenuation, centred
 };
 
+// A setting that changed while a voice plays it.
+enum class Field { loop, pitch, loudness, position };
+
 // Valid ranges of the settings; values outside are clamped, NaN becomes neutral.
 inline constexpr float min_pitch = 0.1f;
 inline constexpr float max_pitch = 10.0f;
@@ -82,7 +85,7 @@ public:
 private:
     friend class AUDX_Manager;
     // Applies a changed setting to the voice, if this source has one.
-    void update_voice() const;
+    void update_voice(CSound::Field field) const;
     void release_voice() const;
 
     CSound::Voicing settings;

@@ -115,6 +115,23 @@ TEST_F(SoundMix, PanningFollowsTheScreen) {
     }
 }
 
+TEST_F(SoundMix, PlayingSoundsFollowTheirSourceAndTheListener) {
+    AUDX_Source ship = mixer.create_source("tone", 20, 0, 0);
+    ship.set_loop(true);
+    ship.start();
+    Heard h = listen();
+    EXPECT_GT(h.right / h.left, 1.5);
+    place_listener(40, 0, 0);  // the listener flies past the sound
+    h = listen();
+    EXPECT_LT(h.right / h.left, 1 / 1.5);
+    ship.set_pos(60, 0, 0);  // and the sound overtakes it
+    h = listen();
+    EXPECT_GT(h.right / h.left, 1.5);
+    place_listener(40, 0, 180);  // the level turned upside down
+    h = listen();
+    EXPECT_LT(h.right / h.left, 1 / 1.5);
+}
+
 TEST_F(SoundMix, ASoundAScreenAwayIsClearlyQuieter) {
     const Heard near = hear_at(0, 0);
     const Heard close = hear_at(0, 10);  // within full loudness

@@ -215,7 +215,7 @@ TEST_F(SoundPlayback, ThousandSourcesShareTheVoicePool) {
     EXPECT_EQ(mixer.test_voices_in_use(), 0);
 }
 
-TEST_F(SoundPlayback, OneShotsMakeRoomOldestFirst) {
+TEST_F(SoundPlayback, OneShotsMakeRoomForSources) {
     load_fixtures();
     for (int i = 0; i < 2 * CSound::pool_size; ++i) mixer.play_sound("tone", 0, 0, 0, 1, 1, 1);
     const int pool = mixer.test_voices_in_use();
