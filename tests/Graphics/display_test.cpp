@@ -160,6 +160,8 @@ SDL_Surface* refuse_all(int, int, int, uint32_t) {
 }
 
 TEST(DisplayOpenDeathTest, NoVideoModeAtAllEndsTheProgram) {
+    // The child is forked: it must not share an X connection with this process.
+    SDL_Quit();
     EXPECT_EXIT(
         {
             CDisplay::init_gfx();
@@ -295,6 +297,15 @@ TEST_F(DisplayWindow, BlendIsAlphaAgainAfterEveryDraw) {
 }
 
 // --- Textures ----------------------------------------------------------------
+
+VertexGL vertex(float x, float y, float tx, float ty) {
+    VertexGL v;
+    v.x = x;
+    v.y = y;
+    v.tx = tx;
+    v.ty = ty;
+    return v;
+}
 
 class DisplayTexture : public testkit::DisplayWindowTest {
 protected:
@@ -460,28 +471,33 @@ TEST_F(DisplayTexture, RgbAndPaletteImagesLoad) {
     CDisplay::reset_texture();
 }
 
-TEST_F(DisplayTexture, TextureSurvivesAModeChange) {
+TEST_F(DisplayTexture, TextureAndBufferSurviveModeChanges) {
     ASSERT_EQ(CDisplay::load_texture(image("g.png", 2, {green, green}), "g", false), 0);
-    CDisplay::set_window(false, 400, 300);
-    CDisplay::change_view(0, 0, 0, 400, 300);
+    const VertexGL quad[4] = {vertex(30, 30, 1, 1), vertex(30, 10, 1, 0), vertex(10, 10, 0, 0), vertex(10, 30, 0, 1)};
+    CDisplay::load_into_vbo(quad, 4);
     static int tex;
     tex = CDisplay::set_texture("g");
-    const Frame f = testkit::render_capture(nullptr, nullptr,
-                                            [] { CDisplay::draw_tex(350, 250, 40, 40, white, tex, ALPHA, 0); });
+    auto draw = [] {
+        return testkit::render_capture(nullptr, nullptr, [] {
+            CDisplay::draw_tex(350, 250, 40, 40, white, tex, ALPHA, 0);
+            CDisplay::set_color(white);
+            CDisplay::render_vbo(static_cast<unsigned>(tex), 0, 3, 4, 0);
+        });
+    };
+    CDisplay::set_window(false, 400, 300);  // a resize
+    Frame f = draw();
     EXPECT_EQ(f.w, 400);
     EXPECT_TRUE(near(f.at(350, 250), 0, 255, 0)) << to_string(f.at(350, 250));
+    EXPECT_TRUE(near(f.at(20, 20), 0, 255, 0)) << to_string(f.at(20, 20));
+    CDisplay::set_video_seam({only_fallback, nullptr});
+    stdout_of([] { CDisplay::set_window(false, 1000, 700); });  // the fallback mode: other flags
+    f = draw();
+    EXPECT_EQ(f.w, 800);
+    EXPECT_TRUE(near(f.at(350, 250), 0, 255, 0)) << to_string(f.at(350, 250));
+    EXPECT_TRUE(near(f.at(20, 20), 0, 255, 0)) << to_string(f.at(20, 20));
 }
 
 // --- The level vertex buffer ----------------------------------------------------
-
-VertexGL vertex(float x, float y, float tx, float ty) {
-    VertexGL v;
-    v.x = x;
-    v.y = y;
-    v.tx = tx;
-    v.ty = ty;
-    return v;
-}
 
 TEST_F(DisplayTexture, TwoQuadMeshDrawsItsPixels) {
     ASSERT_EQ(CDisplay::load_texture(image("rb.png", 2, {red, red, red, red, blue, blue, blue, blue}), "rb",

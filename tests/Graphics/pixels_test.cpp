@@ -216,11 +216,9 @@ TEST(Headless, TexturesAndDrawingDoNothing) {
     CDisplay::draw_pixels(0, 0, 10, 10, white, -1, ALPHA, 0.0f);
     CDisplay::draw_bar(0, 0, 10, 10, white, -1, 0.5f, ALPHA);
     CDisplay::render_vbo(1, 0, 3, 4, 0.0f);
-    int calls = 0;
-    static int* counter = &calls;
-    EXPECT_EQ(CDisplay::render_frame([](int) { ++*counter; }, [](int) { ++*counter; },
-                                     [] { ++*counter; }),
-              0);
+    static int calls;
+    calls = 0;
+    EXPECT_EQ(CDisplay::render_frame([](int) { ++calls; }, [](int) { ++calls; }, [] { ++calls; }), 0);
     EXPECT_EQ(calls, 0);
 }
 
