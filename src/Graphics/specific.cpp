@@ -1,23 +1,14 @@
-// Drawing of particles and figures in the world pass.
-
-#include <GL/gl.h>
+// Drawing of particles and figures in the world pass. Without a window
+// (headless matches, tests, benchmarks) nothing here touches OpenGL.
 
 #include "Basic/figure.hpp"
 #include "Basic/particle.hpp"
+#include "Graphics/gl_api.hpp"
+#include "Graphics/graphics.hpp"
 
 namespace {
 
-constexpr GLuint no_texture = 0xFFFFFFFFu;
 constexpr float degrees_per_radian = 360.0f / 6.283f;
-
-void colour(const s_color& c) { glColor4f(c.r, c.g, c.b, c.a); }
-
-void blend(int mode) {
-    if (mode == ALPHA)
-        glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
-    else if (mode == ADD)
-        glBlendFunc(GL_ONE, GL_ONE);
-}
 
 // The quad of entries 0 to 3 of `geometry`, each x stretched by `ratio`.
 void quad(const std::vector<CVector>& geometry, const float tc[4][2], float ratio) {
@@ -33,34 +24,39 @@ void quad(const std::vector<CVector>& geometry, const float tc[4][2], float rati
 }  // namespace
 
 void CParticle::draw() {
+    if (!CDisplay::has_window()) return;
     glPolygonMode(GL_FRONT_AND_BACK, GL_FILL);
-    colour(draw_colour(gfx));
+    // A fade changes only the colour sent, never the particle's own.
+    CDisplay::set_color(draw_colour(gfx));
     float tc[4][2];
     if (gfx.texture != -1 && sprite_coords(gfx, tc)) {
         glBindTexture(GL_TEXTURE_2D, static_cast<GLuint>(gfx.texture));
         quad(gfx.geometry, tc, gfx.ratio);
     }
-    glBindTexture(GL_TEXTURE_2D, no_texture);
+    CDisplay::reset_texture();
 }
 
 void CParticle::display(float z) {
+    if (!CDisplay::has_window()) return;
     glPushMatrix();
     glTranslatef(pos.x, pos.y, pos.z + z);
     glRotatef(ang_pos * degrees_per_radian, 0, 0, 1);
-    blend(gfx.blend);
+    CDisplay::gl::set_blend(gfx.blend);
     draw();
     glPopMatrix();
-    blend(ALPHA);
+    CDisplay::gl::alpha_blend();
 }
 
+// Figures of fewer than three edges are not drawn at all.
 void CFigure::draw() {
+    if (!CDisplay::has_window() || !is_solid()) return;
     glPolygonMode(GL_FRONT_AND_BACK, GL_FILL);
-    colour(gfx.colour);
+    CDisplay::set_color(gfx.colour);
     if (gfx.texture != -1) {
         const float whole[4][2] = {{1, 1}, {1, 0}, {0, 0}, {0, 1}};
         glBindTexture(GL_TEXTURE_2D, static_cast<GLuint>(gfx.texture));
         quad(gfx.geometry, whole, 1.0f);
-    } else if (is_solid()) {
+    } else {
         for (int i = 0; i < edge_count(); ++i) {
             glBegin(GL_POLYGON);
             glVertex2f(0, 0);
@@ -69,14 +65,14 @@ void CFigure::draw() {
             glEnd();
         }
     }
-    glBindTexture(GL_TEXTURE_2D, no_texture);
+    CDisplay::reset_texture();
 }
 
 void CFigure::draw_o() {
+    if (!CDisplay::has_window() || !is_solid()) return;
     glPolygonMode(GL_FRONT_AND_BACK, GL_LINE);
     glLineWidth(2);
-    colour(gfx.o_colour);
-    if (!is_solid()) return;
+    CDisplay::set_color(gfx.o_colour);
     glBegin(GL_POLYGON);
     for (int i = 0; i + 1 < edge_count(); ++i) {
         glVertex2f(triangles[i]->a.x, triangles[i]->a.y);
@@ -86,8 +82,8 @@ void CFigure::draw_o() {
 }
 
 void CFigure::draw_grid() {
+    if (!CDisplay::has_window() || !is_solid()) return;
     glLineWidth(1);
-    if (!is_solid()) return;
     for (int i = 0; i + 1 < edge_count(); ++i) {
         glBegin(GL_POLYGON);
         glVertex2f(0, 0);
@@ -98,6 +94,7 @@ void CFigure::draw_grid() {
 }
 
 void CFigure::display() {
+    if (!CDisplay::has_window() || !is_solid()) return;
     glPushMatrix();
     glTranslatef(pos.x, pos.y, pos.z);
     glRotatef(ang_pos * degrees_per_radian, 0, 0, 1);
