@@ -184,4 +184,20 @@ TEST_F(DisplayBodies, ParticleBlendIsRestored) {
     EXPECT_EQ(dst, GL_ONE_MINUS_SRC_ALPHA);
 }
 
+// Headless matches draw nothing and must not reach OpenGL.
+TEST(HeadlessBodies, DrawingWithoutAWindowDoesNothing) {
+    ASSERT_FALSE(CDisplay::has_window());
+    testkit::WorldTest::clear_world();
+    CFigure* box = new_box(0, 0, 2, 2, 1);
+    box->gfx.outline = true;
+    auto* p = new CParticle(0, 0, 1);
+    p->set_gfx(5, white, ADD);
+    box->display();
+    box->draw();
+    p->display(0);
+    p->draw();
+    EXPECT_EQ(p->gfx.colour.r, 1.0f);
+    testkit::WorldTest::clear_world();
+}
+
 }  // namespace
