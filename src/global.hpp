@@ -3,6 +3,8 @@
 
 #include "Basic/figure.hpp"
 #include "Basic/particle.hpp"
+#include "Entities/assets.hpp"
+#include "Entities/ships.hpp"
 #include "Sound/sound.hpp"
 
 namespace global {

@@ -1,0 +1,354 @@
+// Glows, flames, smoke and the animated sprite sheets. Textures drawn
+// additively are black wherever they should not show.
+
+#include <cmath>
+
+#include "registry.hpp"
+
+namespace assetgen {
+namespace {
+
+constexpr float PI = 3.14159265f;
+
+// Fire colour ramp: 0 black, through red, orange and yellow to white at 1.
+RGBA fire(float v, float a = 1.0f) {
+    v = clamp01(v);
+    RGBA c;
+    if (v < 0.35f) c = mix(hex(0x000000), hex(0x8a1804), v / 0.35f);
+    else if (v < 0.6f) c = mix(hex(0x8a1804), hex(0xff6a10), (v - 0.35f) / 0.25f);
+    else if (v < 0.85f) c = mix(hex(0xff6a10), hex(0xffd050), (v - 0.6f) / 0.25f);
+    else c = mix(hex(0xffd050), hex(0xfffbe8), (v - 0.85f) / 0.15f);
+    c.a = a;
+    return c;
+}
+
+// Additive colour: the colour times its intensity, with alpha = intensity.
+RGBA add(RGBA c, float i) {
+    i = clamp01(i);
+    return {c.r, c.g, c.b, i};
+}
+
+// Radial falloff 1 at the centre to 0 at radius 1.
+float falloff(float d, float power = 2.0f) { return std::pow(clamp01(1.0f - d), power); }
+
+ImagePtr square(int size, Blend blend, const std::function<RGBA(float u, float v)>& fn) {
+    auto img = std::make_unique<Image>(size, size);
+    img->blend = blend;
+    const float s = static_cast<float>(size);
+    img->shade([&](float x, float y) { return fn(x / s * 2 - 1, 1 - y / s * 2); });
+    return img;
+}
+
+// A sheet of `rows` x `cols` square cells of `cell` px. fn gets the frame's
+// progress t in [0, 1], its number and the cell coordinates u, v in [-1, 1]
+// (v up). A 2 px border of every cell stays empty.
+ImagePtr sheet(int rows, int cols, int cell, const std::function<RGBA(float t, int f, float u, float v)>& fn) {
+    auto img = std::make_unique<Image>(cols * cell, rows * cell);
+    img->blend = Blend::add;
+    const int frames = rows * cols;
+    for (int f = 0; f < frames; ++f) {
+        const int cx = (f % cols) * cell, cy = (f / cols) * cell;
+        const float t = frames > 1 ? static_cast<float>(f) / (frames - 1) : 0.0f;
+        const float c = static_cast<float>(cell);
+        img->shade_rect(cx + 2, cy + 2, cx + cell - 2, cy + cell - 2, [&](float x, float y) {
+            const float u = (x - cx) / c * 2 - 1, v = 1 - (y - cy) / c * 2;
+            RGBA r = fn(t, f, u, v);
+            // Keep the cell edge dark so that neighbouring frames never bleed.
+            const float edge = std::min({x - cx, cx + c - x, y - cy, cy + c - y});
+            r.a *= smoothstep(2.0f, 5.0f, edge);
+            return r;
+        });
+    }
+    return img;
+}
+
+// A turbulent fireball at progress t: billowing, cooling from white-yellow
+// to deep red as it grows; the centre burns out late.
+RGBA fireball(float t, float u, float v, uint32_t seed, float hot = 1.0f) {
+    const float radius = 0.32f + 0.58f * std::pow(t, 0.45f);
+    const float wx = fbm(u * 2 + 3, v * 2 + t * 1.5f, seed + 9, 3) - 0.5f;
+    const float wy = fbm(u * 2 + 8, v * 2 - t * 1.5f, seed + 19, 3) - 0.5f;
+    const float d = std::sqrt((u + 0.4f * wx) * (u + 0.4f * wx) + (v + 0.4f * wy) * (v + 0.4f * wy)) / radius;
+    const float billow = fbm(u * 3.5f + 20, v * 3.5f + t * 2, seed, 5);
+    float dens = clamp01(1 - d * d) * (0.45f + 1.1f * billow);
+    dens *= 1.0f - 0.55f * smoothstep(0.45f, 1.0f, t) * clamp01(1.2f - d * 1.6f);
+    const float heat = dens * (1.35f - 0.95f * t) * hot;
+    const float a = clamp01(dens * 1.4f) * (1 - 0.6f * std::pow(t, 1.5f));
+    return add(fire(heat), a);
+}
+
+}  // namespace
+
+void add_effects(Registry& r) {
+    r.images["particle"] = [] {
+        return square(32, Blend::alpha, [](float u, float v) {
+            return RGBA{1, 1, 1, falloff(std::sqrt(u * u + v * v), 1.6f)};
+        });
+    };
+    r.images["light"] = [] {
+        return square(256, Blend::add, [](float u, float v) {
+            const float d = std::sqrt(u * u + v * v);
+            return add({1, 1, 1, 1}, std::pow(clamp01(1 - d), 2.2f));
+        });
+    };
+    r.images["exhaust"] = [] {
+        return square(64, Blend::add, [](float u, float v) {
+            const float d = std::sqrt(u * u + v * v);
+            return add({1, 1, 1, 1}, falloff(d, 2.5f) + 0.6f * falloff(d * 2.5f, 1.5f));
+        });
+    };
+    r.images["smoke"] = [] {
+        return square(128, Blend::alpha, [](float u, float v) {
+            const float d = std::sqrt(u * u + v * v);
+            const float n = fbm(u * 2.2f + 3, v * 2.2f + 7, 21, 5);
+            const float a = clamp01(falloff(d * (0.75f + 0.5f * n), 1.3f) * (0.6f + 0.7f * n));
+            const float g = 0.35f + 0.3f * n;
+            return RGBA{g, g, g * 1.05f, a};
+        });
+    };
+    r.images["white_smoke"] = [] {
+        return square(128, Blend::alpha, [](float u, float v) {
+            const float d = std::sqrt(u * u + v * v);
+            const float n = fbm(u * 2.0f + 11, v * 2.0f + 2, 33, 5);
+            const float a = clamp01(falloff(d * (0.8f + 0.4f * n), 1.4f) * (0.5f + 0.6f * n));
+            const float g = 0.8f + 0.2f * n;
+            return RGBA{g, g, g, a};
+        });
+    };
+    r.images["flame"] = [] {
+        return square(128, Blend::add, [](float u, float v) {
+            const float d = std::sqrt(u * u + v * v);
+            const float n = fbm(u * 2.5f + 1, v * 2.5f + 4, 45, 4);
+            const float heat = falloff(d * (0.8f + 0.4f * n), 1.2f) * (0.7f + 0.6f * n);
+            return add(fire(heat * 1.1f), clamp01(heat * 1.5f));
+        });
+    };
+    r.images["rocket_flame"] = [] {
+        return square(64, Blend::add, [](float u, float v) {
+            const float d = std::sqrt(u * u + v * v);
+            const float heat = falloff(d, 1.8f);
+            return add(fire(0.55f + 0.45f * heat), heat);
+        });
+    };
+    r.images["plasma"] = [] {
+        return square(64, Blend::add, [](float u, float v) {
+            const float d = std::sqrt(u * u + v * v);
+            const float core = falloff(d * 2.2f, 1.5f);
+            const float halo = falloff(d, 2.0f);
+            RGBA c = mix(hex(0x1a70ff), hex(0xe8ffff), clamp01(core * 1.2f));
+            return add(mix(hex(0x30c8ff), c, core), clamp01(halo * 0.9f + core));
+        });
+    };
+    r.images["laser"] = [] {
+        // A vertical beam; the quad is squeezed to a tenth of its width.
+        return square(64, Blend::add, [](float u, float v) {
+            const float across = std::fabs(u);
+            const float along = smoothstep(1.0f, 0.8f, std::fabs(v));
+            const float core = std::exp(-across * across * 60);
+            const float halo = std::exp(-across * across * 6);
+            RGBA c = mix(hex(0xff2a3a), hex(0xfff0f0), core);
+            return add(c, (0.55f * halo + core) * along);
+        });
+    };
+    r.images["spark"] = [] {
+        return square(64, Blend::add, [](float u, float v) {
+            const float d = std::sqrt(u * u * 4 + v * v * 1.2f);
+            const float heat = falloff(d, 1.6f);
+            return add(mix(hex(0xffb040), hex(0xfffce0), heat), heat);
+        });
+    };
+    r.images["charger"] = [] {
+        return square(64, Blend::add, [](float u, float v) {
+            const float d = std::sqrt(u * u + v * v);
+            const float core = falloff(d * 2.0f, 1.4f);
+            const float halo = falloff(d, 2.2f);
+            return add(mix(hex(0x7a40ff), hex(0xf0e8ff), core), clamp01(halo + core));
+        });
+    };
+    r.images["sling"] = [] {
+        return square(64, Blend::add, [](float u, float v) {
+            const float d = std::sqrt(u * u + v * v);
+            const float ring = std::exp(-std::pow((d - 0.45f) * 7, 2.0f));
+            const float core = falloff(d * 2.4f, 1.3f);
+            const float halo = falloff(d, 2.4f);
+            return add(mix(hex(0xb040ff), hex(0xffe8ff), core), clamp01(halo * 0.8f + core + 0.5f * ring));
+        });
+    };
+    r.images["laserfrag"] = [] {
+        return square(32, Blend::add, [](float u, float v) {
+            const float d = std::sqrt(u * u + v * v);
+            return add(mix(hex(0xff3040), hex(0xffe0e0), falloff(d * 2, 1)), falloff(d, 2));
+        });
+    };
+    r.images["healer"] = [] {
+        return square(64, Blend::add, [](float u, float v) {
+            const float au = std::fabs(u), av = std::fabs(v);
+            const float cross = (au < 0.16f && av < 0.55f) || (av < 0.16f && au < 0.55f) ? 1.0f : 0.0f;
+            const float d = std::sqrt(u * u + v * v);
+            const float halo = falloff(d, 2.0f);
+            return add(mix(hex(0x30ff70), hex(0xe8ffe8), cross), clamp01(0.6f * halo + 0.9f * cross * falloff(d * 0.9f, 0.5f)));
+        });
+    };
+    r.images["mineover"] = [] {
+        return square(64, Blend::add, [](float u, float v) {
+            const float d = std::sqrt(u * u + v * v);
+            const float ring = std::exp(-std::pow((d - 0.62f) * 9, 2.0f));
+            const float core = falloff(d * 3.5f, 1.2f);
+            return add(mix(hex(0xff1a10), hex(0xffc0a0), core), clamp01(ring * 0.9f + core));
+        });
+    };
+    r.images["healthbg"] = [] {
+        // Charge glow of a health station: a soft ring under the pad's cross.
+        return square(128, Blend::add, [](float u, float v) {
+            const float d = std::sqrt(u * u + v * v);
+            const float ring = std::exp(-std::pow((d - 0.72f) * 8, 2.0f));
+            return add(hex(0x40ff90), clamp01(ring * 0.85f + 0.25f * falloff(d, 1.5f)));
+        });
+    };
+    r.images["healthmain"] = [] {
+        return square(128, Blend::add, [](float u, float v) {
+            const float au = std::fabs(u), av = std::fabs(v);
+            const float w = 0.17f, l = 0.5f;
+            const float cross = std::max(smoothstep(w + 0.04f, w, au) * smoothstep(l + 0.04f, l, av),
+                                         smoothstep(w + 0.04f, w, av) * smoothstep(l + 0.04f, l, au));
+            const float d = std::sqrt(u * u + v * v);
+            return add(mix(hex(0x50ff90), hex(0xeafff0), cross), clamp01(cross * 0.95f + 0.35f * falloff(d * 1.4f, 2)));
+        });
+    };
+    r.images["got_hit"] = [] {
+        return square(600, Blend::alpha, [](float u, float v) {
+            const float d = std::sqrt(u * u + v * v);
+            return RGBA{0.85f, 0.05f, 0.03f, std::pow(clamp01(1 - d), 1.6f)};
+        });
+    };
+    r.images["overlay"] = [] {
+        // A faint vignette over the view.
+        auto img = std::make_unique<Image>(512, 512);
+        img->shade([](float x, float y) {
+            const float u = x / 256 - 1, v = y / 256 - 1;
+            const float d = std::sqrt(u * u + v * v) / 1.4142f;
+            return RGBA{0.0f, 0.01f, 0.03f, 0.45f * smoothstep(0.55f, 1.0f, d)};
+        });
+        return img;
+    };
+
+    // Sheets.
+    r.images["explode"] = [] {
+        return sheet(4, 4, 128, [](float t, int, float u, float v) { return fireball(t, u, v, 101); });
+    };
+    r.images["explode_pos"] = [] {
+        return sheet(4, 4, 96, [](float t, int, float u, float v) {
+            RGBA c = fireball(t, u, v, 131, 0.9f);
+            // Positron blasts burn violet-white.
+            const float l = (c.r + c.g + c.b) / 3;
+            return RGBA{clamp01(l * 1.1f + 0.2f), clamp01(l * 0.7f), clamp01(l * 1.5f + 0.3f), c.a};
+        });
+    };
+    r.images["exp_sling"] = [] {
+        return sheet(4, 4, 128, [](float t, int, float u, float v) {
+            const float d = std::sqrt(u * u + v * v);
+            const float ang = std::atan2(v, u);
+            const float radius = 0.15f + 0.78f * std::sqrt(t);
+            const float shell = std::exp(-std::pow((d - radius) * (9 - 4 * t), 2.0f));
+            const float rays = 0.5f + 0.5f * std::sin(ang * 9 + t * 6) * noise(ang * 3 + 20, t * 4, 7);
+            const float core = falloff(d / (0.5f * (1 - t) + 0.05f), 1.5f);
+            const float i = (shell * (0.6f + 0.6f * rays) + core) * (1 - t * 0.8f);
+            return add(mix(hex(0x8a30ff), hex(0xffe0ff), clamp01(core + shell * 0.3f)), i);
+        });
+    };
+    r.images["plasmablast"] = [] {
+        return sheet(1, 11, 64, [](float t, int, float u, float v) {
+            const float d = std::sqrt(u * u + v * v);
+            const float radius = 0.2f + 0.7f * std::sqrt(t);
+            const float shell = std::exp(-std::pow((d - radius) * 8, 2.0f));
+            const float core = falloff(d / (0.6f * (1 - t) + 0.05f), 1.5f);
+            const float n = 0.7f + 0.6f * fbm(u * 4 + 9, v * 4 + t * 3, 61, 3);
+            return add(mix(hex(0x2080ff), hex(0xe0ffff), core), (shell * n + core) * (1 - t * 0.9f));
+        });
+    };
+    r.images["shock"] = [] {
+        return sheet(1, 12, 128, [](float t, int, float u, float v) {
+            const float d = std::sqrt(u * u + v * v);
+            const float ang = std::atan2(v, u);
+            const float radius = 0.1f + 0.85f * std::pow(t, 0.6f);
+            const float jag = 0.04f * (fbm(std::cos(ang) * 3 + 1, std::sin(ang) * 3 + t * 5, 71, 3) - 0.5f);
+            const float shell = std::exp(-std::pow((d - radius + jag) * 14, 2.0f));
+            // Lightning filaments inside the ring.
+            const float arcs = std::pow(1 - std::fabs(2 * noise(ang * 4 + t * 10, d * 6, 73) - 1), 8.0f) *
+                               (d < radius ? 1.0f : 0.0f);
+            const float core = falloff(d / (0.4f * (1 - t) + 0.05f), 2);
+            const float i = (shell + 0.7f * arcs + core) * (1 - t * 0.85f);
+            return add(mix(hex(0x3aa0ff), hex(0xf0f8ff), clamp01(core + shell * 0.5f)), i);
+        });
+    };
+    r.images["spawn"] = [] {
+        return sheet(1, 11, 96, [](float t, int, float u, float v) {
+            const float d = std::sqrt(u * u + v * v);
+            // Two rings that close in on the ship while a core brightens.
+            float i = 0;
+            for (int k = 0; k < 2; ++k) {
+                const float radius = 0.95f * (1 - t) + 0.1f + k * 0.18f * (1 - t);
+                i += std::exp(-std::pow((d - radius) * 16, 2.0f)) * (0.9f - 0.3f * k);
+            }
+            const float ang = std::atan2(v, u);
+            i *= 0.7f + 0.3f * std::sin(ang * 6 + t * 8);
+            i += falloff(d / (0.2f + 0.5f * t), 2) * t;
+            return add(mix(hex(0x20c8ff), hex(0xeaffff), clamp01(t)), i * (t > 0.85f ? (1 - t) / 0.15f : 1));
+        });
+    };
+    // Flash from the muzzle at the cell centre, expanding along +x.
+    auto muzzle = [](RGBA hot, RGBA cool, uint32_t seed) {
+        return [=](float t, int, float u, float v) {
+            const float x = u;  // 0 at the muzzle
+            const float len = 0.45f + 0.5f * std::sqrt(t);
+            const float width = 0.1f + 0.32f * clamp01(x) * (0.6f + t) + 0.05f;
+            const float body = std::exp(-std::pow(v / width, 2.0f)) * smoothstep(len, len * 0.5f, x) *
+                               smoothstep(-0.12f, 0.02f, x);
+            const float flash = falloff(std::sqrt(u * u + v * v) / (0.35f * (1 - t) + 0.05f), 1.5f);
+            const float n = 0.65f + 0.7f * fbm(u * 5 - t * 4, v * 5, seed, 3);
+            const float i = (body * n + flash) * std::pow(1 - t, 1.3f);
+            return add(mix(cool, hot, clamp01(i * 1.1f)), i);
+        };
+    };
+    r.images["plasmaanim"] = [=] { return sheet(1, 16, 64, muzzle(hex(0xe8ffff), hex(0x2080ff), 81)); };
+    r.images["disc_shot"] = [=] { return sheet(1, 16, 64, muzzle(hex(0xfff4d0), hex(0xff8020), 83)); };
+    r.images["bounceanim"] = [] {
+        return sheet(1, 16, 64, [](float t, int, float u, float v) {
+            // A fan of sparks bursting along +x from the wall contact at the centre.
+            const float x = u;
+            const float ang = std::atan2(v, x + 0.05f);
+            const float rays = std::pow(std::fabs(std::sin(ang * 7 + 1.3f)), 6.0f);
+            const float reach = 0.3f + 0.65f * std::sqrt(t);
+            const float d = std::sqrt(x * x + v * v);
+            const float body = rays * smoothstep(reach, reach * 0.4f, d) * smoothstep(-0.05f, 0.05f, x);
+            const float flash = falloff(d / (0.4f * (1 - t) + 0.03f), 1.5f);
+            return add(mix(hex(0xff9030), hex(0xfffae8), flash + body * 0.4f), (1.3f * body + flash) * (1 - t));
+        });
+    };
+    r.images["boost"] = [] {
+        return sheet(1, 16, 64, [](float t, int, float u, float v) {
+            // A jet of thrust from the exhaust at the cell centre, pointing along -x.
+            const float x = -u;  // 0 at the nozzle, growing backwards
+            const float len = 0.95f - 0.45f * t;
+            const float width = 0.14f + 0.22f * clamp01(x);
+            const float body = std::exp(-std::pow(v / width, 2.0f)) * smoothstep(len, len * 0.3f, x) *
+                               smoothstep(-0.1f, 0.03f, x);
+            const float n = 0.7f + 0.6f * fbm(x * 6 + t * 8, v * 4, 91, 3);
+            const float i = clamp01(body * n * 1.3f) * (1 - t * 0.75f);
+            return add(mix(hex(0x3090ff), hex(0xf4faff), clamp01(i * 1.3f - x * 0.4f)), i);
+        });
+    };
+    r.images["disc_blast"] = [] {
+        return sheet(1, 11, 96, [](float t, int, float u, float v) {
+            // A directional blast, widest along the vertical axis of the cell.
+            const float d = std::sqrt(u * u * 2.2f + v * v * 0.8f);
+            RGBA c = fireball(t, u * 1.4f, v * 0.9f, 111);
+            const float ring = std::exp(-std::pow((d - (0.2f + 0.8f * t)) * 10, 2.0f)) * (1 - t);
+            c.a = clamp01(c.a + ring * 0.7f);
+            c = mix(c, RGBA{1.0f, 0.85f, 0.5f, c.a}, ring * 0.5f);
+            return c;
+        });
+    };
+}
+
+}  // namespace assetgen

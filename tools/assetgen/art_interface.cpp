@@ -1,0 +1,663 @@
+// Heads-up display, windows, buttons, menu art, the emblem and the default
+// tile atlases. Panels share one look: dark blue-grey glass with cut corners
+// and thin cyan edges; highlighted states glow.
+
+#include <cmath>
+
+#include "registry.hpp"
+
+namespace assetgen {
+namespace {
+
+const RGBA panel_top = hex(0x16212e, 0.92f), panel_bottom = hex(0x080d14, 0.92f);
+const RGBA edge = hex(0x38d8ff), edge_dim = hex(0x2a6a84), orange = hex(0xff8a1e);
+
+void line(cairo_t* cr, double x0, double y0, double x1, double y1) {
+    cairo_move_to(cr, x0, y0);
+    cairo_line_to(cr, x1, y1);
+}
+
+// A rectangle with cut corners (c px).
+void chamfer(cairo_t* cr, double x, double y, double w, double h, double c) {
+    cairo_new_sub_path(cr);
+    cairo_move_to(cr, x + c, y);
+    cairo_line_to(cr, x + w - c, y);
+    cairo_line_to(cr, x + w, y + c);
+    cairo_line_to(cr, x + w, y + h - c);
+    cairo_line_to(cr, x + w - c, y + h);
+    cairo_line_to(cr, x + c, y + h);
+    cairo_line_to(cr, x, y + h - c);
+    cairo_line_to(cr, x, y + c);
+    cairo_close_path(cr);
+}
+
+void vgradient(cairo_t* cr, double y0, double y1, RGBA a, RGBA b, bool preserve = true) {
+    cairo_pattern_t* g = cairo_pattern_create_linear(0, y0, 0, y1);
+    cairo_pattern_add_color_stop_rgba(g, 0, a.r, a.g, a.b, a.a);
+    cairo_pattern_add_color_stop_rgba(g, 1, b.r, b.g, b.b, b.a);
+    cairo_set_source(cr, g);
+    if (preserve) cairo_fill_preserve(cr);
+    else cairo_fill(cr);
+    cairo_pattern_destroy(g);
+}
+
+void stroke(cairo_t* cr, RGBA c, double w) {
+    set_rgba(cr, c);
+    cairo_set_line_width(cr, w);
+    cairo_stroke(cr);
+}
+
+// A glass panel filling the image, with a cyan edge and corner accents.
+ImagePtr panel(int w, int h, double cut = 10, bool accents = true) {
+    auto img = std::make_unique<Image>(w, h);
+    cairo_t* cr = img->cr;
+    chamfer(cr, 1, 1, w - 2, h - 2, cut);
+    vgradient(cr, 0, h, panel_top, panel_bottom);
+    stroke(cr, edge_dim, 1.5);
+    if (accents) {
+        line(cr, 1 + cut, 1.5, std::min(w * 0.35, w - cut - 2.0), 1.5);
+        stroke(cr, edge, 2);
+        line(cr, w - 1.5 - cut, h - 1.5, std::max(w * 0.65, cut + 2.0), h - 1.5);
+        stroke(cr, edge, 2);
+    }
+    return img;
+}
+
+// A recessed slot.
+void slot(cairo_t* cr, double x, double y, double w, double h) {
+    chamfer(cr, x, y, w, h, std::min(4.0, h / 3));
+    set_rgba(cr, hex(0x03060a, 0.9f));
+    cairo_fill_preserve(cr);
+    stroke(cr, hex(0x3a4a5a), 1);
+}
+
+// A button plate; `hot` adds the hover glow.
+ImagePtr button(int w, int h, bool hot, RGBA accent = edge) {
+    auto img = std::make_unique<Image>(w, h);
+    cairo_t* cr = img->cr;
+    const double cut = std::min(12.0, h / 3.0);
+    if (hot) {
+        chamfer(cr, 1, 1, w - 2, h - 2, cut);
+        set_rgba(cr, accent, 0.25f);
+        cairo_fill(cr);
+    }
+    chamfer(cr, 3, 3, w - 6, h - 6, cut - 1);
+    vgradient(cr, 0, h, hot ? hex(0x24506a, 0.95f) : hex(0x1c2a3a, 0.92f),
+              hot ? hex(0x0c2434, 0.95f) : hex(0x0a1018, 0.92f));
+    stroke(cr, hot ? accent : edge_dim, hot ? 2 : 1.5);
+    // Light bar along the bottom.
+    line(cr, 3 + cut + 4, h - 6, w - 3 - cut - 4, h - 6);
+    stroke(cr, {accent.r, accent.g, accent.b, hot ? 0.9f : 0.45f}, 2);
+    return img;
+}
+
+ImagePtr healthbar() {
+    // Frame around the health bar window at x 11-82, y 2-13.
+    auto img = std::make_unique<Image>(84, 50);
+    cairo_t* cr = img->cr;
+    cairo_rectangle(cr, 9.5, 0.5, 74, 14);
+    stroke(cr, hex(0x0a0f14, 0.9f), 2.5);
+    cairo_rectangle(cr, 9.5, 0.5, 74, 14);
+    stroke(cr, hex(0xc8e8f4, 0.8f), 1);
+    // A small bracket on the left that points at the ship.
+    cairo_move_to(cr, 7, 1);
+    cairo_line_to(cr, 2, 1);
+    cairo_line_to(cr, 2, 14);
+    cairo_line_to(cr, 7, 14);
+    stroke(cr, edge, 1.5);
+    return img;
+}
+
+ImagePtr namebar() {
+    auto img = std::make_unique<Image>(84, 50);
+    cairo_t* cr = img->cr;
+    chamfer(cr, 14, 0, 70, 13, 4);
+    set_rgba(cr, hex(0x060a10, 0.6f));
+    cairo_fill(cr);
+    line(cr, 14, 13.5, 84, 13.5);
+    stroke(cr, edge, 1);
+    cairo_rectangle(cr, 2, 2, 9, 9);
+    stroke(cr, edge_dim, 1);
+    return img;
+}
+
+ImagePtr pip(int w, int h) {
+    auto img = std::make_unique<Image>(w, h);
+    rounded_rect(img->cr, 1, 1, w - 2, h - 2, h / 2.0 - 1);
+    cairo_set_source_rgba(img->cr, 1, 1, 1, 1);
+    cairo_fill(img->cr);
+    return img;
+}
+
+ImagePtr crosshair() {
+    auto img = std::make_unique<Image>(64, 64);
+    cairo_t* cr = img->cr;
+    cairo_set_line_cap(cr, CAIRO_LINE_CAP_ROUND);
+    for (int pass = 0; pass < 2; ++pass) {
+        const RGBA c = pass == 0 ? RGBA{0, 0, 0, 0.35f} : RGBA{1, 1, 1, 1};
+        const double w = pass == 0 ? 5 : 2.2;
+        for (int i = 0; i < 4; ++i) {
+            cairo_save(cr);
+            cairo_translate(cr, 32, 32);
+            cairo_rotate(cr, i * M_PI / 2);
+            line(cr, 0, -9, 0, -22);
+            stroke(cr, c, w);
+            cairo_arc(cr, 0, 0, 26, -M_PI / 2 - 0.35, -M_PI / 2 + 0.35);
+            stroke(cr, c, w * 0.8);
+            cairo_restore(cr);
+        }
+        cairo_arc(cr, 32, 32, pass == 0 ? 2.5 : 1.6, 0, 2 * M_PI);
+        set_rgba(cr, c);
+        cairo_fill(cr);
+    }
+    return img;
+}
+
+ImagePtr idle() {
+    auto img = std::make_unique<Image>(20, 20);
+    cairo_t* cr = img->cr;
+    rounded_rect(cr, 4, 3, 4.5, 14, 1.5);
+    rounded_rect(cr, 11.5, 3, 4.5, 14, 1.5);
+    cairo_set_source_rgba(cr, 1, 1, 1, 1);
+    cairo_fill(cr);
+    return img;
+}
+
+ImagePtr keycap() {
+    auto img = std::make_unique<Image>(80, 30);
+    cairo_t* cr = img->cr;
+    rounded_rect(cr, 1, 1, 78, 28, 5);
+    vgradient(cr, 0, 30, hex(0x9aa6b2), hex(0x6a7682));
+    cairo_new_path(cr);
+    rounded_rect(cr, 3, 2, 74, 22, 4);
+    vgradient(cr, 0, 24, hex(0xf4f8fc), hex(0xd0d8e0));
+    stroke(cr, hex(0x8894a0), 1);
+    return img;
+}
+
+ImagePtr backdrop() {
+    auto img = std::make_unique<Image>(1024, 768);
+    img->shade([](float x, float y) {
+        const float u = x / 1024, v = y / 768;
+        const float n = fbm(u * 5, v * 4, 201, 5);
+        const float neb = smoothstep(0.45f, 0.8f, n);
+        RGBA c = mix(hex(0x050a12), hex(0x0c1c30), 1 - v);
+        c = mix(c, hex(0x123850), neb * 0.6f);
+        c.a = 0.72f;
+        return c;
+    });
+    cairo_t* cr = img->cr;
+    // A faint hexagonal grid.
+    for (int row = 0; row < 30; ++row)
+        for (int col = 0; col < 40; ++col) {
+            const double x = col * 30 + (row % 2) * 15, y = row * 26;
+            cairo_arc(cr, x, y, 1.2, 0, 2 * M_PI);
+            cairo_set_source_rgba(cr, 0.3, 0.8, 1.0, 0.08 + 0.08 * hash01(row, col, 9));
+            cairo_fill(cr);
+        }
+    for (int i = 0; i < 220; ++i) {
+        const double x = hash01(i, 1, 7) * 1024, y = hash01(i, 2, 7) * 768;
+        const double b = hash01(i, 3, 7);
+        cairo_arc(cr, x, y, 0.6 + b * 1.1, 0, 2 * M_PI);
+        cairo_set_source_rgba(cr, 0.85, 0.92, 1.0, 0.3 + 0.6 * b);
+        cairo_fill(cr);
+    }
+    return img;
+}
+
+ImagePtr hud() {
+    const int W = 293, H = 139;
+    auto img = std::make_unique<Image>(W, H);
+    cairo_t* cr = img->cr;
+    // Bottom-left based layout; image y = H - y.
+    cairo_move_to(cr, 40, 22);
+    cairo_line_to(cr, 228, 22);
+    cairo_line_to(cr, 240, 40);
+    cairo_line_to(cr, W - 1, 40);
+    cairo_line_to(cr, W - 1, H - 1);
+    cairo_line_to(cr, 1, H - 1);
+    cairo_line_to(cr, 1, 60);
+    cairo_close_path(cr);
+    vgradient(cr, 0, H, panel_top, panel_bottom);
+    stroke(cr, edge_dim, 1.5);
+    line(cr, 42, 23.5, 200, 23.5);
+    stroke(cr, edge, 2);
+    slot(cr, 182 - 59, H - 90 - 14, 118, 28);       // heat bar
+    slot(cr, 272 - 19, H - 90 - 19, 38, 38);        // primary icon
+    slot(cr, 142 - 115, H - 39 - 9, 230, 18);       // speed bar
+    slot(cr, 262 - 28, H - 140 + 2, 56, 36);        // foot of the secondary icon
+    // Decorative ticks under the speed bar.
+    for (int i = 0; i <= 10; ++i) {
+        const double x = 30 + i * 22.4;
+        line(cr, x, H - 25, x, H - (i % 5 == 0 ? 17 : 21));
+        stroke(cr, edge_dim, 1);
+    }
+    line(cr, 10, H - 60, 10, H - 10);
+    stroke(cr, orange, 2);
+    return img;
+}
+
+ImagePtr heatback() {
+    auto img = std::make_unique<Image>(113, 24);
+    img->shade([](float x, float y) {
+        const float t = x / 113;
+        RGBA c = t < 0.5f ? mix(hex(0x20c8ff), hex(0xffd040), t * 2) : mix(hex(0xffd040), hex(0xff3010), t * 2 - 1);
+        const float sheen = 1 - 0.35f * std::fabs(y / 24 - 0.35f);
+        return RGBA{c.r * sheen, c.g * sheen, c.b * sheen, 1};
+    });
+    return img;
+}
+
+ImagePtr heatover() {
+    auto img = std::make_unique<Image>(113, 24);
+    img->blend = Blend::add;
+    cairo_t* cr = img->cr;
+    cairo_rectangle(cr, 1, 1, 111, 22);
+    stroke(cr, hex(0xc0e8ff), 1.5);
+    for (int i = 1; i < 8; ++i) {
+        const double x = i * 113.0 / 8;
+        line(cr, x, 1, x, 6);
+        line(cr, x, 18, x, 23);
+        stroke(cr, hex(0x80b0c8), 1);
+    }
+    return img;
+}
+
+ImagePtr speedbar() {
+    auto img = std::make_unique<Image>(225, 13);
+    img->shade([](float x, float y) {
+        const float t = x / 225;
+        RGBA c = mix(hex(0x1060a0), hex(0x60f0ff), t);
+        const float seg = std::fmod(x, 9.0f) < 7.5f ? 1.0f : 0.55f;
+        const float sheen = 1 - 0.4f * std::fabs(y / 13 - 0.35f);
+        return RGBA{c.r * sheen * seg, c.g * sheen * seg, c.b * sheen * seg, 1};
+    });
+    return img;
+}
+
+ImagePtr stat() {
+    auto img = std::make_unique<Image>(235, 15);
+    img->shade([](float x, float y) {
+        RGBA c = mix(hex(0xff7a1a), hex(0xffd060), x / 235);
+        const float seg = std::fmod(x, 8.0f) < 6.5f ? 1.0f : 0.6f;
+        const float sheen = 1 - 0.4f * std::fabs(y / 15 - 0.35f);
+        return RGBA{c.r * sheen * seg, c.g * sheen * seg, c.b * sheen * seg, 1};
+    });
+    return img;
+}
+
+ImagePtr weaponmenu() {
+    const int W = 331, H = 341;
+    auto img = panel(W, H, 14);
+    cairo_t* cr = img->cr;
+    // Heading band.
+    chamfer(cr, 8, 8, W - 16, 60, 8);
+    set_rgba(cr, hex(0x1e3448, 0.6f));
+    cairo_fill(cr);
+    slot(cr, 290 - 29, H - 165 - 29, 58, 58);
+    slot(cr, 290 - 29, H - 105 - 29, 58, 58);
+    line(cr, 20, H - 75, W - 20, H - 75);
+    stroke(cr, edge_dim, 1);
+    return img;
+}
+
+ImagePtr arrow(bool hot) {
+    auto img = std::make_unique<Image>(28, 42);
+    cairo_t* cr = img->cr;
+    if (hot) glow(cr, 12, 21, 18, {edge.r, edge.g, edge.b, 0.5f});
+    cairo_move_to(cr, 5, 5);
+    cairo_line_to(cr, 24, 21);
+    cairo_line_to(cr, 5, 37);
+    cairo_line_to(cr, 9, 21);
+    cairo_close_path(cr);
+    vgradient(cr, 0, 42, hot ? hex(0xe0fcff) : hex(0x8ab4c8), hot ? hex(0x40d8ff) : hex(0x3a6a84));
+    stroke(cr, hex(0x061018), 1);
+    return img;
+}
+
+ImagePtr scorebg() {
+    // Vertically uniform so that it survives any stretch.
+    auto img = std::make_unique<Image>(400, 16);
+    img->shade([](float x, float) {
+        const float d = std::min(x, 400 - x);
+        RGBA c = mix(hex(0x0a1018), hex(0x121c28), smoothstep(0.0f, 200.0f, d));
+        c.a = 0.9f;
+        if (d < 2.5f) c = mix(edge_dim, c, d / 2.5f);
+        c.a = 0.9f;
+        return c;
+    });
+    return img;
+}
+
+ImagePtr score_band(bool top) {
+    const int W = 402, H = 87;
+    auto img = std::make_unique<Image>(W, H);
+    cairo_t* cr = img->cr;
+    if (top) {
+        chamfer(cr, 1, 1, W - 2, H + 20, 14);
+    } else {
+        chamfer(cr, 1, -20, W - 2, H + 19, 14);
+    }
+    vgradient(cr, 0, H, top ? hex(0x1c2c3e, 0.95f) : hex(0x0c141e, 0.95f), top ? hex(0x0e1620, 0.92f) : hex(0x16222e, 0.95f));
+    stroke(cr, edge_dim, 1.5);
+    if (top) {
+        line(cr, 16, 2, 180, 2);
+        stroke(cr, edge, 2.5);
+        line(cr, 10, H - 8, W - 10, H - 8);  // under the header row
+        stroke(cr, edge_dim, 1);
+        for (double x : {201.0, 301.0}) {
+            line(cr, x, 44, x, H - 12);
+            stroke(cr, edge_dim, 1);
+        }
+    } else {
+        line(cr, W - 16, H - 2, W - 180, H - 2);
+        stroke(cr, orange, 2.5);
+        line(cr, 10, 8, W - 10, 8);
+        stroke(cr, edge_dim, 1);
+    }
+    return img;
+}
+
+ImagePtr field(bool active) {
+    auto img = std::make_unique<Image>(270, 50);
+    cairo_t* cr = img->cr;
+    cairo_rectangle(cr, 2, 2, 266, 46);
+    vgradient(cr, 0, 50, active ? hex(0x10304a, 0.9f) : hex(0x060a10, 0.75f), active ? hex(0x0a1c2c, 0.9f) : hex(0x0c141e, 0.75f));
+    stroke(cr, active ? edge : edge_dim, active ? 2 : 1.2);
+    if (active) {
+        line(cr, 6, 45, 264, 45);
+        stroke(cr, edge, 2);
+    }
+    return img;
+}
+
+ImagePtr checkbox() {
+    auto img = std::make_unique<Image>(40, 40);
+    cairo_t* cr = img->cr;
+    chamfer(cr, 3, 3, 34, 34, 6);
+    set_rgba(cr, hex(0x060a10, 0.8f));
+    cairo_fill_preserve(cr);
+    stroke(cr, edge, 2);
+    return img;
+}
+
+ImagePtr tabhighlight() {
+    auto img = std::make_unique<Image>(150, 65);
+    cairo_t* cr = img->cr;
+    img->shade([](float x, float y) {
+        const float u = (x - 75) / 75, v = (y - 40) / 40;
+        return RGBA{edge.r, edge.g, edge.b, 0.45f * std::pow(clamp01(1 - std::sqrt(u * u + v * v)), 1.5f)};
+    });
+    line(cr, 15, 62, 135, 62);
+    stroke(cr, edge, 3);
+    return img;
+}
+
+// Decorative band, dark at the screen edge and fading towards the middle.
+ImagePtr band(bool top) {
+    const int W = 1024, H = 300;
+    auto img = std::make_unique<Image>(W, H);
+    img->shade([=](float x, float y) {
+        const float e = top ? y / H : 1 - y / H;  // 0 at the screen edge
+        const float n = fbm(x / 120, e * 3, top ? 301 : 302, 4);
+        RGBA c = mix(hex(0x0a1420), hex(0x102a40), n * (1 - e));
+        c.a = 0.85f * std::pow(1 - e, 1.6f);
+        return c;
+    });
+    cairo_t* cr = img->cr;
+    const double y = top ? 70 : H - 70, dir = top ? 1 : -1;
+    cairo_move_to(cr, 0, y);
+    cairo_line_to(cr, 330, y);
+    cairo_line_to(cr, 360, y + dir * 22);
+    cairo_line_to(cr, W - 360, y + dir * 22);
+    cairo_line_to(cr, W - 330, y);
+    cairo_line_to(cr, W, y);
+    stroke(cr, edge, 1.5);
+    cairo_move_to(cr, 370, y + dir * 30);
+    cairo_line_to(cr, W - 370, y + dir * 30);
+    stroke(cr, {orange.r, orange.g, orange.b, 0.8f}, 2);
+    for (int i = 0; i < 12; ++i) {
+        const double x = 40 + i * 22;
+        line(cr, x, y - dir * 6, x, y - dir * 14);
+        line(cr, W - x, y - dir * 6, W - x, y - dir * 14);
+        stroke(cr, edge_dim, 1.5);
+    }
+    return img;
+}
+
+ImagePtr border() {
+    auto img = std::make_unique<Image>(8, 512);
+    img->shade([](float x, float y) {
+        const float v = y / 512;
+        const float fade = smoothstep(0.0f, 0.15f, v) * smoothstep(1.0f, 0.85f, v);
+        const float line = std::exp(-std::pow((x - 4) / 1.2f, 2.0f));
+        return RGBA{edge.r, edge.g, edge.b, fade * (0.25f + 0.75f * line)};
+    });
+    return img;
+}
+
+void text(cairo_t* cr, const char* s, double size, double x, double y, bool centre, bool bold = true) {
+    cairo_select_font_face(cr, "Play", CAIRO_FONT_SLANT_NORMAL,
+                           bold ? CAIRO_FONT_WEIGHT_BOLD : CAIRO_FONT_WEIGHT_NORMAL);
+    cairo_set_font_size(cr, size);
+    cairo_text_extents_t e;
+    cairo_text_extents(cr, s, &e);
+    cairo_move_to(cr, centre ? x - e.width / 2 - e.x_bearing : x, y);
+    cairo_text_path(cr, s);
+}
+
+// The game's emblem: a ring around a stylised ship and a "Z" chevron.
+void emblem(cairo_t* cr, double cx, double cy, double r, RGBA metal, RGBA accent, bool glowing) {
+    if (glowing) glow(cr, cx, cy, r * 1.5, {accent.r, accent.g, accent.b, 0.35f});
+    cairo_arc(cr, cx, cy, r, 0, 2 * M_PI);
+    cairo_arc_negative(cr, cx, cy, r * 0.84, 2 * M_PI, 0);
+    vgradient(cr, cy - r, cy + r, metal, mix(metal, hex(0x000000), 0.5f), false);
+    for (int i = 0; i < 24; ++i) {
+        const double a = i * M_PI / 12;
+        line(cr, cx + r * 0.88 * std::cos(a), cy + r * 0.88 * std::sin(a), cx + r * 0.96 * std::cos(a),
+             cy + r * 0.96 * std::sin(a));
+        stroke(cr, {accent.r, accent.g, accent.b, 0.7f}, r * 0.012);
+    }
+    // The Z: two bars and a diagonal, cut like a blade.
+    const double s = r * 0.55;
+    cairo_move_to(cr, cx - s, cy - s * 0.85);
+    cairo_line_to(cr, cx + s, cy - s * 0.85);
+    cairo_line_to(cr, cx + s * 0.75, cy - s * 0.5);
+    cairo_line_to(cr, cx - s * 0.25, cy + s * 0.5);
+    cairo_line_to(cr, cx + s, cy + s * 0.5);
+    cairo_line_to(cr, cx + s * 0.75, cy + s * 0.85);
+    cairo_line_to(cr, cx - s, cy + s * 0.85);
+    cairo_line_to(cr, cx - s * 0.75, cy + s * 0.5);
+    cairo_line_to(cr, cx + s * 0.25, cy - s * 0.5);
+    cairo_line_to(cr, cx - s, cy - s * 0.5);
+    cairo_close_path(cr);
+    vgradient(cr, cy - s, cy + s, mix(metal, hex(0xffffff), 0.4f), metal);
+    stroke(cr, accent, r * 0.02);
+    // The orange slash of a ship's trail.
+    cairo_move_to(cr, cx - r * 0.95, cy + r * 0.25);
+    cairo_line_to(cr, cx - r * 0.35, cy + r * 0.1);
+    stroke(cr, orange, r * 0.04);
+}
+
+ImagePtr logo() {
+    const int W = 406, H = 513;
+    auto img = std::make_unique<Image>(W, H);
+    cairo_t* cr = img->cr;
+    emblem(cr, W / 2.0, 200, 170, hex(0x8a9cb0), edge, true);
+    text(cr, "ZENTROVA", 62, W / 2.0, 455, true);
+    vgradient(cr, 400, 460, hex(0xf0f8ff), hex(0x7fa8c8));
+    stroke(cr, hex(0x0a1420), 1.5);
+    line(cr, 60, 478, W - 60, 478);
+    stroke(cr, orange, 3);
+    return img;
+}
+
+ImagePtr brelux() {
+    auto img = std::make_unique<Image>(28, 391);
+    cairo_t* cr = img->cr;
+    line(cr, 14, 4, 14, 60);
+    stroke(cr, edge_dim, 2);
+    line(cr, 14, 331, 14, 387);
+    stroke(cr, edge_dim, 2);
+    cairo_save(cr);
+    cairo_translate(cr, 21, 196);
+    cairo_rotate(cr, -M_PI / 2);
+    text(cr, "BRELUX", 20, 0, 0, true);
+    set_rgba(cr, hex(0xc8dcec));
+    cairo_fill(cr);
+    cairo_restore(cr);
+    return img;
+}
+
+ImagePtr splash() {
+    // Dark emblem for the light loading-screen background.
+    auto img = std::make_unique<Image>(512, 512);
+    cairo_t* cr = img->cr;
+    emblem(cr, 256, 220, 170, hex(0x26323e), hex(0x1aa0c8), false);
+    text(cr, "ZENTROVA", 64, 256, 478, true);
+    set_rgba(cr, hex(0x1c2630));
+    cairo_fill(cr);
+    return img;
+}
+
+ImagePtr preview_fallback() {
+    auto img = std::make_unique<Image>(512, 512);
+    cairo_t* cr = img->cr;
+    emblem(cr, 256, 256, 200, hex(0x8a9cb0), edge, true);
+    return img;
+}
+
+// Tile atlases: 4 x 4 cells of 256 px, straight alpha.
+ImagePtr floors() {
+    auto img = std::make_unique<Image>(1024, 1024);
+    img->shade([](float x, float y) {
+        const int tile = static_cast<int>(y / 256) * 4 + static_cast<int>(x / 256);
+        const float lx = std::fmod(x, 256.0f), ly = std::fmod(y, 256.0f);
+        const float n = fbm(x / 24, y / 24, 401, 4);
+        const float grain = noise(x / 60, y / 2, 402);
+        float base = 0.20f + 0.06f * n + 0.03f * grain;
+        // Plate seams every 128 px and bevels.
+        const float px = std::fmod(lx, 128.0f), py = std::fmod(ly, 128.0f);
+        const float seam = std::min({px, 128 - px, py, 128 - py});
+        if (seam < 1.5f) base *= 0.45f;
+        else if (seam < 4) base *= 1.15f;
+        RGBA c{base * 0.85f, base * 0.95f, base * 1.1f, 1};
+        switch (tile % 4) {
+        case 1: {  // grating
+            const float gx = std::fmod(lx, 16.0f), gy = std::fmod(ly, 16.0f);
+            if (gx > 3 && gx < 13 && gy > 3 && gy < 13) c = {0.04f, 0.05f, 0.06f, 1};
+            break;
+        }
+        case 2: {  // hazard edge
+            if (ly < 28) {
+                const bool stripe = std::fmod(lx + ly, 40.0f) < 20;
+                c = stripe ? RGBA{0.85f, 0.5f, 0.1f, 1} : RGBA{0.08f, 0.08f, 0.08f, 1};
+            }
+            break;
+        }
+        case 3: {  // guide light strip
+            const float d = std::fabs(lx - 128);
+            c = mix(c, hex(0x40e0ff), std::exp(-d * d / 10) * (std::fmod(ly, 32.0f) < 20 ? 1.0f : 0.3f));
+            break;
+        }
+        default:
+            break;
+        }
+        // Rivets at the plate corners.
+        for (float rx : {10.0f, 118.0f})
+            for (float ry : {10.0f, 118.0f}) {
+                const float d = std::hypot(px - rx, py - ry);
+                if (d < 3) c = mix(c, hex(0x8a96a4), 1 - d / 3);
+            }
+        return c;
+    });
+    return img;
+}
+
+ImagePtr walls() {
+    auto img = std::make_unique<Image>(1024, 1024);
+    img->shade([](float x, float y) {
+        const int tile = static_cast<int>(y / 256) * 4 + static_cast<int>(x / 256);
+        const float lx = std::fmod(x, 256.0f), ly = std::fmod(y, 256.0f);
+        const float n = fbm(x / 30, y / 30, 501, 4);
+        const float edge_d = std::min({lx, 256 - lx, ly, 256 - ly});
+        float base = 0.32f + 0.08f * n;
+        // Raised block with a bevel lit from the upper left.
+        if (edge_d < 14) {
+            const bool lit = (lx < 14 && lx <= ly) || (ly < 14 && ly < lx);
+            base *= lit ? 1.45f : 0.55f;
+        }
+        RGBA c{base * 0.9f, base * 0.98f, base * 1.1f, 1};
+        const float ix = lx - 128, iy = ly - 128;
+        switch (tile % 4) {
+        case 1: {  // vent slats
+            if (std::fabs(ix) < 70 && std::fabs(iy) < 70 && std::fmod(ly, 14.0f) < 6) c = mix(c, hex(0x05080a), 0.9f);
+            break;
+        }
+        case 2: {  // warning light
+            const float d = std::hypot(ix, iy);
+            c = mix(c, hex(0xff8a1e), clamp01(1.2f - d / 30) * 0.9f);
+            break;
+        }
+        case 3: {  // cross brace
+            const float d1 = std::fabs(ix - iy) / 1.414f, d2 = std::fabs(ix + iy) / 1.414f;
+            if (edge_d > 14 && std::min(d1, d2) < 9) c = mix(c, hex(0x2a323c), 0.8f);
+            break;
+        }
+        default:
+            if (edge_d > 30 && edge_d < 33) c = mix(c, hex(0x141a22), 0.6f);
+            break;
+        }
+        return c;
+    });
+    return img;
+}
+
+}  // namespace
+
+void add_interface(Registry& r) {
+    r.images["healthbar"] = healthbar;
+    r.images["namebar"] = namebar;
+    r.images["heat"] = [] { return pip(24, 14); };
+    r.images["ammo"] = [] { return pip(32, 16); };
+    r.images["crosshair"] = crosshair;
+    r.images["idle"] = idle;
+    r.images["key"] = keycap;
+    r.images["backdrop"] = backdrop;
+    r.images["chat"] = [] { return panel(509, 246, 12); };
+    r.images["hud"] = hud;
+    r.images["heatback"] = heatback;
+    r.images["heatover"] = heatover;
+    r.images["speedbar"] = speedbar;
+    r.images["stat"] = stat;
+    r.images["weaponmenu"] = weaponmenu;
+    r.images["range"] = [] { return arrow(false); };
+    r.images["rangehover"] = [] { return arrow(true); };
+    r.images["spawnbutton"] = [] { return button(293, 40, false, orange); };
+    r.images["spawnbuttonhover"] = [] { return button(293, 40, true, orange); };
+    r.images["scorebg"] = scorebg;
+    r.images["scoretop"] = [] { return score_band(true); };
+    r.images["scorebottom"] = [] { return score_band(false); };
+    r.images["empty"] = [] { return std::make_unique<Image>(16, 16); };
+    r.images["cornerscore"] = [] { return panel(200, 60, 8); };
+    r.images["tooltip"] = [] { return panel(250, 130, 8, false); };
+    r.images["checkbox"] = checkbox;
+    r.images["textbox"] = [] { return field(false); };
+    r.images["textbox_active"] = [] { return field(true); };
+    r.images["apply"] = [] { return button(130, 50, false); };
+    r.images["back"] = [] { return button(130, 50, false, orange); };
+    r.images["next"] = [] { return button(230, 80, false); };
+    r.images["tabhighlight"] = tabhighlight;
+    r.images["bottom_back"] = [] { return band(false); };
+    r.images["top_back"] = [] { return band(true); };
+    r.images["left_border"] = border;
+    r.images["right_border"] = border;
+    r.images["logo"] = logo;
+    r.images["brelux"] = brelux;
+    r.images["gfx/splash.png"] = splash;
+    r.images["gfx/logo.png"] = preview_fallback;
+    r.images["gfx/floors.png"] = floors;
+    r.images["gfx/walls.png"] = walls;
+}
+
+}  // namespace assetgen
