@@ -41,6 +41,9 @@ public:
     // A figure centred at (a, b) whose outline runs through the n points.
     // Fewer than 3 points make a figure that collision and drawing skip.
     CFigure(float a, float b, int n, const float (*pts)[2]);
+    // Virtual slots in this order: draw, then the destructor.
+    // The figure's body in its own frame (Graphics/specific.cpp).
+    virtual void draw();
     // Deletes the edges and drops every contact that names the figure; does
     // not touch `figures`.
     virtual ~CFigure();
@@ -58,15 +61,17 @@ public:
     // At least a triangle: the collision and drawing routines skip the rest.
     bool is_solid() const { return edge_count() >= 3; }
 
-    // Physics (Physics/physics.cpp).
+    // Physics (Physics/physics.cpp). update() also turns the outline cache
+    // with the figure, so what collides is what is drawn.
     void set_phy(bool s, float a, float b, float m, float i, float f, float d);
     void reset();
     void apply_force(CVector point, CVector force);
     void update(float t);
 
-    // Drawing (Graphics/specific.cpp).
+    // The look: texture or -1, fill colour, outline flag and colour; the
+    // quad in gfx.geometry is kept.
     void set_gfx(int tex, s_color col, bool out, s_color o_col);
-    virtual void draw();
+    // Drawing at the figure's position and angle (Graphics/specific.cpp).
     void display();
     void draw_o();
     void draw_grid();

@@ -26,6 +26,9 @@ public:
     // A white, untextured, still particle of radius r on layer 5, inserted
     // into `particles`, which owns it from then on.
     CParticle(float x, float y, float r);
+    // Virtual slots in this order: draw, then the destructor.
+    // Drawing (Graphics/specific.cpp): the quad in the particle's own frame.
+    virtual void draw();
     virtual ~CParticle();
     CParticle(const CParticle&) = delete;
     CParticle& operator=(const CParticle&) = delete;
@@ -43,9 +46,7 @@ public:
     // Moves and turns the particle by t logic steps (Physics/queries.cpp).
     void update(float t);
 
-    // Drawing (Graphics/specific.cpp): draw() in the particle's own frame,
-    // display() at its position and angle with its blend mode.
-    virtual void draw();
+    // Draws at the particle's position and angle with its blend mode.
     void display(float z);
 };
 
