@@ -22,6 +22,7 @@ class DisplayText : public testkit::DisplayWindowTest {
 protected:
     void SetUp() override {
         testkit::DisplayWindowTest::SetUp();
+        CDisplay::set_bg(s_color{0, 0, 0, 1});  // another test may have left its own
         CDisplay::load_font(testkit::dejavu_sans, "sans20", 20);
         ASSERT_NE(CDisplay::fonts.at("sans20"), nullptr) << "needs fonts-dejavu-core";
         CDisplay::strings_limit = 2048;

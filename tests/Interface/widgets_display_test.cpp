@@ -31,6 +31,7 @@ protected:
     }
     void SetUp() override {
         testkit::DisplayWindowTest::SetUp();
+        CDisplay::set_bg(s_color{0, 0, 0, 1});  // another test may have left its own
         CDisplay::load_font(testkit::dejavu_sans, "sans16", 16);
         CDisplay::load_font(testkit::dejavu_sans, "sans20", 20);
         ASSERT_NE(CDisplay::fonts.at("sans16"), nullptr) << "needs fonts-dejavu-core";
