@@ -10,6 +10,7 @@
 
 #include "Graphics/gl_api.hpp"
 #include "Graphics/graphics.hpp"
+#include "Graphics/text.hpp"
 
 namespace CDisplay {
 
@@ -289,6 +290,7 @@ int close_gfx() {
         if (window_open) glDeleteTextures(1, &id);
     textures.clear();
     views.clear();
+    clear_fonts();
     close_vbo();
     window_open = false;
     gl::forget_entry_points();

@@ -196,6 +196,15 @@ TEST_F(DisplayText, BoundedCacheDropsTheLeastRecentlyDrawnLine) {
     EXPECT_GT(first, 0);
 }
 
+TEST_F(DisplayText, ClosingTheDisplayClosesFontsAndLines) {
+    frame([&] { CDisplay::write_ttf(10, 100, "line", "sans20", 0, white, false, 1); });
+    ASSERT_EQ(CDisplay::strings.size(), 1u);
+    CDisplay::close_gfx();
+    EXPECT_TRUE(CDisplay::fonts.empty());
+    EXPECT_TRUE(CDisplay::strings.empty());
+    EXPECT_EQ(CDisplay::write_ttf(10, 100, "line", "sans20", 0, white, false, 1), -1);  // no window
+}
+
 // Share of the lit pixels in a column range that are mostly red, green and so on.
 struct Hues {
     int red = 0, green = 0, white = 0, other = 0;
