@@ -118,6 +118,61 @@ TEST_F(DisplayWidgets, RangeWithoutArrowTexturesShowsTextArrows) {
     EXPECT_TRUE(lit_box(f).empty());
 }
 
+// A plain 4 x 4 texture of one colour; its id.
+int plain_texture(const std::string& name, uint8_t r, uint8_t g, uint8_t b) {
+    std::vector<uint8_t> px;
+    for (int i = 0; i < 16; ++i) px.insert(px.end(), {r, g, b, 255});
+    const std::string path = ::testing::TempDir() + "zentrova_" + name + ".png";
+    EXPECT_TRUE(testkit::write_png(path, 4, 4, px));
+    EXPECT_EQ(CDisplay::load_texture(path, name, false), 0);
+    const int id = CDisplay::set_texture(name);
+    CDisplay::reset_texture();
+    return id;
+}
+
+TEST_F(DisplayWidgets, OwnTextureIsDrawnInWhite) {
+    CWindow win(0, 0, 300, 300, "");
+    flat_looks(win);
+    win.add_button(50, 50, 100, 40, "", plain_texture("grey", 128, 128, 128), 0);
+    win.hover_button = -1;
+    const Frame f = frame([&] { win.draw(); });
+    EXPECT_TRUE(near(f.at(100, 70), 128, 128, 128)) << testkit::to_string(f.at(100, 70));  // not tinted blue
+}
+
+TEST_F(DisplayWidgets, ArrowTexturesFollowTheMouse) {
+    CWindow win(0, 0, 640, 480, "");
+    flat_looks(win);
+    win.normal_gfx(-1, none, "sans16", white, 16, false, none, false);
+    win.hover_gfx(-1, none, "sans16", white, 16, false, none, false);
+    win.range_gfx(plain_texture("red", 255, 0, 0), 20, 20, plain_texture("green", 0, 255, 0), 20, 20);
+    win.add_range(100, 100, 300, 40, "", -1, 0);  // arrows centred at (110, 120) and (390, 120)
+    struct Case {
+        int hover, mx;
+        bool mouse;
+        bool left_green, right_green;
+    };
+    const Case cases[] = {
+        {-1, 150, true, false, false},  // not hovered: the normal arrows
+        {0, 150, true, true, false},    // over the left half
+        {0, 250, true, false, true},    // over the middle and right half
+        {0, 600, true, false, false},   // hovered by the keyboard, mouse elsewhere
+        {0, 600, false, true, true},    // mouse not in use
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.hover << " " << c.mx << " " << c.mouse);
+        win.hover_button = c.hover;
+        CInput::set_mouse(c.mx, 120);
+        c.mouse ? CInput::enable_mouse() : CInput::disable_mouse();
+        const Frame f = frame([&] { win.draw(); });
+        EXPECT_TRUE(c.left_green ? near(f.at(110, 120), 0, 255, 0) : near(f.at(110, 120), 255, 0, 0))
+            << testkit::to_string(f.at(110, 120));
+        EXPECT_TRUE(c.right_green ? near(f.at(390, 120), 0, 255, 0) : near(f.at(390, 120), 255, 0, 0))
+            << testkit::to_string(f.at(390, 120));
+        EXPECT_TRUE(near(f.at(250, 120), 0, 0, 0));
+    }
+    CInput::enable_mouse();
+}
+
 // The log's lines: newest at y = 13 + 10 (the log sits at y 10), older ones 20 higher each.
 TEST_F(DisplayWidgets, LogLineOpacityAndActivation) {
     CLog log(10, 10, 500, 210, "", 10, 600, 20);
