@@ -12,6 +12,13 @@ constexpr float TAU = 6.2831853f;
 
 float t_of(size_t i) { return static_cast<float>(i) / RATE; }
 
+// Fades the last few milliseconds so that a layer never ends in a click.
+Samples tail_fade(Samples s, float seconds = 0.004f) {
+    const size_t n = std::min(s.size(), static_cast<size_t>(seconds * RATE));
+    for (size_t i = 0; i < n; ++i) s[s.size() - 1 - i] *= static_cast<float>(i) / n;
+    return s;
+}
+
 // A filtered noise burst: low-pass cutoff falls from c0 to c1 over the decay.
 Samples burst(float len, float c0, float c1, float decay, uint32_t seed, float q = 0.7f, float attack = 0.002f) {
     Samples s = make(len);
@@ -23,7 +30,7 @@ Samples burst(float len, float c0, float c1, float decay, uint32_t seed, float q
         f.run(n.next(), cut, q);
         s[i] = f.low * env_ad(t, attack, decay);
     }
-    return s;
+    return tail_fade(s);
 }
 
 // A sine sweep from f0 to f1 (exponential), with decay envelope.
@@ -36,7 +43,7 @@ Samples sweep(float len, float f0, float f1, float decay, float attack = 0.003f,
         ph += TAU * f / RATE;
         s[i] = (std::sin(ph) + harm * std::sin(2 * ph) + harm * 0.5f * std::sin(3 * ph)) * env_ad(t, attack, decay);
     }
-    return s;
+    return tail_fade(s);
 }
 
 // Modal ping: a few inharmonic partials with their own decays (metal).
@@ -51,7 +58,7 @@ Samples ping(float len, float f, float decay, std::initializer_list<float> ratio
         }
         ++k;
     }
-    return s;
+    return tail_fade(s);
 }
 
 void mixin(Samples& a, const Samples& b, float gain = 1.0f, float at = 0.0f) {
@@ -65,42 +72,48 @@ Samples done(Samples s, float peak = 0.9f, float fade = 0.01f) {
     return s;
 }
 
-// Explosion: a crack, a rumbling body and a sub thump.
+// Explosion: a short crack, a body whose brightness falls away, a long low
+// rumble, a sub thump and sparse filtered crackle in the tail.
 Samples explosion(float len, float size, uint32_t seed) {
-    Samples s = burst(len, 6000, 120, len * 0.28f, seed, 0.6f, 0.001f);
-    mixin(s, burst(0.08f, 12000, 3000, 0.02f, seed + 1, 0.7f, 0.0005f), 0.6f);
-    Samples thump = sweep(std::min(len, 0.6f), 90 * size, 30, 0.15f * size, 0.002f);
-    mixin(s, thump, 1.2f);
-    // Crackle: sparse clicks in the tail.
+    Samples s = burst(len, 4000, 150, len * 0.22f, seed, 0.8f, 0.001f);
+    mixin(s, burst(len, 380, 90, len * 0.45f, seed + 3, 0.9f, 0.01f), 1.6f);
+    mixin(s, burst(0.06f, 12000, 3000, 0.012f, seed + 1, 0.7f, 0.0005f), 0.35f);
+    mixin(s, sweep(std::min(len, 0.7f), 80 * size, 28, 0.16f * size, 0.003f), 1.1f);
     Noise n(seed + 2);
+    SVF crackle;
+    float impulse = 0;
     for (size_t i = 0; i < s.size(); ++i) {
         const float t = t_of(i);
-        if (n.next() > 0.9985f) {
-            const float amp = 0.4f * std::exp(-t / (len * 0.4f));
-            for (size_t j = 0; j < 200 && i + j < s.size(); ++j) s[i + j] += amp * std::exp(-j / 30.0f) * n.next();
-        }
+        if (t > 0.05f && n.next() > 0.9993f) impulse = 1.0f;
+        crackle.run(impulse * n.next(), 1800, 2.0f);
+        impulse *= 0.97f;
+        s[i] += 0.25f * crackle.band * std::exp(-t / (len * 0.35f));
     }
-    for (float& v : s) v = soft(v * 1.5f);
+    for (float& v : s) v = soft(v * 1.2f);
     return done(s, 0.95f, 0.05f);
 }
 
-// Looping drone with integer frequencies so that it repeats exactly each second.
+// Looping drone with integer frequencies so that it repeats exactly each
+// second: a buzzy fundamental pulsing at the engine's firing rate over a
+// low-passed combustion roar. Heavy models are deeper, the Xi warble.
 Samples engine(int model) {
-    static const float base[8] = {55, 92, 82, 48, 52, 70, 66, 74};
+    static const float base[8] = {46, 88, 78, 42, 50, 66, 62, 70};
+    static const float pulse[8] = {12, 22, 20, 10, 14, 17, 7, 9};
     const float f = base[model];
     const bool xi = model >= 6;
-    const size_t n = RATE;  // one second
+    const size_t n = RATE;
     Samples s(n + RATE / 10, 0.0f);
     Noise nz(300 + model);
-    SVF filt;
+    SVF roar;
+    OnePole smooth;
     for (size_t i = 0; i < s.size(); ++i) {
         const float t = t_of(i);
-        const float wob = xi ? 0.6f * std::sin(TAU * 6 * t) : 0.0f;  // warble
+        const float wob = xi ? 0.9f * std::sin(TAU * 5 * t) : 0.0f;
         float v = 0;
-        for (int h = 1; h <= 6; ++h) v += std::sin(TAU * (f * h) * t + wob * h) / (h * (model == 0 || model == 3 || model == 4 ? 1.0f : 1.5f));
-        v *= 0.75f + 0.25f * std::sin(TAU * 4 * t);  // slow throb
-        filt.run(nz.next(), f * 8, 1.0f);
-        s[i] = v * 0.5f + filt.band * 0.8f;
+        for (int h = 1; h <= 8; ++h) v += std::sin(TAU * (f * h) * t + wob * h) / (h * h * 0.6f + 0.4f);
+        const float throb = 0.7f + 0.3f * std::sin(TAU * pulse[model] * t);
+        roar.run(nz.next(), f * 5, 0.7f);
+        s[i] = v * throb * 0.6f + smooth.run(roar.low, f * 10) * 1.2f;
     }
     make_loop(s, n);
     finish(s, 0.7f, 0.0f, 0.0f);
@@ -111,12 +124,14 @@ Samples exhaust(int model) {
     const size_t n = RATE;
     Samples s(n + RATE / 8, 0.0f);
     Noise nz(400 + model);
-    SVF f;
-    const float centre = 500 + model * 60;  // played back about two octaves up
+    SVF f, g;
+    const float centre = 380 + model * 45;  // played back an octave or more higher
     for (size_t i = 0; i < s.size(); ++i) {
         const float t = t_of(i);
-        f.run(nz.next(), centre * (1 + 0.15f * std::sin(TAU * 3 * t)), 1.2f);
-        s[i] = f.band;
+        const float c = centre * (1 + 0.12f * std::sin(TAU * 3 * t));
+        f.run(nz.next(), c * 1.6f, 0.8f);
+        g.run(f.low, c, 1.4f);
+        s[i] = g.low + 0.6f * g.band;
     }
     make_loop(s, n);
     finish(s, 0.6f, 0.0f, 0.0f);
@@ -133,11 +148,13 @@ Samples loop_noise(float len, float centre, float q, uint32_t seed, float lfo, f
     const size_t n = static_cast<size_t>(len * RATE);
     Samples s(n + RATE / 8, 0.0f);
     Noise nz(seed);
-    SVF f;
+    SVF f, g;
     for (size_t i = 0; i < s.size(); ++i) {
         const float t = t_of(i);
-        f.run(nz.next(), centre * (1 + depth * std::sin(TAU * lfo * t)), q);
-        s[i] = f.band;
+        const float c = centre * (1 + depth * std::sin(TAU * lfo * t));
+        f.run(nz.next(), c * 2, 0.7f);
+        g.run(f.low, c, q);
+        s[i] = g.low + g.band;
     }
     make_loop(s, n);
     finish(s, 0.6f, 0.0f, 0.0f);
@@ -148,7 +165,7 @@ Samples tone_seq(std::initializer_list<float> freqs, float step, float decay, fl
     Samples s;
     float at = 0;
     for (float f : freqs) {
-        mixin(s, sweep(step + decay * 3, f, f, decay, 0.002f, harm), 1.0f, at);
+        mixin(s, sweep(step + decay * 4, f, f, decay, 0.006f, harm), 1.0f, at);
         at += step;
     }
     return s;
@@ -196,10 +213,12 @@ void add_sounds(Registry& r) {
     m["discharger"] = [] {
         Samples s = sweep(0.5f, 180, 60, 0.18f, 0.002f, 0.8f);
         Noise n(7);
+        OnePole lp;
         for (size_t i = 0; i < s.size(); ++i) {
             const float t = t_of(i);
-            // Crackling electric buzz: a square-ish 120 Hz times noise.
-            s[i] += (std::sin(TAU * 120 * t) > 0 ? 0.5f : -0.5f) * (0.5f + 0.5f * n.next()) * env_ad(t, 0.002f, 0.15f);
+            // Crackling electric buzz: a square 120 Hz roughened by noise, softened.
+            const float buzz = (std::sin(TAU * 120 * t) > 0 ? 0.5f : -0.5f) * (0.5f + 0.5f * n.next());
+            s[i] += lp.run(buzz, 4500) * env_ad(t, 0.002f, 0.15f);
         }
         mixin(s, burst(0.5f, 8000, 500, 0.12f, 8), 0.7f);
         for (float& v : s) v = soft(v * 1.5f);
@@ -323,13 +342,14 @@ void add_sounds(Registry& r) {
         Samples s(n + RATE / 8, 0.0f);
         Noise nz(24);
         SVF f1, f2;
+        OnePole lp;
         for (size_t i = 0; i < s.size(); ++i) {
             const float t = t_of(i);
             const float rough = 0.6f + 0.4f * std::sin(TAU * 23 * t) * std::sin(TAU * 7 * t);
             const float x = nz.next();
             f1.run(x, 2500, 4.0f);
             f2.run(x, 5200, 6.0f);
-            s[i] = (f1.band + 0.6f * f2.band) * rough;
+            s[i] = lp.run((f1.band + 0.6f * f2.band) * rough, 6000);
         }
         make_loop(s, n);
         finish(s, 0.6f, 0.0f, 0.0f);
