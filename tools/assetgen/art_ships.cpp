@@ -144,17 +144,49 @@ void draw_ship(cairo_t* cr, int model, double px_per_unit) {
 
     cairo_save(cr);
     cairo_clip(cr);
-    // Metal grain.
-    cairo_surface_t* ns = noise_surface(128, 11u + model);
+    // Metal grain at about one noise texel per pixel.
+    const int grain = std::min(1024, static_cast<int>(std::ceil(6.6 * px_per_unit)));
+    cairo_surface_t* ns = noise_surface(grain, 11u + model);
     cairo_save(cr);
-    cairo_scale(cr, 6.0 / 128, 6.0 / 128);
-    cairo_translate(cr, -64, -64);
+    cairo_scale(cr, 6.6 / grain, 6.6 / grain);
+    cairo_translate(cr, -grain / 2.0, -grain / 2.0);
     cairo_set_source_surface(cr, ns, 0, 0);
-    cairo_pattern_set_extend(cairo_get_source(cr), CAIRO_EXTEND_REPEAT);
     cairo_set_operator(cr, CAIRO_OPERATOR_SOFT_LIGHT);
-    cairo_paint_with_alpha(cr, 0.55);
+    cairo_paint_with_alpha(cr, 0.45);
     cairo_restore(cr);
     cairo_surface_destroy(ns);
+
+    // A ridge along the spine: the right half turned away from the light.
+    cairo_rectangle(cr, 0, by - 1, hw + 1, fy - by + 2);
+    cairo_set_source_rgba(cr, 0, 0, 0.02, 0.22);
+    cairo_fill(cr);
+    // Plate seams across the hull and an inset panel line.
+    for (int k = 1; k <= 3; ++k) {
+        const double y = by + (fy - by) * k / 4.0;
+        line(cr, -hw, y, hw, y);
+        set_rgba(cr, st.trim, 0.45f);
+        cairo_set_line_width(cr, 1.2 * px);
+        cairo_stroke(cr);
+        line(cr, -hw, y - 1.2 * px, hw, y - 1.2 * px);
+        set_rgba(cr, st.hull_hi, 0.3f);
+        cairo_set_line_width(cr, 1.0 * px);
+        cairo_stroke(cr);
+    }
+    {
+        double cx = 0, cy = 0;
+        for (const Pt& q : p) {
+            cx += q.x;
+            cy += q.y;
+        }
+        cx /= p.size();
+        cy /= p.size();
+        std::vector<Pt> inset;
+        for (const Pt& q : p) inset.push_back({cx + (q.x - cx) * 0.78, cy + (q.y - cy) * 0.8});
+        hull_path(cr, inset, organic);
+        set_rgba(cr, st.trim, 0.5f);
+        cairo_set_line_width(cr, 1.3 * px);
+        cairo_stroke(cr);
+    }
 
     // Inner rim: a dark band inside the edge and a light bevel on the lit side.
     hull_path(cr, p, organic);
@@ -310,6 +342,23 @@ void draw_ship(cairo_t* cr, int model, double px_per_unit) {
     cairo_set_line_width(cr, 1.6 * px);
     cairo_set_line_join(cr, CAIRO_LINE_JOIN_ROUND);
     cairo_stroke(cr);
+
+    // Navigation lights just inside the widest points: red to port, green to starboard.
+    if (st.faction != 3) {
+        for (int side = -1; side <= 1; side += 2) {
+            Pt q = {0, 0};
+            for (const Pt& c : p)
+                if (c.x * side > q.x * side + 1e-3) q = c;  // the first widest point on this side
+            {
+                const double x = q.x * 0.86, y = q.y - 0.05;
+                const RGBA c = q.x < 0 ? hex(0xff3030) : hex(0x30ff70);
+                glow(cr, x, y, 0.32, {c.r, c.g, c.b, 0.7f});
+                cairo_arc(cr, x, y, 0.06, 0, 2 * M_PI);
+                set_rgba(cr, mix(c, hex(0xffffff), 0.6f));
+                cairo_fill(cr);
+            }
+        }
+    }
 }
 
 ImagePtr ship_sprite(int model) {
@@ -506,25 +555,49 @@ ImagePtr portrait(int model) {
     return img;
 }
 
-// Seamless strip of bright ship silhouettes (2048 x 248, aspect 8.26).
+// Seamless strip of bright ship silhouettes flying right, each with an
+// engine trail (2048 x 248, aspect 8.26 like both of its draw sizes).
 ImagePtr bg_ships() {
     const int W = 2048, H = 248;
     auto img = std::make_unique<Image>(W, H);
     cairo_t* cr = img->cr;
-    const int count = 14;
+    const int count = 11;
     for (int i = 0; i < count; ++i) {
-        const int model = (i * 5) % 8;
-        const double x = (i + 0.5) * W / count + (hash01(i, 1) - 0.5) * 60;
-        const double y = 40 + hash01(i, 2) * (H - 80);
-        const double k = 9 + hash01(i, 3) * 11;
+        const int model = (i * 3 + 1) % 8;
+        const double x = (i + 0.5) * W / count + (hash01(i, 1) - 0.5) * 80;
+        const double y = 36 + hash01(i, 2) * (H - 72);
+        const double k = 11 + hash01(i, 3) * 13;
+        const double bright = 0.55 + 0.45 * hash01(i, 4);
+        const std::vector<Pt> hull = outline(model);
         for (int wrap = -1; wrap <= 1; ++wrap) {
-            cairo_save(cr);
-            cairo_translate(cr, x + wrap * W, y);
-            cairo_rotate(cr, M_PI / 2);  // nose to the right, flying along the strip
-            cairo_scale(cr, k, -k);
-            hull_path(cr, outline(model), model >= 6);
-            cairo_set_source_rgba(cr, 0.85, 0.95, 1.0, 0.35 + 0.5 * hash01(i, 4));
+            const double ox = x + wrap * W;
+            // Trail from the ship's tail.
+            const double tail = ox + back_y(hull) * k;
+            cairo_pattern_t* g = cairo_pattern_create_linear(tail, 0, tail - 9 * k, 0);
+            cairo_pattern_add_color_stop_rgba(g, 0, 0.7, 0.95, 1.0, 0.55 * bright);
+            cairo_pattern_add_color_stop_rgba(g, 1, 0.7, 0.95, 1.0, 0.0);
+            cairo_set_source(cr, g);
+            cairo_rectangle(cr, tail - 9 * k, y - 0.22 * k, 9 * k, 0.44 * k);
             cairo_fill(cr);
+            cairo_pattern_destroy(g);
+
+            cairo_save(cr);
+            cairo_translate(cr, ox, y);
+            cairo_rotate(cr, M_PI / 2);  // nose to the right
+            cairo_scale(cr, k, -k);
+            hull_path(cr, hull, model >= 6);
+            cairo_pattern_t* f = cairo_pattern_create_linear(-2, 0, 2, 0);
+            cairo_pattern_add_color_stop_rgba(f, 0, 0.95, 0.98, 1.0, bright);
+            cairo_pattern_add_color_stop_rgba(f, 1, 0.6, 0.78, 0.92, bright);
+            cairo_set_source(cr, f);
+            cairo_fill(cr);
+            cairo_pattern_destroy(f);
+            std::vector<Pt> inset;
+            for (const Pt& q : hull) inset.push_back({q.x * 0.7, q.y * 0.75});
+            hull_path(cr, inset, model >= 6);
+            cairo_set_source_rgba(cr, 0.2, 0.3, 0.4, 0.5 * bright);
+            cairo_set_line_width(cr, 1.5 / k);
+            cairo_stroke(cr);
             cairo_restore(cr);
         }
     }
