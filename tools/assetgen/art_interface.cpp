@@ -206,34 +206,39 @@ ImagePtr backdrop() {
 }
 
 ImagePtr hud() {
+    // Laid out from the panel's bottom-left corner as the game places its
+    // parts; image y = H - y.
     const int W = 293, H = 139;
     auto img = std::make_unique<Image>(W, H);
     cairo_t* cr = img->cr;
-    // Bottom-left based layout; image y = H - y.
-    cairo_move_to(cr, 40, 22);
-    cairo_line_to(cr, 228, 22);
-    cairo_line_to(cr, 240, 40);
-    cairo_line_to(cr, W - 1, 40);
+    cairo_move_to(cr, 1, H - 1);
+    cairo_line_to(cr, 1, 84);
+    cairo_line_to(cr, 120, 2);
+    cairo_line_to(cr, W - 1, 2);
     cairo_line_to(cr, W - 1, H - 1);
-    cairo_line_to(cr, 1, H - 1);
-    cairo_line_to(cr, 1, 60);
     cairo_close_path(cr);
     vgradient(cr, 0, H, panel_top, panel_bottom);
     stroke(cr, edge_dim, 1.5);
-    line(cr, 42, 23.5, 200, 23.5);
-    stroke(cr, edge, 2);
-    slot(cr, 182 - 59, H - 90 - 14, 118, 28);       // heat bar
-    slot(cr, 272 - 19, H - 90 - 19, 38, 38);        // primary icon
-    slot(cr, 142 - 115, H - 39 - 9, 230, 18);       // speed bar
-    slot(cr, 262 - 28, H - 140 + 2, 56, 36);        // foot of the secondary icon
-    // Decorative ticks under the speed bar.
+    line(cr, 122, 3, 200, 3);
+    stroke(cr, edge, 2.5);
+    line(cr, 3, 86, 3, 130);
+    stroke(cr, orange, 2.5);
+    slot(cr, 182 - 60, H - 90 - 15, 120, 30);  // heat bar, 113 x 24
+    slot(cr, 272 - 20, H - 90 - 20, 40, 40);   // primary icon, 32 x 32
+    slot(cr, 142 - 116, H - 39 - 10, 232, 20); // speed bar, 225 x 13
+    // Socket of the secondary icon, whose lower half sits in the panel's top edge.
+    cairo_arc(cr, 262, 0, 31, 0, M_PI);
+    cairo_close_path(cr);
+    set_rgba(cr, hex(0x03060a, 0.9f));
+    cairo_fill(cr);
+    cairo_arc(cr, 262, 0, 31, 0.05, M_PI - 0.05);
+    stroke(cr, edge, 1.5);
+    // Ticks under the speed bar.
     for (int i = 0; i <= 10; ++i) {
         const double x = 30 + i * 22.4;
-        line(cr, x, H - 25, x, H - (i % 5 == 0 ? 17 : 21));
+        line(cr, x, H - 26, x, H - (i % 5 == 0 ? 17 : 21));
         stroke(cr, edge_dim, 1);
     }
-    line(cr, 10, H - 60, 10, H - 10);
-    stroke(cr, orange, 2);
     return img;
 }
 

@@ -548,6 +548,61 @@ ImagePtr portrait(int model) {
         break;
     }
     cairo_pattern_destroy(hg);
+    // What tells the two pilots of a faction apart.
+    switch (model) {
+    case 0:  // a knight's crest
+        cairo_move_to(cr, cx - 10, 120);
+        cairo_line_to(cr, cx - 4, 70);
+        cairo_line_to(cr, cx + 4, 70);
+        cairo_line_to(cr, cx + 10, 120);
+        cairo_close_path(cr);
+        set_rgba(cr, st.accent);
+        cairo_fill(cr);
+        break;
+    case 3:  // an antenna mast
+        line(cr, cx + 50, 122, cx + 62, 60);
+        set_rgba(cr, st.hull_hi);
+        cairo_set_line_width(cr, 4);
+        cairo_stroke(cr);
+        glow(cr, cx + 62, 60, 12, {st.accent.r, st.accent.g, st.accent.b, 1});
+        break;
+    case 1:  // cheek stripes
+        for (int side = -1; side <= 1; side += 2) {
+            line(cr, cx + side * 66, 210, cx + side * 52, 260);
+            set_rgba(cr, st.accent);
+            cairo_set_line_width(cr, 5);
+            cairo_stroke(cr);
+        }
+        break;
+    case 2:  // a red slash across the helmet
+        line(cr, cx - 70, 150, cx - 20, 115);
+        set_rgba(cr, hex(0xe03030));
+        cairo_set_line_width(cr, 8);
+        cairo_stroke(cr);
+        break;
+    case 4:  // rank chevrons on the shoulder
+        for (int i = 0; i < 3; ++i) {
+            cairo_move_to(cr, 60, 390 + i * 14);
+            cairo_line_to(cr, 80, 378 + i * 14);
+            cairo_line_to(cr, 100, 390 + i * 14);
+            set_rgba(cr, hex(0xffc040));
+            cairo_set_line_width(cr, 5);
+            cairo_stroke(cr);
+        }
+        break;
+    case 5:  // gold wings on the helmet
+        for (int side = -1; side <= 1; side += 2) {
+            cairo_move_to(cr, cx + side * 74, 190);
+            cairo_curve_to(cr, cx + side * 100, 170, cx + side * 110, 140, cx + side * 112, 120);
+            cairo_curve_to(cr, cx + side * 96, 140, cx + side * 88, 150, cx + side * 76, 160);
+            cairo_close_path(cr);
+            set_rgba(cr, hex(0xffc040));
+            cairo_fill(cr);
+        }
+        break;
+    default:
+        break;
+    }
     // Faction stripe at the foot of the card.
     rounded_rect(cr, 24, H - 40, W - 48, 8, 4);
     set_rgba(cr, st.accent, 0.9f);
