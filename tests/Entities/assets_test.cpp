@@ -13,6 +13,7 @@
 #include <map>
 #include <set>
 #include <string>
+#include <tuple>
 
 #include "Entities/assets.hpp"
 #include "Entities/ships.hpp"
@@ -37,6 +38,13 @@ const std::map<std::string, std::pair<int, int>> sheets = {
     {"bounceanim", {1, 16}}, {"spawn", {1, 11}},      {"plasmablast", {1, 11}},
     {"disc_blast", {1, 11}}, {"shock", {1, 12}},      {"explode", {4, 4}},
     {"explode_pos", {4, 4}}, {"exp_sling", {4, 4}}};
+
+// Sprites drawn on particle quads at any size and angle: textures wrap, so
+// their outermost pixels (of every cell, for sheets) must be clear. Besides
+// these, every additive texture but the "heatover" frame.
+const std::set<std::string> clear_edged = {
+    "particle", "smoke", "white_smoke", "missile", "mine", "minebg", "blob", "disc", "bullet", "nail",
+    "block", "disc_part1", "disc_part2", "box", "health", "crosshair", "got_hit"};
 
 // Sounds the game loops.
 const std::set<std::string> loops = {"rocket_fly", "disc_fly", "grind", "heal"};
@@ -177,11 +185,23 @@ TEST_F(AssetFiles, EveryImageIsEightBitRgbaAndFollowsItsBlendRule) {
                 }
             EXPECT_EQ(bright, 0) << "coloured pixels under alpha 0 in an additive texture";
         }
+        int rows = 1, cols = 1;
         if (sheets.count(key)) {
-            const auto [rows, cols] = sheets.at(key);
+            std::tie(rows, cols) = sheets.at(key);
             EXPECT_EQ(s->w % cols, 0);
             EXPECT_EQ(s->h % rows, 0);
             EXPECT_EQ(s->w / cols, s->h / rows) << "cells must be square";
+        }
+        const bool ship = file.rfind("gfx/ships/", 0) == 0;
+        if (ship || clear_edged.count(key) || (additive.count(key) && key != "heatover")) {
+            const int cw = s->w / cols, ch = s->h / rows;
+            int opaque = 0;
+            for (int y = 0; y < s->h; ++y)
+                for (int x = 0; x < s->w; ++x) {
+                    const int cx = x % cw, cy = y % ch;
+                    if ((cx == 0 || cy == 0 || cx == cw - 1 || cy == ch - 1) && alpha_at(s.get(), x, y) != 0) ++opaque;
+                }
+            EXPECT_EQ(opaque, 0) << "the sprite touches its edge";
         }
     }
 }

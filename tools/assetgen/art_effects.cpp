@@ -36,6 +36,8 @@ ImagePtr square(int size, Blend blend, const std::function<RGBA(float u, float v
     img->blend = blend;
     const float s = static_cast<float>(size);
     img->shade([&](float x, float y) { return fn(x / s * 2 - 1, 1 - y / s * 2); });
+    // Textures wrap: keep the outermost pixels clear.
+    img->mask([s](float x, float y) { return smoothstep(1.0f, 2.5f, std::min({x, s - x, y, s - y})); });
     return img;
 }
 

@@ -532,91 +532,158 @@ ImagePtr preview_fallback() {
     return img;
 }
 
-// Tile atlases: 4 x 4 cells of 256 px, straight alpha.
-ImagePtr floors() {
+// Tile atlases: 4 x 4 cells of 256 px, straight alpha; tile t is column
+// t % 4 of row t / 4. Every tile is seamless against every other.
+RGBA floor_tile(int t, float lx, float ly, float x, float y) {
+    const float n = fbm(x / 24, y / 24, 401 + t, 4);
+    const float grain = noise(x / 60, y / 2, 402);
+    float base = 0.19f + 0.06f * n + 0.03f * grain;
+    const float plate = (t == 1 || t == 6) ? 256.0f : 128.0f;
+    const float px = std::fmod(lx, plate), py = std::fmod(ly, plate);
+    const float seam = std::min({px, plate - px, py, plate - py});
+    if (seam < 1.5f) base *= 0.45f;
+    else if (seam < 4) base *= 1.15f;
+    RGBA c{base * 0.85f, base * 0.95f, base * 1.1f, 1};
+    const float cx = lx - 128, cy = ly - 128;
+    auto grate = [&](float size) {
+        const float gx = std::fmod(lx, size), gy = std::fmod(ly, size);
+        return gx > size * 0.2f && gx < size * 0.8f && gy > size * 0.2f && gy < size * 0.8f;
+    };
+    switch (t) {
+    case 2:  // grating
+        if (seam > 6 && grate(16)) c = {0.03f, 0.04f, 0.05f, 1};
+        break;
+    case 3:  // a grated trench across the tile
+        if (std::fabs(cy) < 40 && grate(12)) c = {0.03f, 0.04f, 0.05f, 1};
+        if (std::fabs(std::fabs(cy) - 42) < 2) c = mix(c, hex(0x8a96a4), 0.7f);
+        break;
+    case 4:  // hazard band along the top
+    case 5:  // and along the left
+        if ((t == 4 ? ly : lx) < 28) c = std::fmod(lx + ly, 40.0f) < 20 ? RGBA{0.85f, 0.5f, 0.1f, 1} : RGBA{0.08f, 0.08f, 0.08f, 1};
+        break;
+    case 6: {  // landing circle
+        const float d = std::hypot(cx, cy);
+        if (std::fabs(d - 96) < 5) c = mix(c, hex(0xe8eef4), 0.8f);
+        if (d < 60 && std::fabs(cx) < 8) c = mix(c, hex(0xe8eef4), 0.8f);
+        if (d < 60 && std::fabs(cy) < 8 && cx < 0) c = mix(c, hex(0xe8eef4), 0.8f);
+        break;
+    }
+    case 7:  // guide lights along y
+    case 8: {  // and along x
+        const float d = std::fabs(t == 7 ? cx : cy);
+        const float along = t == 7 ? ly : lx;
+        c = mix(c, hex(0x40e0ff), std::exp(-d * d / 10) * (std::fmod(along, 32.0f) < 20 ? 1.0f : 0.3f));
+        break;
+    }
+    case 9: {  // fan vent
+        const float d = std::hypot(cx, cy), a = std::atan2(cy, cx);
+        if (d < 90) c = {0.04f, 0.05f, 0.06f, 1};
+        if (d < 84 && d > 14 && std::fmod(a + 7.0f, 0.785f) < 0.3f) c = mix(c, hex(0x4a5560), 0.9f);
+        if (std::fabs(d - 90) < 3) c = mix(c, hex(0x8a96a4), 0.8f);
+        break;
+    }
+    case 10:  // spawn pad: cyan corner marks
+        if ((std::fabs(cx) > 96 && std::fabs(cx) < 110 && std::fabs(cy) > 70 && std::fabs(cy) < 110) ||
+            (std::fabs(cy) > 96 && std::fabs(cy) < 110 && std::fabs(cx) > 70 && std::fabs(cx) < 110))
+            c = hex(0x30d0f0);
+        break;
+    case 11:  // worn, scratched plate
+        c = mix(c, hex(0x505a66), 0.5f * smoothstep(0.6f, 0.9f, noise(x / 3, y / 40, 403)));
+        break;
+    case 12: {  // arrow marking
+        const bool shaft = std::fabs(cx) < 10 && cy > -70 && cy < 30;
+        const bool head = cy <= -30 && cy > -90 && std::fabs(cx) < (cy + 90) * 0.7f && cy < -30 + 1e3f && cy >= -90;
+        if (shaft || (head && cy < -30)) c = mix(c, hex(0xd8dee4), 0.75f);
+        break;
+    }
+    case 13:  // cable trench
+        if (std::fabs(cx) < 30) {
+            c = {0.03f, 0.035f, 0.04f, 1};
+            for (int k = 0; k < 3; ++k) {
+                const float off = -16 + k * 16 + 4 * std::sin(ly / 30 + k);
+                if (std::fabs(cx - off) < 5) c = mix(hex(0x202830), k == 1 ? hex(0xb05018) : hex(0x304050), 1 - std::fabs(cx - off) / 5);
+            }
+        }
+        break;
+    case 14:  // darker plate
+        c = {c.r * 0.7f, c.g * 0.7f, c.b * 0.75f, 1};
+        break;
+    default:
+        break;
+    }
+    // Rivets at the plate corners.
+    for (float rx : {10.0f, plate - 10})
+        for (float ry : {10.0f, plate - 10}) {
+            const float d = std::hypot(px - rx, py - ry);
+            if (d < 3) c = mix(c, hex(0x8a96a4), 1 - d / 3);
+        }
+    return c;
+}
+
+RGBA wall_tile(int t, float lx, float ly, float x, float y) {
+    const float n = fbm(x / 30, y / 30, 501 + t, 4);
+    const float streak = noise(x / 80, y / 2.5f, 502);
+    const float edge_d = std::min({lx, 256 - lx, ly, 256 - ly});
+    float base = 0.26f + 0.06f * n + 0.03f * streak;
+    // Raised block with a bevel lit from the upper left.
+    if (edge_d < 14) {
+        const bool lit = (lx < 14 && lx <= ly && lx <= 256 - ly) || (ly < 14 && ly < lx && ly <= 256 - lx);
+        base *= lit ? 1.55f : 0.5f;
+    }
+    RGBA c{base * 0.88f, base * 0.97f, base * 1.12f, 1};
+    const float ix = lx - 128, iy = ly - 128;
+    const bool inner = edge_d > 14;
+    switch (t % 8) {
+    case 1:  // vent slats
+        if (std::fabs(ix) < 70 && std::fabs(iy) < 70 && std::fmod(ly, 14.0f) < 6) c = mix(c, hex(0x05080a), 0.9f);
+        break;
+    case 2: {  // warning light
+        const float d = std::hypot(ix, iy);
+        c = mix(c, hex(0xff8a1e), clamp01(1.2f - d / 30) * 0.9f);
+        if (std::fabs(d - 34) < 3) c = mix(c, hex(0x101418), 0.8f);
+        break;
+    }
+    case 3: {  // cross brace
+        const float d1 = std::fabs(ix - iy) / 1.414f, d2 = std::fabs(ix + iy) / 1.414f;
+        if (inner && std::min(d1, d2) < 9) c = mix(c, hex(0x1c242e), 0.8f);
+        break;
+    }
+    case 4:  // pipes
+        for (int k = -1; k <= 1; ++k) {
+            const float d = std::fabs(iy - k * 40);
+            if (inner && d < 12) c = mix(hex(0x3a4654), hex(0x9aa8b8), std::cos(d / 12 * 1.57f));
+        }
+        break;
+    case 5:  // hazard band
+        if (inner && std::fabs(iy) < 22) c = std::fmod(lx + ly, 40.0f) < 20 ? RGBA{0.8f, 0.46f, 0.1f, 1} : RGBA{0.07f, 0.07f, 0.07f, 1};
+        break;
+    case 6:  // cyan light strip
+        if (inner) c = mix(c, hex(0x40e0ff), std::exp(-iy * iy / 12) * 0.9f + std::exp(-iy * iy / 300) * 0.25f);
+        break;
+    case 7:  // screen
+        if (std::fabs(ix) < 80 && std::fabs(iy) < 56) {
+            c = hex(0x06121a);
+            if (std::fmod(ly, 6.0f) < 1.5f) c = mix(c, hex(0x1a90b0), 0.35f * (0.5f + 0.5f * noise(lx / 20, ly / 6, 504)));
+        }
+        break;
+    default:  // plain inset panel
+        if (edge_d > 30 && edge_d < 33) c = mix(c, hex(0x10161e), 0.6f);
+        break;
+    }
+    return c;
+}
+
+ImagePtr atlas(RGBA (*tile)(int, float, float, float, float)) {
     auto img = std::make_unique<Image>(1024, 1024);
-    img->shade([](float x, float y) {
-        const int tile = static_cast<int>(y / 256) * 4 + static_cast<int>(x / 256);
-        const float lx = std::fmod(x, 256.0f), ly = std::fmod(y, 256.0f);
-        const float n = fbm(x / 24, y / 24, 401, 4);
-        const float grain = noise(x / 60, y / 2, 402);
-        float base = 0.20f + 0.06f * n + 0.03f * grain;
-        // Plate seams every 128 px and bevels.
-        const float px = std::fmod(lx, 128.0f), py = std::fmod(ly, 128.0f);
-        const float seam = std::min({px, 128 - px, py, 128 - py});
-        if (seam < 1.5f) base *= 0.45f;
-        else if (seam < 4) base *= 1.15f;
-        RGBA c{base * 0.85f, base * 0.95f, base * 1.1f, 1};
-        switch (tile % 4) {
-        case 1: {  // grating
-            const float gx = std::fmod(lx, 16.0f), gy = std::fmod(ly, 16.0f);
-            if (gx > 3 && gx < 13 && gy > 3 && gy < 13) c = {0.04f, 0.05f, 0.06f, 1};
-            break;
-        }
-        case 2: {  // hazard edge
-            if (ly < 28) {
-                const bool stripe = std::fmod(lx + ly, 40.0f) < 20;
-                c = stripe ? RGBA{0.85f, 0.5f, 0.1f, 1} : RGBA{0.08f, 0.08f, 0.08f, 1};
-            }
-            break;
-        }
-        case 3: {  // guide light strip
-            const float d = std::fabs(lx - 128);
-            c = mix(c, hex(0x40e0ff), std::exp(-d * d / 10) * (std::fmod(ly, 32.0f) < 20 ? 1.0f : 0.3f));
-            break;
-        }
-        default:
-            break;
-        }
-        // Rivets at the plate corners.
-        for (float rx : {10.0f, 118.0f})
-            for (float ry : {10.0f, 118.0f}) {
-                const float d = std::hypot(px - rx, py - ry);
-                if (d < 3) c = mix(c, hex(0x8a96a4), 1 - d / 3);
-            }
-        return c;
+    img->shade([tile](float x, float y) {
+        const int t = static_cast<int>(y / 256) * 4 + static_cast<int>(x / 256);
+        return tile(t, std::fmod(x, 256.0f), std::fmod(y, 256.0f), x, y);
     });
     return img;
 }
 
-ImagePtr walls() {
-    auto img = std::make_unique<Image>(1024, 1024);
-    img->shade([](float x, float y) {
-        const int tile = static_cast<int>(y / 256) * 4 + static_cast<int>(x / 256);
-        const float lx = std::fmod(x, 256.0f), ly = std::fmod(y, 256.0f);
-        const float n = fbm(x / 30, y / 30, 501, 4);
-        const float edge_d = std::min({lx, 256 - lx, ly, 256 - ly});
-        float base = 0.32f + 0.08f * n;
-        // Raised block with a bevel lit from the upper left.
-        if (edge_d < 14) {
-            const bool lit = (lx < 14 && lx <= ly) || (ly < 14 && ly < lx);
-            base *= lit ? 1.45f : 0.55f;
-        }
-        RGBA c{base * 0.9f, base * 0.98f, base * 1.1f, 1};
-        const float ix = lx - 128, iy = ly - 128;
-        switch (tile % 4) {
-        case 1: {  // vent slats
-            if (std::fabs(ix) < 70 && std::fabs(iy) < 70 && std::fmod(ly, 14.0f) < 6) c = mix(c, hex(0x05080a), 0.9f);
-            break;
-        }
-        case 2: {  // warning light
-            const float d = std::hypot(ix, iy);
-            c = mix(c, hex(0xff8a1e), clamp01(1.2f - d / 30) * 0.9f);
-            break;
-        }
-        case 3: {  // cross brace
-            const float d1 = std::fabs(ix - iy) / 1.414f, d2 = std::fabs(ix + iy) / 1.414f;
-            if (edge_d > 14 && std::min(d1, d2) < 9) c = mix(c, hex(0x2a323c), 0.8f);
-            break;
-        }
-        default:
-            if (edge_d > 30 && edge_d < 33) c = mix(c, hex(0x141a22), 0.6f);
-            break;
-        }
-        return c;
-    });
-    return img;
-}
+ImagePtr floors() { return atlas(floor_tile); }
+ImagePtr walls() { return atlas(wall_tile); }
 
 }  // namespace
 

@@ -89,6 +89,16 @@ void ship_space(cairo_t* cr, int model, double cx, double cy, double k) {
     cairo_translate(cr, 0, -global::ships[model].offset);
 }
 
+// Fades the outermost pixels out: textures wrap, so a sprite touching its
+// edge would show a seam on the opposite side. Only ship 6's tail reaches it.
+void clear_border(Image& img, float width) {
+    const float w = static_cast<float>(img.w), h = static_cast<float>(img.h);
+    img.mask([=](float x, float y) {
+        const float d = std::min({x, w - x, y, h - y});
+        return smoothstep(1.0f, 1.0f + width, d);
+    });
+}
+
 cairo_surface_t* noise_surface(int size, uint32_t seed) {
     cairo_surface_t* s = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, size, size);
     unsigned char* d = cairo_image_surface_get_data(s);
@@ -369,6 +379,7 @@ ImagePtr ship_sprite(int model) {
     ship_space(img->cr, model, S / 2.0, S / 2.0, k);
     draw_ship(img->cr, model, k);
     cairo_restore(img->cr);
+    clear_border(*img, 3);
     return img;
 }
 
@@ -388,6 +399,7 @@ ImagePtr ship_halo(int model) {
     cairo_fill(cr);
     cairo_restore(cr);
     img->blur(3);
+    clear_border(*img, 3);
     return img;
 }
 
@@ -404,12 +416,7 @@ ImagePtr ship_shadow(int model) {
     cairo_fill(cr);
     cairo_restore(cr);
     img->blur(2);
-    // Fade out towards the border, where a long tail would be cut.
-    const float half = S / 2.0f;
-    img->mask([=](float x, float y) {
-        const float d = std::max(std::fabs(x - half), std::fabs(y - half));
-        return 1.0f - smoothstep(half - 6, half - 1, d);
-    });
+    clear_border(*img, 5);
     return img;
 }
 
