@@ -1,6 +1,8 @@
 // Projectiles, pickups, wreck debris and the weapon icons.
 
 #include <cmath>
+#include <initializer_list>
+#include <utility>
 
 #include "registry.hpp"
 
@@ -12,6 +14,12 @@ const RGBA metal_hi = hex(0xb8c4d0), metal_lo = hex(0x48525e), metal_dark = hex(
 void line(cairo_t* cr, double x0, double y0, double x1, double y1) {
     cairo_move_to(cr, x0, y0);
     cairo_line_to(cr, x1, y1);
+}
+
+void poly(cairo_t* cr, std::initializer_list<std::pair<double, double>> pts) {
+    cairo_new_path(cr);
+    for (const auto& [x, y] : pts) cairo_line_to(cr, x, y);
+    cairo_close_path(cr);
 }
 
 void fill_gradient(cairo_t* cr, double x0, double y0, double x1, double y1, RGBA a, RGBA b) {
@@ -179,12 +187,7 @@ ImagePtr bullet() {
 ImagePtr nail() {
     auto img = std::make_unique<Image>(64, 64);
     cairo_t* cr = img->cr;
-    cairo_move_to(cr, 32, 3);
-    cairo_line_to(cr, 38, 16);
-    cairo_line_to(cr, 36, 60);
-    cairo_line_to(cr, 28, 60);
-    cairo_line_to(cr, 26, 16);
-    cairo_close_path(cr);
+    poly(cr, {{32, 3}, {38, 16}, {36, 60}, {28, 60}, {26, 16}});
     fill_gradient(cr, 26, 0, 38, 0, hex(0xf0f4f8), hex(0x505a66));
     outline(cr, metal_dark, 1.2);
     for (int i = 0; i < 3; ++i) {
@@ -197,13 +200,7 @@ ImagePtr nail() {
 ImagePtr block() {
     auto img = std::make_unique<Image>(32, 32);
     cairo_t* cr = img->cr;
-    cairo_move_to(cr, 6, 9);
-    cairo_line_to(cr, 19, 4);
-    cairo_line_to(cr, 28, 13);
-    cairo_line_to(cr, 25, 26);
-    cairo_line_to(cr, 11, 28);
-    cairo_line_to(cr, 4, 19);
-    cairo_close_path(cr);
+    poly(cr, {{6, 9}, {19, 4}, {28, 13}, {25, 26}, {11, 28}, {4, 19}});
     fill_gradient(cr, 4, 4, 28, 28, hex(0xf4f4f4), hex(0x9a9a9a));
     outline(cr, hex(0x707070), 1);
     return img;
@@ -384,13 +381,7 @@ void icon_laser(cairo_t* cr) {
     cairo_stroke(cr);
 }
 void icon_discharger(cairo_t* cr) {
-    cairo_move_to(cr, 36, 6);
-    cairo_line_to(cr, 18, 36);
-    cairo_line_to(cr, 31, 36);
-    cairo_line_to(cr, 26, 58);
-    cairo_line_to(cr, 46, 26);
-    cairo_line_to(cr, 33, 26);
-    cairo_close_path(cr);
+    poly(cr, {{36, 6}, {18, 36}, {31, 36}, {26, 58}, {46, 26}, {33, 26}});
     cairo_fill(cr);
 }
 void icon_rocket(cairo_t* cr) {
@@ -408,12 +399,7 @@ void icon_rocket(cairo_t* cr) {
     cairo_fill(cr);
 }
 void icon_bolt(cairo_t* cr) {
-    cairo_move_to(cr, 32, 3);
-    cairo_line_to(cr, 39, 20);
-    cairo_line_to(cr, 36, 56);
-    cairo_line_to(cr, 28, 56);
-    cairo_line_to(cr, 25, 20);
-    cairo_close_path(cr);
+    poly(cr, {{32, 3}, {39, 20}, {36, 56}, {28, 56}, {25, 20}});
     cairo_fill(cr);
     for (int s = -1; s <= 1; s += 2) {
         cairo_move_to(cr, 32 + s * 12, 28);

@@ -128,6 +128,20 @@ void ellipse(cairo_t* cr, double x, double y, double rx, double ry) {
     cairo_restore(cr);
 }
 
+// Fills the current path as glass with the gradient `g` (taken over) running
+// hi -> mid (at `at`) -> lo, and rims it.
+void canopy(cairo_t* cr, cairo_pattern_t* g, RGBA hi, RGBA mid, double at, RGBA lo, RGBA rim, double px) {
+    cairo_pattern_add_color_stop_rgba(g, 0, hi.r, hi.g, hi.b, hi.a);
+    cairo_pattern_add_color_stop_rgba(g, at, mid.r, mid.g, mid.b, mid.a);
+    cairo_pattern_add_color_stop_rgba(g, 1, lo.r, lo.g, lo.b, lo.a);
+    cairo_set_source(cr, g);
+    cairo_fill_preserve(cr);
+    cairo_pattern_destroy(g);
+    set_rgba(cr, rim);
+    cairo_set_line_width(cr, 1.5 * px);
+    cairo_stroke(cr);
+}
+
 // Draws ship `model` in the current ship space (see ship_space).
 void draw_ship(cairo_t* cr, int model, double px_per_unit) {
     const Style st = style_of(model);
@@ -257,16 +271,8 @@ void draw_ship(cairo_t* cr, int model, double px_per_unit) {
             cairo_stroke(cr);
         }
         ellipse(cr, 0, fy - len * 0.33, 0.28, len * 0.17);
-        cairo_pattern_t* cg = cairo_pattern_create_linear(-0.3, fy, 0.3, fy - len * 0.5);
-        cairo_pattern_add_color_stop_rgba(cg, 0, 0.75, 1.0, 1.0, 1);
-        cairo_pattern_add_color_stop_rgba(cg, 0.4, st.glass.r * 0.5, st.glass.g * 0.5, st.glass.b * 0.6, 1);
-        cairo_pattern_add_color_stop_rgba(cg, 1, 0.02, 0.1, 0.15, 1);
-        cairo_set_source(cr, cg);
-        cairo_fill_preserve(cr);
-        cairo_pattern_destroy(cg);
-        set_rgba(cr, st.trim);
-        cairo_set_line_width(cr, 1.5 * px);
-        cairo_stroke(cr);
+        canopy(cr, cairo_pattern_create_linear(-0.3, fy, 0.3, fy - len * 0.5), {0.75f, 1, 1, 1},
+               {st.glass.r * 0.5f, st.glass.g * 0.5f, st.glass.b * 0.6f, 1}, 0.4, {0.02f, 0.1f, 0.15f, 1}, st.trim, px);
         break;
     }
     case 2: {  // Royal Space Force: white stripes, a bubble canopy and a roundel
@@ -286,16 +292,8 @@ void draw_ship(cairo_t* cr, int model, double px_per_unit) {
             cairo_fill(cr);
         }
         ellipse(cr, 0, fy - len * 0.3, 0.32, 0.45);
-        cairo_pattern_t* cg = cairo_pattern_create_radial(-0.1, fy - len * 0.25, 0.02, 0, fy - len * 0.3, 0.5);
-        cairo_pattern_add_color_stop_rgba(cg, 0, 0.9, 1.0, 1.0, 1);
-        cairo_pattern_add_color_stop_rgba(cg, 0.35, st.glass.r * 0.6, st.glass.g * 0.6, st.glass.b * 0.8, 1);
-        cairo_pattern_add_color_stop_rgba(cg, 1, 0.03, 0.08, 0.18, 1);
-        cairo_set_source(cr, cg);
-        cairo_fill_preserve(cr);
-        cairo_pattern_destroy(cg);
-        set_rgba(cr, st.trim);
-        cairo_set_line_width(cr, 1.5 * px);
-        cairo_stroke(cr);
+        canopy(cr, cairo_pattern_create_radial(-0.1, fy - len * 0.25, 0.02, 0, fy - len * 0.3, 0.5), {0.9f, 1, 1, 1},
+               {st.glass.r * 0.6f, st.glass.g * 0.6f, st.glass.b * 0.8f, 1}, 0.35, {0.03f, 0.08f, 0.18f, 1}, st.trim, px);
         break;
     }
     default: {  // Xi: carapace segments, veins and glowing nodes
@@ -358,7 +356,8 @@ void draw_ship(cairo_t* cr, int model, double px_per_unit) {
         for (int side = -1; side <= 1; side += 2) {
             Pt q = {0, 0};
             for (const Pt& c : p)
-                if (c.x * side > q.x * side + 1e-3) q = c;  // the first widest point on this side
+                if (c.x * side > q.x * side + 1e-3 || (std::fabs(c.x - q.x) < 1e-3 && c.y > q.y))
+                    q = c;  // the widest point on this side, the foremost of equals
             {
                 const double x = q.x * 0.86, y = q.y - 0.05;
                 const RGBA c = q.x < 0 ? hex(0xff3030) : hex(0x30ff70);
@@ -383,42 +382,32 @@ ImagePtr ship_sprite(int model) {
     return img;
 }
 
-// Outline halo: the silhouette grown by a soft white band.
-ImagePtr ship_halo(int model) {
-    const int S = 256;
+// The white silhouette of a ship in an S x S image covering `units` world
+// units, grown by a band of `grow` units, softened by `blur` px.
+ImagePtr silhouette(int model, int S, double units, double grow, int blur) {
     auto img = std::make_unique<Image>(S, S);
-    const double k = S / 6.0;
     cairo_t* cr = img->cr;
     cairo_save(cr);
-    ship_space(cr, model, S / 2.0, S / 2.0, k);
+    ship_space(cr, model, S / 2.0, S / 2.0, S / units);
     hull_path(cr, outline(model), model >= 6);
     cairo_set_source_rgba(cr, 1, 1, 1, 1);
-    cairo_set_line_join(cr, CAIRO_LINE_JOIN_ROUND);
-    cairo_set_line_width(cr, 0.42);
-    cairo_stroke_preserve(cr);
+    if (grow > 0) {
+        cairo_set_line_join(cr, CAIRO_LINE_JOIN_ROUND);
+        cairo_set_line_width(cr, 2 * grow);
+        cairo_stroke_preserve(cr);
+    }
     cairo_fill(cr);
     cairo_restore(cr);
-    img->blur(3);
-    clear_border(*img, 3);
+    img->blur(blur);
+    clear_border(*img, blur + 2);
     return img;
 }
 
+// Outline halo: the silhouette grown by a soft band, on the sprite's quad.
+ImagePtr ship_halo(int model) { return silhouette(model, 256, 6.0, 0.21, 3); }
+
 // Drop shadow: the silhouette at the ship's own size within the smaller quad.
-ImagePtr ship_shadow(int model) {
-    const int S = 128;
-    auto img = std::make_unique<Image>(S, S);
-    const double k = S / 4.6;
-    cairo_t* cr = img->cr;
-    cairo_save(cr);
-    ship_space(cr, model, S / 2.0, S / 2.0, k);
-    hull_path(cr, outline(model), model >= 6);
-    cairo_set_source_rgba(cr, 1, 1, 1, 1);
-    cairo_fill(cr);
-    cairo_restore(cr);
-    img->blur(2);
-    clear_border(*img, 5);
-    return img;
-}
+ImagePtr ship_shadow(int model) { return silhouette(model, 128, 4.6, 0.0, 2); }
 
 ImagePtr ship_backdrop(int model) {
     const int S = 512;

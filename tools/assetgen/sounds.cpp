@@ -161,6 +161,19 @@ Samples loop_noise(float len, float centre, float q, uint32_t seed, float lfo, f
     return s;
 }
 
+// A tone gliding exponentially from f0 to f1 with the given harmonic
+// amplitudes; the caller shapes its loudness.
+Samples glide(float len, float f0, float f1, std::initializer_list<float> harmonics) {
+    Samples s = make(len);
+    float ph = 0;
+    for (size_t i = 0; i < s.size(); ++i) {
+        ph += TAU * f0 * std::pow(f1 / f0, t_of(i) / len) / RATE;
+        int h = 1;
+        for (float a : harmonics) s[i] += a * std::sin(ph * h++);
+    }
+    return s;
+}
+
 Samples tone_seq(std::initializer_list<float> freqs, float step, float decay, float harm = 0.3f) {
     Samples s;
     float at = 0;
@@ -325,16 +338,8 @@ void add_sounds(Registry& r) {
         m["boost" + n] = [i] { return boost(i); };
     }
     m["down"] = [] {
-        Samples s = make(0.8f);
-        float ph = 0;
-        for (size_t i = 0; i < s.size(); ++i) {
-            const float t = t_of(i);
-            const float f = 90 * std::pow(0.35f, t / 0.8f);
-            ph += TAU * f / RATE;
-            float v = 0;
-            for (int h = 1; h <= 5; ++h) v += std::sin(ph * h) / h;
-            s[i] = v * (1 - t / 0.8f);
-        }
+        Samples s = glide(0.8f, 90, 90 * 0.35f, {1.0f, 0.5f, 0.33f, 0.25f, 0.2f});
+        for (size_t i = 0; i < s.size(); ++i) s[i] *= 1 - t_of(i) / 0.8f;
         return done(s, 0.7f, 0.05f);
     };
     m["grind"] = [] {
@@ -384,14 +389,8 @@ void add_sounds(Registry& r) {
     m["pickup"] = [] { return done(tone_seq({660, 880, 1320}, 0.055f, 0.03f), 0.7f, 0.02f); };
     m["heal"] = [] {
         // A soft hum drifting down over four seconds, so a start offset is audible.
-        Samples s = make(4.0f);
-        float ph = 0;
-        for (size_t i = 0; i < s.size(); ++i) {
-            const float t = t_of(i);
-            const float f = 440 * std::pow(0.75f, t / 4.0f);
-            ph += TAU * f / RATE;
-            s[i] = (std::sin(ph) + 0.4f * std::sin(2 * ph) + 0.2f * std::sin(3 * ph)) * (0.8f + 0.2f * std::sin(TAU * 5 * t));
-        }
+        Samples s = glide(4.0f, 440, 330, {1.0f, 0.4f, 0.2f});
+        for (size_t i = 0; i < s.size(); ++i) s[i] *= 0.8f + 0.2f * std::sin(TAU * 5 * t_of(i));
         finish(s, 0.5f, 0.02f, 0.02f);
         return s;
     };
