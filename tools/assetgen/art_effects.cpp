@@ -298,18 +298,26 @@ void add_effects(Registry& r) {
             return add(mix(hex(0x20c8ff), hex(0xeaffff), clamp01(t)), i * (t > 0.85f ? (1 - t) / 0.15f : 1));
         });
     };
-    // Flash from the muzzle at the cell centre, expanding along +x.
+    // Flash from the muzzle at the cell centre: a bright core, two short
+    // side spikes and a cone of hot gas expanding along +x as it fades.
     auto muzzle = [](RGBA hot, RGBA cool, uint32_t seed) {
         return [=](float t, int, float u, float v) {
-            const float x = u;  // 0 at the muzzle
-            const float len = 0.45f + 0.5f * std::sqrt(t);
-            const float width = 0.1f + 0.32f * clamp01(x) * (0.6f + t) + 0.05f;
-            const float body = std::exp(-std::pow(v / width, 2.0f)) * smoothstep(len, len * 0.5f, x) *
-                               smoothstep(-0.12f, 0.02f, x);
-            const float flash = falloff(std::sqrt(u * u + v * v) / (0.35f * (1 - t) + 0.05f), 1.5f);
-            const float n = 0.65f + 0.7f * fbm(u * 5 - t * 4, v * 5, seed, 3);
-            const float i = (body * n + flash) * std::pow(1 - t, 1.3f);
-            return add(mix(cool, hot, clamp01(i * 1.1f)), i);
+            const float x = u;
+            const float reach = 0.8f + 0.15f * t;
+            const float width = 0.06f + 0.38f * clamp01(x) * (0.7f + 0.6f * t);
+            const float cone = std::exp(-std::pow(v / width, 2.0f)) * smoothstep(reach, reach * 0.45f, x) *
+                               smoothstep(-0.08f, 0.04f, x);
+            float spikes = 0;
+            for (float a : {0.75f, -0.75f}) {
+                const float along = x * std::cos(a) + v * std::sin(a);
+                const float off = -x * std::sin(a) + v * std::cos(a);
+                spikes += std::exp(-std::pow(off / 0.03f, 2.0f)) * smoothstep(0.55f * (1 - t) + 0.05f, 0.0f, along) *
+                          smoothstep(-0.02f, 0.03f, along);
+            }
+            const float core = falloff(std::sqrt(u * u + v * v) / (0.3f * (1 - t) + 0.06f), 1.5f);
+            const float n = 0.6f + 0.8f * fbm(u * 5 - t * 6, v * 5, seed, 3);
+            const float i = (1.3f * cone * n + 1.5f * core + 0.8f * spikes) * std::pow(1 - t, 1.4f);
+            return add(mix(cool, hot, clamp01(i)), clamp01(i));
         };
     };
     r.images["plasmaanim"] = [=] { return sheet(1, 16, 64, muzzle(hex(0xe8ffff), hex(0x2080ff), 81)); };

@@ -299,8 +299,12 @@ ImagePtr weaponmenu() {
     chamfer(cr, 8, 8, W - 16, 60, 8);
     set_rgba(cr, hex(0x1e3448, 0.6f));
     cairo_fill(cr);
-    slot(cr, 290 - 29, H - 165 - 29, 58, 58);
-    slot(cr, 290 - 29, H - 105 - 29, 58, 58);
+    // Places measured from the bottom-left corner, as the window lays them out:
+    // two weapon selectors, their icons and the spawn button.
+    for (int y : {150, 90}) {
+        slot(cr, 8, H - y - 32, 244, 34);
+        slot(cr, 290 - 29, H - (y + 15) - 29, 58, 58);
+    }
     line(cr, 20, H - 75, W - 20, H - 75);
     stroke(cr, edge_dim, 1);
     return img;
@@ -696,7 +700,12 @@ void add_interface(Registry& r) {
     r.images["idle"] = idle;
     r.images["key"] = keycap;
     r.images["backdrop"] = backdrop;
-    r.images["chat"] = [] { return panel(509, 246, 12); };
+    r.images["chat"] = [] {
+        // The input field runs along the bottom, window x 10-510, y 10-36.
+        auto img = panel(509, 246, 12);
+        slot(img->cr, 8, 246 - 38, 493, 30);
+        return img;
+    };
     r.images["hud"] = hud;
     r.images["heatback"] = heatback;
     r.images["heatover"] = heatover;

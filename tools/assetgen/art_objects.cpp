@@ -266,7 +266,7 @@ ImagePtr ammo_box() {
     auto img = std::make_unique<Image>(128, 128);
     cairo_t* cr = img->cr;
     rounded_rect(cr, 8, 8, 112, 112, 14);
-    set_rgba(cr, hex(0x0a1420), 0.35f);
+    set_rgba(cr, hex(0x0a1420), 0.15f);
     cairo_fill(cr);
     rounded_rect(cr, 8, 8, 112, 112, 14);
     rounded_rect(cr, 18, 18, 92, 92, 8);
@@ -284,7 +284,7 @@ ImagePtr ammo_box() {
         cairo_set_line_width(cr, 3);
         cairo_stroke(cr);
     }
-    glow(cr, 64, 64, 46, {0.2f, 0.85f, 1.0f, 0.18f});
+    glow(cr, 64, 64, 46, {0.2f, 0.85f, 1.0f, 0.1f});
     return img;
 }
 
