@@ -5,11 +5,14 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <cstdlib>
 #include <cstdint>
 #include <string>
 #include <vector>
 
+#include "Entities/assets.hpp"
 #include "Sound/sound.hpp"
 #include "sound_fixture.hpp"
 #include "testkit.hpp"
@@ -218,6 +221,42 @@ TEST_F(SoundMix, OffsetSetsTheStartPointAndEndsComeOnTime) {
     EXPECT_TRUE(beep.is_playing());
     mixer.test_render(out.data(), rate / 10);
     EXPECT_FALSE(beep.is_playing());
+}
+
+// The game's own sounds as the build generates them, loaded by the asset table.
+TEST_F(SoundMix, TheGameSoundsLoadAndPlay) {
+    const std::string dir = std::string(ZENTROVA_GAME_DIR) + "/";
+    int count = 0;
+    for (const CAsset& row : make_asset_table()) {
+        if (row.type != SFX) continue;
+        ++count;
+        SCOPED_TRACE(row.name);
+        testing::internal::CaptureStdout();
+        mixer.load_sound(dir + row.file, row.name);
+        EXPECT_EQ(testing::internal::GetCapturedStdout(), "");
+        int frames = 0, channels = 0, hz = 0;
+        ASSERT_TRUE(mixer.test_sample_info(row.name, &frames, &channels, &hz));
+        EXPECT_EQ(channels, 1);
+
+        // As a looping source it outlasts its length; as a one-shot it is heard and ends.
+        AUDX_Source source = mixer.create_source("", 0, 0, 0);
+        source.set_sample(row.name);
+        source.set_loop(true);
+        source.start();
+        const int length = int(int64_t(frames) * rate / hz);
+        std::vector<int16_t> out(2 * (length + rate / 10));
+        mixer.test_render(out.data(), length + rate / 10);
+        EXPECT_TRUE(source.is_playing());
+        source.stop();
+        mixer.play_sound(row.name, 3, 4, 0, 1, 1, 1);
+        mixer.test_render(out.data(), length + rate / 10);
+        int peak = 0;
+        for (int16_t v : out) peak = std::max(peak, std::abs(int(v)));
+        EXPECT_GT(peak, 1000);
+        mixer.manage_all_sources();
+        EXPECT_EQ(mixer.test_voices_in_use(), 0);
+    }
+    EXPECT_EQ(count, 65);
 }
 
 }  // namespace
