@@ -541,14 +541,15 @@ ImagePtr preview_fallback() {
 RGBA floor_tile(int t, float lx, float ly, float x, float y) {
     const float n = fbm(x / 24, y / 24, 401 + t, 4);
     const float grain = noise(x / 60, y / 2, 402);
-    float base = 0.19f + 0.06f * n + 0.03f * grain;
+    float base = 0.13f + 0.05f * n + 0.025f * grain;
     const float plate = (t == 1 || t == 6) ? 256.0f : 128.0f;
     const float px = std::fmod(lx, plate), py = std::fmod(ly, plate);
     const float seam = std::min({px, plate - px, py, plate - py});
     if (seam < 1.5f) base *= 0.45f;
     else if (seam < 4) base *= 1.15f;
-    RGBA c{base * 0.85f, base * 0.95f, base * 1.1f, 1};
+    RGBA c{base * 0.82f, base * 0.95f, base * 1.15f, 1};
     const float cx = lx - 128, cy = ly - 128;
+    const RGBA paint = hex(0x7a8694);  // worn floor markings
     auto grate = [&](float size) {
         const float gx = std::fmod(lx, size), gy = std::fmod(ly, size);
         return gx > size * 0.2f && gx < size * 0.8f && gy > size * 0.2f && gy < size * 0.8f;
@@ -565,11 +566,11 @@ RGBA floor_tile(int t, float lx, float ly, float x, float y) {
     case 5:  // and along the left
         if ((t == 4 ? ly : lx) < 28) c = std::fmod(lx + ly, 40.0f) < 20 ? RGBA{0.85f, 0.5f, 0.1f, 1} : RGBA{0.08f, 0.08f, 0.08f, 1};
         break;
-    case 6: {  // landing circle
+    case 6: {  // landing ring with four ticks
         const float d = std::hypot(cx, cy);
-        if (std::fabs(d - 96) < 5) c = mix(c, hex(0xe8eef4), 0.8f);
-        if (d < 60 && std::fabs(cx) < 8) c = mix(c, hex(0xe8eef4), 0.8f);
-        if (d < 60 && std::fabs(cy) < 8 && cx < 0) c = mix(c, hex(0xe8eef4), 0.8f);
+        if (std::fabs(d - 96) < 5) c = mix(c, paint, 0.6f);
+        const bool tick = d > 62 && d < 92 && (std::fabs(cx) < 5 || std::fabs(cy) < 5);
+        if (tick || d < 8) c = mix(c, paint, 0.6f);
         break;
     }
     case 7:  // guide lights along y
@@ -597,7 +598,7 @@ RGBA floor_tile(int t, float lx, float ly, float x, float y) {
     case 12: {  // arrow marking
         const bool shaft = std::fabs(cx) < 10 && cy > -70 && cy < 30;
         const bool head = cy <= -30 && cy > -90 && std::fabs(cx) < (cy + 90) * 0.7f && cy < -30 + 1e3f && cy >= -90;
-        if (shaft || (head && cy < -30)) c = mix(c, hex(0xd8dee4), 0.75f);
+        if (shaft || (head && cy < -30)) c = mix(c, paint, 0.6f);
         break;
     }
     case 13:  // cable trench

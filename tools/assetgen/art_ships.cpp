@@ -25,7 +25,7 @@ Style style_of(int model) {
     switch (model) {
     case 0:
     case 3:  // THE ORDER OF MAGNITUDE: dark gunmetal, heavy plates, orange sensors
-        return {hex(0x8a949e), hex(0x3a4048), hex(0x23272c), hex(0xff8a1e), hex(0xffb050), 0};
+        return {hex(0xa2acb6), hex(0x4a525c), hex(0x23272c), hex(0xff8a1e), hex(0xffb050), 0};
     case 1:
     case 2:  // THE DENTAI: pale blue-grey, sleek, cyan lights
         return {hex(0xdfe8f0), hex(0x7f8fa0), hex(0x3c4856), hex(0x28e0ff), hex(0x60f0ff), 1};
