@@ -64,6 +64,20 @@ void make_loop(Samples& s, size_t loop_n) {
                s[loop_n + i] * std::cos(t * static_cast<float>(M_PI) / 2);
     }
     s.resize(loop_n);
+    // The encoder is least exact at the ends of a file: start the loop where
+    // the signal is quietest, so that any error at the seam is small.
+    const size_t w = 128;
+    size_t best = 0;
+    double best_energy = 1e30;
+    for (size_t i = 0; i < loop_n; i += 16) {
+        double e = 0;
+        for (size_t j = 0; j < 2 * w; ++j) e += std::fabs(s[(i + loop_n - w + j) % loop_n]);
+        if (e < best_energy) {
+            best_energy = e;
+            best = i;
+        }
+    }
+    std::rotate(s.begin(), s.begin() + static_cast<long>(best), s.end());
 }
 
 bool write_ogg(const std::string& path, const Samples& s, uint32_t serial) {
