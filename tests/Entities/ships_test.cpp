@@ -9,7 +9,7 @@ namespace {
 // World point of a mirrored ship-frame point: position - rotate(point, heading).
 CVector world(const CVector& pos, const CVector& mirrored, float heading) { return pos - mirrored.rotate(heading); }
 
-TEST(ShipTable, RowsAsSpecified) {
+TEST(ShipTable, EightModelRows) {
     make_ships();
     struct Row {
         int armor;

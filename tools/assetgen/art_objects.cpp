@@ -130,9 +130,9 @@ ImagePtr blob() {
         const float wobble = 0.8f + 0.15f * noise(std::cos(ang) * 2 + 3, std::sin(ang) * 2 + 3, 5);
         const float d = std::sqrt(u * u + v * v) / wobble;
         const float a = smoothstep(1.0f, 0.9f, d);
-        const float spec = std::exp(-((u + 0.3f) * (u + 0.3f) + (v + 0.3f) * (v + 0.3f)) * 30);
+        const float shine = std::exp(-((u + 0.3f) * (u + 0.3f) + (v + 0.3f) * (v + 0.3f)) * 30);
         RGBA c = mix(hex(0x2c8a10), hex(0xa8ff40), clamp01(1.1f - d));
-        c = mix(c, hex(0xf0ffe0), spec);
+        c = mix(c, hex(0xf0ffe0), shine);
         c.a = a * (0.75f + 0.25f * (1 - d));
         return c;
     });
