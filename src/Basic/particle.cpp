@@ -1,5 +1,7 @@
 #include "Basic/particle.hpp"
 
+#include <initializer_list>
+
 particle_set particles;
 
 CParticle::CParticle() = default;
@@ -55,11 +57,29 @@ void CParticle::set_layer(int l) {
     }
 }
 
+namespace {
+
+// Steps of a sheet, anim_speed x frames_h x frames_v. Sizes come from object
+// files, and three ints can overflow even 64 bits: the product is kept
+// within +-2^31, which changes no rule for a counter below INT_MAX and lets
+// one at INT_MAX wrap or hold instead of overflowing.
+long long sheet_steps(const graphical& g) {
+    constexpr long long cap = 1LL << 31;
+    long long t = g.anim_speed;
+    for (long long f : {g.frames_h, g.frames_v}) {
+        t *= f;  // |t| <= 2^31 before, so at most 2^62
+        if (t > cap) t = cap;
+        if (t < -cap) t = -cap;
+    }
+    return t;
+}
+
+}  // namespace
+
 void CParticle::update_counter() {
     graphical& g = gfx;
     int& c = g.anim_counter;
-    // Sizes come from object files: multiply wide so that no product overflows.
-    const long long total = static_cast<long long>(g.anim_speed) * g.frames_h * g.frames_v;
+    const long long total = sheet_steps(g);
     const int a = g.animation;
     if (a == NO_ANIM) return;
     if (g.anim_pause > 0 && g.anim_pause_counter > 0) {
@@ -77,7 +97,7 @@ void CParticle::update_counter() {
         --c;
     } else if (a == BACK) {
         g.animation = FORTH;
-    } else if (a == FADE_FORTH && c < g.anim_speed - 1) {
+    } else if (a == FADE_FORTH && c + 1LL < g.anim_speed) {
         ++c;
     } else if (a == FADE_FORTH) {
         g.anim_pause_counter = g.anim_pause;

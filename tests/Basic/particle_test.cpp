@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <limits>
 #include <string>
 #include <tuple>
 #include <vector>
@@ -167,6 +168,31 @@ TEST(ParticleAnimation, HugeSheetSizesDoNotOverflow) {
     p.gfx.anim_counter = 2147483646;
     p.update_counter();
     EXPECT_EQ(p.gfx.anim_counter, 2147483647);
+    p.update_counter();  // the counter wraps instead of running negative
+    EXPECT_EQ(p.gfx.anim_counter, 0);
+
+    // Object files can hold any int: sheets whose step total lies beyond 64
+    // bits (here 2^64 exactly) still run, and run out only at the int limit.
+    for (int mode : {LOOP, ONCE, FORTH}) {
+        SCOPED_TRACE(mode_letter(mode));
+        CParticle q;
+        q.set_anim(1 << 22, 1 << 21, 1 << 21, mode);
+        q.update_counter();
+        EXPECT_EQ(q.gfx.anim_counter, 1);
+        EXPECT_EQ(q.gfx.animation, mode);
+        q.set_anim(-(1 << 22), 1 << 21, -(1 << 21), mode);  // an even number of signs
+        q.gfx.anim_counter = 2147483647;
+        q.update_counter();
+        EXPECT_EQ(q.gfx.anim_counter, mode == LOOP ? 0 : 2147483647);
+        EXPECT_EQ(q.gfx.animation, mode == FORTH ? BACK : mode);
+    }
+    // A fade ramp of the most negative length turns at once, as any
+    // non-positive one does.
+    CParticle f;
+    f.set_anim(0, 255, std::numeric_limits<int>::min(), FADE_FORTH);
+    f.update_counter();
+    EXPECT_EQ(f.gfx.anim_counter, 0);
+    EXPECT_EQ(f.gfx.animation, FADE_BACK);
 }
 
 struct Quad {
