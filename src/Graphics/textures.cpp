@@ -44,6 +44,9 @@ bool surface_to_rgba(SDL_Surface* surface, std::vector<unsigned char>& out) {
     const SDL_PixelFormat* f = surface->format;
     const int bpp = f->BytesPerPixel;
     if (bpp < 1 || bpp > 4) return false;
+    // Rows are read a whole byte or more per pixel: formats that pack several
+    // pixels into a byte have shorter rows.
+    if (f->BitsPerPixel < 8 || surface->pitch < surface->w * bpp) return false;
     if (SDL_MUSTLOCK(surface) && SDL_LockSurface(surface) < 0) return false;
 
     const int w = surface->w;

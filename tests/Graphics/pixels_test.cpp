@@ -160,6 +160,17 @@ TEST(ImageConversion, SixteenBitAndUnreadableSurfaces) {
     EXPECT_TRUE(out.empty());
 }
 
+TEST(ImageConversion, PackedBitFormatsAreRefused) {
+    // One bit per pixel: eight pixels share a byte, so a row is far shorter
+    // than one byte per pixel. Reading it as bytes would run past the rows.
+    Surface s(SDL_CreateRGBSurface(SDL_SWSURFACE, 64, 2, 1, 0, 0, 0, 0));
+    ASSERT_TRUE(s);
+    ASSERT_LT(s->pitch, 64);
+    Bytes out{1, 2, 3};
+    EXPECT_FALSE(CDisplay::surface_to_rgba(s.get(), out));
+    EXPECT_TRUE(out.empty());
+}
+
 // --- OpenGL start-up checks ------------------------------------------------
 
 TEST(GlChecks, VersionIsReadAsNumbers) {
