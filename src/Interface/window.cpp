@@ -162,7 +162,7 @@ int CButton::handle_input(int key, unsigned short unicode) {
         return 0;
     case SDLK_RETURN:
     case SDLK_ESCAPE:
-        if (cursor_pos < len) title.erase(cursor_pos, 1);
+        if (cursor_pos < len && title[cursor_pos] == cursor_char) title.erase(cursor_pos, 1);
         if (CActive::ptr) CActive::ptr->active = false;
         CActive::ptr = nullptr;
         return 0;

@@ -220,6 +220,22 @@ TEST_F(Widgets, CursorStaysInsideARewrittenTitle) {
     EXPECT_EQ(CActive::read(), nullptr);
 }
 
+// A key binding waiting for its key holds the focus without a cursor; when it
+// still holds it on another screen, keys reach it through line editing.
+TEST_F(Widgets, ReturnAndEscapeRemoveOnlyTheCursor) {
+    CWindow win(0, 0, 200, 100, "");
+    win.add_button(0, 0, 100, 20, "left", -1, 0);
+    CButton* key = win.buttons[0];
+    for (int k : {SDLK_RETURN, SDLK_ESCAPE}) {
+        CActive::write(key);
+        key->active = true;
+        key->handle_input(k, static_cast<unsigned short>(k));
+        EXPECT_EQ(key->title, "left");
+        EXPECT_FALSE(key->active);
+        EXPECT_EQ(CActive::read(), nullptr);
+    }
+}
+
 TEST_F(Widgets, DestroyingAWindowReleasesTheFocus) {
     auto win = std::make_unique<CWindow>(0, 0, 200, 100, "");
     win->add_button(0, 0, 100, 20, "name", -1, 0);
