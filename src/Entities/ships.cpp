@@ -2,10 +2,6 @@
 
 #include <initializer_list>
 
-namespace global {
-CShip ships[ship_models];
-}
-
 namespace {
 
 struct point {
