@@ -33,7 +33,10 @@ TEST_F(Figures, PointListBuildsAClosedOutline) {
     // Only the first point sets the radius, even when others lie farther out.
     EXPECT_FLOAT_EQ(f.props.radius, 0.5f);
     EXPECT_FALSE(f.props.immovable);
-    EXPECT_EQ(f.layer + f.type + f.counter + f.col_type, 0);
+    EXPECT_EQ(f.layer, 0);
+    EXPECT_EQ(f.type, 0);
+    EXPECT_EQ(f.counter, 0);
+    EXPECT_EQ(f.col_type, POLYGON);
     for (int k = 0; k < 7; ++k) EXPECT_TRUE(f.col_layers[k]);
     EXPECT_FALSE(f.col_layers[7]);
 }
@@ -52,7 +55,8 @@ TEST_F(Figures, FewerThanThreePointsMakeANonSolidFigure) {
     CFigure bare;
     EXPECT_FALSE(bare.is_solid());
     EXPECT_EQ(bare.pos, CVector());
-    EXPECT_EQ(bare.ang_pos + bare.ang_vel, 0.0f);
+    EXPECT_EQ(bare.ang_pos, 0.0f);
+    EXPECT_EQ(bare.ang_vel, 0.0f);
 }
 
 TEST_F(Figures, OutlineCacheFollowsTheSetters) {
@@ -73,7 +77,8 @@ TEST_F(Figures, OutlineCacheFollowsTheSetters) {
     box->set_ang_vel(0.57075f);
     box->triangles_future_compute();
     EXPECT_NEAR(box->triangles_future[0]->a.x, -2.0f, 0.003f);
-    EXPECT_EQ(box->get_ang_pos() + box->get_ang_vel(), 1.57075f);
+    EXPECT_EQ(box->get_ang_pos(), 1.0f);
+    EXPECT_EQ(box->get_ang_vel(), 0.57075f);
 }
 
 TEST_F(Figures, EdgeListsOfDifferentSizesAreReadSafely) {
@@ -121,7 +126,8 @@ TEST_F(Figures, Factories) {
         EXPECT_FLOAT_EQ(t->props.inertia, 20.0f * 8.0f / 12.0f);
         EXPECT_FLOAT_EQ(t->props.radius, 3.0f);
         EXPECT_EQ(t->gfx.geometry.size(), 4u);
-        EXPECT_EQ(t->type + t->layer, 0);
+        EXPECT_EQ(t->type, 0);
+        EXPECT_EQ(t->layer, 0);
     }
     EXPECT_EQ(ul->triangles[1]->a, CVector(1, 1.5f));  // (a/4, 3b/4)
     EXPECT_EQ(ur->triangles[2]->a, CVector(1.5f, -1));  // (3a/4, -b/4)

@@ -53,7 +53,10 @@ TEST_F(ParticleSet, ConstructorsAndSetGfx) {
     EXPECT_EQ(p->gfx.texture, -1);
     EXPECT_EQ(p->gfx.blend, ALPHA);
     EXPECT_EQ(p->gfx.animation, NO_ANIM);
-    EXPECT_EQ(p->gfx.colour.r + p->gfx.colour.g + p->gfx.colour.b + p->gfx.colour.a, 4.0f);
+    EXPECT_EQ(p->gfx.colour.r, 1.0f);
+    EXPECT_EQ(p->gfx.colour.g, 1.0f);
+    EXPECT_EQ(p->gfx.colour.b, 1.0f);
+    EXPECT_EQ(p->gfx.colour.a, 1.0f);
     ASSERT_EQ(p->gfx.geometry.size(), 4u);
     EXPECT_EQ(p->gfx.geometry[0], CVector(2, 2));
     EXPECT_EQ(p->gfx.geometry[1], CVector(2, -2));
@@ -73,7 +76,8 @@ TEST_F(ParticleSet, ConstructorsAndSetGfx) {
     CParticle loose;
     EXPECT_FALSE(in_set(&loose));
     EXPECT_EQ(loose.pos, CVector());
-    EXPECT_EQ(loose.type + loose.counter, 0);
+    EXPECT_EQ(loose.type, 0);
+    EXPECT_EQ(loose.counter, 0);
     EXPECT_FALSE(loose.ang_from_dir);
 }
 
@@ -87,7 +91,8 @@ TEST(Particle, SetAnimFillsSheetOrFadeFields) {
     EXPECT_EQ(p.gfx.frames_h, 4);
     EXPECT_EQ(p.gfx.anim_speed, 3);
     EXPECT_EQ(p.gfx.animation, LOOP);
-    EXPECT_EQ(p.gfx.anim_pause + p.gfx.anim_pause_counter, 0);
+    EXPECT_EQ(p.gfx.anim_pause, 0);
+    EXPECT_EQ(p.gfx.anim_pause_counter, 0);
     EXPECT_EQ(p.gfx.anim_counter, 9);  // left to the creator
 
     p.set_anim(10, 200, 50, FADE_FORTH);
@@ -226,8 +231,11 @@ TEST(ParticleAnimation, FrameToTextureCoordinates) {
     for (int mode : {NO_ANIM, FADE_LOOP, FADE_FORTH}) {
         g.animation = mode;
         ASSERT_TRUE(sprite_coords(g, q.tc));
-        EXPECT_EQ(q.tc[0][0] + q.tc[0][1] + q.tc[3][1], 3.0f);
-        EXPECT_EQ(q.tc[2][0] + q.tc[2][1], 0.0f);
+        const float whole[4][2] = {{1, 1}, {1, 0}, {0, 0}, {0, 1}};
+        for (int i = 0; i < 4; ++i) {
+            EXPECT_EQ(q.tc[i][0], whole[i][0]) << mode << " " << i;
+            EXPECT_EQ(q.tc[i][1], whole[i][1]) << mode << " " << i;
+        }
     }
     // Sheets from object files without rows, columns or speed draw nothing.
     g.animation = ONCE;
@@ -260,7 +268,10 @@ TEST(ParticleAnimation, FadeColour) {
     g.anim_counter = 0;
     g.fade_lower = 0;
     c = draw_colour(g);
-    EXPECT_EQ(c.r + c.g + c.b, 0.0f);  // adds nothing at opacity 0
+    // Adds nothing at opacity 0.
+    EXPECT_EQ(c.r, 0.0f);
+    EXPECT_EQ(c.g, 0.0f);
+    EXPECT_EQ(c.b, 0.0f);
     // The block's own colour is never touched.
     EXPECT_EQ(g.colour.a, 0.8f);
     // A ramp without length stays at its lower bound.

@@ -86,7 +86,7 @@ TEST(Vector, RotateTurnsCounterClockwiseAndKeepsZ) {
     expect_vec(CVector(0, 1).rotate(0.7f), -std::sin(0.7f), std::cos(0.7f), 0, 0.0012f);
 }
 
-TEST(Vector, RotateMatchesExactRotationOverTheSpecifiedRange) {
+TEST(Vector, RotateMatchesExactRotationFromMinusOneTurnToTwoTurns) {
     const CVector v(1.7f, -0.6f);
     for (float a = -6.2831f; a <= 12.5662f; a += 0.01f) {
         const float c = std::cos(a), s = std::sin(a);

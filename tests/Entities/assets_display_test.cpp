@@ -72,7 +72,7 @@ TEST_F(DisplayAssets, SpritesUprightAndGlowsCleanOverBlack) {
         CDisplay::draw_pixels(340, 120, 200, 200, white, CDisplay::set_texture("explode"), ADD, 0);
         CDisplay::draw_pixels(540, 120, 60, 60, white, CDisplay::set_texture("crosshair"), ALPHA, 0);
     });
-    f.save_png("asset_scene.png");
+    f.save_png(testkit::output_path("asset_scene.png"));
     // Ship 1's sprite spans y 260..460 on screen at 33 px per unit, centred
     // 0.5 units ahead of the ship: the hull is 1.2 units wide at y 2.2 near
     // the nose and 3.4 units at y -0.9 near the tail.

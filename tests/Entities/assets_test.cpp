@@ -206,7 +206,7 @@ TEST_F(AssetFiles, EveryImageIsEightBitRgbaAndFollowsItsBlendRule) {
     }
 }
 
-TEST_F(AssetFiles, ImageSizesThePartsRelyOn) {
+TEST_F(AssetFiles, ImageSizesTheHudAndMenusAssume) {
     struct Size {
         const char* file;
         int w, h;

@@ -11,6 +11,7 @@
 #include "Basic/figure.hpp"
 #include "Basic/particle.hpp"
 #include "Graphics/graphics.hpp"
+#include "gl_calls.hpp"
 #include "testkit.hpp"
 #include "world.hpp"
 
@@ -56,7 +57,7 @@ protected:
         });
     }
     void save(const Frame& f, const std::string& name) {
-        f.save_png(::testing::TempDir() + name);
+        f.save_png(testkit::output_path(name));
     }
     std::filesystem::path dir;
 };
@@ -165,7 +166,11 @@ TEST_F(DisplayBodies, ParticleSheetCellRatioAndFades) {
     p->gfx.anim_counter = 5;
     f = draw_bodies();
     EXPECT_TRUE(near(f.at(130, 150), 20, 15, 45, 3)) << to_string(f.at(130, 150));
-    EXPECT_EQ(p->gfx.colour.r + p->gfx.colour.a, 2.0f);  // the particle's colour is untouched
+    // The particle's own colour is untouched.
+    EXPECT_EQ(p->gfx.colour.r, 1.0f);
+    EXPECT_EQ(p->gfx.colour.g, 1.0f);
+    EXPECT_EQ(p->gfx.colour.b, 1.0f);
+    EXPECT_EQ(p->gfx.colour.a, 1.0f);
 }
 
 TEST_F(DisplayBodies, ParticleBlendIsRestored) {
@@ -192,10 +197,14 @@ TEST(HeadlessBodies, DrawingWithoutAWindowDoesNothing) {
     box->gfx.outline = true;
     auto* p = new CParticle(0, 0, 1);
     p->set_gfx(5, white, ADD);
+    const long before = testkit::gl_calls();
     box->display();
     box->draw();
+    box->draw_o();
+    box->draw_grid();
     p->display(0);
     p->draw();
+    EXPECT_EQ(testkit::gl_calls(), before);
     EXPECT_EQ(p->gfx.colour.r, 1.0f);
     testkit::WorldTest::clear_world();
 }

@@ -575,7 +575,7 @@ TEST_F(DisplayTexture, SplitScreenFrameScreenshot) {
                                ALPHA);
         },
         [] { CDisplay::draw_box(319, 0, 2, 360, white); });
-    const std::string path = (std::filesystem::temp_directory_path() / "zentrova-split-screen.png").string();
+    const std::string path = testkit::output_path("split-screen.png");
     ASSERT_TRUE(f.save_png(path));
     std::printf("frame saved to %s\n", path.c_str());
     // The divider, both bars and both worlds are there.

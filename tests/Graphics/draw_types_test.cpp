@@ -14,11 +14,21 @@ TEST(DrawTypes, DefaultsAreDefined) {
     EXPECT_EQ(g.ratio, 1.0f);
     EXPECT_EQ(g.blend, ALPHA);
     EXPECT_EQ(g.animation, NO_ANIM);
-    EXPECT_EQ(g.colour.r + g.colour.g + g.colour.b + g.colour.a, 4.0f);
-    EXPECT_EQ(g.frames_h + g.frames_v + g.anim_speed + g.layer, 0);
+    EXPECT_EQ(g.colour.r, 1.0f);
+    EXPECT_EQ(g.colour.g, 1.0f);
+    EXPECT_EQ(g.colour.b, 1.0f);
+    EXPECT_EQ(g.colour.a, 1.0f);
+    EXPECT_EQ(g.frames_h, 0);
+    EXPECT_EQ(g.frames_v, 0);
+    EXPECT_EQ(g.anim_speed, 0);
+    EXPECT_EQ(g.layer, 0);
     EXPECT_TRUE(g.geometry.empty());
     const physical p;
-    EXPECT_EQ(p.mass + p.inertia + p.radius + p.drag + p.elasticity, 0.0f);
+    EXPECT_EQ(p.mass, 0.0f);
+    EXPECT_EQ(p.inertia, 0.0f);
+    EXPECT_EQ(p.radius, 0.0f);
+    EXPECT_EQ(p.drag, 0.0f);
+    EXPECT_EQ(p.elasticity, 0.0f);
     EXPECT_FALSE(p.immovable || p.rotate);
 }
 

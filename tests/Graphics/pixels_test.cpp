@@ -3,11 +3,16 @@
 
 #include <SDL.h>
 
+#include <unistd.h>
+
 #include <cstring>
+#include <filesystem>
 #include <memory>
+#include <string>
 
 #include "Graphics/gl_api.hpp"
 #include "Graphics/graphics.hpp"
+#include "gl_calls.hpp"
 #include "testkit.hpp"
 
 namespace {
@@ -215,7 +220,12 @@ TEST(GlChecks, ExtensionMatchesWholeTokens) {
 // Simulation code runs headless: nothing here may touch OpenGL or fail.
 TEST(Headless, TexturesAndDrawingDoNothing) {
     ASSERT_FALSE(CDisplay::has_window());
-    EXPECT_EQ(CDisplay::load_texture("gfx/ship0.png", "ship0", false), -1);
+    // A readable image, so that only the missing window stops the loader.
+    const std::string path = testkit::output_path("headless-" + std::to_string(::getpid()) + ".png");
+    ASSERT_TRUE(testkit::write_png(path, 2, 2, Bytes(16, 255)));
+    const long before = testkit::gl_calls();
+    EXPECT_EQ(CDisplay::load_texture(path, "ship0", false), -1);
+    std::filesystem::remove(path);
     EXPECT_EQ(CDisplay::set_texture("ship0"), -1);
     EXPECT_EQ(CDisplay::reset_texture(), -1);
     EXPECT_EQ(CDisplay::unload_texture("ship0"), -1);
@@ -231,6 +241,7 @@ TEST(Headless, TexturesAndDrawingDoNothing) {
     calls = 0;
     EXPECT_EQ(CDisplay::render_frame([](int) { ++calls; }, [](int) { ++calls; }, [] { ++calls; }), 0);
     EXPECT_EQ(calls, 0);
+    EXPECT_EQ(testkit::gl_calls(), before);
 }
 
 TEST(Headless, WindowRequestsAreRecorded) {
@@ -297,7 +308,10 @@ TEST(Views, OutOfRangeIndicesChangeNothing) {
     EXPECT_EQ(CDisplay::change_view(1, 5, 6, 7, 8), 0);
     EXPECT_EQ(CDisplay::set_view_camera(1, CVector(1, 2, -55), 90.0f), 0);
     EXPECT_TRUE(v1.active);
-    EXPECT_EQ(v1.x + v1.y + v1.w + v1.h, 26);
+    EXPECT_EQ(v1.x, 5);
+    EXPECT_EQ(v1.y, 6);
+    EXPECT_EQ(v1.w, 7);
+    EXPECT_EQ(v1.h, 8);
     EXPECT_EQ(v1.camera, CVector(1, 2, -55));
     EXPECT_EQ(v1.tilt, 90.0f);
     EXPECT_EQ(CDisplay::deactivate_view(1), 0);

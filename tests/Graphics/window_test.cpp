@@ -26,7 +26,7 @@ TEST_F(DisplayHarness, ScissoredClearAndScreenshot) {
     glDisable(GL_SCISSOR_TEST);
     EXPECT_TRUE(testkit::near(testkit::read_pixel(10, 10), 255, 0, 0));
     EXPECT_TRUE(testkit::near(testkit::read_pixel(width - 10, height - 10), 0, 0, 0));
-    const std::string path = ::testing::TempDir() + "harness.png";
+    const std::string path = testkit::output_path("harness.png");
     EXPECT_TRUE(testkit::screenshot(path));
 }
 

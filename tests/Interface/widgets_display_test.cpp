@@ -122,7 +122,7 @@ TEST_F(DisplayWidgets, RangeWithoutArrowTexturesShowsTextArrows) {
 int plain_texture(const std::string& name, uint8_t r, uint8_t g, uint8_t b) {
     std::vector<uint8_t> px;
     for (int i = 0; i < 16; ++i) px.insert(px.end(), {r, g, b, 255});
-    const std::string path = ::testing::TempDir() + "zentrova_" + name + ".png";
+    const std::string path = testkit::output_path("widget-texture-" + name + ".png");
     EXPECT_TRUE(testkit::write_png(path, 4, 4, px));
     EXPECT_EQ(CDisplay::load_texture(path, name, false), 0);
     const int id = CDisplay::set_texture(name);
@@ -273,7 +273,7 @@ TEST_F(DisplayWidgets, MenuAndLogScreenshot) {
         log.draw();
         win.draw();
     });
-    const std::string path = ::testing::TempDir() + "zentrova_widgets.png";
+    const std::string path = testkit::output_path("widgets.png");
     ASSERT_TRUE(f.save_png(path));
     std::printf("screenshot: %s\n", path.c_str());
 

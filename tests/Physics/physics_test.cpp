@@ -73,7 +73,10 @@ TEST_F(Physics, TwoMovableBoxesGetEveryContactTwice) {
 TEST_F(Physics, AMovableBoxOnAnImmovableOneGetsEachContactOnce) {
     CFigure* ground = new_box(0, 0, 10, 2, 1);
     ground->props.immovable = true;
+    // Falling at 0.2 per step; without spin the two corners share one impulse.
     CFigure* box = new_box(0, 1.9f, 2, 2, 1);
+    box->vel = CVector(0, -0.2f);
+    box->props.rotate = false;
     CPhysics::update();
     ASSERT_EQ(CPhysics::contacts.size(), 2u);  // the box's two lower corners
     for (const CContact* c : CPhysics::contacts) {
@@ -88,7 +91,10 @@ TEST_F(Physics, AMovableBoxOnAnImmovableOneGetsEachContactOnce) {
     EXPECT_EQ(box->contacts.size(), 2u);
     EXPECT_EQ(ground->contacts.size(), 2u);
     EXPECT_EQ(ground->vel, CVector());  // never moved
-    EXPECT_GE(box->vel.y, 0.0f);        // pushed out, not in
+    // The first corner bounces the box back at e = 0.9 * 0.9 of its speed; the
+    // second corner then separates and gets nothing.
+    EXPECT_NEAR(box->vel.y, 0.81f * 0.2f, 1e-6f);
+    EXPECT_EQ(box->vel.x, 0.0f);
     // reset empties the world's list and every copy.
     CPhysics::reset();
     EXPECT_TRUE(CPhysics::contacts.empty());

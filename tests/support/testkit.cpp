@@ -264,6 +264,13 @@ void TempDirTest::TearDown() {
     std::filesystem::remove_all(dir, ec);
 }
 
+std::string output_path(const std::string& name) {
+    const std::filesystem::path folder = ZENTROVA_TEST_OUTPUT_DIR;
+    std::error_code ec;
+    std::filesystem::create_directories(folder, ec);
+    return (folder / name).string();
+}
+
 void write_file(const std::filesystem::path& path, const std::string& text) {
     if (path.has_parent_path()) std::filesystem::create_directories(path.parent_path());
     std::ofstream f(path, std::ios::binary);

@@ -87,6 +87,11 @@ private:
     std::filesystem::path old_cwd;
 };
 
+// A path for a file a test leaves behind to be looked at (screenshots): in
+// the build tree's test-output folder, created on demand, so that runs in two
+// build trees never write the same file.
+std::string output_path(const std::string& name);
+
 // Writes `text` to a file, creating its folders.
 void write_file(const std::filesystem::path& path, const std::string& text);
 
