@@ -205,7 +205,7 @@ int solve_col(CFigure* one, CFigure* two, CVector pts_1, const CVector* pts_2, f
     float kn = 0.0f;
     float kt = 0.0f;
     auto add_body = [&](const physical& p, CVector r) {
-        if (p.immovable) return;
+        if (!p.takes_impulses()) return;
         kn += 1.0f / p.mass;
         kt += 1.0f / p.mass;
         if (!p.rotate) return;
@@ -216,7 +216,7 @@ int solve_col(CFigure* one, CFigure* two, CVector pts_1, const CVector* pts_2, f
     };
     add_body(p1, r1);
     add_body(p2, r2);
-    // Two immovable bodies, or masses that make no sense: no impulse.
+    // Two bodies that take no impulse: nothing to solve.
     if (!(kn > 0.0f) || !(kt > 0.0f)) return 0;
 
     float jn = -(1.0f + e) * vrn / kn;
@@ -257,8 +257,13 @@ void CFigure::set_phy(bool s, float a, float b, float m, float i, float f, float
 
 void CFigure::reset() { contacts.clear(); }
 
+bool physical::takes_impulses() const {
+    if (immovable || !std::isfinite(mass) || mass <= 0.0f) return false;
+    return !rotate || (std::isfinite(inertia) && inertia > 0.0f);
+}
+
 void CFigure::apply_force(CVector point, CVector force) {
-    if (props.immovable) return;
+    if (!props.takes_impulses()) return;
     vel += force / props.mass;
     if (props.rotate) ang_vel += (point.x * force.y - point.y * force.x) / props.inertia;
     triangles_future_compute();

@@ -25,6 +25,11 @@ struct physical {
     bool immovable = false;      // never moved, never starts a pair test
     bool rotate = false;         // impulses change the spin
     int special_type = 0;        // unused
+
+    // Movable, with a finite positive mass and, when it turns, a finite
+    // positive inertia. Anything else (a figure before set_phy, a piece of
+    // density 0) is moved by no impulse, drag included.
+    bool takes_impulses() const;
 };
 
 // One contact: a vertex of `one` found inside the predicted outline of `two`.

@@ -41,10 +41,19 @@ CVector line_segment_intersect(CVector one, CVector two, float a, float b, float
             const float c2 = one.y - one.x * a2;
             if (a2 == a) return {};  // parallel
             x = (b * c2 - c * b2) / (a * b2 - b * a2);
+            // The crossing's y on the flatter of the two lines: on a steep line
+            // a*x and c nearly cancel, and the error would exceed the tolerance
+            // against a flat edge. Measured from the segment's own start, a
+            // horizontal edge gives its y exactly.
+            if (std::fabs(a2 * b) < std::fabs(a * b2)) {
+                y = one.y + (x - one.x) * a2;
+            } else {
+                y = (x * a + c) / (-b);
+            }
         } else {
             x = one.x;
+            y = (x * a + c) / (-b);
         }
-        y = (x * a + c) / (-b);
     }
     constexpr float tol = 0.001f;
     if (min(one.x, two.x) - tol <= x && x <= max(one.x, two.x) + tol && min(one.y, two.y) - tol <= y &&

@@ -217,6 +217,210 @@ TEST_F(Physics, InelasticPassesAndDegenerateMasses) {
     EXPECT_EQ(box->vel, CVector(0, -0.2f));
 }
 
+// The impulse arithmetic with numbers worked out from the formulas: boxes of
+// 2 x 2 at density 1 have mass 8 and inertia 8 * 8 / 12 = 16 / 3, elasticity
+// 0.9 and friction 0.4, so two of them meet with e = 0.81 and f = 0.16.
+
+TEST_F(Physics, ABoxSlidingOntoTheFloorLosesExactlyTheFrictionBound) {
+    struct Case {
+        const char* name;
+        float box_friction, floor_friction;
+        float vel_x;  // expected after the step
+    };
+    // Moving at (0.3, -0.2) onto the floor: n = (0, -1), vrn = -0.2, vrt = -0.3.
+    // jn = 1.81 * 0.2 * 8 = 2.896 stops the fall and bounces it at 0.162; the
+    // friction impulse would be 0.3 * 8 = 2.4 but is bounded by f * jn.
+    const Case cases[] = {
+        {"bounded: f = 0.16 takes 0.16 * 2.896 / 8", 0.4f, 0.4f, 0.3f - 0.05792f},
+        {"bounded: f = 0.5 takes 0.5 * 2.896 / 8", 0.5f, 1.0f, 0.3f - 0.181f},
+        {"unbounded: f = 1 stops the slide", 1.0f, 1.0f, 0.0f},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        CFigure* ground = new_box(0, 0, 10, 2, 1);
+        ground->props.immovable = true;
+        ground->props.friction = c.floor_friction;
+        CFigure* box = new_box(0, 1.9f, 2, 2, 1);
+        box->props.rotate = false;
+        box->props.friction = c.box_friction;
+        box->vel = CVector(0.3f, -0.2f);
+        CPhysics::update();
+        ASSERT_EQ(CPhysics::contacts.size(), 2u);
+        EXPECT_NEAR(box->vel.x, c.vel_x, 1e-5f);
+        EXPECT_NEAR(box->vel.y, 0.162f, 1e-5f);
+        testkit::WorldTest::clear_world();
+    }
+}
+
+// Two boxes closing at 0.4 along x, one contact: a's corner in b's left edge.
+struct Closing {
+    CFigure* a;
+    CFigure* b;
+};
+Closing closing_boxes() {
+    CFigure* a = new_box(-1.05f, 0, 2, 2, 1);
+    CFigure* b = new_box(1.05f, 0.5f, 2, 2, 1);
+    a->props.rotate = false;
+    b->props.rotate = false;
+    a->vel = CVector(0.2f, 0);
+    b->vel = CVector(-0.2f, 0);
+    CPhysics::check_col(a, b);
+    return {a, b};
+}
+
+TEST_F(Physics, TheInelasticPassStopsTheApproachAndTheElasticOneReversesIt) {
+    Closing c = closing_boxes();
+    ASSERT_EQ(CPhysics::contacts.size(), 1u);
+    // elastic 0: jn = 0.4 / (1/8 + 1/8) = 1.6, each box loses 0.2.
+    CPhysics::resolve_collisions(0.0f);
+    EXPECT_NEAR(c.a->vel.x, 0.0f, 1e-6f);
+    EXPECT_NEAR(c.b->vel.x, 0.0f, 1e-6f);
+    // elastic 1: jn = 1.81 * 0.4 * 4 = 2.896, each box changes by 0.362 and
+    // they part at e * 0.4 = 0.324.
+    c.a->vel = CVector(0.2f, 0);
+    c.b->vel = CVector(-0.2f, 0);
+    CPhysics::resolve_collisions(1.0f);
+    EXPECT_NEAR(c.a->vel.x, -0.162f, 1e-6f);
+    EXPECT_NEAR(c.b->vel.x, 0.162f, 1e-6f);
+    EXPECT_NEAR(c.b->vel.x - c.a->vel.x, 0.81f * 0.4f, 1e-6f);
+    EXPECT_EQ(c.a->vel.y, 0.0f);
+    EXPECT_EQ(c.b->vel.y, 0.0f);
+}
+
+TEST_F(Physics, TheSecondRoundPassesAPushAlongAChain) {
+    // a box b resting against an immovable wall w, hit by a box a from the
+    // right; nothing bounces. Only a's turn tests the pair a, b, and b's
+    // contacts with the wall come first: [b in w, w in b, a in b, b in a].
+    CFigure* b = new_box(-0.05f, 0, 2, 2, 1);
+    CFigure* a = new_box(1.85f, 0.5f, 2, 2, 1);
+    CFigure* w = new_box(-2, 0.5f, 2, 2, 1);
+    w->props.immovable = true;
+    for (CFigure* f : {a, b, w}) {
+        f->props.rotate = false;
+        f->props.elasticity = 0.0f;
+        f->layer = f == a ? 1 : 2;
+    }
+    b->col_layers[1] = false;
+    a->vel = CVector(-0.2f, 0);
+    CPhysics::update();
+    ASSERT_EQ(CPhysics::contacts.size(), 4u);
+    // Each pass first stops b at the wall, then shares a's and b's closing
+    // speed between them: a goes -0.2, -0.1, -0.05 in round one and -0.025,
+    // -0.0125 in round two, and b ends the step with it.
+    EXPECT_NEAR(a->vel.x, -0.0125f, 1e-6f);
+    EXPECT_NEAR(b->vel.x, -0.0125f, 1e-6f);
+    EXPECT_EQ(w->vel, CVector());
+}
+
+TEST_F(Physics, AnOffCentreHitTurnsBothBodiesAndKeepsAngularMomentum) {
+    // b's lower left corner comes down into a's top edge left of a's centre.
+    // Their predicted angles are 0, their spins 0.05 and -0.03; a is twice as
+    // heavy (mass 16, inertia 8) so that the two levers cannot trade places.
+    CFigure* a = new_box(0, 0, 2, 2, 1);
+    CFigure* b = new_box(0.5f, 1.9f, 2, 2, 1);
+    a->props.mass = 16.0f;
+    a->props.inertia = 8.0f;
+    a->props.friction = b->props.friction = 1.0f;
+    a->ang_pos = -0.05f;
+    a->ang_vel = 0.05f;
+    b->ang_pos = 0.03f;
+    b->ang_vel = -0.03f;
+    b->vel = CVector(0.1f, -0.2f);
+    const CVector ca = a->pos + a->vel;
+    const CVector cb = b->pos + b->vel;
+    auto momentum = [&] {
+        return 16.0f * (ca ^ a->vel).z + 8.0f * a->ang_vel + 8.0f * (cb ^ b->vel).z + 16.0f / 3.0f * b->ang_vel;
+    };
+    const float before = momentum();
+    const CVector edge[2] = {{-1, 1}, {1, 1}};
+    // Levers r1 = (-1, -1) on b, r2 = (-0.4, 0.7) on a; n = (0, -1), t = (1, 0).
+    // vr = (-0.105, 0.15): vrn = -0.15, vrt = -0.105.
+    // kn = 1/16 + 1/8 + 1 * 3/16 + 0.16 / 8 = 0.395,
+    // kt = 1/16 + 1/8 + 1 * 3/16 + 0.49 / 8 = 0.43625.
+    // jn = 1.81 * 0.15 / kn = 0.687342, jt = 0.105 / kt = 0.240688.
+    CPhysics::solve_col(b, a, CVector(-1, -1), edge, 1.0f);
+    EXPECT_NEAR(b->vel.x, 0.0699140f, 2e-4f);
+    EXPECT_NEAR(b->vel.y, -0.1140823f, 2e-4f);
+    EXPECT_NEAR(b->ang_vel, -0.2040055f, 2e-4f);
+    EXPECT_NEAR(a->vel.x, 0.0150430f, 2e-4f);
+    EXPECT_NEAR(a->vel.y, -0.0429589f, 2e-4f);
+    EXPECT_NEAR(a->ang_vel, 0.0633069f, 2e-4f);
+    EXPECT_NEAR(before, -2.08f, 1e-5f);
+    EXPECT_NEAR(momentum(), before, 1e-3f);
+}
+
+TEST_F(Physics, AContactOnTurnedFiguresKeepsUnturnedPointsAndSignedVelocities) {
+    // A floor turned by 0.2 and a box whose predicted angle is 0.4: only the
+    // box's corner (-1, -1) reaches into the floor, 0.1 below its top edge.
+    CFigure* floor = new_box(0, 0, 10, 2, 1);
+    floor->props.immovable = true;
+    floor->set_ang_pos(0.2f);
+    CFigure* box = new_box(0, 2.34f, 2, 2, 1);
+    box->set_ang_pos(0.3f);
+    box->set_ang_vel(0.1f);
+    box->vel = CVector(0.1f, -0.2f);
+    CPhysics::check_col(box, floor);
+    ASSERT_EQ(CPhysics::contacts.size(), 1u);
+    for (const CContact& c : {*CPhysics::contacts[0], box->contacts.at(0), floor->contacts.at(0)}) {
+        EXPECT_EQ(c.one, box);
+        EXPECT_EQ(c.two, floor);
+        EXPECT_EQ(c.point_one, CVector(-1, -1));
+        EXPECT_EQ(c.points_two[0], CVector(-5, 1));
+        EXPECT_EQ(c.points_two[1], CVector(5, 1));
+        // The top edge turned by 0.2: n = (sin 0.2, -cos 0.2).
+        EXPECT_NEAR(c.col_normal.x, 0.198669f, 2e-3f);
+        EXPECT_NEAR(c.col_normal.y, -0.980067f, 2e-3f);
+        // The corner at r1 = (-0.53164, -1.31048) moves at vel + perp(r1) * 0.1
+        // = (0.23105, -0.25316); the floor's point is still: vr = -(that).
+        EXPECT_NEAR(c.perpendicular_vel, -0.294020f, 2e-3f);
+        EXPECT_NEAR(c.parallel_vel, -0.176146f, 2e-3f);
+    }
+}
+
+TEST_F(Physics, BodiesWithoutMassOrInertiaTakeNoImpulse) {
+    struct Case {
+        const char* name;
+        float mass, inertia;
+        bool rotate;
+    };
+    const Case cases[] = {
+        {"density 0", 0.0f, 0.0f, true},
+        {"inertia 0", 8.0f, 0.0f, true},
+        {"negative mass", -8.0f, 16.0f / 3.0f, true},
+        {"infinite mass", INFINITY, 16.0f / 3.0f, true},
+        {"inertia NaN", 8.0f, NAN, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        CFigure* ground = new_box(0, 0, 10, 2, 1);
+        ground->props.immovable = true;
+        CFigure* box = new_box(0.3f, 2.05f, 2, 2, 1);
+        box->props.mass = c.mass;
+        box->props.inertia = c.inertia;
+        box->props.rotate = c.rotate;
+        box->props.drag = 0.5f;
+        box->vel = CVector(0.05f, -0.2f);
+        CPhysics::update();
+        ASSERT_FALSE(CPhysics::contacts.empty());
+        EXPECT_EQ(box->vel, CVector(0.05f, -0.2f));
+        EXPECT_EQ(box->ang_vel, 0.0f);
+        box->update(1.0f);  // neither drag nor the fall makes it NaN
+        EXPECT_TRUE(std::isfinite(box->vel.x) && std::isfinite(box->vel.y));
+        EXPECT_TRUE(std::isfinite(box->pos.x) && std::isfinite(box->pos.y));
+        EXPECT_EQ(box->ang_vel, 0.0f);
+        testkit::WorldTest::clear_world();
+    }
+    // Without spin the inertia is never used: such a box still bounces.
+    CFigure* ground = new_box(0, 0, 10, 2, 1);
+    ground->props.immovable = true;
+    CFigure* box = new_box(0, 2.05f, 2, 2, 1);
+    box->props.inertia = 0.0f;
+    box->props.rotate = false;
+    box->vel = CVector(0, -0.2f);
+    CPhysics::update();
+    EXPECT_NEAR(box->vel.y, 0.162f, 1e-5f);
+}
+
 TEST_F(Physics, NonSolidFiguresNeverCollide) {
     const float pts[2][2] = {{1, 0}, {-1, 0}};
     auto* line = new CFigure(0, 0, 2, pts);
@@ -305,12 +509,14 @@ struct Motion {
     float ang_pos, ang_vel;
 };
 
-Motion integrate(Motion m, float gravity, float damping, float tm, float drag, float t, int slices) {
+Motion integrate(Motion m, float gravity, float damping, float tm, float drag, float t, int slices,
+                 float gravity_multi = 1.0f) {
     CPhysics::gravity = gravity;
     CPhysics::damping = damping;
     CPhysics::time_multiplier = tm;
     CFigure* f = new_box(0, 0, 2, 2, 1);
     f->props.drag = drag;
+    f->props.gravity_multi = gravity_multi;
     f->vel = m.vel;
     f->ang_pos = m.ang_pos;
     f->ang_vel = m.ang_vel;
@@ -334,6 +540,9 @@ TEST_F(Physics, UpdateTable) {
     EXPECT_FLOAT_EQ(m.vel.y, -0.487f);
     m = integrate({{0, -0.5f}, 0, 0}, -0.007f, 0, 1, 0, 1, 1);
     EXPECT_FLOAT_EQ(m.vel.y, -0.5f);
+    // The figure's own factor scales it: half gravity.
+    m = integrate({{0, -0.48f}, 0, 0}, -0.007f, 0, 1, 0, 1, 1, 0.5f);
+    EXPECT_FLOAT_EQ(m.vel.y, -0.4835f);
 
     // Eight slices of 1/8 damp as one step of 1.
     const Motion one = integrate({{1, 0.5f}, 0, 0.4f}, 0, 0.003f, 1, 0, 1, 1);

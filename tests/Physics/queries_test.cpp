@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <vector>
 
 #include "Basic/figure.hpp"
 #include "Basic/particle.hpp"
@@ -129,6 +131,128 @@ TEST(QueryHelpers, LineSegmentIntersect) {
         EXPECT_NEAR(p.y, c.expect.y, 1e-6f) << c.name;
         EXPECT_EQ(p.z, 0.0f) << c.name;
     }
+}
+
+TEST(QueryHelpers, SteepLinesMeetFlatEdges) {
+    // Rays a fraction of a degree from vertical: a * x and c nearly cancel.
+    struct Case {
+        CVector one, two;
+        float a, c, x;
+    };
+    const Case cases[] = {
+        {{398, 400}, {602, 400}, 44.7048378f, -25099.1973f, 570.39f},
+        {{848, 1150}, {1152, 1150}, -38.6502113f, 43536.9414f, 1096.68f},
+    };
+    for (const Case& c : cases) {
+        const CVector p = line_segment_intersect(c.one, c.two, c.a, -1, c.c);
+        EXPECT_NEAR(p.x, c.x, 0.01f) << c.a;
+        EXPECT_EQ(p.y, c.one.y) << c.a;
+    }
+}
+
+// A closed room of four walls (boxes of the given thickness, overlapping at
+// the corners), turned by `angle` about its centre.
+struct Room {
+    CVector centre;
+    float w, h, thickness, angle;
+};
+
+std::vector<CFigure*> build_room(const Room& r) {
+    const float t = r.thickness;
+    struct Wall {
+        float x, y, w, h;
+    };
+    const Wall walls[] = {
+        {0, r.h / 2 + t / 2, r.w + 2 * t, t},
+        {r.w / 2 + t / 2, 0, t, r.h + 2 * t},
+        {0, -r.h / 2 - t / 2, r.w + 2 * t, t},
+        {-r.w / 2 - t / 2, 0, t, r.h + 2 * t},
+    };
+    std::vector<CFigure*> out;
+    for (const Wall& w : walls) {
+        const CVector at = r.centre + CVector(w.x, w.y).rotate(r.angle);
+        CFigure* f = new_box(at.x, at.y, w.w, w.h, 1);
+        f->props.immovable = true;
+        f->set_ang_pos(r.angle);
+        out.push_back(f);
+    }
+    return out;
+}
+
+TEST_F(Queries, RaysFromInsideAClosedRoomMeetItsInnerFaceAtEveryHeading) {
+    const Room rooms[] = {
+        {{100, 100}, 40, 30, 2, 0},
+        {{500, 400}, 204, 300, 0.05f, 0},       // thin walls
+        {{1000, 1000}, 304, 150, 1, 0.5f},      // turned
+        {{-700, 900}, 60, 90, 0.05f, 2.0f},     // turned, thin walls
+    };
+    const float spots[][2] = {{0, 0}, {0.3f, -0.2f}, {-0.4f, 0.35f}, {0.45f, 0.45f}};
+    int rays = 0;
+    int failures = 0;
+    for (const Room& room : rooms) {
+        const std::vector<CFigure*> walls = build_room(room);
+        // The inner face, turned as the walls are.
+        double qx[4], qy[4];
+        const float corners[4][2] = {{-1, 1}, {1, 1}, {1, -1}, {-1, -1}};
+        for (int i = 0; i < 4; ++i) {
+            const CVector q =
+                room.centre + CVector(corners[i][0] * room.w / 2, corners[i][1] * room.h / 2).rotate(room.angle);
+            qx[i] = q.x;
+            qy[i] = q.y;
+        }
+        for (const auto& spot : spots) {
+            const CVector o = room.centre + CVector(spot[0] * room.w, spot[1] * room.h).rotate(room.angle);
+            for (int k = 0; k < 3600; ++k) {
+                // Heading 0 faces +y; the direction is (-sin, cos).
+                const double heading = k * 0.1 * M_PI / 180.0;
+                const double dx = -std::sin(heading);
+                const double dy = std::cos(heading);
+                // Where the ray leaves the inner face, in double precision.
+                double best = 1e30;
+                for (int i = 0; i < 4; ++i) {
+                    const double ex = qx[(i + 1) % 4] - qx[i];
+                    const double ey = qy[(i + 1) % 4] - qy[i];
+                    const double den = dx * ey - dy * ex;
+                    if (den == 0) continue;
+                    const double s = ((qx[i] - o.x) * ey - (qy[i] - o.y) * ex) / den;
+                    const double u = ((qx[i] - o.x) * dy - (qy[i] - o.y) * dx) / den;
+                    if (s > 0 && u >= -1e-9 && u <= 1 + 1e-9) best = std::min(best, s);
+                }
+                const double hx = o.x + best * dx;
+                const double hy = o.y + best * dy;
+                // The line as a caller passes it: y = a*x + c, or x = -c/a when vertical.
+                float a = 1, b = 0, c = -o.x;
+                if (std::fabs(dx) > 1e-9) {
+                    a = static_cast<float>(dy / dx);
+                    b = -1;
+                    c = o.y - a * o.x;
+                }
+                // The nearest crossing ahead of the origin over all walls.
+                double found = 1e30;
+                CVector hit;
+                for (CFigure* wall : walls) {
+                    const CVector p = CPhysics::line_figure_intersect(wall, a, b, c, o);
+                    if (p.x == 0 && p.y == 0) continue;
+                    const double along = (p.x - o.x) * dx + (p.y - o.y) * dy;
+                    if (along > 0 && along < found) {
+                        found = along;
+                        hit = p;
+                    }
+                }
+                ++rays;
+                const double miss = std::hypot(hit.x - hx, hit.y - hy);
+                if (found == 1e30 || miss > 0.01) {
+                    if (++failures <= 5)
+                        ADD_FAILURE() << "room at " << room.centre.x << "," << room.centre.y << " from " << o.x
+                                      << "," << o.y << " heading " << k * 0.1 << ": hit " << hit.x << ","
+                                      << hit.y << ", inner face at " << hx << "," << hy;
+                }
+            }
+        }
+        testkit::WorldTest::clear_world();
+    }
+    EXPECT_EQ(rays, 4 * 4 * 3600);
+    EXPECT_EQ(failures, 0);
 }
 
 TEST_F(Queries, LineFigureIntersectFindsTheNearestCrossing) {
