@@ -1,0 +1,380 @@
+// The level file, the object files and unloading a level.
+//
+// Both file kinds are read the same way: a label is skipped up to and
+// including its ':', numbers and words are read by formatted extraction, and
+// a list is `item SEP item ... item ;`. Every file comes from disk or names
+// one sent by a peer, so nothing in it is trusted: a fault prints one line
+// naming the file and the field, and what was read so far stays consistent.
+
+#include <algorithm>
+#include <array>
+#include <cmath>
+#include <cstdio>
+#include <fstream>
+#include <limits>
+#include <memory>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "Entities/level.hpp"
+#include "Graphics/graphics.hpp"
+#include "Interface/interface.hpp"
+#include "global.hpp"
+
+namespace {
+
+// What the current load has already reported, so that a fault shared by many
+// placed objects prints one line.
+struct load_notes {
+    std::set<std::string> faulty_files;
+    bool too_deep = false;
+    bool too_many_tiles = false;
+};
+load_notes notes;
+
+// A number from a file cut to int towards zero; out of range values clamp,
+// NaN gives 0.
+int to_int(float v) {
+    if (std::isnan(v)) return 0;
+    if (v >= 2147483648.0f) return std::numeric_limits<int>::max();
+    if (v <= -2147483648.0f) return std::numeric_limits<int>::min();
+    return static_cast<int>(v);
+}
+
+// Level names reach paths: no folder separators, no control characters.
+bool fit_for_path(const std::string& name) {
+    for (unsigned char c : name)
+        if (c == '/' || c == '\\' || c < 0x20 || c == 0x7f) return false;
+    return true;
+}
+
+// One open level or object file with its fault report.
+class file_reader {
+public:
+    explicit file_reader(std::string file) : path(std::move(file)), in(path) {}
+
+    bool is_open() const { return in.is_open(); }
+    // Skips everything up to and including the next ':'.
+    void label() { CInput::skip_to(in, ':'); }
+    // Before a list item: true when the list ends here, at a ';' (consumed)
+    // or at the end of the file.
+    bool list_ends() {
+        in >> std::ws;
+        if (!in.good()) return true;
+        if (in.peek() != ';') return false;
+        in.get();
+        return true;
+    }
+    // After a list item: reads its separator; true when the list goes on.
+    bool next_item() {
+        char separator = 0;
+        return static_cast<bool>(in >> separator) && separator != ';';
+    }
+    // True when the reads so far succeeded; otherwise reports the field
+    // (and the list item, when item >= 0) once for this file.
+    bool check(const char* field, int item = -1) {
+        if (!in.fail()) return true;
+        if (notes.faulty_files.insert(path).second) {
+            if (item >= 0)
+                std::printf("%s: item %d of '%s' could not be read; the rest of the file is ignored\n",
+                            path.c_str(), item, field);
+            else
+                std::printf("%s: '%s' could not be read; the rest of the file is ignored\n", path.c_str(),
+                            field);
+        }
+        return false;
+    }
+    // A fault that leaves the stream readable, reported once for this file.
+    void note(const std::string& what) {
+        if (notes.faulty_files.insert(path + "\n" + what).second)
+            std::printf("%s: %s\n", path.c_str(), what.c_str());
+    }
+
+    std::string path;
+    std::ifstream in;
+};
+
+const s_color white{1.0f, 1.0f, 1.0f, 1.0f};
+
+}  // namespace
+
+int CLevel::load(std::string level_name) {
+    unload();
+    notes = load_notes();
+    if (!fit_for_path(level_name)) return -1;
+    file_reader f("levels/" + level_name + ".lev");
+    if (!f.is_open()) return -1;
+    name = level_name;
+    need_resetting = false;
+    need_quit = false;
+    std::istream& in = f.in;
+
+    f.label();
+    in >> width >> height;
+    f.check("size");
+    f.label();
+    in >> tilt;
+    f.check("tilt");
+    // Past the labels of the title, the player range and the background.
+    f.label();
+    f.label();
+    f.label();
+    float r = 0.0f, g = 0.0f, b = 0.0f, a = 0.0f;
+    if (in >> r >> g >> b >> a) background_col = CDisplay::color(r, g, b, a);
+    f.check("background");
+    f.label();
+    if (in >> r >> g >> b >> a) shadow_col = CDisplay::color(r, g, b, a);
+    f.check("shadow");
+    f.label();
+    in >> music;
+    f.check("music");
+    f.label();
+    in >> theme;
+    f.check("theme");
+
+    f.label();
+    f.check("spawn");
+    for (int i = 0; !f.list_ends(); ++i) {
+        float x = 0.0f, y = 0.0f, heading = 0.0f;
+        in >> x >> y >> heading;
+        if (!f.check("spawn", i)) break;
+        spawn.emplace_back(x, y, heading);
+        if (!f.next_item()) break;
+    }
+    f.label();
+    f.check("waypoints");
+    for (int i = 0; !f.list_ends(); ++i) {
+        float x = 0.0f, y = 0.0f, order = 0.0f;
+        in >> x >> y >> order;
+        if (!f.check("waypoints", i)) break;
+        waypoints.emplace_back(x, y, order);
+        if (!f.next_item()) break;
+    }
+    f.label();
+    f.check("pickups");
+    for (int i = 0; !f.list_ends(); ++i) {
+        float x = 0.0f, y = 0.0f, respawn = 0.0f, type = 0.0f;
+        in >> x >> y >> respawn >> type;
+        if (!f.check("pickups", i)) break;
+        load_pickup(x, y, to_int(respawn), to_int(type));
+        if (!f.next_item()) break;
+    }
+
+    load_free();
+
+    f.label();
+    f.check("objects");
+    for (int i = 0; !f.list_ends(); ++i) {
+        std::string object;
+        float x = 0.0f, y = 0.0f, z = 0.0f, angle = 0.0f;
+        in >> object >> x >> y >> z >> angle;
+        if (!f.check("objects", i)) break;
+        load_object(object, x, y, z, angle);
+        if (!f.next_item()) break;
+    }
+    f.in.close();
+
+    load_to_vbo();
+    global::message_log.add("Loaded map: " + name);
+    global::message_log.add("Type '/help' for list of commands.");
+    return 0;
+}
+
+void CLevel::get_info(std::string level_name) {
+    if (!fit_for_path(level_name)) return;
+    file_reader f("levels/" + level_name + ".lev");
+    if (!f.is_open()) return;
+    f.label();
+    f.label();
+    f.label();
+    std::string line;
+    if (std::getline(f.in, line)) {
+        if (!line.empty() && line.back() == '\r') line.pop_back();
+        title = line.empty() ? line : line.substr(1);
+    }
+    f.label();
+    std::string players;
+    if (f.in >> players) player_range = players;
+
+    if (CDisplay::load_texture("levels/" + level_name + ".png", "preview", false) == -1)
+        CDisplay::load_texture("gfx/logo.png", "preview", false);
+}
+
+void CLevel::load_pickup(float x, float y, int respawn, int type) {
+    if (type != global::AMMO && type != global::HEALTH) {
+        std::printf("Pickup at (%g, %g) has type %d, neither ammunition (0) nor health (1); skipped\n", x, y,
+                    type);
+        return;
+    }
+    // The host sends each timer as 16 bits: 655 seconds at most.
+    constexpr int most = 655;
+    const int least = type == global::HEALTH ? 1 : 0;
+    if (respawn < least || respawn > most) {
+        const int fixed = respawn < least ? least : most;
+        std::printf("Pickup at (%g, %g): respawn %d is outside %d..%d, %d is used\n", x, y, respawn, least, most,
+                    fixed);
+        respawn = fixed;
+    }
+    auto* pickup = new CPickup(x, y, respawn, type);
+    pickup->ang_pos = -static_cast<float>(tilt) * 6.2831f / 360.0f;
+    pickups.push_back(pickup);
+}
+
+void CLevel::load_object(std::string dir, float x, float y, float z, float r, int depth) {
+    const std::string path = "levels/" + theme + "/mobj/" + dir + ".mobj";
+    if (depth > max_object_depth) {
+        if (!notes.too_deep)
+            std::printf("%s: objects nested deeper than %d levels are not loaded\n", path.c_str(),
+                        max_object_depth);
+        notes.too_deep = true;
+        return;
+    }
+    file_reader f(path);
+    if (!f.is_open()) {
+        f.note("object file not found");
+        return;
+    }
+    std::istream& in = f.in;
+    const float rad = r / 360.0f * 6.2831f;
+
+    auto piece = std::make_unique<CParticle>();
+    piece->pos = CVector(x, y, z);
+    piece->vel = CVector();
+    piece->ang_pos = 0.0f;
+    piece->ang_vel = 0.0f;
+    piece->gfx.texture = -1;
+    piece->counter = 0;
+    piece->gfx.animation = NO_ANIM;
+    piece->ang_from_dir = false;
+    piece->gfx.ratio = 1.0f;
+
+    int solid = 0;
+    f.label();
+    in >> solid;
+    if (!f.check("solid")) return;
+    if (solid != 0) {
+        float scale = 0.0f;
+        f.label();
+        in >> scale;
+        f.label();
+        std::vector<std::array<float, 2>> points;
+        for (int i = 0; f.check("points") && !f.list_ends(); ++i) {
+            float a = 0.0f, b = 0.0f;
+            CInput::skip_to(in, '(');
+            in >> a >> b;
+            if (!f.check("points", i)) break;
+            points.push_back({scale * a, scale * b});
+            CInput::skip_to(in, ')');
+            if (!f.next_item()) break;
+        }
+        if (points.size() < 3) {
+            f.note("a solid needs at least 3 points, this one has " + std::to_string(points.size()) +
+                   "; no solid is made");
+        } else {
+            const int n = static_cast<int>(points.size());
+            auto outline = std::make_unique<float[][2]>(points.size());
+            for (int i = 0; i < n; ++i) {
+                outline[i][0] = points[i][0];
+                outline[i][1] = points[i][1];
+            }
+            auto* figure = new CFigure(x, y, n, outline.get());
+            figure->set_phy(true, 0.0f, 0.2f, 10.0f, 20.0f, 1.0f, 0.0f);
+            figure->props.friction = 1.0f;
+            figure->set_gfx(-1, s_color{0.5f, 0.2f, 0.2f, 1.0f}, false, s_color{0.0f, 0.0f, 0.0f, 1.0f});
+            figure->type = global::MAP;
+            figure->set_ang_pos(rad);
+            float radius = 0.0f;
+            for (const auto& p : points) radius = max(radius, std::sqrt(p[0] * p[0] + p[1] * p[1]));
+            figure->props.radius = radius;
+            figures.push_back(figure);
+        }
+    }
+
+    int layer = 0;
+    std::string type, anim;
+    f.label();
+    in >> layer;
+    f.label();
+    in >> type;
+    f.label();
+    in >> anim;
+    if (anim == "static") {
+        piece->set_anim(0, 0, 0, NO_ANIM);
+    } else {
+        float a = 0.0f, b = 0.0f, c = 0.0f, d = 0.0f;
+        in >> a >> b >> c;
+        const bool fade = anim == "fade_loop" || anim == "fade_forth" || anim == "fade_back";
+        if (fade) in >> d;
+        int kind = NO_ANIM;
+        if (anim == "loop") kind = LOOP;
+        if (anim == "forth") kind = FORTH;
+        if (anim == "fade_loop") kind = FADE_LOOP;
+        if (anim == "fade_forth") kind = FADE_FORTH;
+        if (anim == "fade_back") kind = FADE_BACK;
+        piece->set_anim(to_int(a), to_int(b), to_int(c), kind);
+        if (fade) {
+            piece->gfx.anim_pause = to_int(d);
+            piece->gfx.anim_pause_counter = kind == FADE_FORTH ? to_int(d) : 0;
+            if (kind != FADE_LOOP) piece->gfx.anim_counter = 0;
+        }
+    }
+    in >> piece->props.radius;
+    bool keep = f.check("layer, type, animation or radius");
+
+    const bool sprite = type == "alpha" || type == "add";
+    if (keep && sprite) {
+        float aspect = 1.0f;
+        std::string image;
+        in >> aspect >> image;
+        keep = f.check("sprite");
+        if (image == "none") {
+            piece->set_gfx(-1, white, ALPHA);
+        } else {
+            const int tex = CDisplay::set_texture("levels/" + theme + "/gfx/" + image);
+            piece->set_gfx(tex, white, type == "add" ? ADD : ALPHA);
+            piece->type = global::MAP;
+        }
+        piece->gfx.ratio = aspect;
+        piece->ang_pos = rad;
+        std::vector<CParticle*>* lists[] = {&free_lowest, &free_low, &free_high, &free_highest};
+        if (keep && layer >= 0 && layer <= 3) lists[layer]->push_back(piece.release());
+    } else if (keep) {
+        CInput::skip_to(in, '(');
+        piece->set_gfx(-1, white, ALPHA);
+        int row = 0, column = 0;
+        in >> row >> column;
+        keep = f.check("tile");
+        const long long index = static_cast<long long>(row) * 4 + column;
+        if (keep && (index < 0 || index > 15))
+            f.note("tile (" + std::to_string(row) + " " + std::to_string(column) +
+                   ") lies outside the 4 x 4 atlas");
+        piece->type = static_cast<int>(std::clamp<long long>(index, std::numeric_limits<int>::min(),
+                                                             std::numeric_limits<int>::max()));
+        // A tile keeps angle 0: the turn is built into its corners and so
+        // into its mesh.
+        for (CVector& corner : piece->gfx.geometry) corner = corner.rotate(rad);
+        std::vector<CParticle*>* lists[] = {nullptr, &floors, &low_walls, &walls};
+        if (keep && layer >= 1 && layer <= 3) {
+            if (floors.size() + low_walls.size() + walls.size() < static_cast<std::size_t>(max_tiles)) {
+                lists[layer]->push_back(piece.release());
+            } else if (!notes.too_many_tiles) {
+                notes.too_many_tiles = true;
+                std::printf("Level holds more than %d tiles; the rest are dropped\n", max_tiles);
+            }
+        }
+    }
+
+    int children = 0;
+    f.label();
+    in >> children;
+    if (!f.check("children")) return;
+    for (int i = 0; i < children; ++i) {
+        std::string child;
+        float a = 0.0f, b = 0.0f, c = 0.0f;
+        in >> child >> a >> b >> c;
+        if (!f.check("children", i)) break;
+        const CVector offset = CVector(a, b, c).rotate(rad);
+        load_object(child, x + offset.x, y + offset.y, z + offset.z, r, depth + 1);
+    }
+}
