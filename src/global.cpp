@@ -45,6 +45,7 @@ particle_cursor it2;
 CLocalPlayerData local_pdata[2];
 CLog message_log(10, 10, 500, 210, "", 10, 600, 20);
 COptions options;
+CLevel level;
 std::vector<std::string> levels;
 CWeapon machinegun;
 CWeapon rocketlauncher;

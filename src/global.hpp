@@ -19,6 +19,7 @@
 #include "Basic/figure.hpp"
 #include "Basic/particle.hpp"
 #include "Entities/assets.hpp"
+#include "Entities/level.hpp"
 #include "Entities/player_wrap.hpp"
 #include "Entities/ships.hpp"
 #include "Entities/weapon.hpp"
@@ -239,6 +240,8 @@ extern particle_cursor it2;
 extern CLocalPlayerData local_pdata[2];
 extern CLog message_log;
 extern COptions options;
+// The loaded level with the match clock.
+extern CLevel level;
 extern std::vector<std::string> levels;
 extern CWeapon machinegun, rocketlauncher, plasmablaster, railgun, mines, shotgun, lasers, rebounder,
     charger, sling;
