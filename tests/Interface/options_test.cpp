@@ -6,6 +6,7 @@
 #include <sstream>
 #include <string>
 
+#include "Graphics/graphics.hpp"
 #include "Interface/interface.hpp"
 #include "Interface/options.hpp"
 #include "global.hpp"
@@ -245,6 +246,27 @@ TEST(Options, MenuRoundTrip) {
     o.from_menu(&small);
     o.to_menu(nullptr);
     EXPECT_EQ(small.buttons[0]->title, "1024x768");
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(SettingsFile, TheDesktopSizeIsChosenOnceTheOptionsWindowKnowsIt) {
+    const CVector saved = CDisplay::native_res;
+    CDisplay::native_res = CVector(1366, 768);
+    COptions o;
+    o.width = 1366;
+    o.height = 768;
+    o.write();
+    ASSERT_EQ(o.read(), 0);
+    EXPECT_EQ(o.last_resolution, 4);  // the desktop entry is still 0 x 0
+    o.to_menu(nullptr);
+    EXPECT_TRUE(o.resolutions[5] == CVector(1366, 768));
+    EXPECT_TRUE(o.resolutions[4] == CVector(1366, 768));  // the listed order is kept
+    ASSERT_EQ(o.read(), 0);
+    EXPECT_EQ(o.last_resolution, 5);  // the later of the two matches
+    CDisplay::native_res = saved;
 }
 
 }  // namespace
