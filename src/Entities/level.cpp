@@ -257,9 +257,11 @@ void CLevel::load_object(std::string dir, float x, float y, float z, float r, in
         float scale = 0.0f;
         f.label();
         in >> scale;
+        f.check("scale");
         f.label();
+        f.check("points");
         std::vector<std::array<float, 2>> points;
-        for (int i = 0; f.check("points") && !f.list_ends(); ++i) {
+        for (int i = 0; !f.list_ends(); ++i) {
             float a = 0.0f, b = 0.0f;
             CInput::skip_to(in, '(');
             in >> a >> b;
