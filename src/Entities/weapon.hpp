@@ -9,9 +9,13 @@
 // have two weapons share one sound source.
 
 #include <string>
+#include <vector>
+
+#include "Basic/primitives.hpp"
 
 #include "Sound/sound.hpp"
 
+class CBullet;
 class CPlayer;
 
 class CWeapon {
@@ -55,7 +59,37 @@ public:
     // (Entities/weapon_fire.cpp).
     void shoot(CPlayer* owner);
     void update_weapon(CPlayer* owner);
+
+    // Projectile launch (Entities/weapon_launch.cpp). The projectiles of one
+    // shot from ship position `pos` at heading `ang_pos`, in creation order;
+    // `particles` owns them.
+    std::vector<CBullet*> regular_bullet(CPlayer* player, CVector pos, float ang_pos);
+    // Replays a shot fired `when` steps ago from `pos` at `ang`: launches it
+    // and advances its projectiles to the present.
+    void past_shot(CPlayer* player, CVector pos, float ang, int when);
+
+    // Instant rays (Entities/weapon_hitscan.cpp). The hit point of a ray
+    // from the ship along its heading, (0, 0, 0) when it meets nothing; a
+    // ship hit writes its slot into *target.
+    CVector hitscan(CPlayer* player, int* target);
+    // The same ray from where the ship stood `time` steps ago, at `ang`; on
+    // the host also its effects and damage on the rewound ships.
+    CVector past_hitscan(CPlayer* player, float ang, int time, int* target);
+    // Sounds, tracer, impact, damage and countdown of one ray ending at
+    // `dest`; `target` is the ship hit or null.
+    void hitscan_effect(CPlayer* player, CVector dest, CPlayer* target, int time);
+
+    // Tracers and impacts of the three ray weapons.
+    void machinegun_effect(CPlayer* player, CVector destination);
+    void railgun_effect(CPlayer* player, CVector destination, CPlayer* target, int time);
+    void charger_effect(CPlayer* player, CVector destination);
+
+    // The Rebounder's dotted path for local view `player` (0 or 1).
+    void rebounder_sights(int player);
 };
+
+// The Plasma blaster's muzzle flash at the ship's position and heading.
+void plasma_effect(CPlayer* player);
 
 // Builds the ten templates in their fixed order, each with its icon's
 // texture id, names and sound keys, then fills weapons_pri and weapons_sec.
