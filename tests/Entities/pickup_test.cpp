@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <string>
 #include <vector>
 
 #include "Entities/level.hpp"
@@ -202,6 +203,57 @@ TEST_F(Pickup, StationChargeGoesNegativeAndBothShipsAreHealed) {
     EXPECT_EQ(station->spawn_timer, 0);
     station->update_pickup();
     EXPECT_EQ(station->spawn_timer, 2);
+}
+
+// Heard through the loopback device that this test program opens: the heal
+// loop runs while a ship is being healed; "pickup" and "depleted" play once.
+TEST_F(Pickup, HealLoopAndOneShotSounds) {
+    for (const char* key : {"heal", "pickup", "depleted"})
+        global::mixer.load_sound(std::string(ZENTROVA_GAME_DIR) + "/sfx/" + key + ".ogg", key);
+    {
+        AUDX_Source probe = global::mixer.create_source("heal", 0, 0, 0);
+        probe.start();
+        if (!probe.is_playing()) GTEST_SKIP() << "no loopback device";
+    }
+    CPlayer* p = ship_in(0, 0, 0);
+    p->health = 170;
+    auto* station = new CPickup(0, 0, 10, global::HEALTH);
+    global::level.time_ticks = 1;
+    station->update_pickup();
+    EXPECT_TRUE(station->sound_src.is_playing());
+    EXPECT_EQ(station->sound_src.sample(), "heal");
+    p->health = 180;  // full: stopped, and started and stopped again in every later step
+    station->update_pickup();
+    EXPECT_FALSE(station->sound_src.is_playing());
+    station->update_pickup();
+    EXPECT_FALSE(station->sound_src.is_playing());
+    p->health = 170;
+    station->update_pickup();
+    EXPECT_TRUE(station->sound_src.is_playing());
+    p->pos = CVector(30, 0);  // nobody near: stopped
+    station->update_pickup();
+    EXPECT_FALSE(station->sound_src.is_playing());
+
+    // The last units of a charge: one "depleted", and the loop stops.
+    p->pos = CVector(0, 0);
+    station->spawn_timer = 50;
+    global::level.time_ticks = 0;
+    int voices = global::mixer.test_voices_in_use();
+    station->update_pickup();
+    EXPECT_EQ(station->spawn_timer, -50);
+    EXPECT_FALSE(station->sound_src.is_playing());
+    EXPECT_EQ(global::mixer.test_voices_in_use(), voices + 1);
+    voices = global::mixer.test_voices_in_use();
+    station->update_pickup();  // still empty: nothing more
+    EXPECT_EQ(global::mixer.test_voices_in_use(), voices);
+
+    // A box taken: one "pickup".
+    p->secondary.max_ammo = 4;
+    p->secondary.ammo = 0;
+    auto* box = new CPickup(1, 0, 5, global::AMMO);
+    box->update_pickup();
+    EXPECT_EQ(p->secondary.ammo, 2);
+    EXPECT_EQ(global::mixer.test_voices_in_use(), voices + 1);
 }
 
 }  // namespace
