@@ -30,6 +30,7 @@ struct load_notes {
     std::set<std::string> faulty_files;
     bool too_deep = false;
     bool too_many_tiles = false;
+    int objects = 0;  // object files placed
 };
 load_notes notes;
 
@@ -230,6 +231,12 @@ void CLevel::load_object(std::string dir, float x, float y, float z, float r, in
         notes.too_deep = true;
         return;
     }
+    if (notes.objects == max_objects) {
+        std::printf("Level places more than %d objects; the rest are not loaded\n", max_objects);
+        ++notes.objects;
+    }
+    if (notes.objects > max_objects) return;
+    ++notes.objects;
     file_reader f(path);
     if (!f.is_open()) {
         f.note("object file not found");

@@ -69,6 +69,9 @@ public:
     static constexpr int max_tiles = 32768;
     // Children nested deeper than this are not loaded.
     static constexpr int max_object_depth = 16;
+    // Objects one load places at most (children that branch back to their
+    // ancestors would otherwise multiply without end).
+    static constexpr int max_objects = 65536;
 
     // --- Level file (level.cpp) ---
     // Unloads the current level, then reads levels/<level_name>.lev. 0, or

@@ -570,4 +570,18 @@ TEST_F(LevelFiles, TilesBeyondTheBufferAreDroppedWithOneLine) {
     EXPECT_EQ(vertices_written(), CDisplay::vbo_vertices);
 }
 
+TEST_F(LevelFiles, BranchingChildrenStopAtTheObjectBudget) {
+    // Two children naming their parent: 2^17 objects down to the depth
+    // limit, more than one load places.
+    write("levels/t/mobj/fork.mobj", "solid: 0\nlayer: 0\ntype: group\nanim: static\n0\n(0 0)\n"
+                                     "children: 2 fork 1 0 0 fork 0 1 0\n");
+    write("levels/fork.lev", LevelText{.objects = "fork 0 0 0 0, tile 5 5 0 0;"}.text());
+    std::string out = stdout_of([&] { ASSERT_EQ(level.load("fork"), 0); });
+    EXPECT_EQ(out,
+              "levels/t/mobj/fork.mobj: objects nested deeper than 16 levels are not loaded\n"
+              "Level places more than 65536 objects; the rest are not loaded\n");
+    EXPECT_TRUE(level.floors.empty());  // the tile after the fork is past the budget
+    EXPECT_EQ(level.spawn.size(), 2u);
+}
+
 }  // namespace
