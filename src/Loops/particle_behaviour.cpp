@@ -1,0 +1,435 @@
+#include "Loops/particle_behaviour.hpp"
+
+#include <cstdlib>
+#include <iterator>
+
+#include "Basic/figure.hpp"
+#include "Basic/particle.hpp"
+#include "Entities/level.hpp"
+#include "Graphics/graphics.hpp"
+#include "global.hpp"
+
+namespace {
+
+using namespace global;
+
+// rand() % n as a float.
+float rand_mod(int n) { return static_cast<float>(std::rand() % n); }
+
+// A random heading or direction: 0 to 6.28 radians.
+float rand_angle() { return rand_mod(315) / 50.0f; }
+
+float ratio(int num, int den) { return static_cast<float>(num) / static_cast<float>(den); }
+
+void move(CParticle* p) { p->update(1.0f); }
+
+// Texture kept, colour and blend new, quad rebuilt from the present radius.
+void redraw(CParticle* p, float r, float g, float b, float a, int blend) {
+    p->set_gfx(p->gfx.texture, CDisplay::color(r, g, b, a), blend);
+}
+
+void fade_add(CParticle* p, float f) { redraw(p, f, f, f, 1.0f, ADD); }
+
+void set_colour(CParticle* p, float r, float g, float b, float a) { p->gfx.colour = s_color{r, g, b, a}; }
+
+// A child effect, inserted into `particles`.
+CParticle* make_child(CVector at, float radius, const char* tex, s_color col, int blend, int kind) {
+    auto* c = new CParticle(at.x, at.y, radius);
+    c->set_gfx(CDisplay::set_texture(tex), col, blend);
+    c->type = kind;
+    return c;
+}
+
+const s_color white{1.0f, 1.0f, 1.0f, 1.0f};
+
+// Seam: the projectiles' flight is the weapons' (CBullet's per-kind
+// behaviours with time 0, and the Machinegun tracer's end-point test). Until
+// it is built a projectile stays where it was launched and is never removed
+// here. Returns 1 when the projectile is to be removed.
+int projectile_step(CParticle* p) {
+    (void)p;
+    return 0;
+}
+
+// Seam: a pickup's step (CPickup::update_pickup: box refill, station charge
+// and heal) belongs to the level's pickups. Until it is built a pickup is
+// left as it is. Pickups are never removed here.
+void pickup_step(CPickup* p) { (void)p; }
+
+// Counted effects: while the counter is below the life, the changes, the
+// move (unless still) and one more step; at the life it is removed.
+struct counted {
+    int life;
+    bool still;
+};
+
+// Changes of one counted step, before the move. c is the counter.
+void counted_changes(CParticle* p, int c) {
+    switch (p->type) {
+    case FUMES: {
+        p->props.radius *= 0.5f + rand_mod(40) / 100.0f;
+        const s_color k = p->gfx.colour;
+        redraw(p, k.r / 2.0f, k.g / 2.0f, k.b / 2.0f, k.a, ADD);
+        break;
+    }
+    case EXP_LIGHT: {
+        const float f = ratio(100 - c, 100);
+        redraw(p, f, f / 2.0f, f / 4.0f, 1.0f, ADD);
+        break;
+    }
+    case MINI_PLASMA:
+        p->vel = p->vel * 0.9f;
+        p->props.radius *= 0.95f;
+        fade_add(p, ratio(20 - c, 20));
+        break;
+    case PLASMA_EXP_LIGHT: {
+        const float f = ratio(50 - c, 50);
+        redraw(p, 0.26f * f / 2.0f, 0.8f * f / 2.0f, f / 2.0f, 1.0f, ADD);
+        break;
+    }
+    case RAILGUN_TRACE: {
+        p->vel = p->vel * 0.9f;
+        p->props.radius *= 0.98f;
+        const float f = ratio(70 - c, 70);
+        redraw(p, f / 4.0f, f / 4.0f, f / 4.0f, 1.0f, ADD);
+        break;
+    }
+    case SPARK: {
+        const float f = ratio(30 - c, 30);
+        redraw(p, f, f, f / 2.0f, 1.0f, ADD);
+        break;
+    }
+    case YELLOW_LIGHT: {
+        const float f = ratio(50 - c, 50);
+        redraw(p, f / 2.0f, f / 2.0f, f / 4.0f, 1.0f, ADD);
+        break;
+    }
+    case CONCRETE:
+        p->vel = p->vel * 0.95f;
+        p->gfx.colour.a = ratio(100 - c, 100);
+        break;
+    case MACHINEGUN_LIGHT: {
+        const float f = ratio(10 - c, 10);
+        redraw(p, f / 2.0f, f / 2.0f, f / 4.0f, 1.0f, ADD);
+        break;
+    }
+    case PLASMA_ANIM:
+    case BOUNCE_ANIM:
+        fade_add(p, ratio(32 - c, 32));
+        break;
+    case MUZZLE_FLASH:
+        fade_add(p, ratio(20 - c, 20));
+        break;
+    case MINE_LIGHT: {
+        const float f = ratio(100 - c, 100);
+        redraw(p, f, f / 3.0f, f / 3.0f, 1.0f, ADD);
+        break;
+    }
+    case GOO_FRAGS:
+        p->props.radius *= 0.95f;
+        redraw(p, 1.0f, 1.0f, 1.0f, ratio(20 - c, 20), ALPHA);
+        break;
+    case LASER_FRAGS: {
+        p->vel = p->vel * 0.95f;
+        const float f = ratio(50 - c, 50);
+        redraw(p, f, f, f, f, ADD);
+        break;
+    }
+    case SPAWN_LIGHT: {
+        const float f = ratio(100 - c, 100);
+        redraw(p, 0.26f * f, 0.8f * f, f, 1.0f, ADD);
+        break;
+    }
+    case HEALER:
+        if (c < 10)
+            fade_add(p, ratio(c, 10));  // fading in
+        else if (c > 20)
+            fade_add(p, ratio(30 - c, 10));  // fading out
+        break;
+    case SMALL_SPARK: {
+        const float f = ratio(15 - c, 15);
+        redraw(p, f, f, f / 2.0f, 1.0f, ADD);
+        break;
+    }
+    case CHARGER_TRACE:
+        p->vel = p->vel * 0.9f;
+        p->props.radius *= 0.98f;
+        fade_add(p, ratio(100 - c, 100));
+        break;
+    case CHARGE_SPARK:
+        fade_add(p, ratio(15 - c, 15));
+        break;
+    case CHARGER_TRACE_SHORT:
+        p->vel = p->vel * 0.9f;
+        p->props.radius *= 0.98f;
+        fade_add(p, ratio(10 - c, 30));  // a third as bright as the long trace
+        break;
+    case SLING_EXPLOSION:
+        fade_add(p, ratio(64 - c, 64));
+        break;
+    case POSITRON_LIGHT: {
+        // Components above 1 are read on the 0..255 scale.
+        const float f = ratio(100 - c, 100);
+        redraw(p, 82.0f * f + 1.0f, 34.0f * f + 1.0f, 179.0f * f + 1.0f, 1.0f, ADD);
+        break;
+    }
+    default:  // FIRECONE, PLASMA_LIGHT, INDICATOR_0/1, BOOST_ANIM: only shown
+        break;
+    }
+}
+
+bool counted_kind(int kind, counted* out) {
+    switch (kind) {
+    case FUMES: *out = {3, false}; return true;
+    case FIRECONE: *out = {1, true}; return true;
+    case PLASMA_LIGHT:
+    case INDICATOR_0:
+    case INDICATOR_1: *out = {1, false}; return true;
+    case BOOST_ANIM: *out = {1, true}; return true;
+    case EXP_LIGHT: *out = {100, false}; return true;
+    case MINI_PLASMA: *out = {20, false}; return true;
+    case PLASMA_EXP_LIGHT: *out = {50, false}; return true;
+    case RAILGUN_TRACE: *out = {70, false}; return true;
+    case SPARK: *out = {30, false}; return true;
+    case YELLOW_LIGHT: *out = {50, false}; return true;
+    case CONCRETE: *out = {100, false}; return true;
+    case MACHINEGUN_LIGHT: *out = {10, false}; return true;
+    case PLASMA_ANIM: *out = {32, false}; return true;
+    case MUZZLE_FLASH: *out = {20, false}; return true;
+    case MINE_LIGHT: *out = {100, false}; return true;
+    case GOO_FRAGS: *out = {20, false}; return true;
+    case LASER_FRAGS: *out = {50, false}; return true;
+    case SPAWN_LIGHT: *out = {100, false}; return true;
+    case BOUNCE_ANIM: *out = {32, false}; return true;
+    case HEALER: *out = {30, false}; return true;
+    case SMALL_SPARK: *out = {15, false}; return true;
+    case CHARGER_TRACE: *out = {100, false}; return true;
+    case CHARGE_SPARK: *out = {15, false}; return true;
+    case CHARGER_TRACE_SHORT: *out = {10, false}; return true;
+    case SLING_EXPLOSION: *out = {64, false}; return true;
+    case POSITRON_LIGHT: *out = {100, false}; return true;
+    default: return false;
+    }
+}
+
+// Fading blasts (no motion): their life, or 0 for another kind.
+int blast_life(int kind) {
+    switch (kind) {
+    case EXPLOSION: return 160;
+    case PLASMA_EXPLOSION: return 50;
+    case MINE_EXPLOSION: return 60;
+    case SPAWN: return 50;
+    case DISC_EXPLOSION: return 100;
+    default: return 0;
+    }
+}
+
+// Flames leave one smoke child at a given age. 1 when removed.
+int flame(CParticle* p) {
+    int life = 0;
+    int spawn_age = 0;
+    switch (p->type) {
+    case FLAME: life = 120; spawn_age = 30; break;
+    case DEBRIS_FLAME: life = 100; spawn_age = 30; break;
+    case ROCKET_FLAME: life = 10; spawn_age = 4; break;
+    default: life = 7; spawn_age = 7; break;  // ROCKET_NEW
+    }
+    int& c = p->counter;
+    if (c < life) {
+        if (p->type == ROCKET_NEW) {
+            p->props.radius *= 1.2f;
+            fade_add(p, ratio(7 - c, 7));
+        } else {
+            p->vel = p->vel * 0.95f;
+            p->props.radius *= 1.005f;
+            const float f = ratio(life - c, life);
+            if (p->type == FLAME)
+                p->set_gfx(CDisplay::set_texture("flame"), CDisplay::color(f, f, f, f), ADD);
+            else
+                redraw(p, f, f, f, f, ADD);
+        }
+        move(p);
+        ++c;
+    }
+    if (c == spawn_age) {
+        switch (p->type) {
+        case FLAME: {
+            CParticle* s = make_child(p->pos + p->vel, p->props.radius, "smoke", white, ALPHA, EXP_SMOKE);
+            s->vel = p->vel;
+            s->ang_pos = rand_angle();
+            break;
+        }
+        case DEBRIS_FLAME: {
+            CParticle* s = make_child(p->pos, p->props.radius + 0.5f, "smoke", s_color{1.0f, 1.0f, 0.5f, 1.0f},
+                                      ALPHA, DEBRIS_SMOKE);
+            s->vel = p->vel;
+            s->ang_pos = rand_angle();
+            break;
+        }
+        case ROCKET_FLAME: {
+            CParticle* s = make_child(p->pos + p->vel, p->props.radius, "smoke", white, ALPHA, SMOKE);
+            s->vel = p->vel;
+            break;
+        }
+        default: {  // ROCKET_NEW
+            CParticle* s = make_child(p->pos, p->props.radius * 0.75f, "white_smoke", white, ALPHA, ROCKET_SMOKE);
+            s->set_layer(4);
+            s->vel = CVector(0.02f, 0.0f).rotate(rand_angle());  // the direction is drawn first
+            s->ang_pos = rand_angle();
+            break;
+        }
+        }
+    }
+    return c >= life ? 1 : 0;
+}
+
+// Smoke that ages by a random 0..2 per step. 1 when removed.
+int smoke(CParticle* p) {
+    int& c = p->counter;
+    switch (p->type) {
+    case SMOKE:
+        c += std::rand() % 3;
+        if (c >= 50) return 1;
+        p->props.radius *= 1.01f;
+        redraw(p, 1.0f, 1.0f, 1.0f, ratio(50 - c, 50), ALPHA);
+        move(p);
+        return 0;
+    case ROCKET_SMOKE:
+        if (c >= 50) return 1;
+        p->props.radius *= 1.01f;
+        redraw(p, 1.0f, 1.0f, 1.0f, ratio(50 - c, 50), ALPHA);
+        move(p);
+        c += std::rand() % 3;
+        return 0;
+    case EXP_SMOKE:
+    case DEBRIS_SMOKE: {
+        // Debris smoke stays thinner: never more opaque than 80/260.
+        const bool exp = p->type == EXP_SMOKE;
+        const int peak = exp ? 100 : 80;
+        const int den = exp ? 100 : 260;
+        c += std::rand() % 3;
+        p->vel = p->vel * 0.99f;
+        redraw(p, 1.0f, 1.0f, 1.0f, 1.0f, ALPHA);
+        move(p);
+        if (c < peak) {
+            p->props.radius *= (exp ? 1.003f : 1.002f) + rand_mod(5) / 1000.0f;
+            set_colour(p, 1.0f, 1.0f, 1.0f, ratio(c, den));  // fading in
+        } else if (c < 2 * peak) {
+            set_colour(p, 1.0f, 1.0f, 1.0f, ratio(2 * peak - c, den));  // fading out
+        } else {
+            return 1;
+        }
+        return 0;
+    }
+    default:  // GOO_SMALL
+        if (c < 25) {
+            p->props.radius *= 0.99f;
+            move(p);
+            c += std::rand() % 3;
+            return 0;
+        }
+        // It bursts into four fragments.
+        for (int i = 0; i < 4; ++i) {
+            const float s = rand_mod(30) / 100.0f;
+            const float dir = rand_angle();
+            const float heading = rand_mod(314) / 50.0f;
+            CParticle* f = make_child(p->pos, 0.5f, "blob", white, ALPHA, GOO_FRAGS);
+            f->vel = CVector(s, 0.0f).rotate(dir) + p->vel * 0.8f;
+            f->ang_pos = heading;
+        }
+        return 1;
+    }
+}
+
+// The rule of one particle's kind. 1 when the particle is to be removed.
+int particle_rule(CParticle* p) {
+    int& c = p->counter;
+    switch (p->type) {
+    case ROCKET:
+    case PLASMA:
+    case MINE:
+    case GOO:
+    case LASER:
+    case DISC:
+    case POSITRON:
+    case NEGATRON:
+    case MACHINEGUN_TRACE:
+        return projectile_step(p);
+    case PICKUP:
+        if (auto* pickup = dynamic_cast<CPickup*>(p)) pickup_step(pickup);
+        return 0;
+    case SMOKE:
+    case ROCKET_SMOKE:
+    case EXP_SMOKE:
+    case DEBRIS_SMOKE:
+    case GOO_SMALL:
+        return smoke(p);
+    case FLAME:
+    case DEBRIS_FLAME:
+    case ROCKET_FLAME:
+    case ROCKET_NEW:
+        return flame(p);
+    case NAIL:
+        // Ten seconds in place, then two of fading.
+        ++c;
+        if (c >= 1001 && c <= 1199) p->gfx.colour.a = ratio(1200 - c, 200);
+        return c >= 1200 ? 1 : 0;
+    case DISC_PART:
+        move(p);
+        p->vel = p->vel * 0.95f;
+        p->ang_vel *= 0.95f;
+        ++c;
+        if (c > 99) p->gfx.colour.a = ratio(200 - c, 100);
+        return c > 199 ? 1 : 0;
+    default:
+        break;
+    }
+    if (const int life = blast_life(p->type)) {
+        ++c;
+        const float f = ratio(life - c, life);
+        set_colour(p, f, f, f, f);
+        return c >= life ? 1 : 0;
+    }
+    counted k{};
+    if (counted_kind(p->type, &k)) {
+        if (c >= k.life) return 1;
+        counted_changes(p, c);
+        if (!k.still) move(p);
+        ++c;
+        return 0;
+    }
+    // Ship sprites, shadows, outlines and every kind without a rule of its own.
+    move(p);
+    return 0;
+}
+
+}  // namespace
+
+void particle_pass() {
+    particle_cursor& cur = global::it2;
+    for (cur = particles.begin(); cur != particles.end();) {
+        const particle_set::const_iterator next = std::next(cur.base());
+        CParticle* p = *cur;
+        p->update_counter();
+        if (particle_rule(p) == 1) erase_particle(&cur);
+        cur = next;
+    }
+}
+
+int debris(CFigure* piece) {
+    int& c = piece->counter;
+    if (c >= 1 && c <= 24) {
+        auto* f = new CParticle(piece->pos.x, piece->pos.y, static_cast<float>(35 - c) * 0.03f);
+        f->set_gfx(CDisplay::set_texture("flame"), white, ADD);
+        f->type = global::DEBRIS_FLAME;
+        f->ang_pos = rand_mod(314) / 50.0f;  // the heading is drawn first
+        f->vel = CVector(0.01f, 0.0f).rotate(rand_angle());
+    }
+    if (c > 299) {
+        const float a = ratio(600 - c, 300);
+        piece->gfx.colour.a = a;
+        piece->gfx.o_colour.a = a;
+    }
+    ++c;
+    return c > 599 ? 1 : 0;
+}
