@@ -5,6 +5,7 @@
 
 #include "Basic/figure.hpp"
 #include "Basic/particle.hpp"
+#include "Entities/bullet.hpp"
 #include "Entities/level.hpp"
 #include "Graphics/graphics.hpp"
 #include "global.hpp"
@@ -42,19 +43,23 @@ CParticle* make_child(CVector at, float radius, const char* tex, s_color col, in
 
 const s_color white{1.0f, 1.0f, 1.0f, 1.0f};
 
-// Seam: the projectiles' flight is the weapons' (CBullet's per-kind
-// behaviours with time 0, and the Machinegun tracer's end-point test). Until
-// it is built a projectile stays where it was launched and is never removed
-// here. Returns 1 when the projectile is to be removed.
-int projectile_step(CParticle* p) {
-    (void)p;
+// Seam: the flight of the eight projectile kinds is the weapons' own
+// (CBullet::rocket, plasma, mine, goo, laser, disc, positron and negatron,
+// each with time 0: the present step). Until they are built a projectile
+// stays where it was launched and is never removed here. Returns 1 when the
+// projectile has finished and is to be removed.
+int projectile_behaviour(CBullet* b) {
+    (void)b;
     return 0;
 }
 
-// Seam: a pickup's step (CPickup::update_pickup: box refill, station charge
-// and heal) belongs to the level's pickups. Until it is built a pickup is
-// left as it is. Pickups are never removed here.
-void pickup_step(CPickup* p) { (void)p; }
+// A Machinegun tracer flies to its end point and is removed in the step that
+// would carry it past it. 1 when removed.
+int tracer(CBullet* b) {
+    if (b->vel.len() > (b->destination - b->pos).len()) return 1;
+    move(b);
+    return 0;
+}
 
 // Counted effects: while the counter is below the life, the changes, the
 // move (unless still) and one more step; at the life it is removed.
@@ -353,11 +358,18 @@ int particle_rule(CParticle* p) {
     case DISC:
     case POSITRON:
     case NEGATRON:
+        if (auto* b = dynamic_cast<CBullet*>(p)) return projectile_behaviour(b);
+        break;
     case MACHINEGUN_TRACE:
-        return projectile_step(p);
+        if (auto* b = dynamic_cast<CBullet*>(p)) return tracer(b);
+        break;
     case PICKUP:
-        if (auto* pickup = dynamic_cast<CPickup*>(p)) pickup_step(pickup);
-        return 0;
+        // Pickups are never removed here.
+        if (auto* pickup = dynamic_cast<CPickup*>(p)) {
+            pickup->update_pickup();
+            return 0;
+        }
+        break;
     case SMOKE:
     case ROCKET_SMOKE:
     case EXP_SMOKE:
@@ -384,6 +396,8 @@ int particle_rule(CParticle* p) {
     default:
         break;
     }
+    // A projectile or pickup kind on a particle that is not one falls through
+    // to the plain move below.
     if (const int life = blast_life(p->type)) {
         ++c;
         const float f = ratio(life - c, life);

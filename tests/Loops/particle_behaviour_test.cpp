@@ -10,6 +10,8 @@
 
 #include "Basic/figure.hpp"
 #include "Basic/particle.hpp"
+#include "Entities/bullet.hpp"
+#include "Entities/level.hpp"
 #include "global.hpp"
 #include "world.hpp"
 
@@ -199,8 +201,10 @@ TEST_F(ParticleRules, BlastsAgeFirstAndVanishInTheirLastStep) {
 }
 
 TEST_F(ParticleRules, MovingKindsOnlyMove) {
-    const int kinds[] = {PLAYER, KILLER, ENEMY,    FAST_BULLET, MAP,     DEBRIS, HITSCAN, POSITION, SHADOW,
-                         GOO_LIGHT, DUALSHOT, PLAYER2, OUTLINE, 67, 1000, -1};
+    // The last three: kinds of projectiles and pickups on a particle that is
+    // neither, which has no rule of its own either.
+    const int kinds[] = {PLAYER,  KILLER,  ENEMY, FAST_BULLET, MAP, DEBRIS, HITSCAN, POSITION, SHADOW, GOO_LIGHT,
+                         DUALSHOT, PLAYER2, OUTLINE, 67, 1000, -1, ROCKET, PICKUP, MACHINEGUN_TRACE};
     for (int kind : kinds) {
         SCOPED_TRACE(kind);
         clear_world();
@@ -248,6 +252,32 @@ TEST_F(ParticleRules, DiscPartSlowsThenFades) {
     EXPECT_FLOAT_EQ(p->gfx.colour.a, 0.01f);
     particle_pass();  // 200
     EXPECT_TRUE(particles.empty());
+}
+
+TEST_F(ParticleRules, TracerMovesUpToItsEndPointThenGoes) {
+    auto* b = new CBullet();
+    b->type = MACHINEGUN_TRACE;
+    b->vel = CVector(0, 2);
+    b->destination = CVector(0, 2);
+    particles.insert(b);
+    particle_pass();  // exactly as long as what is left: one more move
+    ASSERT_EQ(particles.size(), 1u);
+    EXPECT_EQ(b->pos, CVector(0, 2));
+    particle_pass();
+    EXPECT_TRUE(particles.empty());
+}
+
+TEST_F(ParticleRules, PickupsRunTheirOwnStepAndStay) {
+    auto* box = new CPickup(0, 0, 2, AMMO);
+    box->visible = false;
+    box->spawn_timer = 0;
+    for (int i = 0; i < 3; ++i) particle_pass();
+    ASSERT_EQ(particles.size(), 1u);
+    EXPECT_EQ(box->spawn_timer, 3);
+    EXPECT_FALSE(box->visible);
+    for (int i = 3; i < 200; ++i) particle_pass();
+    EXPECT_TRUE(box->visible);  // back after its respawn time
+    EXPECT_EQ(particles.size(), 1u);
 }
 
 // --- Smoke with a random age -------------------------------------------------
