@@ -1,11 +1,177 @@
-// Firing and the per-step weapon update. The ship's update calls both every
-// step; the fire rules, heat, ammunition and projectiles are not built yet,
-// so for now a weapon neither fires nor cools.
+// Firing and the per-step weapon update: the fire rules (reload lock, fire
+// rate, ammunition, the Ion converger's charge), heat and cooling, the ready
+// sound, the converger's discharge on release, and the muzzle effects that
+// linger after a shot.
+#include <cmath>
+#include <cstdlib>
+
+#include "Entities/player.hpp"
 #include "Entities/weapon.hpp"
+#include "Entities/weapon_effects.hpp"
+#include "Graphics/graphics.hpp"
+#include "Netplay/netplay.hpp"
+#include "global.hpp"
 
-// Will fire the weapon for `owner` when its fire rules allow a shot.
-void CWeapon::shoot(CPlayer* /*owner*/) {}
+using namespace weapon_fx;
 
-// Will count down the fire rate, cool a primary and release its reload lock,
-// and keep sound_src at the owner's position.
-void CWeapon::update_weapon(CPlayer* /*owner*/) {}
+namespace {
+
+bool is_charger(const CWeapon& w) { return w.primary && w.weapon_type == global::CHARGER; }
+
+// Heat a primary takes per shot (per held step for the Ion converger).
+int heat_per_shot(const CWeapon& w) { return w.max_ammo > 0 ? 1000 / w.max_ammo : 0; }
+
+void follow(AUDX_Source& src, const CPlayer* ship) {
+    src.set_pos(ship->pos.x, ship->pos.y, 0.0f);
+    src.set_vel(ship->vel.x, ship->vel.y, 0.0f);
+}
+
+// The jitter of the outer cone rays from muzzle_random.
+float cone_jitter(int i, int r) {
+    switch (i) {
+        case 0: return static_cast<float>(150 - r % 300) / 300.0f;
+        case 1: return static_cast<float>(100 - r % 200) / 200.0f;
+        case 3: return static_cast<float>(50 - r % 100) / 100.0f;
+        case 4: return static_cast<float>(25 - r % 50) / 50.0f;
+        default: return 0.0f;
+    }
+}
+
+// Ray i (0 to 4) of the muzzle cone: from the muzzle, offset across the
+// ship, fanning from -60 to +60 degrees around the heading.
+probe cone_ray(const CPlayer* ship, int i, int jitter) {
+    const float h = ship->get_ang_pos();
+    probe p;
+    p.pos = muzzle(ship, h) + CVector(static_cast<float>(2 - i) / 3.0f, 0).rotate(h);
+    p.vel = CVector(0, 0.2f).rotate(h - 1.0471667f).rotate(static_cast<float>(i) * 3.1415f / 6.0f +
+                                                           cone_jitter(i, jitter));
+    return p;
+}
+
+}  // namespace
+
+void CWeapon::shoot(CPlayer* player) {
+    if (primary && reloading) return;
+    if (counter >= 1 && !is_charger(*this)) return;
+    if (!primary && ammo == 0) {
+        follow(sound_src, player);
+        sound_src.set_sample("noammo");
+        sound_src.start();
+        return;
+    }
+
+    counter = firerate;
+    if (primary)
+        overheat += heat_per_shot(*this);
+    else
+        --ammo;
+
+    if (is_charger(*this)) {
+        if (overheat < 1000) {
+            follow(sound_src, player);
+            sound_src.set_sample("discharger_charge");
+            sound_src.start();
+            return;
+        }
+        // Full charge: only a local player's converger goes off here; a bot
+        // discharges by letting go, a remote copy hears it from the network.
+        if (local_index(player) < 0) return;
+    }
+
+    const float heading = player->get_ang_pos();
+    if (bullet_type == global::HITSCAN) {
+        int target = -1;
+        const CVector dest = hitscan(player, &target);
+        CNetplay::hitscanSend(player->network_id, primary ? 1 : 0, dest, target,
+                              is_charger(*this) ? overheat : 0);
+        hitscan_effect(player, dest, slot_ship(target), 0);
+        return;
+    }
+
+    CNetplay::shotSend(player->network_id, primary ? 1 : 0);
+    regular_bullet(player, player->pos, heading);
+    if (!primary && weapon_type == global::SHOTGUN)
+        player->apply_force(CVector(0, 2).rotate(heading), CVector(0, -30).rotate(heading));
+}
+
+void CWeapon::update_weapon(CPlayer* owner) {
+    follow(sound_src, owner);
+    const float h = owner->get_ang_pos();
+
+    if (is_charger(*this) && !owner->attacking_primary) {
+        sound_src.stop();
+        if (!reloading && overheat > 99 && runs_here(owner)) {
+            int target = -1;
+            const CVector dest = hitscan(owner, &target);
+            CNetplay::hitscanSend(owner->network_id, 1, dest, target, overheat);
+            hitscan_effect(owner, dest, slot_ship(target), 0);
+            overheat = 0;
+        }
+    }
+
+    if (is_charger(*this) && owner->attacking_primary && !reloading) {
+        const float rot = rand_div(315, 50.0f);
+        const int m = overheat / 100 + 1;
+        const CVector spawn = owner->pos + CVector(0, static_cast<float>(m / 2)).rotate(h) +
+                              CVector(0, static_cast<float>(std::rand() % m)).rotate(rot);
+        CParticle* spark = effect(spawn.x, spawn.y, 0.8f, "charger", white, ADD, global::CHARGE_SPARK);
+        spark->gfx.ratio = 0.2f;
+        spark->vel = (owner->pos - spawn) * 0.066f;
+        spark->ang_pos = std::atan2(spark->vel.y, spark->vel.x) - 1.57075f;
+        spark->vel += owner->vel;
+    }
+
+    if (primary && weapon_type == global::MACHINEGUN && counter > 2) {
+        const float mul = static_cast<float>(counter - 2) / 10.0f;
+        const int tex = CDisplay::set_texture("flame");
+        for (int i = 0; i < 5; ++i) {
+            probe p = cone_ray(owner, i, muzzle_random);
+            for (int j = i == 2 ? 0 : 10; j <= 14; ++j) {
+                auto* f = new CParticle(p.pos.x, p.pos.y, static_cast<float>(20 - j) * 0.02f);
+                const float dist = rand_div(10, 60.0f);
+                const float dir = rand_div(315, 100.0f);
+                f->pos += CVector(dist, 0).rotate(dir);
+                f->set_gfx(tex, s_color{mul, mul, mul, 1.0f}, ADD);
+                f->type = global::FIRECONE;
+                p.advance();
+            }
+        }
+    }
+
+    if (!primary && weapon_type == global::RAILGUN && counter > 20) {
+        const float mul = static_cast<float>(counter - 20) / 30.0f;
+        const int tex = CDisplay::set_texture("light");
+        for (int i = 0; i < 5; ++i) {
+            probe p = cone_ray(owner, i, muzzle_random);
+            for (int j = i == 2 ? 0 : 12; j <= 19; ++j) {
+                auto* f = new CParticle(p.pos.x, p.pos.y, static_cast<float>(25 - j) * 0.02f);
+                f->set_gfx(tex, s_color{mul, mul, mul / 2.0f, 1.0f}, ADD);
+                f->type = global::FIRECONE;
+                p.advance();
+            }
+        }
+    }
+
+    if (counter < 1)
+        muzzle_random = 0;
+    else
+        --counter;
+
+    if (primary) {
+        if (reloading && overheat == 0) {
+            reloading = false;
+            reload_progress = 0;
+            overheat = 0;
+        }
+        if (overheat > 999 && !reloading) {
+            reloading = true;
+            global::mixer.play_sound(reload_sound, owner->pos.x, owner->pos.y, 0, 1.0f, 1.0f, 1.0f);
+        }
+        if (overheat > 0) {
+            overheat -= reloading ? reload_rate : 2 * reload_rate;
+            if (overheat < 0) overheat = 0;
+        }
+    } else if (counter == 1 && ammo > 0) {
+        global::mixer.play_sound(reload_sound, owner->pos.x, owner->pos.y, 0, 1.0f, 1.0f, 1.0f);
+    }
+}

@@ -16,4 +16,8 @@ void syncOneForAll(int /*who*/, int /*time*/) {}
 
 void inputSend(int /*who*/) {}
 
+void shotSend(int /*who*/, int /*what*/) {}
+
+void hitscanSend(int /*who*/, int /*what*/, CVector /*destination*/, int /*target*/, int /*overheat*/) {}
+
 }  // namespace CNetplay

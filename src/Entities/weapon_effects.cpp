@@ -1,0 +1,34 @@
+#include "Entities/weapon_effects.hpp"
+
+#include "Graphics/graphics.hpp"
+#include "global.hpp"
+
+namespace weapon_fx {
+
+CParticle* effect(float x, float y, float r, const char* tex, s_color col, int blend, int kind) {
+    auto* p = new CParticle(x, y, r);
+    p->set_gfx(CDisplay::set_texture(tex), col, blend);
+    p->type = kind;
+    return p;
+}
+
+CPlayer* slot_ship(int slot) {
+    if (slot < 0 || slot >= global::player_slots) return nullptr;
+    return global::players[slot].player;
+}
+
+int local_index(const CPlayer* ship) {
+    if (ship == nullptr) return -1;
+    for (int i = 0; i < 2; ++i)
+        if (global::local_players[i] == ship) return i;
+    return -1;
+}
+
+bool runs_here(const CPlayer* ship) {
+    if (local_index(ship) >= 0) return true;
+    const int id = ship->network_id;
+    return id >= 0 && id < global::player_slots && global::players[id].local_bot &&
+           global::players[id].player == ship;
+}
+
+}  // namespace weapon_fx

@@ -1,0 +1,56 @@
+#pragma once
+// Small pieces shared by the weapon and projectile sources: effect
+// particles, moving probe points, random angles, muzzle points and the
+// question whose ship a slot or a local view holds.
+
+#include <cstdlib>
+
+#include "Basic/particle.hpp"
+#include "Basic/primitives.hpp"
+#include "Entities/player.hpp"
+#include "Graphics/draw_types.hpp"
+#include "Physics/physics.hpp"
+
+namespace weapon_fx {
+
+inline constexpr s_color white{1.0f, 1.0f, 1.0f, 1.0f};
+
+// A new effect particle of radius r at (x, y) with its look and kind;
+// `particles` owns it.
+CParticle* effect(float x, float y, float r, const char* tex, s_color col, int blend, int kind);
+
+// rand() % n as a float divided by d.
+inline float rand_div(int n, float d) { return static_cast<float>(std::rand() % n) / d; }
+
+// A point moving like a particle: each advance adds its velocity scaled by
+// the physics time multiplier.
+struct probe {
+    CVector pos;
+    CVector vel;
+    void advance() { pos += vel * CPhysics::time_multiplier; }
+};
+
+// The ship's muzzle when it points at heading `ang`: its muzzle point is
+// stored mirrored.
+inline CVector muzzle(const CPlayer* ship, float ang) { return ship->pos - ship->shoot_point.rotate(ang); }
+
+// The ship of slot `slot`, null for a slot out of range or without a ship.
+CPlayer* slot_ship(int slot);
+
+// Index 0 or 1 of the ship among global::local_players, -1 for neither.
+int local_index(const CPlayer* ship);
+
+// The ship is one of this instance's local players or a bot it runs.
+bool runs_here(const CPlayer* ship);
+
+// Runs `act` on the ship as it stood `time` steps ago and brings the ship
+// back to the present afterwards. The slot histories' rewind is not built
+// yet: until it is, the act happens on the ship as it stands now.
+template <class Act>
+void in_past(CPlayer* ship, int time, Act&& act) {
+    (void)ship;
+    (void)time;
+    act();
+}
+
+}  // namespace weapon_fx
