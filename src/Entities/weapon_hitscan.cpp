@@ -23,7 +23,10 @@ bool in_front(CVector o, CVector p, CVector d) { return ((o - p).norm() - d).len
 // The nearest ship or solid along the ray from o in the unit direction d.
 // Ships are taken where they stood `time` steps ago; solids as they are.
 // Returns the hit point ((0, 0, 0) for none) and the ship hit in *ship.
-CVector cast_ray(const CPlayer* shooter, CVector o, CVector d, int time, CPlayer** ship) {
+CVector cast_ray(const CPlayer* shooter, CVector o, CVector dir, int time, CPlayer** ship) {
+    // The turn's fast cosine leaves the direction a hair short of unit
+    // length; the distances below need it exact.
+    const CVector d = dir.norm();
     // The line a*x + b*y + c = 0 through o along d; a vertical line is x = o.x.
     float a = 1.0f;
     float b = 0.0f;
