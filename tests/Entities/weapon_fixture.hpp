@@ -18,6 +18,8 @@ protected:
         clear_slots();
         ShipWorld::TearDown();
     }
+
+public:
     static void clear_slots() {
         for (CPlayerWrap& w : global::players) w = CPlayerWrap();
         global::level.width = global::level.height = 0.0f;

@@ -67,8 +67,9 @@ TEST_F(Rays, ShipsNearTheLineAndInFrontAreHit) {
 }
 
 TEST_F(Rays, TheNearestCandidateWinsAndTiesGoToTheEarlierFigure) {
+    CWeapon w;  // outlives the ships of each case
+    w = global::weapons_pri[global::MACHINEGUN];
     CPlayer* p = ship(0, 0, 0);
-    CWeapon& w = arm_primary(p, global::MACHINEGUN);
     ship(1, 0, 30);
     wall(0, 20, 10, 1);  // a solid in front of the ship hides it
     int target = -1;
