@@ -75,15 +75,16 @@ struct Shot {
     bool primary;
     int type;
     int steps;  // steps flown after the shot before the frame
+    int ray;    // 1: a ray with an impact, 2: also a beam along it
 };
 
 TEST_F(DisplayWeapons, EachWeaponsEffectInFlight) {
     const Shot shots[] = {
-        {"machinegun", true, global::MACHINEGUN, 2},  {"plasma", true, global::BLASTER, 8},
-        {"lasers", true, global::LASERS, 6},          {"converger", true, global::CHARGER, 0},
-        {"rockets", false, global::LAUNCHER, 12},     {"bolt", false, global::RAILGUN, 0},
-        {"mines", false, global::MINES, 25},          {"shotgun", false, global::SHOTGUN, 8},
-        {"rebounder", false, global::REBOUNDER, 12},  {"sling", false, global::SLING, 9},
+        {"machinegun", true, global::MACHINEGUN, 2, 1}, {"plasma", true, global::BLASTER, 8, 0},
+        {"lasers", true, global::LASERS, 6, 0},         {"converger", true, global::CHARGER, 0, 2},
+        {"rockets", false, global::LAUNCHER, 12, 0},    {"bolt", false, global::RAILGUN, 0, 2},
+        {"mines", false, global::MINES, 25, 0},         {"shotgun", false, global::SHOTGUN, 8, 0},
+        {"rebounder", false, global::REBOUNDER, 12, 0}, {"sling", false, global::SLING, 9, 0},
     };
     for (const Shot& s : shots) {
         SCOPED_TRACE(s.name);
@@ -109,16 +110,20 @@ TEST_F(DisplayWeapons, EachWeaponsEffectInFlight) {
         const Frame f = draw_world();
         f.save_png(testkit::output_path(std::string("weapon_") + s.name + ".png"));
 
-        // Something lit where each projectile flies, or along the ray.
-        std::vector<CBullet*> flying;
+        // Something lit where each projectile or tracer flies, at a ray's
+        // impact, and along the beams of the Bolt driver and the converger.
+        int bullets = 0;
         for (CParticle* q : particles)
-            if (auto* b = dynamic_cast<CBullet*>(q); b != nullptr && b->type != global::MACHINEGUN_TRACE)
-                flying.push_back(b);
-        if (!flying.empty()) {
-            for (CBullet* b : flying) EXPECT_GT(glow(f, b->pos), 120) << b->type;
-        } else {
-            EXPECT_GT(glow(f, CVector(0, 20)), 120);  // half way along the ray
-            EXPECT_GT(glow(f, CVector(0, 37)), 120);  // the impact
+            if (auto* b = dynamic_cast<CBullet*>(q)) {
+                ++bullets;
+                EXPECT_GT(glow(f, b->pos), 120) << b->type;
+            }
+        EXPECT_EQ(bullets > 0, s.ray != 2);  // the beams leave no projectile
+        if (s.ray >= 1) {
+            EXPECT_GT(glow(f, CVector(0, 37)), 120);
+        }
+        if (s.ray == 2) {
+            EXPECT_GT(glow(f, CVector(0, 20)), 120);
         }
     }
 }
