@@ -48,7 +48,11 @@ void CParticle::set_anim(int v, int h, int s, int t) {
 }
 
 void CParticle::set_layer(int l) {
-    for (auto i = particles.begin(); i != particles.end(); ++i) {
+    // Only the entries of the particle's own layer can hold it; a particle
+    // just made is the last of its layer, so the search runs from the back.
+    const auto [first, last] = particles.equal_range(this);
+    for (auto i = last; i != first;) {
+        --i;
         if (*i != this) continue;
         particles.erase(i);
         gfx.layer = l;

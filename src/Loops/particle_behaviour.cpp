@@ -43,14 +43,20 @@ CParticle* make_child(CVector at, float radius, const char* tex, s_color col, in
 
 const s_color white{1.0f, 1.0f, 1.0f, 1.0f};
 
-// Seam: the flight of the eight projectile kinds is the weapons' own
-// (CBullet::rocket, plasma, mine, goo, laser, disc, positron and negatron,
-// each with time 0: the present step). Until they are built a projectile
-// stays where it was launched and is never removed here. Returns 1 when the
-// projectile has finished and is to be removed.
+// The flight of the eight projectile kinds, each in the present step (time
+// 0). Returns 1 when the projectile has finished and is to be removed.
 int projectile_behaviour(CBullet* b) {
-    (void)b;
-    return 0;
+    switch (b->type) {
+        case ROCKET: return b->rocket(0);
+        case PLASMA: return b->plasma(0);
+        case LASER: return b->laser(0);
+        case GOO: return b->goo(0);
+        case MINE: return b->mine(0);
+        case DISC: return b->disc(0);
+        case POSITRON: return b->positron(0);
+        case NEGATRON: return b->negatron(0);
+        default: return 0;
+    }
 }
 
 // A Machinegun tracer flies to its end point and is removed in the step that

@@ -1,6 +1,7 @@
 // Projectiles: launch, flight of every kind, impacts and blasts, ownership.
 #include <gtest/gtest.h>
 
+#include "Loops/particle_behaviour.hpp"
 #include "weapon_fixture.hpp"
 
 namespace {
@@ -387,6 +388,35 @@ TEST_F(Bullets, FreeingAShipRemovesOnlyItsProjectiles) {
     for (int i = 0; i < 200; ++i) fly_all();
     EXPECT_EQ(owned_by(b), 0);
     (void)c;
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(Bullets, TheLogicStepsParticlePassFliesEveryKind) {
+    for (int kind : kinds) {
+        SCOPED_TRACE(kind);
+        clear_world();
+        clear_slots();
+        CPlayer* owner = ship(0, -40, -40);
+        CPlayer* target = ship(1, 0, 0);
+        target->health = 1000;
+        CBullet* b = launched(kind, owner, CVector(0, -15), CVector(0, 1), 10);
+        // A mine lies in wait near it; sling charges curve, so they start on it.
+        if (kind == global::MINE) {
+            b->pos = CVector(0, -2);
+            b->vel = CVector();
+        }
+        if (kind == global::POSITRON || kind == global::NEGATRON) b->pos = CVector(0, -0.5f);
+        int steps = 0;
+        while (!projectiles(kind).empty() && steps < 100) {
+            particle_pass();
+            ++steps;
+        }
+        EXPECT_LT(steps, 100);
+        EXPECT_LT(target->health, 1000);
+    }
 }
 
 }  // namespace
