@@ -246,6 +246,86 @@ TEST_F(AssetFiles, ImageSizesTheHudAndMenusAssume) {
         for (int x = 0; x < empty->w; ++x) ASSERT_EQ(alpha_at(empty.get(), x, y), 0);
 }
 
+// The images a theme's object files name with the additive blend ("type: add").
+std::set<std::string> additive_theme_images(const fs::path& theme) {
+    std::set<std::string> out;
+    if (!fs::is_directory(theme / "mobj")) return out;
+    for (const auto& e : fs::directory_iterator(theme / "mobj")) {
+        std::ifstream f(e.path());
+        std::string word, type;
+        bool after_type = false;
+        while (f >> word) {
+            if (after_type) {
+                type = word;
+                after_type = false;
+            } else if (word == "type:") {
+                after_type = true;
+            } else if (type == "add" && word.size() > 4 && word.substr(word.size() - 4) == ".png") {
+                out.insert(word);
+            }
+        }
+    }
+    return out;
+}
+
+// Theme images: readable 8-bit RGBA; atlases square with sizes the half-size
+// copy divides evenly; glows drawn additively black wherever they are clear,
+// sprite sheets in whole square frames. Every level has a square preview.
+TEST(LevelImages, ThemeImagesAndPreviews) {
+    int themes = 0, images = 0, glows = 0;
+    for (const auto& t : fs::directory_iterator(game_dir / "levels")) {
+        if (!fs::is_directory(t.path() / "gfx")) continue;
+        SCOPED_TRACE(t.path().filename().string());
+        ++themes;
+        const std::set<std::string> add = additive_theme_images(t.path());
+        for (const auto& e : fs::directory_iterator(t.path() / "gfx")) {
+            const std::string file = e.path().filename().string();
+            SCOPED_TRACE(file);
+            ++images;
+            const PngHeader h = png_header(e.path());
+            EXPECT_EQ(h.depth, 8);
+            EXPECT_EQ(h.colour, 6);
+            EXPECT_EQ(h.w % 2, 0u);
+            EXPECT_EQ(h.h % 2, 0u);
+            if (file == "floors.png" || file == "walls.png") {
+                EXPECT_EQ(h.w, h.h);
+                EXPECT_EQ(h.w % 8, 0u);
+                EXPECT_GE(h.w, 512u);
+            }
+            if (!add.count(file)) continue;
+            ++glows;
+            Surface s(IMG_Load(e.path().c_str()));
+            ASSERT_TRUE(s);
+            int bright = 0;
+            for (int y = 0; y < s->h; ++y)
+                for (int x = 0; x < s->w; ++x) {
+                    const uint32_t p = *reinterpret_cast<uint32_t*>(static_cast<uint8_t*>(s->pixels) + y * s->pitch + x * 4);
+                    bright += (p & s->format->Amask) == 0 && (p & (s->format->Rmask | s->format->Gmask | s->format->Bmask)) != 0;
+                }
+            EXPECT_EQ(bright, 0) << "coloured pixels under alpha 0 in an additive sprite";
+        }
+    }
+    EXPECT_GE(themes, 2);
+    EXPECT_GE(images, 20);
+    EXPECT_GE(glows, 4);
+    // Sprite sheets the object files play as frames of a grid.
+    const std::map<std::string, std::pair<int, int>> grids = {
+        {"proto/gfx/pulse.png", {1, 8}},     {"proto/gfx/fan.png", {4, 4}},       {"foundry/gfx/molten.png", {4, 4}},
+        {"foundry/gfx/warnlight.png", {4, 4}}, {"foundry/gfx/embers.png", {1, 8}}, {"cryo/gfx/radar.png", {4, 4}},
+        {"cryo/gfx/snowfall.png", {4, 4}}};
+    for (const auto& [file, grid] : grids) {
+        const PngHeader h = png_header(game_dir / "levels" / file);
+        EXPECT_EQ(h.w / grid.second, h.h / grid.first) << file;
+        EXPECT_EQ(h.w % grid.second + h.h % grid.first, 0u) << file;
+    }
+    for (const auto& e : fs::directory_iterator(game_dir / "levels")) {
+        if (e.path().extension() != ".lev") continue;
+        const PngHeader h = png_header(fs::path(e.path()).replace_extension(".png"));
+        EXPECT_EQ(h.w, 512u) << e.path();
+        EXPECT_EQ(h.h, 512u) << e.path();
+    }
+}
+
 // The ship sprites are drawn from the outline that collides: inside each
 // corner the hull is opaque, well outside it the sprite is clear and the halo
 // still shows just outside it.

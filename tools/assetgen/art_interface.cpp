@@ -537,7 +537,8 @@ ImagePtr preview_fallback() {
 }
 
 // Tile atlases: 4 x 4 cells of 256 px, straight alpha; tile t is column
-// t % 4 of row t / 4. Every tile is seamless against every other.
+// t % 4 of row t / 4, rows counted from the bottom of the image as the game
+// draws them. Every tile is seamless against every other.
 RGBA floor_tile(int t, float lx, float ly, float x, float y) {
     const float n = fbm(x / 24, y / 24, 401 + t, 4);
     const float grain = noise(x / 60, y / 2, 402);
@@ -681,7 +682,7 @@ RGBA wall_tile(int t, float lx, float ly, float x, float y) {
 ImagePtr atlas(RGBA (*tile)(int, float, float, float, float)) {
     auto img = std::make_unique<Image>(1024, 1024);
     img->shade([tile](float x, float y) {
-        const int t = static_cast<int>(y / 256) * 4 + static_cast<int>(x / 256);
+        const int t = (3 - static_cast<int>(y / 256)) * 4 + static_cast<int>(x / 256);
         return tile(t, std::fmod(x, 256.0f), std::fmod(y, 256.0f), x, y);
     });
     return img;

@@ -66,6 +66,7 @@ int main(int argc, char** argv) {
     add_objects(reg);
     add_interface(reg);
     add_sounds(reg);
+    add_levels(reg);
 
     std::vector<Job> jobs;
     bool complete = true;
@@ -94,6 +95,13 @@ int main(int argc, char** argv) {
         if (need(file, file, reg.images)) {
             auto fn = reg.images[file];
             jobs.push_back({file, [fn](const std::string& path) { return fn()->save(path); }});
+        }
+    // Theme images and level previews: no table names them, the level loader
+    // finds them in their folders.
+    for (const auto& entry : reg.images)
+        if (entry.first.rfind("levels/", 0) == 0) {
+            auto fn = entry.second;
+            jobs.push_back({entry.first, [fn](const std::string& path) { return fn()->save(path); }});
         }
     if (!complete) return 1;
 

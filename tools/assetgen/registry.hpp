@@ -21,5 +21,6 @@ void add_effects(Registry& r);       // glows, flames, sheets
 void add_objects(Registry& r);       // projectiles, pickups, debris, icons
 void add_interface(Registry& r);     // HUD, windows, buttons, menu art, atlases
 void add_sounds(Registry& r);
+void add_levels(Registry& r);       // theme atlases and sprites, level previews (keyed by path)
 
 }  // namespace assetgen

@@ -1,0 +1,662 @@
+#!/usr/bin/env python3
+"""Writes the data of the game's own levels from the designs below.
+
+    tools/levelgen/levelgen.py            writes the files and checks the designs
+    tools/levelgen/levelgen.py --check    only checks
+
+Output (the committed files are the data; re-run this after changing a design):
+    data/levels/<level>.lev
+    data/levels/<theme>/mobj/*.mobj           for the themes designed here
+    tools/assetgen/level_plans.hpp            outlines for the level previews
+
+The `arena` level and its `proto` object files are written by hand; only its
+plan for the preview is kept here.
+
+World units: y grows upwards, headings are degrees counter-clockwise with 0
+facing +y. Floor tiles are 20 x 20, wall tiles 10 x 10.
+"""
+
+import math
+import os
+import sys
+
+ROOT = os.path.normpath(os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", ".."))
+
+
+def fmt(v):
+    """A number as the files write it: integers without a point."""
+    if abs(v - round(v)) < 1e-6:
+        return str(int(round(v)))
+    return ("%.3f" % v).rstrip("0").rstrip(".")
+
+
+# --- object files -------------------------------------------------------------
+
+class Theme:
+    def __init__(self, name):
+        self.name = name
+        self.files = {}
+
+    def add(self, name, text):
+        if name in self.files and self.files[name] != text:
+            raise ValueError("two different object files named " + name)
+        self.files[name] = text
+        return name
+
+    def tile(self, name, layer, radius, cell, solid=None):
+        """A tile of the floor (layer 1) or wall atlas (2 low wall, 3 wall)."""
+        return self.add(name, solid_block(solid) + "layer: %d\ntype: tile\nanim: static\n%s\n(%d %d)\nchildren: 0\n"
+                        % (layer, fmt(radius), cell[0], cell[1]))
+
+    def sprite(self, name, layer, blend, anim, radius, image, aspect=1):
+        return self.add(name, "solid: 0\nlayer: %d\ntype: %s\nanim: %s\n%s\n%s %s\nchildren: 0\n"
+                        % (layer, blend, anim, fmt(radius), fmt(aspect), image))
+
+    def group(self, name, children, solid=None):
+        """A group: an optional solid and children (name, dx, dy, dz)."""
+        text = solid_block(solid) + "layer: 0\ntype: group\nanim: static\n0\n(0 0)\nchildren: %d\n" % len(children)
+        text += "".join("%s %s %s %s\n" % (c[0], fmt(c[1]), fmt(c[2]), fmt(c[3] if len(c) > 3 else 0)) for c in children)
+        return self.add(name, text)
+
+
+def solid_block(points):
+    if not points:
+        return "solid: 0\n"
+    return "solid: 1\nscale: 1\npoints: %s;\n" % ", ".join("(%s %s)" % (fmt(x), fmt(y)) for x, y in points)
+
+
+def box_points(w, h):
+    """Clockwise outline of a w x h box centred on the origin."""
+    return [(-w / 2, h / 2), (w / 2, h / 2), (w / 2, -h / 2), (-w / 2, -h / 2)]
+
+
+def turn(points, angle, x, y):
+    a = math.radians(angle)
+    c, s = math.cos(a), math.sin(a)
+    return [(x + px * c - py * s, y + px * s + py * c) for px, py in points]
+
+
+# --- levels -------------------------------------------------------------------
+
+WALL, LOW, OVERHANG = "PLAN_WALL", "PLAN_LOW", "PLAN_OVERHANG"
+
+
+class Level:
+    def __init__(self, name, theme, width, height, title, players, background, shadow):
+        self.name, self.theme = name, theme
+        self.width, self.height = width, height
+        self.title, self.players = title, players
+        self.background, self.shadow = background, shadow
+        self.objects = []     # lines of items (name, x, y, z, angle)
+        self.spawn = []
+        self.waypoints = []
+        self.pickups = []
+        self.solids = []      # world outlines, for the checks and the plan
+        self.shapes = []      # (kind, outline) for the preview
+
+    def line(self, items):
+        if items:
+            self.objects.append(items)
+
+    def place(self, name, x, y, z=0, angle=0, solid=None, kind=WALL):
+        """Places an object; `solid` is its outline in its own frame."""
+        self.objects.append([(name, x, y, z, angle)])
+        if solid:
+            world = turn(solid, angle, x, y)
+            self.solids.append(world)
+            self.shapes.append((kind, world))
+
+    def overhang(self, x0, y0, x1, y1):
+        self.shapes.append((OVERHANG, [(x0, y1), (x1, y1), (x1, y0), (x0, y0)]))
+
+    def write(self):
+        out = ["size: %s %s" % (fmt(self.width), fmt(self.height)),
+               "tilt: 0",
+               "title: " + self.title,
+               "players: " + self.players,
+               "background: " + " ".join(fmt(v) for v in self.background),
+               "shadow: " + " ".join(fmt(v) for v in self.shadow),
+               "music: none",
+               "theme: " + self.theme]
+
+        def listing(label, items, per_line):
+            rows = [", ".join(items[i:i + per_line]) for i in range(0, len(items), per_line)]
+            return label + " " + ",\n ".join(rows) + ";"
+
+        out.append(listing("spawn:", ["%s %s %s" % tuple(fmt(v) for v in s) for s in self.spawn], 6))
+        out.append(listing("waypoints:", ["%s %s %s" % tuple(fmt(v) for v in w) for w in self.waypoints], 6))
+        out.append(listing("pickups:", ["%s %s %s %s" % tuple(fmt(v) for v in p) for p in self.pickups], 4))
+        # One line per group of placements; single placements four to a line.
+        merged, current = [], []
+        for items in self.objects:
+            text = ", ".join("%s %s %s %s %s" % (n, fmt(x), fmt(y), fmt(z), fmt(a)) for n, x, y, z, a in items)
+            if len(items) > 1:
+                if current:
+                    merged.append(", ".join(current))
+                    current = []
+                merged.append(text)
+                continue
+            current.append(text)
+            if len(current) == 4:
+                merged.append(", ".join(current))
+                current = []
+        if current:
+            merged.append(", ".join(current))
+        out.append("objects: " + ",\n ".join(merged) + ";")
+        return "\n".join(out) + "\n"
+
+
+# --- geometry checks ----------------------------------------------------------
+
+def ray_hit(level, px, py, dx, dy):
+    """Distance along the ray to the nearest solid edge, or None."""
+    best = None
+    for poly in level.solids:
+        n = len(poly)
+        for i in range(n):
+            ax, ay = poly[i]
+            bx, by = poly[(i + 1) % n]
+            ex, ey = bx - ax, by - ay
+            den = dx * ey - dy * ex
+            if abs(den) < 1e-12:
+                continue
+            t = ((ax - px) * ey - (ay - py) * ex) / den
+            s = ((ax - px) * dy - (ay - py) * dx) / den
+            if t > 1e-9 and -1e-9 <= s <= 1 + 1e-9 and (best is None or t < best):
+                best = t
+    return best
+
+
+def seg_dist(p, a, b):
+    ax, ay = a
+    bx, by = b
+    px, py = p
+    ex, ey = bx - ax, by - ay
+    l2 = ex * ex + ey * ey
+    t = 0 if l2 == 0 else max(0, min(1, ((px - ax) * ex + (py - ay) * ey) / l2))
+    return math.hypot(ax + t * ex - px, ay + t * ey - py)
+
+
+def inside(poly, x, y):
+    sign = 0
+    n = len(poly)
+    for i in range(n):
+        ax, ay = poly[i]
+        bx, by = poly[(i + 1) % n]
+        c = (bx - ax) * (y - ay) - (by - ay) * (x - ax)
+        if abs(c) < 1e-9:
+            continue
+        s = 1 if c > 0 else -1
+        if sign and s != sign:
+            return False
+        sign = s
+    return True
+
+
+def dist_to_solids(level, x, y):
+    d = float("inf")
+    for poly in level.solids:
+        if inside(poly, x, y):
+            return 0
+        for i in range(len(poly)):
+            d = min(d, seg_dist((x, y), poly[i], poly[(i + 1) % len(poly)]))
+    return d
+
+
+def segments_cross(a, b, c, d):
+    def orient(p, q, r):
+        return (q[0] - p[0]) * (r[1] - p[1]) - (q[1] - p[1]) * (r[0] - p[0])
+    o1, o2, o3, o4 = orient(a, b, c), orient(a, b, d), orient(c, d, a), orient(c, d, b)
+    return (o1 > 0) != (o2 > 0) and (o3 > 0) != (o4 > 0)
+
+
+def sight_clearance(level, a, b):
+    """Smallest distance of the segment a-b to any solid (0 when it crosses one)."""
+    d = float("inf")
+    for poly in level.solids:
+        n = len(poly)
+        for i in range(n):
+            p, q = poly[i], poly[(i + 1) % n]
+            if segments_cross(a, b, p, q):
+                return 0
+            d = min(d, seg_dist(p, a, b), seg_dist(q, a, b), seg_dist(a, p, q), seg_dist(b, p, q))
+    return d
+
+
+def check(level, upper_players):
+    problems = []
+    for i, (x, y, _) in enumerate(level.spawn + level.waypoints):
+        for deg in range(0, 360, 1):
+            a = math.radians(deg)
+            t = ray_hit(level, x, y, math.cos(a), math.sin(a))
+            if t is None:
+                problems.append("open towards %d from (%s, %s)" % (deg, x, y))
+                break
+            hx, hy = x + t * math.cos(a), y + t * math.sin(a)
+            if not (-0.01 <= hx <= level.width + 0.01 and -0.01 <= hy <= level.height + 0.01):
+                problems.append("ray %d from (%s, %s) leaves the level" % (deg, x, y))
+                break
+    if len(level.spawn) < upper_players:
+        problems.append("%d spawn points for %d players" % (len(level.spawn), upper_players))
+    for x, y, h in level.spawn:
+        d = dist_to_solids(level, x, y)
+        if d < 5:
+            problems.append("spawn (%s, %s) is %.1f from a solid" % (x, y, d))
+        # Facing into the arena: at least 25 units of free flight ahead.
+        a = math.radians(h + 90)
+        t = ray_hit(level, x, y, math.cos(a), math.sin(a))
+        if t is None or t < 25:
+            problems.append("spawn (%s, %s) faces a wall %.1f ahead" % (x, y, t or 0))
+    for i, a in enumerate(level.spawn):
+        for b in level.spawn[i + 1:]:
+            if math.hypot(a[0] - b[0], a[1] - b[1]) < 10:
+                problems.append("spawns (%s, %s) and (%s, %s) closer than 10" % (a[0], a[1], b[0], b[1]))
+    order = sorted(level.waypoints, key=lambda w: w[2])
+    orders = [w[2] for w in order]
+    if orders != list(range(len(orders) - 1)) + [100]:
+        problems.append("waypoint orders %s" % orders)
+    for i in range(len(order)):
+        a, b = order[i], order[(i + 1) % len(order)]
+        c = sight_clearance(level, a[:2], b[:2])
+        if c < 8:
+            problems.append("waypoints %d -> %d: clearance %.1f" % (a[2], b[2], c))
+    for x, y, _ in level.waypoints:
+        d = dist_to_solids(level, x, y)
+        if d < 8:
+            problems.append("waypoint (%s, %s) is %.1f from a solid" % (x, y, d))
+    for x, y, _, kind in level.pickups:
+        d = dist_to_solids(level, x, y)
+        need = 12 if kind == 1 else 6
+        if d < need:
+            problems.append("pickup (%s, %s) is %.1f from a solid" % (x, y, d))
+    for s in level.spawn:
+        if not any(sight_clearance(level, s[:2], w[:2]) > 0 for w in level.waypoints):
+            problems.append("spawn (%s, %s) sees no waypoint" % (s[0], s[1]))
+    return problems
+
+
+# --- shared building blocks -----------------------------------------------------
+
+def border(level, wall):
+    w, h = level.width, level.height
+    wall(level, -10, -10, w + 10, 0)
+    wall(level, -10, h, w + 10, h + 10)
+    wall(level, -10, 0, 0, h)
+    wall(level, w, 0, w + 10, h)
+
+
+def floor_grid(level, pick):
+    """Floor tiles of 20 x 20 over the whole level; pick(ix, iy, x, y) gives (object, angle)."""
+    nx, ny = int(level.width // 20), int(level.height // 20)
+    for iy in range(ny):
+        items = []
+        for ix in range(nx):
+            x, y = 10 + 20 * ix, 10 + 20 * iy
+            name, angle = pick(ix, iy, x, y)
+            items.append((name, x, y, 0, angle))
+        level.line(items)
+
+
+def make_wall_maker(theme, strip, end, accents):
+    """Walls of thickness 10 built of 10 x 10 tiles: ends bevelled on every
+    side, the run between them a continuous strip with accents at fixed places."""
+    def wall(level, x0, y0, x1, y1):
+        w, h = x1 - x0, y1 - y0
+        vertical = h > w
+        length, thick = (h, w) if vertical else (w, h)
+        assert thick == 10 and length % 10 == 0, (x0, y0, x1, y1)
+        n = int(length // 10)
+        name = "wall_%d" % length
+        kids = []
+        for i in range(n):
+            if i == 0 or i == n - 1:
+                tile = end
+            else:
+                tile = accents.get((i * 7 + n) % 11, strip)
+            kids.append((tile, -length / 2 + 5 + 10 * i, 0))
+        solid = box_points(length, 10)
+        theme.group(name, kids, solid)
+        level.place(name, (x0 + x1) / 2, (y0 + y1) / 2, 0, 90 if vertical else 0, solid)
+    return wall
+
+
+# --- crucible: a foundry for 4 to 10 ----------------------------------------------
+
+def crucible():
+    th = Theme("foundry")
+    lv = Level("crucible", "foundry", 240, 180, "Crucible", "4-10", (14, 9, 6, 255), (0, 0, 0, 0.55))
+
+    # Tiles.
+    fl = {"plate": th.tile("fl_plate", 1, 10, (0, 0)), "tread": th.tile("fl_tread", 1, 10, (0, 1)),
+          "grate": th.tile("fl_lavagrate", 1, 10, (0, 2)), "hazard": th.tile("fl_hazard", 1, 10, (0, 3)),
+          "concrete": th.tile("fl_concrete", 1, 10, (1, 0)), "channel": th.tile("fl_channel", 1, 10, (1, 1)),
+          "bend": th.tile("fl_bend", 1, 10, (1, 2)), "pad": th.tile("fl_healpad", 1, 10, (1, 3)),
+          "scorch": th.tile("fl_scorch", 1, 10, (2, 0))}
+    strip = th.tile("w_strip", 3, 5, (0, 0))
+    pipes = th.tile("w_pipes", 3, 5, (0, 1))
+    vent = th.tile("w_vent", 3, 5, (0, 2))
+    end = th.tile("w_end", 3, 5, (0, 3))
+    hazard_strip = th.tile("w_hazard", 3, 5, (2, 2))
+    wall = make_wall_maker(th, strip, end, {3: pipes, 7: vent, 9: hazard_strip})
+    catwalk = th.tile("oh_catwalk", 3, 10, (1, 3))
+    pipe_run = th.tile("oh_pipes", 3, 10, (2, 0))
+    girder = th.tile("oh_girder", 3, 10, (2, 3))
+
+    # Sprites.
+    th.sprite("backdrop", 0, "alpha", "static", 220, "backdrop.png")
+    th.sprite("lava_glow", 1, "add", "fade_loop 90 255 120 40", 16, "lavaglow.png")
+    th.sprite("pit_glow", 1, "add", "fade_loop 140 255 70 0", 26, "lavaglow.png")
+    th.sprite("molten_pool", 1, "alpha", "loop 4 4 9", 12, "molten.png")
+    th.sprite("warn_lamp", 3, "add", "loop 4 4 4", 7, "warnlight.png")
+    th.sprite("steam", 2, "alpha", "fade_loop 0 200 160 120", 14, "steam.png")
+    th.sprite("embers", 2, "add", "loop 1 8 7", 9, "embers.png")
+    th.sprite("furnace_glow", 3, "add", "fade_forth 60 255 90 30", 9, "lavaglow.png")
+
+    # Solid objects with their own looks.
+    crate = th.tile("crate", 2, 4, (1, 0), box_points(8, 8))
+    tank = th.tile("tank", 2, 5, (1, 1), box_points(10, 10))
+    press = th.tile("press", 2, 10, (2, 1), box_points(20, 20))
+    wedge_pts = [(-10, -10), (-10, 10), (10, -10)]
+    wedge = th.tile("wedge", 2, 10, (1, 2), wedge_pts)
+    pit_pts = box_points(24, 24)
+    th.tile("pit_floor", 1, 12, (2, 1))
+    th.tile("pit_rim", 2, 12, (3, 0))
+    th.group("pit", [("pit_floor", 0, 0), ("molten_pool", 0, 0, 1), ("pit_glow", 0, 0, 2), ("pit_rim", 0, 0),
+                     ("embers", 0, 0, 4)], pit_pts)
+
+    lv.line([("backdrop", 120, 90, -40, 0)])
+
+    # Floors: tread plate in the corridors, iron plates in the hall, molten
+    # channels running from the pit towards the hall, a heal pad in the middle.
+    def pick(ix, iy, x, y):
+        in_hall = 60 <= x <= 180 and 40 <= y <= 140
+        if in_hall:
+            if (x, y) in ((70, 50), (170, 50), (70, 130), (170, 130)):
+                return fl["grate"], 0
+            return (fl["plate"] if (ix + iy) % 2 else fl["scorch"] if (ix * 3 + iy) % 7 == 0 else fl["plate"]), 0
+        if y in (30, 150) and 60 < x < 180:
+            return fl["hazard"], 0 if y == 30 else 180
+        if x == 10 and 20 < y < 160:               # molten channel along the west wall
+            return fl["channel"], 0
+        if 0 < x < 60 or 180 < x < 240:
+            return (fl["concrete"] if (ix + 2 * iy) % 5 == 0 else fl["tread"]), 0
+        return fl["tread"], 0
+    floor_grid(lv, pick)
+    lv.line([("fl_healpad", 120, 90, 0, 0)])
+
+    border(lv, wall)
+    # The hall: a square ring with a 40 wide door in the middle of each side.
+    for x0, x1 in ((60, 100), (140, 180)):
+        wall(lv, x0, 40, x1, 50)
+        wall(lv, x0, 130, x1, 140)
+    for y0, y1 in ((40, 70), (110, 140)):
+        wall(lv, 60, y0, 70, y1)
+        wall(lv, 170, y0, 180, y1)
+
+    # Corner deflectors.
+    for x, y, a in ((10, 10, 0), (230, 10, 90), (230, 170, 180), (10, 170, 270)):
+        lv.place("wedge", x, y, 0, a, wedge_pts, LOW)
+    # West wing: the molten pit against the outer wall, with its glow.
+    lv.place("pit", 12, 90, 0, 0, pit_pts, LOW)
+    # East wing: two presses against the outer wall.
+    lv.place("press", 230, 66, 0, 0, box_points(20, 20), LOW)
+    lv.place("press", 230, 114, 0, 0, box_points(20, 20), LOW)
+    # Cover in the hall around the station, and in the corridors off the patrol line.
+    for x, y in ((92, 68), (148, 112)):
+        lv.place("crate", x, y, 0, 0, box_points(8, 8), LOW)
+    for x, y in ((148, 68), (92, 112)):
+        lv.place("tank", x, y, 0, 0, box_points(10, 10), LOW)
+    for x, y, a in ((84, 31, 10), (160, 31, 0), (80, 149, 0), (156, 149, 15)):
+        lv.place("crate", x, y, 0, a, box_points(8, 8), LOW)
+
+    # Overhangs: catwalks over the north and south doors, pipes over the wings.
+    for x, y in ((120, 10), (120, 30)):
+        lv.line([("oh_catwalk", x, y, 0, 0), ("oh_catwalk", x, 180 - y, 0, 0)])
+    lv.overhang(110, 0, 130, 40)
+    lv.overhang(110, 140, 130, 180)
+    lv.line([("oh_pipes", x, 150, 0, 0) for x in (10, 30, 50)])
+    lv.overhang(0, 140, 60, 160)
+    lv.line([("oh_girder", 190 + 20 * i, 30, 0, 0) for i in range(3)])
+    lv.overhang(180, 20, 240, 40)
+
+    # Lights.
+    lv.line([("lava_glow", 10, 45, 1, 0), ("lava_glow", 10, 135, 1, 0), ("steam", 230, 66, 6, 0), ("steam", 230, 114, 6, 40)])
+    lv.line([("warn_lamp", 65, 75, 3, 0), ("warn_lamp", 175, 105, 3, 0), ("warn_lamp", 105, 45, 3, 0), ("warn_lamp", 135, 135, 3, 0)])
+    lv.line([("furnace_glow", x, y, 2, 0) for x, y in ((70, 50), (170, 50), (70, 130), (170, 130))])
+    lv.line([("embers", 120, 90, 3, 0)])
+
+    lv.spawn = [(20, 35, 315), (220, 35, 45), (220, 145, 135), (20, 145, 225),
+                (55, 18, 270), (185, 18, 90), (185, 162, 90), (55, 162, 270),
+                (120, 62, 0), (120, 118, 180), (40, 115, 225), (205, 90, 90)]
+    lv.waypoints = [(40, 18, 0), (120, 18, 1), (200, 18, 2), (200, 90, 3), (200, 162, 4), (120, 162, 5),
+                    (120, 90, 6), (80, 90, 7), (42, 90, 8), (42, 45, 100)]
+    lv.pickups = [(120, 90, 40, 1), (45, 162, 20, 0), (195, 18, 20, 0), (212, 90, 25, 0), (40, 65, 25, 0)]
+    return th, lv
+
+
+# --- glacier: a polar base for 8 to 16 -----------------------------------------------
+
+def glacier():
+    th = Theme("cryo")
+    lv = Level("glacier", "cryo", 360, 280, "Glacier Station", "8-16", (4, 8, 16, 255), (0.02, 0.06, 0.12, 0.5))
+
+    fl = {"panel": th.tile("fl_panel", 1, 10, (0, 0)), "frost": th.tile("fl_frost", 1, 10, (0, 1)),
+          "ice": th.tile("fl_ice", 1, 10, (0, 2)), "grate": th.tile("fl_grate", 1, 10, (0, 3)),
+          "snow": th.tile("fl_snow", 1, 10, (1, 0)), "lane": th.tile("fl_lane", 1, 10, (1, 1)),
+          "pad": th.tile("fl_pad", 1, 10, (1, 2)), "chevron": th.tile("fl_chevron", 1, 10, (1, 3)),
+          "tech": th.tile("fl_tech", 1, 10, (2, 0)), "drift": th.tile("fl_drift", 1, 10, (2, 1))}
+    strip = th.tile("w_strip", 3, 5, (0, 0))
+    window = th.tile("w_window", 3, 5, (0, 1))
+    vent = th.tile("w_vent", 3, 5, (0, 2))
+    end = th.tile("w_end", 3, 5, (0, 3))
+    wall = make_wall_maker(th, strip, end, {2: window, 5: vent, 8: window})
+    canopy = th.tile("oh_canopy", 3, 10, (1, 3))
+    girder = th.tile("oh_girder", 3, 10, (2, 3))
+
+    th.sprite("aurora", 0, "alpha", "static", 260, "aurora.png", 2)
+    th.sprite("blue_glow", 1, "add", "fade_loop 80 255 150 30", 14, "bluelight.png")
+    th.sprite("blink", 3, "add", "fade_back 0 255 25 60", 4, "bluelight.png")
+    th.sprite("radar", 1, "add", "loop 4 4 6", 9, "radar.png")
+    th.sprite("snowfall", 3, "alpha", "loop 4 4 8", 30, "snowfall.png")
+    th.sprite("fog", 2, "alpha", "fade_loop 40 180 300 100", 30, "fog.png")
+
+    crystal_pts = [(-2, 5), (2, 5), (5, 2), (5, -2), (2, -5), (-2, -5), (-5, -2), (-5, 2)]
+    crystal = th.tile("crystal", 2, 5, (1, 0), crystal_pts)
+    big_pts = [(x * 2, y * 2) for x, y in crystal_pts]
+    th.tile("crystal_big", 2, 10, (1, 0), big_pts)
+    tank = th.tile("tank", 2, 6, (1, 1), box_points(12, 12))
+    crate = th.tile("crate", 2, 4, (2, 0), box_points(8, 8))
+    console = th.tile("console", 2, 5, (2, 1), box_points(10, 10))
+    dish = th.tile("dish", 2, 10, (2, 2), box_points(20, 20))
+    wedge_pts = [(-10, -10), (-10, 10), (10, -10)]
+    th.tile("wedge", 2, 10, (1, 2), wedge_pts)
+
+    lv.line([("aurora", 180, 140, -40, 0)])
+
+    W, H = lv.width, lv.height
+
+    def pick(ix, iy, x, y):
+        atrium = 120 < x < 240 and 90 < y < 190
+        if atrium:
+            return (fl["tech"] if (ix + iy) % 2 else fl["panel"]), 0
+        if 60 < y < 90 or 190 < y < 220:            # east-west halls
+            return fl["lane"], 90
+        if x < 40 or x > 320:                       # snow fields at the sides
+            return (fl["drift"], 0) if y in (70, 230) else (fl["snow"], 0)
+        if (ix * 5 + iy * 3) % 9 == 0:
+            return fl["ice"], 0
+        return (fl["frost"] if (ix + iy) % 3 == 0 else fl["panel"]), 0
+    floor_grid(lv, pick)
+    lv.line([("fl_pad", 180, 140, 0, 0)])
+    lv.line([("fl_pad", x, y, 0, 0) for x, y in ((50, 140), (310, 140))])
+
+    border(lv, wall)
+    # The atrium in the middle: walls with 40 wide doors on every side.
+    for x0, x1 in ((110, 160), (200, 250)):
+        wall(lv, x0, 80, x1, 90)
+        wall(lv, x0, 190, x1, 200)
+    for y0, y1 in ((90, 120), (160, 190)):
+        wall(lv, 110, y0, 120, y1)
+        wall(lv, 240, y0, 250, y1)
+    # Alcoves in the four corners, open towards the yards.
+    wall(lv, 0, 60, 60, 70)
+    wall(lv, 300, 60, 360, 70)
+    wall(lv, 0, 210, 60, 220)
+    wall(lv, 300, 210, 360, 220)
+    # Long walls that split each wing into a snow field and a corridor.
+    wall(lv, 60, 110, 70, 170)
+    wall(lv, 290, 110, 300, 170)
+
+    # Cover: crystals and tanks round the middle station, dishes in the yards.
+    for x, y in ((150, 115), (210, 165)):
+        lv.place("crystal_big", x, y, 0, 0, big_pts, LOW)
+    for x, y in ((150, 165), (210, 115)):
+        lv.place("tank", x, y, 0, 45, box_points(12, 12), LOW)
+    for x, y in ((180, 40), (180, 240)):
+        lv.place("dish", x, y, 0, 0, box_points(20, 20), LOW)
+    for x, y, a in ((110, 22, 0), (250, 22, 20), (110, 258, 20), (250, 258, 0),
+                    (20, 120, 0), (340, 160, 30), (20, 165, 30), (340, 115, 0)):
+        lv.place("crystal", x, y, 0, a, crystal_pts, LOW)
+    for x, y in ((5, 5), (355, 275)):
+        lv.place("console", x, y, 0, 0, box_points(10, 10), LOW)
+    for x, y in ((350, 10), (10, 270)):
+        lv.place("crate", x, y, 0, 0, box_points(8, 8), LOW)
+    for x, y, a in ((10, 80, 0), (350, 80, 90), (350, 200, 180), (10, 200, 270)):
+        lv.place("wedge", x, y, 0, a, wedge_pts, LOW)
+
+    # Overhangs: glass canopies over the wing corridors, girders over the south and north doors.
+    lv.line([("oh_canopy", x, y, 0, 0) for x in (80, 100, 260, 280) for y in (130, 150)])
+    for x0 in (70, 250):
+        lv.overhang(x0, 120, x0 + 40, 160)
+    lv.line([("oh_girder", x, y, 0, 0) for x in (170, 190) for y in (85, 195)])
+    lv.overhang(160, 75, 200, 95)
+    lv.overhang(160, 185, 200, 205)
+
+    # Lights and weather.
+    lv.line([("radar", 180, 140, 1, 0), ("blue_glow", 35, 140, 1, 0), ("blue_glow", 325, 140, 1, 0)])
+    lv.line([("blink", x, y, 3, 0) for x, y in ((115, 85), (245, 85), (115, 195), (245, 195))])
+    lv.line([("blink", x, y, 3, 0) for x, y in ((65, 115), (65, 165), (295, 115), (295, 165))])
+    lv.line([("snowfall", x, y, 4, 0) for x, y in ((30, 30), (330, 250), (30, 250), (330, 30))])
+    lv.line([("fog", 30, 140, 2, 0), ("fog", 330, 140, 2, 0)])
+
+    lv.spawn = [(30, 35, 315), (330, 35, 45), (330, 245, 135), (30, 245, 225),
+                (90, 25, 0), (270, 25, 0), (90, 255, 180), (270, 255, 180),
+                (25, 95, 270), (25, 185, 270), (335, 95, 90), (335, 185, 90),
+                (90, 100, 0), (90, 180, 180), (270, 100, 0), (270, 180, 180),
+                (135, 140, 270), (225, 140, 90), (180, 100, 0), (180, 180, 180)]
+    lv.waypoints = [(140, 140, 0), (180, 140, 1), (180, 102, 2), (180, 62, 3), (270, 45, 4), (270, 140, 5),
+                    (270, 235, 6), (180, 218, 7), (90, 235, 8), (90, 140, 100)]
+    lv.pickups = [(180, 140, 40, 1), (35, 140, 20, 1), (325, 140, 20, 1),
+                  (130, 50, 20, 0), (230, 230, 20, 0), (30, 20, 20, 0), (330, 260, 20, 0),
+                  (180, 120, 15, 0), (180, 160, 15, 0)]
+    return th, lv
+
+
+# --- arena (hand-written level; its plan only) -------------------------------------
+
+def arena_plan():
+    lv = Level("arena", "proto", 160, 120, "Proto Arena", "2-8", (8, 8, 16, 255), (0, 0, 0, 0.5))
+    for x0, y0, x1, y1 in ((-10, -10, 170, 0), (-10, 120, 170, 130), (-10, -10, 0, 130), (160, -10, 170, 130)):
+        lv.shapes.append((WALL, [(x0, y1), (x1, y1), (x1, y0), (x0, y0)]))
+    lv.shapes.append((LOW, turn(box_points(8, 8), 45, 80, 60)))
+    for x, y, a in ((12, 12, 0), (148, 12, 90), (148, 108, 180), (12, 108, 270)):
+        lv.shapes.append((LOW, turn([(-5, -5), (-5, 5), (5, -5)], a, x, y)))
+    for y in (54, 66):
+        lv.shapes.append((LOW, turn(box_points(4, 4), 0, 40, y)))
+    lv.overhang(98, 88, 118, 108)
+    lv.spawn = [(20, 20, 315), (140, 20, 45), (140, 100, 135), (20, 100, 225), (80, 15, 0), (80, 105, 180),
+                (15, 60, 270), (145, 60, 90)]
+    lv.pickups = [(80, 35, 20, 0), (80, 85, 20, 0), (40, 60, 30, 1), (120, 60, 30, 1)]
+    return lv
+
+
+# --- output ----------------------------------------------------------------------
+
+def cf(v):
+    """A C++ float literal."""
+    text = fmt(round(v, 3))
+    return text + (".0f" if "." not in text else "f")
+
+
+def plan_source(levels):
+    out = ["#pragma once",
+           "// Outlines of the shipped levels for their previews. Written by",
+           "// tools/levelgen/levelgen.py from the level designs; do not edit.",
+           "",
+           "#include <vector>",
+           "",
+           "namespace assetgen {",
+           "",
+           "enum PlanKind { PLAN_WALL, PLAN_LOW, PLAN_OVERHANG };",
+           "enum MarkKind { PLAN_SPAWN, PLAN_AMMO, PLAN_HEALTH };",
+           "",
+           "struct PlanShape {",
+           "    int kind;",
+           "    int n;",
+           "    float pts[8][2];",
+           "};",
+           "",
+           "struct PlanMark {",
+           "    int kind;",
+           "    float x, y, heading;",
+           "};",
+           "",
+           "struct LevelPlan {",
+           "    const char* name;",
+           "    const char* theme;",
+           "    float width, height;",
+           "    std::vector<PlanShape> shapes;",
+           "    std::vector<PlanMark> marks;",
+           "};",
+           "",
+           "inline const std::vector<LevelPlan>& level_plans() {",
+           "    static const std::vector<LevelPlan> plans = {"]
+    for lv in levels:
+        out.append('        {"%s", "%s", %s, %s,' % (lv.name, lv.theme, cf(lv.width), cf(lv.height)))
+        out.append("         {")
+        for kind, pts in lv.shapes:
+            assert len(pts) <= 8
+            out.append("             {%s, %d, {%s}}," % (kind, len(pts), ", ".join("{%s, %s}" % (cf(x), cf(y)) for x, y in pts)))
+        out.append("         },")
+        out.append("         {")
+        for x, y, h in lv.spawn:
+            out.append("             {PLAN_SPAWN, %s, %s, %s}," % (cf(x), cf(y), cf(h)))
+        for x, y, _, kind in lv.pickups:
+            out.append("             {%s, %s, %s, 0.0f}," % ("PLAN_HEALTH" if kind == 1 else "PLAN_AMMO", cf(x), cf(y)))
+        out.append("         }},")
+    out += ["    };", "    return plans;", "}", "", "}  // namespace assetgen", ""]
+    return "\n".join(out)
+
+
+def main():
+    only_check = "--check" in sys.argv
+    built = [crucible(), glacier()]
+    ok = True
+    for (th, lv), upper in zip(built, (10, 16)):
+        problems = check(lv, upper)
+        for p in problems:
+            print("%s: %s" % (lv.name, p))
+        ok = ok and not problems
+        tiles = sum(len(items) for items in lv.objects)
+        print("%s: %d spawn points, %d waypoints, %d pickups, %d solids, %d placements, %d object files"
+              % (lv.name, len(lv.spawn), len(lv.waypoints), len(lv.pickups), len(lv.solids), tiles, len(th.files)))
+    if only_check:
+        return 0 if ok else 1
+    for th, lv in built:
+        folder = os.path.join(ROOT, "data", "levels", th.name, "mobj")
+        os.makedirs(folder, exist_ok=True)
+        for old in os.listdir(folder):
+            if old.endswith(".mobj") and old[:-5] not in th.files:
+                os.remove(os.path.join(folder, old))
+        for name, text in sorted(th.files.items()):
+            with open(os.path.join(folder, name + ".mobj"), "w") as f:
+                f.write(text)
+        with open(os.path.join(ROOT, "data", "levels", lv.name + ".lev"), "w") as f:
+            f.write(lv.write())
+    with open(os.path.join(ROOT, "tools", "assetgen", "level_plans.hpp"), "w") as f:
+        f.write(plan_source([arena_plan()] + [lv for _, lv in built]))
+    return 0 if ok else 1
+
+
+if __name__ == "__main__":
+    sys.exit(main())
