@@ -892,8 +892,8 @@ void add_levels(Registry& r) {
             for (int k = 0; k < 24; ++k) {
                 const float x = hash01(k, 941) * 2 - 1 + 0.06f * std::sin((t + hash01(k, 942)) * 4 * PI);
                 const float y = 1 - std::fmod(hash01(k, 943) + t, 1.0f) * 2;
-                const float r = 0.02f + 0.025f * hash01(k, 944);
-                a += lamp_falloff(std::hypot(u - x, v - y) / r, 1.2f);
+                const float size = 0.02f + 0.025f * hash01(k, 944);
+                a += lamp_falloff(std::hypot(u - x, v - y) / size, 1.2f);
             }
             return RGBA{0.95f, 0.98f, 1.0f, clamp01(a) * 0.85f};
         });

@@ -374,8 +374,8 @@ def crucible():
             if (x, y) in ((70, 50), (170, 50), (70, 130), (170, 130)):
                 return fl["grate"], 0
             return (fl["plate"] if (ix + iy) % 2 else fl["scorch"] if (ix * 3 + iy) % 7 == 0 else fl["plate"]), 0
-        if y in (30, 150) and 60 < x < 180:
-            return fl["hazard"], 0 if y == 30 else 180
+        if y in (30, 150) and 60 < x < 180:          # hazard paint along the hall walls
+            return fl["hazard"], 180 if y == 30 else 0
         if x == 10 and 20 < y < 160:               # molten channel along the west wall
             return fl["channel"], 0
         if 0 < x < 60 or 180 < x < 240:
@@ -475,17 +475,22 @@ def glacier():
 
     W, H = lv.width, lv.height
 
+    small_crystals = ((110, 22), (250, 22), (110, 258), (250, 258), (20, 120), (340, 160), (20, 165), (340, 115))
+
     def pick(ix, iy, x, y):
-        atrium = 120 < x < 240 and 90 < y < 190
-        if atrium:
-            return (fl["tech"] if (ix + iy) % 2 else fl["panel"]), 0
-        if 60 < y < 90 or 190 < y < 220:            # east-west halls
+        if 120 < x < 240 and 90 < y < 190:          # the atrium
+            return fl["tech"], 0
+        if x in (170, 190) and y in (70, 210):      # lanes into the atrium's doors
+            return fl["chevron"], 180 if y == 70 else 0
+        if 60 < y < 90 or 190 < y < 220:            # guide lines along the east-west halls
             return fl["lane"], 90
         if x < 40 or x > 320:                       # snow fields at the sides
             return (fl["drift"], 0) if y in (70, 230) else (fl["snow"], 0)
-        if (ix * 5 + iy * 3) % 9 == 0:
-            return fl["ice"], 0
-        return (fl["frost"] if (ix + iy) % 3 == 0 else fl["panel"]), 0
+        if any(math.hypot(x - cx, y - cy) < 16 for cx, cy in small_crystals):
+            return fl["ice"], 0                     # the crystals grow out of ice
+        if x in (50, 310):
+            return fl["frost"], 0
+        return fl["panel"], 0
     floor_grid(lv, pick)
     lv.line([("fl_pad", 180, 140, 0, 0)])
     lv.line([("fl_pad", x, y, 0, 0) for x, y in ((50, 140), (310, 140))])
