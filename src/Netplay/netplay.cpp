@@ -20,4 +20,6 @@ void shotSend(int /*who*/, int /*what*/) {}
 
 void hitscanSend(int /*who*/, int /*what*/, CVector /*destination*/, int /*target*/, int /*overheat*/) {}
 
+void loadoutSend(int /*who*/) {}
+
 }  // namespace CNetplay

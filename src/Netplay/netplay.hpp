@@ -27,5 +27,7 @@ void shotSend(int who, int what);
 // A ray of slot `who`'s weapon with its result: the end point, the slot hit
 // (-1 for none) and the Ion converger's charge (0 for the other weapons).
 void hitscanSend(int who, int what, CVector destination, int target, int overheat);
+// The weapons of slot `who` to the peers.
+void loadoutSend(int who);
 
 }  // namespace CNetplay

@@ -1,0 +1,190 @@
+// The mind of a bot: one decision per logic step, in order of priority
+// evading a mine on its path, fighting the nearest visible ship, flying to a
+// useful pickup, and patrolling the level's waypoints.
+#include <cmath>
+#include <cstdlib>
+
+#include "Entities/bot.hpp"
+#include "Netplay/netplay.hpp"
+#include "global.hpp"
+
+namespace {
+
+float planar_distance(CVector a, CVector b) { return CVector(a.x - b.x, a.y - b.y).len(); }
+
+struct Inputs {
+    bool left, right, handbrake, attacking_primary, attacking_secondary, forward;
+    bool operator==(const Inputs&) const = default;
+};
+
+Inputs inputs_of(const CPlayer& p) {
+    return {p.left, p.right, p.handbrake, p.attacking_primary, p.attacking_secondary, p.forward};
+}
+
+}  // namespace
+
+float CBot::error_angle(CVector p, float heading) const {
+    const CVector d = pos - p;
+    float a = std::atan2(d.y, d.x) - 1.57075f;
+    if (a < 0.0f) a += 6.2831f;
+    a -= heading;
+    if (a < 0.0f) a += 6.2831f;
+    return a;
+}
+
+void CBot::steer_to(CVector p, float heading) {
+    const float f = flying_accuracy;
+    const float a = error_angle(p, heading);
+    if (a > 3.1415f + f) {
+        // A second press inside the tap window would dash sideways.
+        if (left_tap >= 0) left = true;
+        right = false;
+        if (a > 3.1415f + 4.0f * f) handbrake = true;
+    } else if (a < 3.1415f - f) {
+        left = false;
+        if (right_tap >= 0) right = true;
+        if (a < 3.1415f - 4.0f * f) handbrake = true;
+    } else {
+        left = false;
+        right = false;
+        if (planar_distance(pos, p) >= 50.0f && booster) forward = true;
+    }
+    attacking_primary = false;
+    attacking_secondary = false;
+}
+
+void CBot::bot_update() {
+    const Inputs before = inputs_of(*this);
+    if (input_cooldown > 0) {
+        --input_cooldown;
+        return;
+    }
+    if (fire_cooldown > 0) --fire_cooldown;
+
+    CLevel& level = global::level;
+    if (waiting_for_spawn && level.time_seconds > 4) {
+        // The loadout of the respawn is the last one drawn.
+        draw_loadout();
+        if (CNetplay::is_server()) CNetplay::loadoutSend(network_id);
+        attacking_primary = true;
+        return;
+    }
+
+    handbrake = false;
+    forward = false;
+
+    CPlayer* target = nullptr;
+    float target_distance = 50.0f;
+    for (int i = 0; i < global::player_slots; ++i) {
+        const CPlayerWrap& slot = global::players[i];
+        if (!slot.active || i == network_id || slot.player == nullptr) continue;
+        CPlayer* ship = slot.player;
+        if (ship->destroyed) continue;
+        const float d = planar_distance(ship->pos, pos);
+        if (d < target_distance && los_clear(ship->pos)) {
+            target = ship;
+            target_distance = d;
+        }
+    }
+
+    CPickup* goal = nullptr;
+    if (target == nullptr) {
+        float best = 100.0f;
+        for (CPickup* p : level.pickups) {
+            if (!p->visible) continue;
+            const float d = planar_distance(p->pos, pos);
+            if (d >= best || !los_clear(p->pos)) continue;
+            bool wanted = false;
+            if (p->pickup_type == global::HEALTH)
+                wanted = heal && health < 100 && (p->spawn_timer > 10 || (p->spawn_timer > 1 && d <= 6.0f));
+            else if (p->pickup_type == global::AMMO)
+                wanted = secondary.ammo < secondary.max_ammo;
+            if (wanted) {
+                goal = p;
+                best = d;
+            }
+        }
+    }
+
+    if (avoid_mines && mine_danger(100)) {
+        attacking_primary = false;
+        attacking_secondary = false;
+    } else if (target != nullptr) {
+        if (awareness < awareness_lag) {
+            ++awareness;
+        } else {
+            CVector q = target->pos;
+            CVector d = pos - q;
+            if (predict) {
+                for (int round = 0; round < 5; ++round) {
+                    const bool use_secondary = secondary.ammo > 0 && d.len() < 40.0f;
+                    const float speed = use_secondary ? secondary.bullet_speed : primary.bullet_speed;
+                    // A weapon that does not fly (speed 0) is aimed at where the target is.
+                    const int t = speed > 0.0f ? static_cast<int>(d.len() / speed) : 0;
+                    q = pos_pred(target, t);
+                    d = pos - q;
+                }
+            }
+            const int m = static_cast<int>(static_cast<float>(missmeasure_base) + missmeasure_mult * target_distance);
+            CVector aim = q;
+            if (m >= 1) {
+                const int dx = std::rand() % m - m / 2;
+                const int dy = std::rand() % m - m / 2;
+                aim = q + CVector(static_cast<float>(dx), static_cast<float>(dy));
+            }
+            const float a = error_angle(aim, get_ang_pos());
+            if (a > 3.1415f + accuracy) {
+                left = std::rand() % missdirections != 0;
+                right = false;
+                attacking_primary = false;
+                attacking_secondary = false;
+            } else if (a < 3.1415f - accuracy) {
+                left = false;
+                right = std::rand() % missdirections != 0;
+                attacking_primary = false;
+                attacking_secondary = false;
+            } else {
+                left = false;
+                right = false;
+                attacking_primary = true;
+                if (primary.weapon_type == global::CHARGER) {
+                    const int k = std::rand() % 800 + 200;
+                    if (primary.overheat >= k) attacking_primary = false;
+                }
+                if (secondary.ammo > 0 && d.len() < static_cast<float>(secondary_range) && fire_cooldown == 0) {
+                    attacking_secondary = true;
+                    fire_cooldown = secondary.firerate * secondary_retardation;
+                } else {
+                    attacking_secondary = false;
+                }
+            }
+        }
+    } else if (goal != nullptr) {
+        if (awareness > 0) --awareness;
+        steer_to(goal->pos, get_ang_pos());
+    } else {
+        if (awareness > 0) --awareness;
+        CVector next(0.0f, 0.0f, 1000000.0f);
+        bool found = false;
+        for (const CVector& w : level.waypoints) {
+            const CVector spot(w.x, w.y);
+            if (w.z < next.z && w.z > last_waypoint.z && los_clear(spot)) {
+                next = w;
+                found = true;
+            } else if (last_waypoint.z == 100.0f && w.z == 0.0f && los_clear(spot)) {
+                next = w;
+                found = true;
+                break;
+            }
+        }
+        if (found && planar_distance(next, pos) < 8.0f) last_waypoint = next;
+        steer_to(CVector(next.x, next.y), get_ang_pos() + ang_pred());
+    }
+
+    if (heat_control && primary.overheat > 749) attacking_primary = false;
+    if (!(inputs_of(*this) == before)) {
+        input_cooldown = cooldown_add;
+        CNetplay::inputSend(network_id);
+    }
+    if (level.time_ticks == 0) CNetplay::inputSend(network_id);
+}
