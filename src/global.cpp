@@ -68,7 +68,7 @@ CInterfaceElem ships_scrollerB;
 CInterfaceElem small_scrollerA;
 CInterfaceElem small_scrollerB;
 CInterfaceElem small_scrollerC;
-std::priority_queue<CNetworkAction*, std::vector<CNetworkAction*>, ActionCompare> incoming_actions;
+CActionQueue incoming_actions;
 std::deque<CNetworkAction*> outgoing_actions;
 CPlayerWrap players[player_slots];
 std::list<CPlayer*> players_sorted;

@@ -252,7 +252,7 @@ extern std::string descriptions_sec[6];
 extern std::string char_descriptions[ship_models][3];
 // `ships` (the ship table) is declared in Entities/ships.hpp.
 extern CInterfaceElem ships_scrollerA, ships_scrollerB, small_scrollerA, small_scrollerB, small_scrollerC;
-extern std::priority_queue<CNetworkAction*, std::vector<CNetworkAction*>, ActionCompare> incoming_actions;
+extern CActionQueue incoming_actions;
 extern std::deque<CNetworkAction*> outgoing_actions;
 extern CPlayerWrap players[player_slots];
 extern std::list<CPlayer*> players_sorted;

@@ -2,7 +2,10 @@
 // Timed player actions: records stamped with the match clock that the
 // network thread queues and the logic step applies once they are due.
 
+#include <cstddef>
 #include <cstdint>
+#include <queue>
+#include <vector>
 
 #include "Basic/primitives.hpp"
 
@@ -28,13 +31,43 @@ public:
     uint8_t destroy_timer = 0;
     int16_t ping = 0;
     int target = 0;
+    uint64_t seq = 0;        // order of queueing, set by CActionQueue::push
 };
 
 // Order of the incoming queue: a comes before b when a is later by the match
-// clock, so the earliest stamp is on top.
+// clock, so the earliest stamp is on top; of two equal stamps the one queued
+// first comes out first.
 struct ActionCompare {
     bool operator()(const CNetworkAction* a, const CNetworkAction* b) const {
         if (a->seconds != b->seconds) return a->seconds > b->seconds;
-        return a->ticks > b->ticks;
+        if (a->ticks != b->ticks) return a->ticks > b->ticks;
+        return a->seq > b->seq;
     }
+};
+
+// The incoming queue: earliest stamp on top, at most `cap_per_slot` actions
+// about each slot. It owns what it holds until an action is taken off with
+// pop (the taker then owns it); clear deletes what is left.
+class CActionQueue {
+public:
+    static constexpr int cap_per_slot = 1000;
+    static constexpr int slots = 16;
+
+    // Takes ownership of a. An action about a slot outside 0..15, or about a
+    // slot that has cap_per_slot actions waiting already, is deleted and
+    // false returned.
+    bool push(CNetworkAction* a);
+    CNetworkAction* top() const { return queue_.top(); }
+    void pop();
+    bool empty() const { return queue_.empty(); }
+    std::size_t size() const { return queue_.size(); }
+    // Actions waiting about slot s.
+    int count(int s) const { return (s >= 0 && s < slots) ? counts_[s] : 0; }
+    // Deletes every action.
+    void clear();
+
+private:
+    std::priority_queue<CNetworkAction*, std::vector<CNetworkAction*>, ActionCompare> queue_;
+    int counts_[slots] = {};
+    uint64_t next_seq_ = 0;
 };

@@ -1,25 +1,251 @@
-// Host state and senders. The connection itself (hosting, joining, the wire
-// messages) is not built yet: net_up stays false, so every sender returns
-// at once, as a sender does while no match is connected.
+// Network state, the send helpers and the senders both sides use.
 #include "Netplay/netplay.hpp"
+
+#include <chrono>
+#include <vector>
+
+#include "Entities/player.hpp"
+#include "Netplay/net_internal.hpp"
+#include "global.hpp"
 
 namespace CNetplay {
 
+std::atomic<bool> net_up{false};
 bool player_is_host = false;
-bool net_up = false;
+bool clock_out_of_sync = false;
+int player_id = 0;
+int last_ping = 0;
+int send_time = -1;
+ENetHost* server = nullptr;
+ENetHost* client = nullptr;
+ENetPeer* peer = nullptr;
+ENetAddress address{};
+int host_port = 1234;
+std::recursive_timed_mutex net_lock;
+std::atomic<bool> wants_lock{false};
+std::thread net_thread;
+std::atomic<bool> thread_ended{false};
 
+namespace {
+
+// The ship records its controls in its input history. Seam: the player
+// histories fill it with CPlayer::push_state; until then nothing is recorded.
+void record_controls(CPlayer* /*ship*/) {}
+
+}  // namespace
+
+void yield_to_network() {
+    for (int i = 0; i < 5 && wants_lock.load(); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+}
+
+void end_network_thread() {
+    net_up = false;
+    if (net_thread.joinable() && net_thread.get_id() != std::this_thread::get_id()) net_thread.join();
+}
+
+void reap_network_thread() {
+    if (net_thread.joinable() && net_thread.get_id() != std::this_thread::get_id() && thread_ended.load())
+        net_thread.join();
+}
+
+int id() { return player_id; }
 bool is_server() { return player_is_host; }
+int ping() { return last_ping; }
 
-void serverSend(int /*which*/, int /*what*/) {}
+// --- Helpers ---------------------------------------------------------------------------
 
-void syncOneForAll(int /*who*/, int /*time*/) {}
+CPlayer* ship_of(int s) { return valid_slot(s) ? global::players[s].player : nullptr; }
 
-void inputSend(int /*who*/) {}
+bool remote_slot(int s) {
+    if (s < 1 || s >= global::player_slots) return false;
+    const CPlayerWrap& w = global::players[s];
+    return w.active && !w.local_bot && !(s == 1 && global::splitscreen);
+}
 
-void shotSend(int /*who*/, int /*what*/) {}
+int clock_now() { return global::level.time_seconds * 100 + global::level.time_ticks; }
 
-void hitscanSend(int /*who*/, int /*what*/, CVector /*destination*/, int /*target*/, int /*overheat*/) {}
+void stamp_before(int time, int* ticks, int* seconds) {
+    const int v = clock_now() - time;
+    int s = v / 100;
+    int t = v % 100;
+    if (t < 0) {
+        t += 100;
+        --s;
+    }
+    *ticks = t;
+    *seconds = s;
+}
 
-void loadoutSend(int /*who*/) {}
+namespace {
+
+// Queues one packet to every peer given and flushes `host`; a packet that
+// no peer took is released at once.
+void send_packet(ENetHost* host, const CNetWriter& w, const std::vector<ENetPeer*>& to) {
+    if (host == nullptr || to.empty()) return;
+    ENetPacket* packet = enet_packet_create(w.data(), static_cast<std::size_t>(w.size()), ENET_PACKET_FLAG_RELIABLE);
+    if (packet == nullptr) return;
+    bool taken = false;
+    for (ENetPeer* p : to)
+        if (enet_peer_send(p, 0, packet) == 0) taken = true;
+    if (!taken) enet_packet_destroy(packet);
+    enet_host_flush(host);
+}
+
+}  // namespace
+
+void broadcast(const CNetWriter& w, int except) {
+    std::vector<ENetPeer*> to;
+    for (int s = 1; s < global::player_slots; ++s)
+        if (s != except && remote_slot(s) && global::players[s].peer != nullptr) to.push_back(global::players[s].peer);
+    send_packet(server, w, to);
+}
+
+void send_to_slot(int s, const CNetWriter& w) {
+    if (!valid_slot(s) || global::players[s].peer == nullptr) return;
+    send_packet(server, w, {global::players[s].peer});
+}
+
+void send_to_host(const CNetWriter& w) {
+    if (peer != nullptr) send_packet(client, w, {peer});
+}
+
+void clear_queues() {
+    global::incoming_actions.clear();
+    for (CNetworkAction* a : global::outgoing_actions) delete a;
+    global::outgoing_actions.clear();
+}
+
+// --- Senders ---------------------------------------------------------------------------
+
+namespace {
+
+// Sends m the way this side sends: a client to the host, the host to every
+// remote slot.
+void send_own(const CNetMessage& m) {
+    CNetWriter w;
+    encode(m, w);
+    if (player_is_host)
+        broadcast(w, -1);
+    else
+        send_to_host(w);
+}
+
+void fill_stamp(CNetworkAction& a) {
+    a.ticks = global::level.time_ticks;
+    a.seconds = static_cast<int16_t>(global::level.time_seconds);
+}
+
+}  // namespace
+
+void inputSend(int who) {
+    std::lock_guard<std::recursive_timed_mutex> lock(net_lock);
+    CPlayer* ship = ship_of(who);
+    if (!net_up || ship == nullptr) return;
+    record_controls(ship);
+    global::players[who].last_input = 0;
+    CNetMessage m;
+    m.type = NET_INPUT;
+    m.host_form = player_is_host;
+    CNetworkAction& a = m.act;
+    a.num = who;
+    a.flags = static_cast<uint16_t>((ship->left ? BIT_LEFT : 0) | (ship->right ? BIT_RIGHT : 0) |
+                                    (ship->handbrake ? BIT_HANDBRAKE : 0) |
+                                    (ship->attacking_primary ? BIT_PRIMARY : 0) |
+                                    (ship->attacking_secondary ? BIT_SECONDARY : 0) |
+                                    (ship->forward ? BIT_FORWARD : 0) | (ship->idle ? BIT_IDLE : 0));
+    a.left_tap = ship->left_tap;
+    a.right_tap = ship->right_tap;
+    a.boost_cooldown = ship->boost_cooldown;
+    fill_stamp(a);
+    a.pos = ship->pos;
+    a.vel = ship->vel;
+    a.ang_pos = ship->ang_pos;
+    a.ang_vel = ship->ang_vel;
+    send_own(m);
+}
+
+void noChangeSend(int who) {
+    std::lock_guard<std::recursive_timed_mutex> lock(net_lock);
+    CPlayer* ship = ship_of(who);
+    if (!net_up || player_is_host || ship == nullptr) return;
+    record_controls(ship);
+    global::players[who].last_input = 0;
+    CNetMessage m;
+    m.type = NET_NO_CHANGE;
+    m.slot = who;
+    m.ticks = global::level.time_ticks;
+    m.seconds = global::level.time_seconds;
+    send_own(m);
+}
+
+void shotSend(int who, int what) {
+    std::lock_guard<std::recursive_timed_mutex> lock(net_lock);
+    CPlayer* ship = ship_of(who);
+    if (!net_up || ship == nullptr) return;
+    CNetMessage m;
+    m.type = NET_SHOT;
+    m.act.num = who;
+    m.act.primary = what ? 1 : 0;
+    fill_stamp(m.act);
+    m.act.pos = ship->pos;
+    m.act.ang_pos = ship->ang_pos;
+    send_own(m);
+}
+
+void hitscanSend(int who, int what, CVector destination, int target, int overheat) {
+    std::lock_guard<std::recursive_timed_mutex> lock(net_lock);
+    CPlayer* ship = ship_of(who);
+    if (!net_up || ship == nullptr) return;
+    CNetMessage m;
+    m.type = NET_HITSCAN;
+    m.host_form = player_is_host;
+    CNetworkAction& a = m.act;
+    a.num = who;
+    a.primary = what ? 1 : 0;
+    fill_stamp(a);
+    a.ang_pos = ship->ang_pos;
+    a.flags = static_cast<uint16_t>(overheat);
+    if (player_is_host) {
+        a.pos_alt = ship->pos;
+        if (target == -1) {
+            a.action_type = global::HITSCAN_SHOT_POSITION;
+            a.pos = CVector(destination.x, destination.y);
+        } else {
+            a.action_type = global::HITSCAN_SHOT_PLAYER;
+            a.target = target;
+        }
+    } else {
+        a.pos = ship->pos;
+    }
+    send_own(m);
+}
+
+void loadoutSend(int who) {
+    std::lock_guard<std::recursive_timed_mutex> lock(net_lock);
+    CPlayer* ship = ship_of(who);
+    if (!net_up || ship == nullptr) return;
+    CNetMessage m;
+    m.type = NET_LOADOUT;
+    m.slot = who;
+    m.primary = ship->primary.weapon_type;
+    m.secondary = ship->secondary.weapon_type;
+    send_own(m);
+}
+
+void sendChatMsg(int who, std::string msg) {
+    if (msg.compare(0, 14, "#(000,255,255)") == 0) global::mixer.play_global("msg", 0.5f, 1.0f);
+    std::lock_guard<std::recursive_timed_mutex> lock(net_lock);
+    if (!net_up) return;
+    CNetMessage m;
+    m.type = NET_CHAT;
+    m.slot = who;
+    m.text = std::move(msg);
+    CNetWriter w;
+    encode(m, w);
+    if (player_is_host)
+        broadcast(w, who);
+    else
+        send_to_host(w);
+}
 
 }  // namespace CNetplay

@@ -1,33 +1,121 @@
 #pragma once
-// Network play as the ships see it: whether this instance hosts the match,
-// and the sends a hit, a kill or a push makes. While no match is connected
-// every sender does nothing.
+// Network play: the state this instance shares with its network thread, the
+// lock that guards it, the senders every side uses, and hosting.
+//
+// Everything the network thread shares with the main thread (the player
+// slots and their ships, the message log, the match clock, the queues, the
+// level's name and request flags, the frag limit, the pickups' timers, the
+// flags below and the ENet hosts) is only touched while holding `net_lock`.
+// The main thread holds it for each whole logic step and each frame; every
+// operation here takes it itself as well (it is recursive).
+
+#include <enet/enet.h>
+
+#include <atomic>
+#include <cstddef>
+#include <mutex>
+#include <string>
 
 #include "Basic/primitives.hpp"
 
 namespace CNetplay {
 
+struct CNetMessage;
+
+// --- State ------------------------------------------------------------------------
+
+// A hosted or joined match is connected; while false every sender does nothing.
+extern std::atomic<bool> net_up;
 // This instance hosts the match (every match started from the menus is).
 extern bool player_is_host;
-// A hosted or joined match is connected; while false every sender does nothing.
-extern bool net_up;
+// A clock notice from the host waits to be acted on (joined instance).
+extern bool clock_out_of_sync;
+// This instance's own slot: 0 on the host.
+extern int player_id;
+// Client: round-trip time to the host in milliseconds; 0 on the host.
+extern int last_ping;
+// Client: -1 while no clock request waits for its reply, else the steps since.
+extern int send_time;
+extern ENetHost* server;   // the host's ENet host
+extern ENetHost* client;   // a joined instance's ENet host
+extern ENetPeer* peer;     // client: the host's peer
+extern ENetAddress address;  // the host's own address: any, port host_port
+// UDP port of the host (1234; tests may choose 0 for any free port).
+extern int host_port;
 
+extern std::recursive_timed_mutex net_lock;
+
+// The network thread is waiting for net_lock. The main loop calls
+// yield_to_network before it takes the lock for a step or a frame.
+extern std::atomic<bool> wants_lock;
+// Sleeps while the network thread wants the lock, 5 ms at most.
+void yield_to_network();
+
+// --- Accessors -------------------------------------------------------------------------
+
+int id();
 bool is_server();
-// Host: one message of kind `what` about or to slot `which` (15 a player's
-// personal message, 16 the newest line of the message log).
+int ping();
+
+// --- Senders (each does nothing while the network is down) ----------------------------
+
+// The control state of slot `who` (on the host with its motion) to the peers.
+void inputSend(int who);
+// Client: a keepalive for slot `who`. Nothing on the host.
+void noChangeSend(int who);
+// A projectile shot of slot `who`: what 1 primary, 0 secondary.
+void shotSend(int who, int what);
+// An instant-ray shot of slot `who`; the host adds its result: the point
+// `destination` when target is -1, else the slot target.
+void hitscanSend(int who, int what, CVector destination, int target, int overheat);
+// The weapons of slot `who`.
+void loadoutSend(int who);
+// A chat or log line from slot `who` (the host sends it to every client but
+// `who`). Plays "msg" for a line a player typed, also with the network down.
+void sendChatMsg(int who, std::string msg);
+
+// --- Hosting --------------------------------------------------------------------------
+
+// Opens the host on port 1234, starts the server thread and fills the slots
+// with the local players and the bots.
+void initServer();
+// Ends hosting: stops and joins the server thread (also when the caller
+// holds net_lock, at any depth), destroys the host and empties the queues.
+void stopServer();
+// Host: removes the first player of slots 1..15 with this exact name. 0
+// when one was removed, else -1.
+int kickPlayer(std::string name);
+// Host: puts a new bot into the first free slot of 1..15; -1 when full.
+int addBot();
+
+// Host: the message of kind `what` about or to slot `which`.
 void serverSend(int which, int what);
 // Host: the state of slot `who` as it was `time` steps ago, to every client.
 void syncOneForAll(int who, int time);
-// The control state of slot `who` (on the host with its motion) to the peers.
-void inputSend(int who);
-// A projectile shot of slot `who`'s primary (what 1) or secondary (what 0)
-// weapon, fired now from its present position and heading: a client sends it
-// to the host, the host to the clients.
-void shotSend(int who, int what);
-// A ray of slot `who`'s weapon with its result: the end point, the slot hit
-// (-1 for none) and the Ion converger's charge (0 for the other weapons).
-void hitscanSend(int who, int what, CVector destination, int target, int overheat);
-// The weapons of slot `who` to the peers.
-void loadoutSend(int who);
+// Host: the state of every active slot, each at its last input, to every client.
+void syncAllForAll();
+
+// --- Readers (network thread; the message was decoded and checked) ------------------
+
+// NET_INPUT: queues an INPUT_ACTION.
+void actionRead(const CNetMessage& m);
+// NET_SHOT: queues a REGULAR_SHOT unless it is the echo of an own shot.
+void shotRead(const CNetMessage& m);
+// NET_HITSCAN: queues the ray (host) or its result (client) unless own.
+void hitscanRead(const CNetMessage& m);
+// NET_SYNC (client): queues a SYNC.
+void syncRead(const CNetMessage& m);
+// NET_SPAWN (client): queues a RESPAWN.
+void spawnRead(const CNetMessage& m);
+
+// Host: handles one received packet of the peer holding `slot` (checked,
+// dropped with one line when bad). Used by the server thread.
+void hostReceive(int slot, const enet_uint8* data, std::size_t length);
+
+// Host: sends the echoes and clock notices waiting on the outgoing queue.
+void processOutgoingActions();
+
+// Joins a network thread that has ended by itself; nothing else.
+void reap_network_thread();
 
 }  // namespace CNetplay

@@ -1,0 +1,45 @@
+#pragma once
+// Helpers shared by the network sources: slots, the match clock and the
+// sending of one built message.
+
+#include <thread>
+
+#include "Netplay/wire.hpp"
+
+class CPlayer;
+
+namespace CNetplay {
+
+// The thread running serverLoop (or, later, the client loop).
+extern std::thread net_thread;
+// The network thread has left its loop and may be joined.
+extern std::atomic<bool> thread_ended;
+
+// Clears net_up and joins the network thread unless the caller is that
+// thread (a thread never joins itself). Safe at any depth of net_lock: the
+// thread gives up waiting for the lock once net_up is false.
+void end_network_thread();
+
+inline bool valid_slot(int s) { return s >= 0 && s < 16; }
+// The ship of slot s, or nullptr for a slot out of range or without one.
+CPlayer* ship_of(int s);
+// A remote slot: 1..15, active, not a bot of this instance, not the host's
+// second player in split screen.
+bool remote_slot(int s);
+
+// The match clock in logic steps, and a stamp `time` steps before it.
+int clock_now();
+void stamp_before(int time, int* ticks, int* seconds);
+
+// Host: queues the message to the peer of every remote slot but `except`
+// (-1: all of them) and flushes. A packet queued to nobody is released.
+void broadcast(const CNetWriter& w, int except);
+// Host: the message to the peer of slot s, when it has one.
+void send_to_slot(int s, const CNetWriter& w);
+// Client: the message to the host.
+void send_to_host(const CNetWriter& w);
+
+// Empties both action queues, deleting what they hold.
+void clear_queues();
+
+}  // namespace CNetplay

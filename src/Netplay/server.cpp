@@ -1,0 +1,513 @@
+// Hosting: starting and stopping the host, the server thread with its
+// handling of connections and client messages, kicking and adding bots, and
+// the messages only the host sends.
+#include <algorithm>
+#include <chrono>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+
+#include "Entities/level.hpp"
+#include "Entities/player.hpp"
+#include "Netplay/net_internal.hpp"
+#include "Netplay/netplay.hpp"
+#include "global.hpp"
+
+namespace CNetplay {
+
+namespace {
+
+using lock_t = std::unique_lock<std::recursive_timed_mutex>;
+
+// How long the server thread waits for traffic without the lock, how long
+// each attempt at the lock lasts, and how many events it handles before it
+// lets the main thread have the lock again.
+constexpr int wait_ms = 50;
+constexpr auto lock_try = std::chrono::milliseconds(2);
+constexpr int events_per_turn = 64;
+
+// A bot's ship for a slot. Seam: the bot issue builds a CBot here (skill,
+// loadout and decisions); until then the slot holds a plain ship named and
+// shaped as the bot, which this instance runs without decisions.
+CPlayer* create_bot(const std::string& name, int model) { return new CPlayer(name, model); }
+
+// The slot a peer was given, or -1 for a peer without one.
+int slot_of_peer(const ENetPeer* p) {
+    const auto v = reinterpret_cast<intptr_t>(p->data);
+    return (v >= 1 && v <= 16) ? static_cast<int>(v - 1) : -1;
+}
+
+void set_peer_slot(ENetPeer* p, int slot) {
+    p->data = slot < 0 ? nullptr : reinterpret_cast<void*>(static_cast<intptr_t>(slot + 1));
+}
+
+// Fills slot s with ship p: the slot's records start afresh.
+void fill_slot(int s, CPlayer* p, ENetPeer* who, bool bot) {
+    CPlayerWrap& w = global::players[s];
+    w.player = p;
+    p->network_id = s;
+    w.peer = who;
+    w.local_bot = bot;
+    w.last_input = 0;
+    w.ping = 0;
+    w.past_positions.clear();
+    w.active = true;
+}
+
+// First inactive slot of 1..15, or -1.
+int free_slot() {
+    for (int s = 1; s < global::player_slots; ++s)
+        if (!global::players[s].active) return s;
+    return -1;
+}
+
+std::string bot_name(int n) { return "Bot " + std::to_string(n); }
+
+// --- Server thread ---------------------------------------------------------------------
+
+void on_connect(ENetPeer* p) {
+    char ip[64] = "?";
+    enet_address_get_host_ip(&p->address, ip, sizeof ip);
+    std::printf("A new client connected from %s:%u\n", ip, static_cast<unsigned>(p->address.port));
+    set_peer_slot(p, -1);
+    const int s = free_slot();
+    if (s < 0) {
+        std::printf("+ The server is full.\n");
+        enet_peer_disconnect_later(p, 0);
+        return;
+    }
+    set_peer_slot(p, s);
+    std::printf("+ Given id %d\n", s);
+    fill_slot(s, new CPlayer("Player", 2), p, false);
+    global::message_log.add("A new player connected");
+    serverSend(s, NET_WELCOME);
+    serverSend(s, NET_NEW_PLAYER);
+    syncAllForAll();
+}
+
+void on_disconnect(ENetPeer* p) {
+    const int s = slot_of_peer(p);
+    set_peer_slot(p, -1);
+    if (s < 0 || global::players[s].peer != p) return;
+    std::printf("id %i disconected.\n", s);
+    CPlayerWrap& w = global::players[s];
+    const std::string name = w.player != nullptr ? w.player->name : std::string();
+    global::message_log.add(name + " disconnected.");
+    w.active = false;
+    w.local_bot = false;
+    serverSend(s, NET_PLAYER_LEFT);
+    w.peer = nullptr;
+}
+
+void on_receive(const ENetEvent& ev) {
+    const int s = slot_of_peer(ev.peer);
+    if (s < 0 || global::players[s].peer != ev.peer) return;  // a peer without a slot is not heard
+    if (ev.channelID != 0) {
+        std::printf("Dropped a message of slot %d on channel %u.\n", s, static_cast<unsigned>(ev.channelID));
+        return;
+    }
+    hostReceive(s, ev.packet->data, ev.packet->dataLength);
+}
+
+void handle(ENetEvent& ev) {
+    switch (ev.type) {
+    case ENET_EVENT_TYPE_CONNECT:
+        on_connect(ev.peer);
+        break;
+    case ENET_EVENT_TYPE_DISCONNECT:
+        on_disconnect(ev.peer);
+        break;
+    case ENET_EVENT_TYPE_RECEIVE:
+        on_receive(ev);
+        enet_packet_destroy(ev.packet);
+        break;
+    default:
+        break;
+    }
+}
+
+// Takes net_lock in short attempts until it has it or the network stops.
+bool take_lock(lock_t& lock) {
+    wants_lock = true;
+    while (net_up && !lock.try_lock_for(lock_try)) {
+    }
+    wants_lock = false;
+    return lock.owns_lock();
+}
+
+void server_loop(ENetHost* host) {
+    while (net_up) {
+        // Wait for traffic without the lock: the socket never changes while
+        // the thread runs, and the host is destroyed only after it ended.
+        enet_uint32 condition = ENET_SOCKET_WAIT_RECEIVE;
+        enet_socket_wait(host->socket, &condition, wait_ms);
+
+        lock_t lock(net_lock, std::defer_lock);
+        if (!take_lock(lock)) break;
+        if (!net_up) break;
+        processOutgoingActions();
+        ENetEvent ev;
+        for (int n = 0; n < events_per_turn && net_up && enet_host_service(host, &ev, 0) > 0; ++n) {
+            processOutgoingActions();
+            handle(ev);
+        }
+    }
+    thread_ended = true;
+}
+
+}  // namespace
+
+// --- Outgoing queue ------------------------------------------------------------------
+
+// Seam: the host's action processing sends the echoes of applied inputs,
+// shots and rays and the clock notices queued on global::outgoing_actions.
+// Until it exists nothing is queued there, and nothing is sent.
+void processOutgoingActions() {}
+
+// --- Start and stop ----------------------------------------------------------------------
+
+void initServer() {
+    // A network thread of an earlier match: one that ended by itself is
+    // joined; one that still runs is stopped first.
+    if (player_is_host || server != nullptr) stopServer();
+    end_network_thread();
+    if (enet_initialize() != 0) std::printf("An error occurred while initializing ENet.\n");
+    address.host = ENET_HOST_ANY;
+    address.port = static_cast<enet_uint16>(host_port);
+    ENetHost* host = enet_host_create(&address, 16, 2, 0, 0);
+    if (host == nullptr) std::printf("An error occurred while trying to create an ENet server host.\n");
+
+    std::lock_guard<std::recursive_timed_mutex> lock(net_lock);
+    clear_queues();
+    server = host;
+    player_is_host = true;
+    if (server != nullptr) {
+        net_up = true;
+        thread_ended = false;
+        try {
+            net_thread = std::thread(server_loop, server);
+        } catch (const std::system_error& e) {
+            std::printf("Could not start the network thread: %s\n", e.what());
+            net_up = false;
+            thread_ended = true;
+        }
+    }
+
+    for (CPlayerWrap& w : global::players) {
+        w.active = false;
+        w.local_bot = false;
+        w.peer = nullptr;
+    }
+    if (global::local_players[0] != nullptr) fill_slot(0, global::local_players[0], nullptr, false);
+    if (global::splitscreen && global::local_players[1] != nullptr)
+        fill_slot(1, global::local_players[1], nullptr, false);
+    const int bots = std::clamp(global::bot_num, 0, global::player_slots - 2);
+    for (int i = 0; i < bots; ++i) fill_slot(i + 2, create_bot(bot_name(i + 2), std::rand() % 8), nullptr, true);
+    player_id = 0;
+}
+
+void stopServer() {
+    lock_t lock(net_lock);
+    if (!player_is_host && server == nullptr) return;
+    if (net_up) std::printf("Stopping server\n");
+    player_is_host = false;
+    if (net_thread.joinable() && net_thread.get_id() == std::this_thread::get_id()) {
+        net_up = false;  // the thread ends itself; the next start joins it
+        return;
+    }
+    end_network_thread();
+    if (server != nullptr) {
+        enet_host_destroy(server);
+        server = nullptr;
+        enet_deinitialize();
+    }
+    clear_queues();
+    for (CPlayerWrap& w : global::players) w.peer = nullptr;
+}
+
+// --- Chat commands ----------------------------------------------------------------------
+
+int kickPlayer(std::string name) {
+    std::lock_guard<std::recursive_timed_mutex> lock(net_lock);
+    int s = -1;
+    for (int i = 1; i < global::player_slots && s < 0; ++i)
+        if (global::players[i].active && global::players[i].player != nullptr && global::players[i].player->name == name)
+            s = i;
+    if (s < 0 || (s == 1 && global::splitscreen)) return -1;
+    CPlayerWrap& w = global::players[s];
+    w.active = false;
+    serverSend(s, NET_PLAYER_LEFT);
+    if (w.local_bot) {
+        w.local_bot = false;
+        return 0;
+    }
+    serverSend(s, NET_KICKED);
+    if (w.peer != nullptr) set_peer_slot(w.peer, -1);
+    w.peer = nullptr;
+    return 0;
+}
+
+int addBot() {
+    std::lock_guard<std::recursive_timed_mutex> lock(net_lock);
+    const int s = free_slot();
+    if (s < 0) return -1;
+    fill_slot(s, create_bot(bot_name(s), std::rand() % 8), nullptr, true);
+    serverSend(s, NET_NEW_PLAYER);
+    serverSend(s, NET_PLAYER_INFO);
+    syncOneForAll(s, 0);
+    return 0;
+}
+
+// --- Host sends --------------------------------------------------------------------------
+
+void serverSend(int which, int what) {
+    std::lock_guard<std::recursive_timed_mutex> lock(net_lock);
+    if (!net_up || !valid_slot(which)) return;
+    CPlayer* ship = ship_of(which);
+    CNetMessage m;
+    m.type = what;
+    m.host_form = true;
+    m.slot = which;
+    m.ticks = global::level.time_ticks;
+    m.seconds = global::level.time_seconds;
+    CNetWriter w;
+    switch (what) {
+    case NET_SPAWN:
+        if (ship == nullptr) return;
+        m.act.num = which;
+        m.act.ticks = global::level.time_ticks;
+        m.act.seconds = static_cast<int16_t>(global::level.time_seconds);
+        m.act.pos = ship->pos;
+        m.act.ang_pos = ship->ang_pos;
+        encode(m, w);
+        broadcast(w, -1);
+        return;
+    case NET_NEW_PLAYER:
+        if (ship == nullptr) return;
+        m.model = ship->model;
+        encode(m, w);
+        broadcast(w, which);
+        sendChatMsg(0, "New player connected.");
+        return;
+    case NET_WELCOME:
+        m.name = global::level.name;
+        m.frag_limit = global::frag_limit;
+        for (int s = 0; s < global::player_slots; ++s) {
+            const CPlayerWrap& slot = global::players[s];
+            if (s == which || !slot.active || slot.player == nullptr) continue;
+            m.roster.push_back({s, slot.player->name, slot.player->model, slot.player->primary.weapon_type,
+                                slot.player->secondary.weapon_type});
+        }
+        encode(m, w);
+        send_to_slot(which, w);
+        return;
+    case NET_PLAYER_LEFT:
+        encode(m, w);
+        broadcast(w, which);
+        sendChatMsg(0, (ship != nullptr ? ship->name : std::string()) + " disconnected.");
+        return;
+    case NET_CLOCK:
+    case NET_CLOCK_OUT_OF_SYNC:
+    case NET_KICKED:
+        encode(m, w);
+        send_to_slot(which, w);
+        return;
+    case NET_PLAYER_INFO:
+        if (ship == nullptr) return;
+        m.name = ship->name;
+        m.model = ship->model;
+        m.primary = ship->primary.weapon_type;
+        m.secondary = ship->secondary.weapon_type;
+        encode(m, w);
+        broadcast(w, which);
+        return;
+    case NET_LEVEL_CHANGE:
+        m.name = global::level.name;
+        encode(m, w);
+        broadcast(w, which);
+        return;
+    case NET_WINNER:
+        encode(m, w);
+        broadcast(w, -1);
+        return;
+    case NET_PERSONAL_MSG:
+        if (ship == nullptr || !remote_slot(which)) return;
+        m.text = ship->message;
+        encode(m, w);
+        send_to_slot(which, w);
+        return;
+    case NET_CHAT:
+        m.text = global::message_log.messages.empty() ? std::string() : global::message_log.messages.front().msg;
+        encode(m, w);
+        broadcast(w, which);
+        return;
+    case NET_PICKUPS:
+        for (const CPickup* p : global::level.pickups)
+            m.timers.push_back(static_cast<uint16_t>(std::clamp(p->spawn_timer, 0, 65535)));
+        encode(m, w);
+        send_to_slot(which, w);
+        return;
+    case NET_FRAG_LIMIT:
+        m.frag_limit = global::frag_limit;
+        encode(m, w);
+        broadcast(w, which);
+        return;
+    default:
+        return;
+    }
+}
+
+void syncOneForAll(int who, int time) {
+    std::lock_guard<std::recursive_timed_mutex> lock(net_lock);
+    CPlayer* ship = ship_of(who);
+    if (!net_up || ship == nullptr) return;
+    time = std::max(time, 0);
+    const CPlayerWrap& slot = global::players[who];
+    CNetMessage m;
+    m.type = NET_SYNC;
+    m.host_form = true;
+    CNetworkAction& a = m.act;
+    a.num = who;
+    a.flags = static_cast<uint16_t>((ship->left ? BIT_LEFT : 0) | (ship->right ? BIT_RIGHT : 0) |
+                                    (ship->handbrake ? BIT_HANDBRAKE : 0) |
+                                    (ship->attacking_primary ? BIT_PRIMARY : 0) |
+                                    (ship->attacking_secondary ? BIT_SECONDARY : 0) |
+                                    (ship->destroyed ? BIT_DESTROYED : 0) |
+                                    (ship->waiting_for_spawn ? BIT_WAITING : 0) | (ship->forward ? BIT_FORWARD : 0));
+    a.left_tap = ship->left_tap;
+    a.right_tap = ship->right_tap;
+    a.boost_cooldown = ship->boost_cooldown;
+    int ticks = 0, seconds = 0;
+    stamp_before(time, &ticks, &seconds);
+    a.ticks = static_cast<uint8_t>(ticks);
+    a.seconds = static_cast<int16_t>(seconds);
+    if (time >= 1 && !slot.past_positions.empty()) {
+        const std::size_t i = std::min<std::size_t>(static_cast<std::size_t>(time) - 1, slot.past_positions.size() - 1);
+        const CPlayerPos& p = slot.past_positions[i];
+        a.pos = p.pos;
+        a.vel = p.vel;
+        a.ang_pos = p.ang;
+        a.ang_vel = p.angv;
+    } else {
+        a.pos = ship->pos;
+        a.vel = ship->vel;
+        a.ang_pos = ship->ang_pos;
+        a.ang_vel = ship->ang_vel;
+    }
+    a.health = ship->health;
+    a.score = ship->score;
+    a.destroy_timer = ship->destroy_timer;
+    a.ping = slot.ping;
+    CNetWriter w;
+    encode(m, w);
+    broadcast(w, -1);
+}
+
+void syncAllForAll() {
+    std::lock_guard<std::recursive_timed_mutex> lock(net_lock);
+    for (int s = 0; s < global::player_slots; ++s)
+        if (global::players[s].active) syncOneForAll(s, global::players[s].last_input);
+}
+
+// --- Readers -------------------------------------------------------------------------------
+
+namespace {
+
+void queue(const CNetworkAction& a) {
+    if (!global::incoming_actions.push(new CNetworkAction(a)))
+        std::printf("Dropped an action of slot %d: too many wait.\n", a.num);
+}
+
+}  // namespace
+
+void actionRead(const CNetMessage& m) { queue(m.act); }
+
+void shotRead(const CNetMessage& m) {
+    if (m.act.num != player_id) queue(m.act);
+}
+
+void hitscanRead(const CNetMessage& m) {
+    if (m.act.num != player_id) queue(m.act);
+}
+
+void syncRead(const CNetMessage& m) { queue(m.act); }
+
+void spawnRead(const CNetMessage& m) { queue(m.act); }
+
+// --- Client messages on the host ---------------------------------------------------------
+
+void hostReceive(int slot, const enet_uint8* data, std::size_t length) {
+    std::lock_guard<std::recursive_timed_mutex> lock(net_lock);
+    if (!valid_slot(slot)) return;
+    CNetMessage m;
+    if (const char* why = decode(data, length, false, m)) {
+        std::printf("Dropped a message of slot %d (type %d): %s.\n", slot, length > 0 ? data[0] : -1, why);
+        return;
+    }
+    // The subject of a client's message is its own slot.
+    int subject = -1;
+    switch (m.type) {
+    case NET_INPUT:
+    case NET_SHOT:
+    case NET_HITSCAN:
+        subject = m.act.num;
+        break;
+    case NET_PLAYER_INFO:
+    case NET_LOADOUT:
+    case NET_CHAT:
+    case NET_NO_CHANGE:
+        subject = m.slot;
+        break;
+    default:
+        break;
+    }
+    if (subject != -1 && subject != slot) {
+        std::printf("Dropped a message of slot %d (type %d): it speaks for slot %d.\n", slot, m.type, subject);
+        return;
+    }
+    CPlayerWrap& w = global::players[slot];
+    CPlayer* ship = w.player;
+    switch (m.type) {
+    case NET_INPUT:
+        actionRead(m);
+        break;
+    case NET_SHOT:
+        shotRead(m);
+        break;
+    case NET_HITSCAN:
+        hitscanRead(m);
+        break;
+    case NET_CLOCK:
+        serverSend(slot, NET_CLOCK);
+        break;
+    case NET_PLAYER_INFO:
+        if (ship == nullptr) break;
+        ship->name = m.name;
+        ship->model = m.model;
+        ship->primary = global::weapons_pri[m.primary];
+        ship->secondary = global::weapons_sec[m.secondary];
+        serverSend(slot, NET_PLAYER_INFO);
+        break;
+    case NET_LOADOUT:
+        if (ship == nullptr) break;
+        ship->primary = global::weapons_pri[m.primary];
+        ship->secondary = global::weapons_sec[m.secondary];
+        loadoutSend(slot);
+        break;
+    case NET_NO_CHANGE: {
+        const int age = clock_now() - (m.seconds * 100 + m.ticks);
+        w.last_input = static_cast<int16_t>(std::clamp(age, 0, static_cast<int>(INT16_MAX)));
+        break;
+    }
+    case NET_CHAT:
+        if (m.text.empty()) break;  // an empty line has nothing to show
+        global::message_log.add(m.text);
+        sendChatMsg(slot, m.text);
+        break;
+    default:
+        std::printf("Dropped a message of slot %d: type %d is not for the host.\n", slot, m.type);
+        break;
+    }
+}
+
+}  // namespace CNetplay

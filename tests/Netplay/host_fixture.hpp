@@ -1,0 +1,158 @@
+#pragma once
+// A hosted match on a free loopback port and raw ENet clients that speak to
+// it byte by byte, for the tests of hosting and of the host's sends.
+
+#include <enet/enet.h>
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <functional>
+#include <mutex>
+#include <string>
+#include <vector>
+
+#include "Entities/player.hpp"
+#include "Entities/ships.hpp"
+#include "Entities/weapon.hpp"
+#include "Netplay/netplay.hpp"
+#include "Netplay/wire.hpp"
+#include "global.hpp"
+#include "world.hpp"
+
+namespace nettest {
+
+using bytes = std::vector<uint8_t>;
+using guard = std::lock_guard<std::recursive_timed_mutex>;
+
+// One client connection made with ENet directly. Everything it receives is
+// kept in arrival order.
+class RawClient {
+public:
+    explicit RawClient(int port) {
+        host_ = enet_host_create(nullptr, 1, 2, 0, 0);
+        EXPECT_NE(host_, nullptr);
+        ENetAddress a{};
+        enet_address_set_host(&a, "127.0.0.1");
+        a.port = static_cast<enet_uint16>(port);
+        peer_ = enet_host_connect(host_, &a, 2, 0);
+    }
+    ~RawClient() {
+        if (host_ != nullptr) enet_host_destroy(host_);
+    }
+    RawClient(const RawClient&) = delete;
+    RawClient& operator=(const RawClient&) = delete;
+
+    // Services the connection for up to `ms` milliseconds or until pred holds.
+    bool wait(const std::function<bool()>& pred, int ms = 3000) {
+        const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
+        while (!pred()) {
+            if (std::chrono::steady_clock::now() > end) return false;
+            ENetEvent ev;
+            while (host_ != nullptr && enet_host_service(host_, &ev, 5) > 0) {
+                if (ev.type == ENET_EVENT_TYPE_CONNECT) connected = true;
+                if (ev.type == ENET_EVENT_TYPE_DISCONNECT) disconnected = true;
+                if (ev.type == ENET_EVENT_TYPE_RECEIVE) {
+                    got.emplace_back(ev.packet->data, ev.packet->data + ev.packet->dataLength);
+                    enet_packet_destroy(ev.packet);
+                }
+            }
+        }
+        return true;
+    }
+    // Services for `ms` milliseconds, whatever comes.
+    void pump(int ms) {
+        wait([] { return false; }, ms);
+    }
+
+    void send(const bytes& b, int channel = 0) {
+        ENetPacket* p = enet_packet_create(b.data(), b.size(), ENET_PACKET_FLAG_RELIABLE);
+        enet_peer_send(peer_, static_cast<enet_uint8>(channel), p);
+        enet_host_flush(host_);
+    }
+    void send(const CNetplay::CNetMessage& m) {
+        CNetplay::CNetWriter w;
+        CNetplay::encode(m, w);
+        send(bytes(w.data(), w.data() + w.size()));
+    }
+    // Leaves at once: a disconnect notice and nothing more.
+    void vanish() {
+        enet_peer_disconnect_now(peer_, 0);
+        enet_host_destroy(host_);
+        host_ = nullptr;
+    }
+
+    // The received messages of one type, decoded as a client decodes them.
+    std::vector<CNetplay::CNetMessage> of(int type) const {
+        std::vector<CNetplay::CNetMessage> out;
+        for (const bytes& b : got) {
+            CNetplay::CNetMessage m;
+            if (!b.empty() && b[0] == type && CNetplay::decode(b.data(), b.size(), true, m) == nullptr)
+                out.push_back(m);
+        }
+        return out;
+    }
+    bool has(int type) const { return !of(type).empty(); }
+    // The client's own slot from its welcome, or -1.
+    int slot() const {
+        auto w = of(CNetplay::NET_WELCOME);
+        return w.empty() ? -1 : w.front().slot;
+    }
+
+    bool connected = false;
+    bool disconnected = false;
+    std::vector<bytes> got;
+
+private:
+    ENetHost* host_ = nullptr;
+    ENetPeer* peer_ = nullptr;
+};
+
+// A match hosted on a free port with one local player ("Host"), the level
+// "arena" and a frag limit of 20. The test thread plays the main thread:
+// it takes net_lock whenever it touches shared state.
+class HostTest : public testkit::WorldTest {
+protected:
+    void SetUp() override {
+        testkit::WorldTest::SetUp();
+        enet_initialize();
+        make_ships();
+        make_weapons();
+        std::srand(0);
+        global::level.name = "arena";
+        global::level.time_seconds = 0;
+        global::level.time_ticks = 0;
+        global::frag_limit = 20;
+        global::splitscreen = false;
+        global::bot_num = 0;
+        global::message_log.messages.clear();
+        global::local_players[0] = new CPlayer("Host", 2);
+        global::local_players[1] = nullptr;
+    }
+    void TearDown() override {
+        CNetplay::stopServer();
+        for (CPlayerWrap& w : global::players) w = CPlayerWrap();
+        global::local_players[0] = global::local_players[1] = nullptr;
+        global::message_log.messages.clear();
+        global::bot_num = 0;
+        global::splitscreen = false;
+        CNetplay::host_port = 1234;
+        enet_deinitialize();
+        testkit::WorldTest::TearDown();
+    }
+
+    // Hosts on a free port and returns it.
+    int host() {
+        CNetplay::host_port = 0;
+        CNetplay::initServer();
+        EXPECT_TRUE(CNetplay::net_up.load());
+        return CNetplay::server != nullptr ? CNetplay::server->address.port : 0;
+    }
+
+    static bool active(int s) {
+        guard g(CNetplay::net_lock);
+        return global::players[s].active;
+    }
+};
+
+}  // namespace nettest

@@ -1,0 +1,352 @@
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <cmath>
+#include <limits>
+#include <thread>
+
+#include "Entities/level.hpp"
+#include "host_fixture.hpp"
+
+namespace {
+
+using namespace nettest;
+using namespace CNetplay;
+
+using NetHost = HostTest;
+
+TEST_F(NetHost, AClientIsWelcomedIntoSlotOneAndReceivesTheStates) {
+    RawClient c(host());
+    ASSERT_TRUE(c.wait([&] { return c.has(NET_WELCOME) && c.of(NET_SYNC).size() >= 2; }));
+    const CNetMessage w = c.of(NET_WELCOME).front();
+    EXPECT_EQ(w.slot, 1);
+    EXPECT_EQ(w.name, "arena");
+    EXPECT_EQ(w.frag_limit, 20);
+    ASSERT_EQ(w.roster.size(), 1u);  // the host plays alone
+    EXPECT_EQ(w.roster[0], (CRosterEntry{0, "Host", 2, 0, 0}));
+    // The states of slot 0 and of the new slot itself, in slot order.
+    EXPECT_EQ(c.of(NET_SYNC)[0].act.num, 0);
+    EXPECT_EQ(c.of(NET_SYNC)[1].act.num, 1);
+    {
+        guard g(net_lock);
+        const CPlayerWrap& s = global::players[1];
+        EXPECT_TRUE(s.active);
+        EXPECT_FALSE(s.local_bot);
+        EXPECT_NE(s.peer, nullptr);
+        ASSERT_NE(s.player, nullptr);
+        EXPECT_EQ(s.player->name, "Player");
+        EXPECT_EQ(s.player->model, 2);
+        EXPECT_EQ(s.player->network_id, 1);
+        ASSERT_FALSE(global::message_log.messages.empty());
+        EXPECT_EQ(global::message_log.messages.front().msg, "A new player connected");
+        EXPECT_TRUE(global::players[0].active);
+        EXPECT_EQ(global::players[0].player, global::local_players[0]);
+    }
+    // The clock answers a request with the host's clock.
+    {
+        guard g(net_lock);
+        global::level.time_seconds = 258;
+        global::level.time_ticks = 5;
+    }
+    c.send(bytes{NET_CLOCK});
+    ASSERT_TRUE(c.wait([&] { return c.has(NET_CLOCK); }));
+    EXPECT_EQ(c.of(NET_CLOCK).front().seconds, 258);
+    EXPECT_EQ(c.of(NET_CLOCK).front().ticks, 5);
+}
+
+TEST_F(NetHost, BotsFillSlotsFromTwoAndAreAddedAndKicked) {
+    global::bot_num = 2;
+    RawClient c(host());
+    ASSERT_TRUE(c.wait([&] { return c.has(NET_WELCOME); }));
+    const CNetMessage w = c.of(NET_WELCOME).front();
+    EXPECT_EQ(w.slot, 1);
+    ASSERT_EQ(w.roster.size(), 3u);
+    EXPECT_EQ(w.roster[1].slot, 2);
+    EXPECT_EQ(w.roster[1].name, "Bot 2");
+    EXPECT_EQ(w.roster[2].name, "Bot 3");
+    {
+        guard g(net_lock);
+        EXPECT_TRUE(global::players[2].local_bot);
+        EXPECT_EQ(global::players[2].peer, nullptr);
+    }
+
+    ASSERT_EQ(addBot(), 0);
+    ASSERT_TRUE(c.wait([&] { return c.has(NET_PLAYER_INFO) && c.of(NET_SYNC).size() >= 5; }));
+    EXPECT_EQ(c.of(NET_NEW_PLAYER).front().slot, 4);
+    EXPECT_EQ(c.of(NET_PLAYER_INFO).front().name, "Bot 4");
+    EXPECT_EQ(c.of(NET_SYNC).back().act.num, 4);
+    ASSERT_FALSE(c.of(NET_CHAT).empty());
+    EXPECT_EQ(c.of(NET_CHAT).back().text, "New player connected.");
+
+    // Kicking a bot frees its slot and tells the client, without a kick.
+    ASSERT_EQ(kickPlayer("Bot 3"), 0);
+    ASSERT_TRUE(c.wait([&] { return c.has(NET_PLAYER_LEFT); }));
+    EXPECT_EQ(c.of(NET_PLAYER_LEFT).front().slot, 3);
+    c.pump(50);
+    EXPECT_EQ(c.of(NET_CHAT).back().text, "Bot 3 disconnected.");
+    EXPECT_FALSE(c.has(NET_KICKED));
+    EXPECT_FALSE(active(3));
+    {
+        guard g(net_lock);
+        EXPECT_FALSE(global::players[3].local_bot);
+    }
+    EXPECT_EQ(kickPlayer("nobody"), -1);
+    EXPECT_EQ(kickPlayer("Host"), -1);  // slot 0 is never kicked
+
+    // Kicking the human: it alone hears of it, and its later leaving frees nothing.
+    ASSERT_EQ(kickPlayer("Player"), 0);
+    ASSERT_TRUE(c.wait([&] { return c.has(NET_KICKED); }));
+    EXPECT_EQ(c.of(NET_KICKED).front().slot, 1);
+    EXPECT_EQ(c.of(NET_PLAYER_LEFT).size(), 1u);
+    {
+        guard g(net_lock);
+        EXPECT_FALSE(global::players[1].active);
+        EXPECT_EQ(global::players[1].peer, nullptr);
+    }
+    // A bot takes slot 1 before the kicked client's connection ends.
+    ASSERT_EQ(addBot(), 0);
+    EXPECT_TRUE(active(1));
+    c.vanish();
+    std::this_thread::sleep_for(std::chrono::milliseconds(150));
+    EXPECT_TRUE(active(1));
+}
+
+TEST_F(NetHost, AFullServerTurnsTheNextClientAway) {
+    global::bot_num = 14;
+    const int port = host();
+    RawClient a(port);
+    ASSERT_TRUE(a.wait([&] { return a.has(NET_WELCOME); }));
+    EXPECT_EQ(a.slot(), 1);
+    EXPECT_EQ(a.of(NET_WELCOME).front().roster.size(), 15u);
+    testing::internal::CaptureStdout();
+    RawClient b(port);
+    const bool turned_away = b.wait([&] { return b.disconnected; });
+    std::fflush(stdout);
+    const std::string out = testing::internal::GetCapturedStdout();
+    EXPECT_TRUE(turned_away);
+    EXPECT_FALSE(b.has(NET_WELCOME));
+    EXPECT_NE(out.find("+ The server is full.\n"), std::string::npos);
+    EXPECT_EQ(addBot(), -1);
+    // The first client is not disturbed.
+    a.send(bytes{NET_CLOCK});
+    EXPECT_TRUE(a.wait([&] { return a.has(NET_CLOCK); }));
+}
+
+TEST_F(NetHost, AClientThatLeavesFreesItsSlotForTheNext) {
+    const int port = host();
+    {
+        RawClient a(port);
+        ASSERT_TRUE(a.wait([&] { return a.has(NET_WELCOME); }));
+        a.vanish();
+    }
+    for (int i = 0; i < 300 && active(1); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    EXPECT_FALSE(active(1));
+    RawClient b(port);
+    ASSERT_TRUE(b.wait([&] { return b.has(NET_WELCOME); }));
+    EXPECT_EQ(b.slot(), 1);
+    guard g(net_lock);
+    bool logged = false;
+    for (const CMessage& m : global::message_log.messages) logged |= m.msg == "Player disconnected.";
+    EXPECT_TRUE(logged);
+}
+
+TEST_F(NetHost, ClientMessagesChangeTheirOwnSlotOnly) {
+    const int port = host();
+    RawClient a(port), b(port);
+    ASSERT_TRUE(a.wait([&] { return a.has(NET_WELCOME); }));
+    ASSERT_TRUE(b.wait([&] { return b.has(NET_WELCOME); }));
+    const int sa = a.slot(), sb = b.slot();
+    ASSERT_EQ(sa + sb, 3);
+
+    CNetMessage info;
+    info.type = NET_PLAYER_INFO;
+    info.slot = sa;
+    info.name = "Ace";
+    info.model = 5;
+    info.primary = 2;
+    info.secondary = 3;
+    a.send(info);
+    ASSERT_TRUE(b.wait([&] { return b.has(NET_PLAYER_INFO); }));
+    EXPECT_EQ(b.of(NET_PLAYER_INFO).front().name, "Ace");
+    {
+        guard g(net_lock);
+        CPlayer* p = global::players[sa].player;
+        EXPECT_EQ(p->name, "Ace");
+        EXPECT_EQ(p->model, 5);
+        EXPECT_EQ(p->primary.weapon_type, 2);
+        EXPECT_EQ(p->secondary.weapon_type, 3);
+    }
+
+    // A loadout goes back to every client, its sender included.
+    CNetMessage load;
+    load.type = NET_LOADOUT;
+    load.slot = sa;
+    load.primary = 1;
+    load.secondary = 4;
+    a.send(load);
+    ASSERT_TRUE(a.wait([&] { return a.has(NET_LOADOUT); }));
+    ASSERT_TRUE(b.wait([&] { return b.has(NET_LOADOUT); }));
+    EXPECT_EQ(a.of(NET_LOADOUT).front().secondary, 4);
+
+    // A chat line reaches the log and the other client, not its sender.
+    CNetMessage chat;
+    chat.type = NET_CHAT;
+    chat.slot = sa;
+    chat.text = "#(000,255,255)[Ace] hi";
+    a.send(chat);
+    ASSERT_TRUE(b.wait([&] { return b.of(NET_CHAT).back().text == chat.text; }));
+    EXPECT_EQ(b.of(NET_CHAT).back().slot, sa);
+    a.pump(50);
+    for (const CNetMessage& m : a.of(NET_CHAT)) EXPECT_NE(m.text, chat.text);
+
+    // A keepalive sets the slot's steps since its last input; a stamp from
+    // the future counts as now.
+    {
+        guard g(net_lock);
+        global::level.time_seconds = 5;
+        global::level.time_ticks = 0;
+        global::players[sb].last_input = 77;
+    }
+    a.send(bytes{NET_NO_CHANGE, static_cast<uint8_t>(sa), 50, 4, 0});
+    b.send(bytes{NET_NO_CHANGE, static_cast<uint8_t>(sb), 0, 9, 0});
+    a.send(bytes{NET_CLOCK});
+    b.send(bytes{NET_CLOCK});
+    ASSERT_TRUE(a.wait([&] { return a.has(NET_CLOCK); }));
+    ASSERT_TRUE(b.wait([&] { return b.has(NET_CLOCK); }));
+    guard g(net_lock);
+    EXPECT_EQ(global::players[sa].last_input, 50);
+    EXPECT_EQ(global::players[sb].last_input, 0);
+}
+
+TEST_F(NetHost, TimedMessagesAreQueuedAndHostileOnesDropped) {
+    RawClient c(host());
+    ASSERT_TRUE(c.wait([&] { return c.has(NET_WELCOME); }));
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+
+    CNetMessage input;
+    input.type = NET_INPUT;
+    input.act.num = 1;
+    input.act.flags = BIT_LEFT;
+    input.act.ticks = 3;
+    CNetWriter good;
+    encode(input, good);
+    const bytes good_input(good.data(), good.data() + good.size());
+
+    std::vector<bytes> hostile;
+    for (std::size_t n = 1; n < good_input.size(); ++n) hostile.emplace_back(good_input.begin(), good_input.begin() + n);
+    bytes other_slot = good_input;
+    other_slot[1] = 2;  // speaks for another slot
+    hostile.push_back(other_slot);
+    bytes bad_slot = good_input;
+    bad_slot[1] = 200;
+    hostile.push_back(bad_slot);
+    CNetMessage shot;
+    shot.type = NET_SHOT;
+    shot.act.num = 1;
+    shot.act.primary = 1;
+    shot.act.pos = CVector(nan, 0);
+    CNetWriter nan_shot;
+    encode(shot, nan_shot);
+    hostile.emplace_back(nan_shot.data(), nan_shot.data() + nan_shot.size());
+    hostile.push_back(bytes(600, NET_CHAT));
+    hostile.push_back({NET_SHOT, 1});
+    hostile.push_back({NET_HITSCAN, 1, 0});
+    hostile.push_back({NET_PLAYER_INFO, 1, 'x'});
+    hostile.push_back({NET_LOADOUT, 1, 9, 9});
+    hostile.push_back({NET_CHAT, 1});
+    hostile.push_back({NET_NO_CHANGE, 1, 100, 0, 0});
+    hostile.push_back({NET_WINNER, 1});
+    hostile.push_back({3});
+    hostile.push_back({255, 255, 255});
+
+    testing::internal::CaptureStdout();
+    for (const bytes& h : hostile) c.send(h);
+    c.send(good_input, 1);  // a good message on the wrong channel
+    c.send(good_input);
+    c.send(bytes{NET_CLOCK});
+    const bool answered = c.wait([&] { return c.has(NET_CLOCK); });
+    std::fflush(stdout);
+    const std::string out = testing::internal::GetCapturedStdout();
+    ASSERT_TRUE(answered);
+    std::size_t lines = 0;
+    for (std::size_t p = out.find("Dropped"); p != std::string::npos; p = out.find("Dropped", p + 1)) ++lines;
+    EXPECT_EQ(lines, hostile.size() + 1);
+
+    guard g(net_lock);
+    ASSERT_EQ(global::incoming_actions.size(), 1u);
+    const CNetworkAction* a = global::incoming_actions.top();
+    EXPECT_EQ(a->action_type, global::INPUT_ACTION);
+    EXPECT_EQ(a->num, 1);
+    EXPECT_EQ(a->flags, BIT_LEFT);
+    EXPECT_EQ(a->ticks, 3);
+    EXPECT_TRUE(global::players[1].active);
+}
+
+TEST_F(NetHost, StartingAndStoppingEmptyTheQueuesAndFreeThePort) {
+    const int port = host();
+    {
+        guard g(net_lock);
+        global::incoming_actions.push(new CNetworkAction);
+        global::outgoing_actions.push_back(new CNetworkAction);
+    }
+    stopServer();
+    EXPECT_FALSE(net_up.load());
+    EXPECT_FALSE(is_server());
+    EXPECT_EQ(server, nullptr);
+    EXPECT_TRUE(global::incoming_actions.empty());
+    EXPECT_TRUE(global::outgoing_actions.empty());
+
+    global::incoming_actions.push(new CNetworkAction);
+    host_port = port;  // the same port is free again
+    initServer();
+    ASSERT_NE(server, nullptr);
+    EXPECT_EQ(server->address.port, port);
+    EXPECT_TRUE(global::incoming_actions.empty());
+    RawClient c(port);
+    EXPECT_TRUE(c.wait([&] { return c.has(NET_WELCOME); }));
+}
+
+// Stopping from inside a logic step (the lock held, twice) while a peer
+// floods the port: the thread gives up the lock it waits for and ends.
+TEST(NetStop, StoppingWhileHoldingTheLockUnderAFloodNeverHangs) {
+    enet_initialize();
+    ENetSocket flood_socket = enet_socket_create(ENET_SOCKET_TYPE_DATAGRAM);
+    ASSERT_NE(flood_socket, ENET_SOCKET_NULL);
+    std::atomic<int> port{0};
+    std::atomic<bool> flooding{true};
+    std::thread flooder([&] {
+        uint8_t junk[64];
+        for (std::size_t i = 0; i < sizeof junk; ++i) junk[i] = static_cast<uint8_t>(i * 37);
+        ENetBuffer buf{junk, sizeof junk};
+        while (flooding) {
+            ENetAddress to{};
+            enet_address_set_host(&to, "127.0.0.1");
+            to.port = static_cast<enet_uint16>(port.load());
+            if (to.port != 0) enet_socket_send(flood_socket, &to, &buf, 1);
+            else std::this_thread::yield();
+        }
+    });
+    global::splitscreen = false;
+    global::bot_num = 0;
+    for (int cycle = 0; cycle < 100; ++cycle) {
+        host_port = port.load();
+        initServer();
+        ASSERT_NE(server, nullptr) << "cycle " << cycle;
+        port = server->address.port;
+        std::this_thread::sleep_for(std::chrono::milliseconds(cycle % 3));
+        net_lock.lock();
+        net_lock.lock();
+        stopServer();
+        EXPECT_FALSE(net_up.load());
+        net_lock.unlock();
+        net_lock.unlock();
+    }
+    flooding = false;
+    flooder.join();
+    enet_socket_destroy(flood_socket);
+    host_port = 1234;
+    for (CPlayerWrap& w : global::players) w = CPlayerWrap();
+    enet_deinitialize();
+}
+
+}  // namespace
