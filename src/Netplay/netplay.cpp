@@ -21,7 +21,7 @@ ENetHost* client = nullptr;
 ENetPeer* peer = nullptr;
 ENetAddress address{};
 int host_port = 1234;
-std::recursive_timed_mutex net_lock;
+std::recursive_mutex net_lock;
 std::atomic<bool> wants_lock{false};
 std::thread net_thread;
 std::atomic<bool> thread_ended{false};
@@ -138,7 +138,7 @@ void fill_stamp(CNetworkAction& a) {
 }  // namespace
 
 void inputSend(int who) {
-    std::lock_guard<std::recursive_timed_mutex> lock(net_lock);
+    std::lock_guard<std::recursive_mutex> lock(net_lock);
     CPlayer* ship = ship_of(who);
     if (!net_up || ship == nullptr) return;
     record_controls(ship);
@@ -165,7 +165,7 @@ void inputSend(int who) {
 }
 
 void noChangeSend(int who) {
-    std::lock_guard<std::recursive_timed_mutex> lock(net_lock);
+    std::lock_guard<std::recursive_mutex> lock(net_lock);
     CPlayer* ship = ship_of(who);
     if (!net_up || player_is_host || ship == nullptr) return;
     record_controls(ship);
@@ -179,7 +179,7 @@ void noChangeSend(int who) {
 }
 
 void shotSend(int who, int what) {
-    std::lock_guard<std::recursive_timed_mutex> lock(net_lock);
+    std::lock_guard<std::recursive_mutex> lock(net_lock);
     CPlayer* ship = ship_of(who);
     if (!net_up || ship == nullptr) return;
     CNetMessage m;
@@ -193,7 +193,7 @@ void shotSend(int who, int what) {
 }
 
 void hitscanSend(int who, int what, CVector destination, int target, int overheat) {
-    std::lock_guard<std::recursive_timed_mutex> lock(net_lock);
+    std::lock_guard<std::recursive_mutex> lock(net_lock);
     CPlayer* ship = ship_of(who);
     if (!net_up || ship == nullptr) return;
     CNetMessage m;
@@ -221,7 +221,7 @@ void hitscanSend(int who, int what, CVector destination, int target, int overhea
 }
 
 void loadoutSend(int who) {
-    std::lock_guard<std::recursive_timed_mutex> lock(net_lock);
+    std::lock_guard<std::recursive_mutex> lock(net_lock);
     CPlayer* ship = ship_of(who);
     if (!net_up || ship == nullptr) return;
     CNetMessage m;
@@ -234,7 +234,7 @@ void loadoutSend(int who) {
 
 void sendChatMsg(int who, std::string msg) {
     if (msg.compare(0, 14, "#(000,255,255)") == 0) global::mixer.play_global("msg", 0.5f, 1.0f);
-    std::lock_guard<std::recursive_timed_mutex> lock(net_lock);
+    std::lock_guard<std::recursive_mutex> lock(net_lock);
     if (!net_up) return;
     CNetMessage m;
     m.type = NET_CHAT;

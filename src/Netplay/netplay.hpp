@@ -43,7 +43,7 @@ extern ENetAddress address;  // the host's own address: any, port host_port
 // UDP port of the host (1234; tests may choose 0 for any free port).
 extern int host_port;
 
-extern std::recursive_timed_mutex net_lock;
+extern std::recursive_mutex net_lock;
 
 // The network thread is waiting for net_lock. The main loop calls
 // yield_to_network before it takes the lock for a step or a frame.

@@ -17,13 +17,13 @@ namespace CNetplay {
 
 namespace {
 
-using lock_t = std::unique_lock<std::recursive_timed_mutex>;
+using lock_t = std::unique_lock<std::recursive_mutex>;
 
-// How long the server thread waits for traffic without the lock, how long
-// each attempt at the lock lasts, and how many events it handles before it
-// lets the main thread have the lock again.
+// How long the server thread waits for traffic without the lock, how often
+// it tries the lock while it waits for it, and how many events it handles
+// before it lets the main thread have the lock again.
 constexpr int wait_ms = 50;
-constexpr auto lock_try = std::chrono::milliseconds(2);
+constexpr auto lock_retry = std::chrono::microseconds(100);
 constexpr int events_per_turn = 64;
 
 // A bot's ship for a slot. Seam: the bot issue builds a CBot here (skill,
@@ -127,10 +127,11 @@ void handle(ENetEvent& ev) {
 }
 
 // Takes net_lock in short attempts until it has it or the network stops.
+// (Plain attempts with a pause between them rather than a timed lock: the
+// thread sanitizer does not follow the timed lock of the C library.)
 bool take_lock(lock_t& lock) {
     wants_lock = true;
-    while (net_up && !lock.try_lock_for(lock_try)) {
-    }
+    while (net_up && !lock.try_lock()) std::this_thread::sleep_for(lock_retry);
     wants_lock = false;
     return lock.owns_lock();
 }
@@ -177,7 +178,7 @@ void initServer() {
     ENetHost* host = enet_host_create(&address, 16, 2, 0, 0);
     if (host == nullptr) std::printf("An error occurred while trying to create an ENet server host.\n");
 
-    std::lock_guard<std::recursive_timed_mutex> lock(net_lock);
+    std::lock_guard<std::recursive_mutex> lock(net_lock);
     clear_queues();
     server = host;
     player_is_host = true;
@@ -228,7 +229,7 @@ void stopServer() {
 // --- Chat commands ----------------------------------------------------------------------
 
 int kickPlayer(std::string name) {
-    std::lock_guard<std::recursive_timed_mutex> lock(net_lock);
+    std::lock_guard<std::recursive_mutex> lock(net_lock);
     int s = -1;
     for (int i = 1; i < global::player_slots && s < 0; ++i)
         if (global::players[i].active && global::players[i].player != nullptr && global::players[i].player->name == name)
@@ -248,7 +249,7 @@ int kickPlayer(std::string name) {
 }
 
 int addBot() {
-    std::lock_guard<std::recursive_timed_mutex> lock(net_lock);
+    std::lock_guard<std::recursive_mutex> lock(net_lock);
     const int s = free_slot();
     if (s < 0) return -1;
     fill_slot(s, create_bot(bot_name(s), std::rand() % 8), nullptr, true);
@@ -261,7 +262,7 @@ int addBot() {
 // --- Host sends --------------------------------------------------------------------------
 
 void serverSend(int which, int what) {
-    std::lock_guard<std::recursive_timed_mutex> lock(net_lock);
+    std::lock_guard<std::recursive_mutex> lock(net_lock);
     if (!net_up || !valid_slot(which)) return;
     CPlayer* ship = ship_of(which);
     CNetMessage m;
@@ -358,7 +359,7 @@ void serverSend(int which, int what) {
 }
 
 void syncOneForAll(int who, int time) {
-    std::lock_guard<std::recursive_timed_mutex> lock(net_lock);
+    std::lock_guard<std::recursive_mutex> lock(net_lock);
     CPlayer* ship = ship_of(who);
     if (!net_up || ship == nullptr) return;
     time = std::max(time, 0);
@@ -404,7 +405,7 @@ void syncOneForAll(int who, int time) {
 }
 
 void syncAllForAll() {
-    std::lock_guard<std::recursive_timed_mutex> lock(net_lock);
+    std::lock_guard<std::recursive_mutex> lock(net_lock);
     for (int s = 0; s < global::player_slots; ++s)
         if (global::players[s].active) syncOneForAll(s, global::players[s].last_input);
 }
@@ -437,7 +438,7 @@ void spawnRead(const CNetMessage& m) { queue(m.act); }
 // --- Client messages on the host ---------------------------------------------------------
 
 void hostReceive(int slot, const enet_uint8* data, std::size_t length) {
-    std::lock_guard<std::recursive_timed_mutex> lock(net_lock);
+    std::lock_guard<std::recursive_mutex> lock(net_lock);
     if (!valid_slot(slot)) return;
     CNetMessage m;
     if (const char* why = decode(data, length, false, m)) {

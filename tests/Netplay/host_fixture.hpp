@@ -23,7 +23,7 @@
 namespace nettest {
 
 using bytes = std::vector<uint8_t>;
-using guard = std::lock_guard<std::recursive_timed_mutex>;
+using guard = std::lock_guard<std::recursive_mutex>;
 
 // One client connection made with ENet directly. Everything it receives is
 // kept in arrival order.
