@@ -6,6 +6,8 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <system_error>
+#include <thread>
 
 #include "Entities/level.hpp"
 #include "Entities/player.hpp"
@@ -137,21 +139,27 @@ bool take_lock(lock_t& lock) {
 }
 
 void server_loop(ENetHost* host) {
+    bool more = false;  // events were left for the next turn
     while (net_up) {
         // Wait for traffic without the lock: the socket never changes while
         // the thread runs, and the host is destroyed only after it ended.
-        enet_uint32 condition = ENET_SOCKET_WAIT_RECEIVE;
-        enet_socket_wait(host->socket, &condition, wait_ms);
+        if (!more) {
+            enet_uint32 condition = ENET_SOCKET_WAIT_RECEIVE;
+            enet_socket_wait(host->socket, &condition, wait_ms);
+        }
 
         lock_t lock(net_lock, std::defer_lock);
         if (!take_lock(lock)) break;
         if (!net_up) break;
         processOutgoingActions();
         ENetEvent ev;
-        for (int n = 0; n < events_per_turn && net_up && enet_host_service(host, &ev, 0) > 0; ++n) {
+        int n = 0;
+        while (n < events_per_turn && net_up && enet_host_service(host, &ev, 0) > 0) {
+            ++n;
             processOutgoingActions();
             handle(ev);
         }
+        more = n == events_per_turn;
     }
     thread_ended = true;
 }
