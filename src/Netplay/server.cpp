@@ -9,6 +9,7 @@
 #include <system_error>
 #include <thread>
 
+#include "Entities/bot.hpp"
 #include "Entities/level.hpp"
 #include "Entities/player.hpp"
 #include "Netplay/net_internal.hpp"
@@ -28,10 +29,8 @@ constexpr int wait_ms = 50;
 constexpr auto lock_retry = std::chrono::microseconds(100);
 constexpr int events_per_turn = 64;
 
-// A bot's ship for a slot. Seam: the bot issue builds a CBot here (skill,
-// loadout and decisions); until then the slot holds a plain ship named and
-// shaped as the bot, which this instance runs without decisions.
-CPlayer* create_bot(const std::string& name, int model) { return new CPlayer(name, model); }
+// A bot's ship for a slot, at the chosen skill level with a drawn loadout.
+CPlayer* create_bot(const std::string& name, int model) { return new CBot(name, model); }
 
 // The slot a peer was given, or -1 for a peer without one.
 int slot_of_peer(const ENetPeer* p) {
