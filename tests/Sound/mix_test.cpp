@@ -256,7 +256,9 @@ TEST_F(SoundMix, TheGameSoundsLoadAndPlay) {
         mixer.manage_all_sources();
         EXPECT_EQ(mixer.test_voices_in_use(), 0);
     }
-    EXPECT_EQ(count, 65);
+    // Every sound row was played.
+    const auto rows = make_asset_table();
+    EXPECT_EQ(count, std::count_if(rows.begin(), rows.end(), [](const CAsset& r) { return r.type == SFX; }));
 }
 
 }  // namespace
