@@ -3,8 +3,11 @@
 #include <SDL.h>
 #include <SDL_image.h>
 
+#include <climits>
+#include <cstdint>
 #include <cstdio>
 #include <cstring>
+#include <memory>
 
 #include "Graphics/gl_api.hpp"
 #include "Graphics/graphics.hpp"
@@ -38,6 +41,22 @@ std::vector<unsigned char> createHalfRes(const unsigned char* pixels, int width,
     return out;
 }
 
+namespace {
+
+// One channel of a packed pixel, widened exactly to 0..255: the largest value
+// its mask holds becomes 255, whatever the number of bits. A format without
+// the channel gives `absent`.
+unsigned char channel(Uint32 pixel, Uint32 mask, unsigned char absent) {
+    if (mask == 0) return absent;
+    int shift = 0;
+    while (((mask >> shift) & 1u) == 0) ++shift;
+    const uint64_t top = mask >> shift;
+    const uint64_t value = (pixel & mask) >> shift;
+    return static_cast<unsigned char>((value * 255 + top / 2) / top);
+}
+
+}  // namespace
+
 bool surface_to_rgba(SDL_Surface* surface, std::vector<unsigned char>& out) {
     out.clear();
     if (!surface || !surface->format || surface->w < 0 || surface->h < 0) return false;
@@ -51,6 +70,10 @@ bool surface_to_rgba(SDL_Surface* surface, std::vector<unsigned char>& out) {
 
     const int w = surface->w;
     const int h = surface->h;
+    if (w == 0 || h == 0) {
+        if (SDL_MUSTLOCK(surface)) SDL_UnlockSurface(surface);
+        return true;  // an empty image: no pixels to read
+    }
     out.resize(static_cast<size_t>(w) * h * 4);
     const auto* base = static_cast<const unsigned char*>(surface->pixels);
     const bool keyed = (surface->flags & SDL_SRCCOLORKEY) != 0;
@@ -78,11 +101,18 @@ bool surface_to_rgba(SDL_Surface* surface, std::vector<unsigned char>& out) {
                     break;
                 default: std::memcpy(&value, p, 4); break;
             }
-            if (bpp == 1 && (!f->palette || value >= static_cast<Uint32>(f->palette->ncolors))) {
-                dst[0] = dst[1] = dst[2] = 0;
+            if (bpp == 1) {
+                const bool listed = f->palette && value < static_cast<Uint32>(f->palette->ncolors);
+                const SDL_Color c = listed ? f->palette->colors[value] : SDL_Color{0, 0, 0, 0};
+                dst[0] = c.r;
+                dst[1] = c.g;
+                dst[2] = c.b;
                 dst[3] = 255;
             } else {
-                SDL_GetRGBA(value, const_cast<SDL_PixelFormat*>(f), &dst[0], &dst[1], &dst[2], &dst[3]);
+                dst[0] = channel(value, f->Rmask, 0);
+                dst[1] = channel(value, f->Gmask, 0);
+                dst[2] = channel(value, f->Bmask, 0);
+                dst[3] = channel(value, f->Amask, 255);
             }
             if (keyed && value == f->colorkey) dst[3] = 0;
         }
@@ -96,6 +126,60 @@ bool surface_to_rgba(SDL_Surface* surface, std::vector<unsigned char>& out) {
 }
 
 namespace {
+
+struct SurfaceFree {
+    void operator()(SDL_Surface* s) const { SDL_FreeSurface(s); }
+};
+using Surface = std::unique_ptr<SDL_Surface, SurfaceFree>;
+
+constexpr unsigned char png_signature[8] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
+
+uint32_t big_endian(const unsigned char* p) {
+    return (uint32_t{p[0]} << 24) | (uint32_t{p[1]} << 16) | (uint32_t{p[2]} << 8) | uint32_t{p[3]};
+}
+
+// A PNG whose chunks, IHDR first, follow each other inside the file up to
+// IEND. The decoder is handed nothing else: it picks its format by content
+// (a GIF named .png would reach the GIF decoder), and it waits forever for
+// the rest of a file cut short.
+bool png_framed(const std::vector<unsigned char>& data) {
+    if (data.size() < 8 || std::memcmp(data.data(), png_signature, 8) != 0) return false;
+    size_t at = 8;
+    bool first = true;
+    while (data.size() - at >= 12) {
+        const uint32_t length = big_endian(&data[at]);
+        if (length > 0x7FFFFFFFu || length > data.size() - at - 12) return false;
+        const unsigned char* type = &data[at + 4];
+        if (first && std::memcmp(type, "IHDR", 4) != 0) return false;
+        if (std::memcmp(type, "IEND", 4) == 0) return true;
+        first = false;
+        at += 12 + static_cast<size_t>(length);
+    }
+    return false;
+}
+
+bool read_file(const std::string& path, std::vector<unsigned char>& out) {
+    std::FILE* f = std::fopen(path.c_str(), "rb");
+    if (!f) return false;
+    unsigned char block[65536];
+    size_t n = 0;
+    while ((n = std::fread(block, 1, sizeof block, f)) > 0) out.insert(out.end(), block, block + n);
+    const bool whole = std::ferror(f) == 0;  // a folder opens, but reading it fails
+    std::fclose(f);
+    return whole;
+}
+
+// Image files come with levels, so they are untrusted: only whole PNG files
+// are decoded, from memory.
+Surface load_png(const std::string& path) {
+    std::vector<unsigned char> data;
+    if (!read_file(path, data) || data.size() > static_cast<size_t>(INT_MAX) || !png_framed(data)) return nullptr;
+    SDL_RWops* rw = SDL_RWFromConstMem(data.data(), static_cast<int>(data.size()));
+    if (!rw) return nullptr;
+    Surface image(IMG_LoadPNG_RW(rw));
+    SDL_RWclose(rw);
+    return image;
+}
 
 GLuint texture_for(const std::string& name) {
     auto it = textures.find(name);
@@ -118,16 +202,15 @@ void upload(GLuint id, int w, int h, const unsigned char* pixels) {
 
 int load_texture(const std::string& path, const std::string& name, bool precompute) {
     if (!has_window()) return -1;
-    SDL_Surface* image = IMG_Load(path.c_str());
-    if (!image) {
-        std::printf("error loading texture: %s\n", path.c_str());
-        return -1;
-    }
     std::vector<unsigned char> pixels;
-    const bool readable = surface_to_rgba(image, pixels);
-    const int w = image->w;
-    const int h = image->h;
-    SDL_FreeSurface(image);
+    int w = 0;
+    int h = 0;
+    bool readable = false;
+    if (const Surface image = load_png(path)) {
+        readable = surface_to_rgba(image.get(), pixels);
+        w = image->w;
+        h = image->h;
+    }
     if (!readable) {
         std::printf("error loading texture: %s\n", path.c_str());
         return -1;

@@ -81,6 +81,9 @@ public:
     int texture = -1;
     int pressable = 0;
     bool disabled = false;
+    // The title holds the cursor character at cursor_pos: set by enable_edit,
+    // cleared by disable_edit and by Return or Escape.
+    bool editing = false;
 
     // 0 over the left half, 1 over the right half (middle included), -1 outside.
     int check_side();
@@ -89,6 +92,8 @@ public:
     // Take and give up the keyboard focus as a text field.
     void enable_edit();
     void disable_edit();
+    // Removes the cursor character while the field is edited; ends the edit.
+    void strip_cursor();
     // Draws the button in look 0 (normal), 1 (hover) or 2 (active).
     void draw(int mode);
     void draw_range(int mode);

@@ -133,16 +133,23 @@ void CButton::enable_edit() {
     if (CActive::ptr) CActive::ptr->active = false;
     CActive::ptr = this;
     active = true;
+    editing = true;
     cursor_pos = static_cast<unsigned int>(title.size());
     title += cursor_char;
     SDL_EnableUNICODE(1);
 }
 
 void CButton::disable_edit() {
-    if (cursor_pos < title.size() && title[cursor_pos] == cursor_char) title.erase(cursor_pos, 1);
+    strip_cursor();
     active = false;
     // Another field that holds the focus keeps it.
     if (CActive::ptr == this || CActive::ptr == nullptr) release_focus();
+}
+
+void CButton::strip_cursor() {
+    // Only a field being edited holds a cursor; any other "|" was typed.
+    if (editing && cursor_pos < title.size() && title[cursor_pos] == cursor_char) title.erase(cursor_pos, 1);
+    editing = false;
 }
 
 int CButton::handle_input(int key, unsigned short unicode) {
@@ -162,7 +169,7 @@ int CButton::handle_input(int key, unsigned short unicode) {
         return 0;
     case SDLK_RETURN:
     case SDLK_ESCAPE:
-        if (cursor_pos < len && title[cursor_pos] == cursor_char) title.erase(cursor_pos, 1);
+        strip_cursor();
         if (CActive::ptr) CActive::ptr->active = false;
         CActive::ptr = nullptr;
         return 0;

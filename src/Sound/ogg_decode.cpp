@@ -64,6 +64,10 @@ int decode_ogg_mono(const std::string& path, s_pcm& out, std::string& error) {
     if (!info || info->channels < 1 || info->rate < min_rate || info->rate > max_rate) {
         error = "its sample rate or channel count is unusable";
         result = -1;
+    } else if (ov_streams(&vf) > 1 && ov_pcm_seek(&vf, 0) != 0) {
+        // Opening a chained file leaves it past its first part: back to the start.
+        error = "its audio data is corrupt";
+        result = -1;
     } else {
         out.rate = static_cast<int>(info->rate);
         out.channels = info->channels;
@@ -82,11 +86,17 @@ int decode_ogg_mono(const std::string& path, s_pcm& out, std::string& error) {
                 result = -1;
                 break;
             }
-            // Chained streams may change the channel count from one link to the next.
+            // Chained streams may change the channel count from one link to the
+            // next; a link at another rate would play at the wrong speed.
             const vorbis_info* link_info = ov_info(&vf, link);
             const int channels = link_info ? link_info->channels : 0;
             if (channels < 1) {
                 error = "its audio data is corrupt";
+                result = -1;
+                break;
+            }
+            if (link_info->rate != out.rate) {
+                error = "its chained parts differ in sample rate";
                 result = -1;
                 break;
             }

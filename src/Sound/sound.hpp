@@ -11,8 +11,11 @@
 // - Sources are values: copying one copies its settings, never its playing
 //   voice. A voice is one of a fixed pool of OpenAL sources, taken when a
 //   sound starts and given back when it stops, ends or its source dies.
-// - Every operation is safe from any thread; the layer takes its own lock
-//   and calls nothing of the game while holding it.
+// - The manager's operations are safe from any thread, and so are those of
+//   different sources at once; the layer takes its own lock and calls
+//   nothing of the game while holding it. One source is an object like any
+//   other: two threads that share one must take turns (its settings and its
+//   hold on a voice are its own, not guarded by the layer's lock).
 // - Positions are world units, velocities world units per logic step. A
 //   sound's direction follows its place on the listener's screen; its
 //   loudness falls with distance. Velocities are kept but change nothing

@@ -1,11 +1,13 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <string>
 #include <vector>
 
 #include "Basic/figure.hpp"
 #include "global.hpp"
+#include "erase_patterns.hpp"
 #include "world.hpp"
 
 namespace {
@@ -149,26 +151,25 @@ struct Counted : CFigure {
 };
 
 TEST_F(Figures, EraseWhileIterating) {
-    for (std::string pattern : {"x", "xx", "x.", ".x", "xxx", "x.x", ".x.", "..x", "x..", "xx.x.xx", "....."}) {
-        SCOPED_TRACE(pattern);
-        for (size_t i = 0; i < pattern.size(); ++i) figures.push_back(new Counted(static_cast<int>(i)));
-        Counted::destroyed = 0;
-        std::string visited, expect_visit, expect_left, left;
-        for (global::it = figures.begin(); global::it != figures.end(); ++global::it) {
-            const int id = static_cast<Counted*>(*global::it)->id;
-            visited += std::to_string(id);
-            if (pattern[id] == 'x') erase_figure(&global::it);
-        }
-        for (size_t i = 0; i < pattern.size(); ++i) {
-            expect_visit += std::to_string(i);
-            if (pattern[i] == '.') expect_left += std::to_string(i);
-        }
-        EXPECT_EQ(visited, expect_visit);
-        for (CFigure* f : figures) left += std::to_string(static_cast<Counted*>(f)->id);
-        EXPECT_EQ(left, expect_left);
-        EXPECT_EQ(Counted::destroyed, static_cast<int>(pattern.size() - expect_left.size()));
-        testkit::WorldTest::clear_world();
-    }
+    testkit::check_erase_patterns(
+        [](int i) { figures.push_back(new Counted(i)); },
+        [](const std::string& pattern) {
+            Counted::destroyed = 0;
+            std::string visited;
+            for (global::it = figures.begin(); global::it != figures.end(); ++global::it) {
+                const int id = static_cast<Counted*>(*global::it)->id;
+                visited += std::to_string(id);
+                if (pattern[id] == 'x') erase_figure(&global::it);
+            }
+            EXPECT_EQ(Counted::destroyed, std::count(pattern.begin(), pattern.end(), 'x'));
+            return visited;
+        },
+        [] {
+            std::string left;
+            for (CFigure* f : figures) left += std::to_string(static_cast<Counted*>(f)->id);
+            return left;
+        },
+        [] { testkit::WorldTest::clear_world(); });
 }
 
 TEST_F(Figures, EraseANullEntryAndOddCursors) {

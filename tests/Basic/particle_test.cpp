@@ -8,6 +8,7 @@
 
 #include "Basic/particle.hpp"
 #include "global.hpp"
+#include "erase_patterns.hpp"
 #include "world.hpp"
 
 namespace {
@@ -293,31 +294,26 @@ struct Counted : CParticle {
     ~Counted() override { ++destroyed; }
 };
 
-// Erase-while-iterating over the whole set, with the rows of `pattern`
-// ('x' erase, '.' keep) as the particles in set order.
 TEST_F(ParticleSet, EraseWhileIterating) {
-    for (std::string pattern : {"x", "xx", "x.", ".x", "xxx", "x.x", ".x.", "..x", "x..", "xx.x.xx", "....."}) {
-        SCOPED_TRACE(pattern);
-        for (size_t i = 0; i < pattern.size(); ++i) new Counted(static_cast<int>(i));
-        Counted::destroyed = 0;
-        std::string visited;
-        for (global::it2 = particles.begin(); global::it2 != particles.end(); ++global::it2) {
-            const int id = static_cast<Counted*>(*global::it2)->id;
-            visited += std::to_string(id);
-            if (pattern[id] == 'x') erase_particle(&global::it2);
-        }
-        std::string expect_visit, expect_left;
-        for (size_t i = 0; i < pattern.size(); ++i) {
-            expect_visit += std::to_string(i);
-            if (pattern[i] == '.') expect_left += std::to_string(i);
-        }
-        EXPECT_EQ(visited, expect_visit);
-        std::string left;
-        for (CParticle* p : particles) left += std::to_string(static_cast<Counted*>(p)->id);
-        EXPECT_EQ(left, expect_left);
-        EXPECT_EQ(Counted::destroyed, static_cast<int>(pattern.size() - expect_left.size()));
-        testkit::WorldTest::clear_world();
-    }
+    testkit::check_erase_patterns(
+        [](int i) { new Counted(i); },
+        [](const std::string& pattern) {
+            Counted::destroyed = 0;
+            std::string visited;
+            for (global::it2 = particles.begin(); global::it2 != particles.end(); ++global::it2) {
+                const int id = static_cast<Counted*>(*global::it2)->id;
+                visited += std::to_string(id);
+                if (pattern[id] == 'x') erase_particle(&global::it2);
+            }
+            EXPECT_EQ(Counted::destroyed, std::count(pattern.begin(), pattern.end(), 'x'));
+            return visited;
+        },
+        [] {
+            std::string left;
+            for (CParticle* p : particles) left += std::to_string(static_cast<Counted*>(p)->id);
+            return left;
+        },
+        [] { testkit::WorldTest::clear_world(); });
 }
 
 TEST_F(ParticleSet, EraseOnlyWhatTheCursorDesignates) {

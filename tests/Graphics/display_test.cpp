@@ -5,6 +5,9 @@
 
 #include <cstdio>
 #include <filesystem>
+#include <fstream>
+#include <functional>
+#include <iterator>
 #include <string>
 
 #include <unistd.h>
@@ -35,7 +38,7 @@ int lit_pixels(const Frame& f) {
     return n;
 }
 
-std::string stdout_of(void (*fn)()) {
+std::string stdout_of(const std::function<void()>& fn) {
     testing::internal::CaptureStdout();
     fn();
     std::fflush(stdout);
@@ -442,6 +445,69 @@ TEST_F(DisplayTexture, PrecomputedTextureHasAPremultipliedTwin) {
     EXPECT_EQ(CDisplay::set_texture("floors_lowres"), twin_id);
     EXPECT_EQ(CDisplay::unload_texture("floors"), 0);
     EXPECT_EQ(CDisplay::set_texture("floors_lowres"), twin_id);
+    CDisplay::reset_texture();
+}
+
+// One PNG chunk: length, type, data and a CRC (zero: only the framing matters here).
+std::string png_chunk(const std::string& type, const std::string& data, uint32_t length) {
+    std::string out;
+    for (int shift : {24, 16, 8, 0}) out += static_cast<char>((length >> shift) & 0xFF);
+    return out + type + data + std::string(4, '\0');
+}
+std::string png_chunk(const std::string& type, const std::string& data) {
+    return png_chunk(type, data, static_cast<uint32_t>(data.size()));
+}
+
+TEST_F(DisplayTexture, HostileImageFilesAreRefusedWithOneLine) {
+    ASSERT_EQ(CDisplay::load_texture(image("good.png", 2, {green, green}), "preview", false), 0);
+    const int id = CDisplay::set_texture("preview");
+    std::string good;
+    {
+        std::ifstream in(dir / "good.png", std::ios::binary);
+        good.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    }
+    ASSERT_GT(good.size(), 20u);
+    const std::string signature("\x89PNG\r\n\x1a\n", 8);
+    // 2 x 2, 8 bits, RGBA.
+    const std::string ihdr = png_chunk("IHDR", std::string("\0\0\0\2\0\0\0\2\x08\x06\0\0\0", 13));
+    // The smallest GIF: 1 x 1, one transparent pixel.
+    const std::string gif(
+        "GIF89a\x01\0\x01\0\x80\0\0\xff\xff\xff\0\0\0!\xf9\x04\x01\0\0\0\0,\0\0\0\0\x01\0\x01\0\0"
+        "\x02\x02\x44\x01\0;",
+        43);
+    struct Case {
+        const char* name;
+        std::string bytes;
+    };
+    const Case cases[] = {
+        {"gif.png", gif},
+        {"cut-after-text.png", signature + ihdr + png_chunk("tEXt", std::string("Comment\0cut", 11))},
+        {"chunk-past-end.png", signature + ihdr + png_chunk("IDAT", "xyz", 1u << 20)},
+        {"length-over-2G.png", signature + ihdr + png_chunk("IDAT", "", 0x80000000u) + png_chunk("IEND", "")},
+        {"cut-before-iend.png", good.substr(0, good.size() - 12)},
+        {"no-ihdr.png", signature + png_chunk("IEND", "")},
+        {"signature-only.png", signature},
+        {"empty.png", ""},
+    };
+    for (const Case& c : cases) {
+        const std::string path = (dir / c.name).string();
+        testkit::write_file(path, c.bytes);
+        const std::string out = stdout_of([&] { EXPECT_EQ(CDisplay::load_texture(path, "preview", false), -1) << c.name; });
+        EXPECT_EQ(out, "error loading texture: " + path + "\n");
+    }
+    EXPECT_TRUE(std::filesystem::is_directory(dir));
+    const std::string out = stdout_of([&] { EXPECT_EQ(CDisplay::load_texture(dir.string(), "preview", false), -1); });
+    EXPECT_EQ(out, "error loading texture: " + dir.string() + "\n");
+
+    // The picture loaded before is untouched; a whole file with bytes after
+    // its end still loads.
+    EXPECT_EQ(CDisplay::set_texture("preview"), id);
+    std::vector<uint8_t> got(16);
+    glGetTexImage(GL_TEXTURE_2D, 0, GL_RGBA, GL_UNSIGNED_BYTE, got.data());
+    EXPECT_EQ(got[0], 0);
+    EXPECT_EQ(got[1], 255);
+    testkit::write_file(dir / "trailing.png", good + "trailing bytes");
+    EXPECT_EQ(CDisplay::load_texture((dir / "trailing.png").string(), "trailing", false), 0);
     CDisplay::reset_texture();
 }
 

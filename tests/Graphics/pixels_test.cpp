@@ -165,6 +165,46 @@ TEST(ImageConversion, SixteenBitAndUnreadableSurfaces) {
     EXPECT_TRUE(out.empty());
 }
 
+TEST(ImageConversion, NarrowChannelsWidenExactly) {
+    struct Case {
+        const char* name;
+        Uint32 r, g, b, a;
+        Uint16 pixel;
+        Bytes expect;
+    };
+    const Uint32 r3 = 0x01C0, g3 = 0x0038, b3 = 0x0007;  // bitfields of 3 bits
+    const Case cases[] = {
+        {"A1R5G5B5 opaque white", 0x7C00, 0x03E0, 0x001F, 0x8000, 0xFFFF, {255, 255, 255, 255}},
+        {"A1R5G5B5 clear, red 16 of 31", 0x7C00, 0x03E0, 0x001F, 0x8000, 0x4000, {132, 0, 0, 0}},
+        {"3-bit white", r3, g3, b3, 0, 0x01FF, {255, 255, 255, 255}},
+        {"3-bit steps 1, 2, 3 of 7", r3, g3, b3, 0, 0x0040 | 0x0010 | 0x0003, {36, 73, 109, 255}},
+        {"A2R4G4B6, alpha 1 of 3", 0x3C00, 0x03C0, 0x003F, 0xC000, 0x4000 | 0x3C00, {255, 0, 0, 85}},
+        {"R5G6B5 green 32 of 63", 0xF800, 0x07E0, 0x001F, 0, 0x0400, {0, 130, 0, 255}},
+    };
+    for (const Case& c : cases) {
+        Surface s(SDL_CreateRGBSurface(SDL_SWSURFACE, 1, 1, 16, c.r, c.g, c.b, c.a));
+        ASSERT_TRUE(s) << c.name;
+        std::memcpy(s->pixels, &c.pixel, 2);
+        Bytes out;
+        ASSERT_TRUE(CDisplay::surface_to_rgba(s.get(), out)) << c.name;
+        EXPECT_EQ(out, c.expect) << c.name;
+    }
+}
+
+TEST(ImageConversion, AnEmptyImageHasNoPixels) {
+    for (bool zero_width : {true, false}) {
+        Surface s(SDL_CreateRGBSurface(SDL_SWSURFACE, 4, 4, 32, 0x000000FF, 0x0000FF00, 0x00FF0000,
+                                       0xFF000000));
+        ASSERT_TRUE(s);
+        // Pixel memory is there, but the image is 0 wide or 0 high.
+        (zero_width ? s->w : s->h) = 0;
+        Bytes out{1, 2, 3};
+        EXPECT_TRUE(CDisplay::surface_to_rgba(s.get(), out)) << zero_width;
+        EXPECT_TRUE(out.empty()) << zero_width;
+        s->w = s->h = 4;
+    }
+}
+
 TEST(ImageConversion, PackedBitFormatsAreRefused) {
     // One bit per pixel: eight pixels share a byte, so a row is far shorter
     // than one byte per pixel. Reading it as bytes would run past the rows.

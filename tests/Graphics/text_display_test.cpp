@@ -265,15 +265,15 @@ TEST_F(DisplayText, CodedTextRightToLeftAndCentred) {
 
 TEST_F(DisplayText, MalformedCodesAreDrawnAsText) {
     const std::string chat = "#(12,34,56) 100% #(999,000,000)#";
-    int width = 0;
+    int line_width = 0;
     const Frame f = frame([&] {
         CDisplay::write_coded(10, 120, chat, "sans20", 0, s_color{0, 1, 0, 1}, true, 1);
-        width = entry(chat, 0).w;
+        line_width = entry(chat, 0).w;
     });
     const Hues h = hues(f, 0, f.w - 1);
     EXPECT_GT(h.green, 50);
     EXPECT_EQ(h.red + h.white, 0);
-    EXPECT_GT(width, 100);
+    EXPECT_GT(line_width, 100);
 }
 
 }  // namespace

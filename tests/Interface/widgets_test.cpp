@@ -203,6 +203,37 @@ TEST_F(Widgets, FocusMovesBetweenFields) {
     EXPECT_EQ(b->title, "two");
 }
 
+TEST_F(Widgets, ATypedBarOutlivesTheEdit) {
+    CWindow win(0, 0, 200, 100, "");
+    win.add_button(0, 0, 100, 20, "", -1, 0);
+    CButton* f = win.buttons[0];
+    for (int end : {SDLK_ESCAPE, SDLK_RETURN}) {
+        f->title.clear();
+        f->enable_edit();
+        EXPECT_TRUE(f->editing);
+        f->handle_input(SDLK_a, 'a');
+        f->handle_input(SDLK_BACKSLASH, '|');
+        f->handle_input(SDLK_LEFT, 0);  // the cursor goes before the typed bar
+        ASSERT_EQ(f->title, "a||");
+        ASSERT_EQ(f->cursor_pos, 1u);
+        f->handle_input(end, static_cast<unsigned short>(end));
+        EXPECT_EQ(f->title, "a|") << end;
+        EXPECT_FALSE(f->editing);
+        // The menus end every edit with disable_edit: the bar stays.
+        f->disable_edit();
+        EXPECT_EQ(f->title, "a|") << end;
+        EXPECT_EQ(CActive::read(), nullptr);
+    }
+    // Ended by disable_edit itself, only the cursor goes.
+    f->enable_edit();
+    f->handle_input(SDLK_BACKSLASH, '|');
+    f->handle_input(SDLK_LEFT, 0);
+    ASSERT_EQ(f->title, "a|||");
+    f->disable_edit();
+    EXPECT_EQ(f->title, "a||");
+    EXPECT_FALSE(f->editing);
+}
+
 TEST_F(Widgets, CursorStaysInsideARewrittenTitle) {
     CWindow win(0, 0, 200, 100, "");
     win.add_button(0, 0, 100, 20, "long name", -1, 0);

@@ -21,7 +21,7 @@ bool write_page(std::FILE* f, const ogg_page& page) {
 void use_null_output() { setenv("ALSOFT_DRIVERS", "null", 1); }
 
 bool write_ogg(const std::string& path, const std::vector<float>& interleaved, int channels,
-               int rate) {
+               int rate, int serial) {
     std::FILE* f = std::fopen(path.c_str(), "wb");
     if (!f) return false;
     bool ok = true;
@@ -40,7 +40,7 @@ bool write_ogg(const std::string& path, const std::vector<float>& interleaved, i
     vorbis_block vb;
     vorbis_block_init(&vd, &vb);
     ogg_stream_state os;
-    ogg_stream_init(&os, 7);
+    ogg_stream_init(&os, serial);
 
     ogg_packet head, comment, code;
     vorbis_analysis_headerout(&vd, &vc, &head, &comment, &code);

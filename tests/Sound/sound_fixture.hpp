@@ -11,9 +11,10 @@ namespace soundfix {
 void use_null_output();
 
 // Encodes interleaved samples (-1 to 1, `channels` per frame) to an OGG
-// Vorbis file. Returns false when encoding or writing fails.
+// Vorbis file. Returns false when encoding or writing fails. Files of
+// different `serial` numbers joined end to end make a chained stream.
 bool write_ogg(const std::string& path, const std::vector<float>& interleaved, int channels,
-               int rate);
+               int rate, int serial = 7);
 
 // `seconds` of a sine of `hz` at `amplitude`, one channel.
 std::vector<float> sine(float hz, float seconds, int rate, float amplitude = 0.25f);

@@ -8,7 +8,9 @@
 #include <chrono>
 #include <cmath>
 #include <cstdlib>
+#include <fstream>
 #include <functional>
+#include <iterator>
 #include <memory>
 #include <string>
 #include <thread>
@@ -285,6 +287,40 @@ TEST_F(SoundLoading, StereoLoadsAsMonoOfTheSameLength) {
     EXPECT_EQ(channels, 1);
     EXPECT_EQ(hz, 22050);
     EXPECT_EQ(got, frames);
+}
+
+std::string read_all(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+TEST_F(SoundLoading, ChainedPartsMustShareTheirSampleRate) {
+    const std::vector<float> mono = soundfix::sine(300, 0.5f, 22050);
+    const std::vector<float> stereo =
+        soundfix::interleave({soundfix::sine(300, 0.25f, 22050), soundfix::sine(500, 0.25f, 22050)});
+    ASSERT_TRUE(soundfix::write_ogg("mono.ogg", mono, 1, 22050, 1));
+    ASSERT_TRUE(soundfix::write_ogg("stereo.ogg", stereo, 2, 22050, 2));
+    ASSERT_TRUE(soundfix::write_ogg("fast.ogg", soundfix::sine(300, 0.25f, 44100), 1, 44100, 3));
+    testkit::write_file("same.ogg", read_all("mono.ogg") + read_all("stereo.ogg"));
+    testkit::write_file("mixed.ogg", read_all("mono.ogg") + read_all("fast.ogg"));
+
+    // One rate: the parts play one after the other, whatever their channels.
+    testing::internal::CaptureStdout();
+    mixer.load_sound("same.ogg", "same");
+    EXPECT_EQ(testing::internal::GetCapturedStdout(), "");
+    int frames = 0, channels = 0, hz = 0;
+    ASSERT_TRUE(mixer.test_sample_info("same", &frames, &channels, &hz));
+    EXPECT_EQ(hz, 22050);
+    EXPECT_EQ(frames, static_cast<int>(mono.size() + stereo.size() / 2));
+
+    // A second part at twice the rate would play at half speed: refused.
+    testing::internal::CaptureStdout();
+    mixer.load_sound("mixed.ogg", "mixed");
+    const std::string out = testing::internal::GetCapturedStdout();
+    EXPECT_EQ(lines(out), 1) << out;
+    EXPECT_NE(out.find("mixed.ogg"), std::string::npos) << out;
+    EXPECT_NE(out.find("sample rate"), std::string::npos) << out;
+    EXPECT_FALSE(mixer.test_sample_info("mixed", &frames, &channels, &hz));
 }
 
 TEST_F(SoundLoading, ABadFilePrintsOneLineAndRegistersNothing) {

@@ -9,6 +9,7 @@
 #include <string>
 
 #include "Basic/cursor.hpp"
+#include "erase_patterns.hpp"
 
 namespace {
 
@@ -35,20 +36,17 @@ std::string walk(Container& c, const std::string& pattern) {
 
 template <class Container, class Iter>
 void check_patterns(Container& c) {
-    for (std::string pattern : {"x", "xx", "x.", ".x", "xxx", "x.x", ".x.", "xx.x.xx", "...."}) {
-        SCOPED_TRACE(pattern);
-        std::string all, kept, left;
-        for (size_t i = 0; i < pattern.size(); ++i) {
-            c.insert(c.end(), new Body{static_cast<int>(i), 5});
-            all += std::to_string(i);
-            if (pattern[i] == '.') kept += std::to_string(i);
-        }
-        EXPECT_EQ((walk<Container, Iter>(c, pattern)), all);
-        for (const Body* b : c) left += std::to_string(b->id);
-        EXPECT_EQ(left, kept);
-        for (const Body* b : c) delete b;
-        c.clear();
-    }
+    testkit::check_erase_patterns([&](int i) { c.insert(c.end(), new Body{i, 5}); },
+                                  [&](const std::string& pattern) { return walk<Container, Iter>(c, pattern); },
+                                  [&] {
+                                      std::string left;
+                                      for (const Body* b : c) left += std::to_string(b->id);
+                                      return left;
+                                  },
+                                  [&] {
+                                      for (const Body* b : c) delete b;
+                                      c.clear();
+                                  });
 }
 
 TEST(CursorCheckedLibrary, ListEraseWhileIterating) {
