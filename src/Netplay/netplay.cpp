@@ -12,6 +12,8 @@ bool is_server() { return player_is_host; }
 
 void serverSend(int /*which*/, int /*what*/) {}
 
+void syncAllForAll() {}
+
 void syncOneForAll(int /*who*/, int /*time*/) {}
 
 void inputSend(int /*who*/) {}

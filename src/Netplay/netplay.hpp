@@ -16,6 +16,8 @@ bool is_server();
 // Host: one message of kind `what` about or to slot `which` (15 a player's
 // personal message, 16 the newest line of the message log).
 void serverSend(int which, int what);
+// Host: the state of every active slot, as it is now, to every client.
+void syncAllForAll();
 // Host: the state of slot `who` as it was `time` steps ago, to every client.
 void syncOneForAll(int who, int time);
 // The control state of slot `who` (on the host with its motion) to the peers.
