@@ -18,8 +18,6 @@ CParticle* effect(float x, float y, float r, const char* tex, s_color col, int b
     return p;
 }
 
-bool valid_slot(int id) { return id >= 0 && id < global::player_slots; }
-
 // Hits heavy enough to blow the wreck apart at once instead of letting it burn.
 bool instant_explosion(int health, int bullet_type) {
     if (bullet_type == global::HITSCAN) return health <= -15;
@@ -84,8 +82,8 @@ int CPlayer::damage(int amount, int bullet_type, int /*weapon_type*/, CPlayer* a
         // Pushing hits: the clients learn the pushed state at once.
         if (bullet_type == global::ROCKET || bullet_type == global::MINE ||
             (bullet_type == global::HITSCAN && amount == 25))
-            CNetplay::inputSend(network_id);
-        if (valid_slot(network_id)) CNetplay::syncOneForAll(network_id, global::players[network_id].last_input);
+            send_input_at_present(network_id);
+        sync_at_present(network_id);
     }
     return health;
 }

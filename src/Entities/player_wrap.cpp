@@ -4,6 +4,7 @@
 #include "Entities/player_wrap.hpp"
 
 #include "Entities/player.hpp"
+#include "Netplay/netplay.hpp"
 #include "Physics/physics.hpp"
 #include "global.hpp"
 
@@ -35,7 +36,42 @@ void replay_step(CPlayer* ship) {
     replay_collisions(ship);
 }
 
+// Rewinds in progress, and the sends they hold back per slot.
+int depth = 0;
+bool pending_input[global::player_slots] = {};
+bool pending_sync[global::player_slots] = {};
+
+bool send_slot(int slot) { return slot >= 0 && slot < global::player_slots; }
+
+// The outermost rewind has ended: every held-back send goes out with the
+// present state, input before state for each slot.
+void flush_held_sends() {
+    for (int slot = 0; slot < global::player_slots; ++slot) {
+        if (pending_input[slot]) CNetplay::inputSend(slot);
+        if (pending_sync[slot]) CNetplay::syncOneForAll(slot, global::players[slot].last_input);
+        pending_input[slot] = pending_sync[slot] = false;
+    }
+}
+
 }  // namespace
+
+int rewind_depth() { return depth; }
+
+void send_input_at_present(int slot) {
+    if (!send_slot(slot)) return;
+    if (depth > 0)
+        pending_input[slot] = true;
+    else
+        CNetplay::inputSend(slot);
+}
+
+void sync_at_present(int slot) {
+    if (!send_slot(slot)) return;
+    if (depth > 0)
+        pending_sync[slot] = true;
+    else
+        CNetplay::syncOneForAll(slot, global::players[slot].last_input);
+}
 
 // --- CPlayerWrap --------------------------------------------------------------------
 
@@ -52,6 +88,7 @@ void CPlayerWrap::push_pos() {
 
 int CPlayerWrap::server_reverse(int time) {
     if (time < 0 || player == nullptr) return 0;
+    ++depth;
     for (int dropped = 0; past_positions.size() > 1 && dropped < time - 1; ++dropped)
         past_positions.pop_front();
     if (!past_positions.empty()) {
@@ -65,11 +102,13 @@ int CPlayerWrap::server_reverse(int time) {
 }
 
 void CPlayerWrap::server_advance(int time) {
-    if (player == nullptr) return;
+    if (time < 0 || player == nullptr) return;
     for (int i = 0; i < time; ++i) {
         if (i > 0) push_pos();
         replay_step(player);
     }
+    // The rewind that server_reverse entered ends here.
+    if (depth > 0 && --depth == 0) flush_held_sends();
 }
 
 // --- CPlayer: recorded controls -----------------------------------------------------

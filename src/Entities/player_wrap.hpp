@@ -114,6 +114,19 @@ public:
     }
 };
 
+// Sends while ships are rewound. A ship rewound by server_reverse stands in
+// the past until its server_advance; what a hit sends about a slot in that
+// time would carry a past state stamped now. These sends therefore wait
+// while any rewind is in progress and go out, with the present state, when
+// the outermost rewind ends.
+//
+// Rewinds in progress: server_reverse enters one, server_advance leaves it.
+int rewind_depth();
+// CNetplay::inputSend(slot), now or when the outermost rewind ends.
+void send_input_at_present(int slot);
+// CNetplay::syncOneForAll(slot, last_input of the slot), likewise.
+void sync_at_present(int slot);
+
 // The collision pass of one re-simulated step of `ship` alone against every
 // figure of `figures` (shared by the slot's and the ship's replays).
 void replay_collisions(CPlayer* ship);

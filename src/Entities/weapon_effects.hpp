@@ -10,6 +10,7 @@
 #include "Entities/player.hpp"
 #include "Graphics/draw_types.hpp"
 #include "Physics/physics.hpp"
+#include "global.hpp"
 
 namespace weapon_fx {
 
@@ -44,13 +45,15 @@ int local_index(const CPlayer* ship);
 bool runs_here(const CPlayer* ship);
 
 // Runs `act` on the ship as it stood `time` steps ago and brings the ship
-// back to the present afterwards. The slot histories' rewind is not built
-// yet: until it is, the act happens on the ship as it stands now.
+// back to the present afterwards, through its slot's history. A ship that
+// is not its slot's acts as it stands now.
 template <class Act>
 void in_past(CPlayer* ship, int time, Act&& act) {
-    (void)ship;
-    (void)time;
-    act();
+    const int id = ship->network_id;
+    if (id >= 0 && id < global::player_slots && global::players[id].player == ship)
+        global::players[id].at_past(time, act);
+    else
+        act();
 }
 
 }  // namespace weapon_fx

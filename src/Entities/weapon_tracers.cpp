@@ -100,8 +100,8 @@ void CWeapon::railgun_effect(CPlayer* player, CVector dest, CPlayer* target, int
     if (CNetplay::is_server()) {
         player->apply_force(CVector(0, 2).rotate(h), CVector(0, -20).rotate(h));
         if (target != nullptr) target->apply_force(target->pos - dest, CVector(0, 20).rotate(h));
-        CNetplay::inputSend(player->network_id);
-        if (target != nullptr) CNetplay::inputSend(target->network_id);
+        send_input_at_present(player->network_id);
+        if (target != nullptr) send_input_at_present(target->network_id);
     }
 
     light_at(player, muzzle(player, s), 12.0f, global::YELLOW_LIGHT);

@@ -7,6 +7,7 @@
 #include <cstdlib>
 #include <string>
 
+#include "Entities/bot.hpp"
 #include "Entities/bullet.hpp"
 #include "Entities/player.hpp"
 #include "Graphics/graphics.hpp"
@@ -16,13 +17,6 @@
 #include "global.hpp"
 
 namespace {
-
-// --- Seams: calls into parts still to come ------------------------------------------
-
-// A bot's decisions for this step (target, pickups, waypoints, aim, fire,
-// respawn requests); the bots bring CBot::bot_update. Until then a bot slot
-// holds a ship that nobody steers.
-void bot_update_seam(CPlayer* /*bot*/) {}
 
 // --- Steps 2 and 3: a requested level --------------------------------------------------
 
@@ -250,7 +244,10 @@ bool program_logic() {
             CNetplay::serverSend(s, 14);
         }
         if (!ship->waiting_for_spawn) slot.push_pos();
-        if (slot.local_bot) bot_update_seam(ship);
+        if (slot.local_bot) {
+            // Only a ship built as a bot has decisions to make.
+            if (auto* bot = dynamic_cast<CBot*>(ship)) bot->bot_update();
+        }
         slot.count_input_step();
         ship->update_player();
         global::players_sorted.push_back(ship);

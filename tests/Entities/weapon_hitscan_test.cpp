@@ -254,6 +254,10 @@ TEST_F(Rays, PastRaysTestShipsWhereTheyStood) {
     EXPECT_TRUE(hit == CVector(0, 20));
     EXPECT_EQ(before - q->health, 6);  // the host applies the hit
 
+    // The rewind re-simulated q from its (made-up) history; put it back.
+    q->pos = CVector(40, 40);
+    q->vel = CVector();
+    global::players[1].past_positions.assign(2, past);
     // Now, or older than the history reaches: q is not ahead any more.
     for (int time : {0, 3}) {
         target = -1;
