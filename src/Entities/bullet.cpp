@@ -2,8 +2,10 @@
 // and one behaviour per kind.
 #include "Entities/bullet.hpp"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
+#include <vector>
 
 #include "Entities/player.hpp"
 #include "Entities/weapon_effects.hpp"
@@ -17,6 +19,9 @@ namespace {
 // Projectiles this far outside the level's rectangle are removed.
 constexpr float level_margin = 50.0f;
 
+// The sling charges in `particles`, in the order they entered it.
+std::vector<CBullet*> sling_charges;
+
 }  // namespace
 
 CBullet::CBullet() : sound_src(global::mixer.create_source("", 0, 0, 0)) {
@@ -24,6 +29,18 @@ CBullet::CBullet() : sound_src(global::mixer.create_source("", 0, 0, 0)) {
     gfx.ratio = 1.0f;
     gfx.layer = 5;
     ang_from_dir = true;
+}
+
+CBullet::~CBullet() {
+    if (!listed_) return;
+    const auto i = std::find(sling_charges.begin(), sling_charges.end(), this);
+    if (i != sling_charges.end()) sling_charges.erase(i);
+}
+
+void CBullet::enlist() {
+    if (listed_) return;
+    listed_ = true;
+    sling_charges.push_back(this);
 }
 
 CVector past_position(CPlayer* ship, int time) {
@@ -232,11 +249,10 @@ int CBullet::sling(int time, int partner_kind, float turn_sign) {
         sling_exp_small(4.0f, time);
         return finish();
     }
+    enlist();
     if (counter > 10) {
-        for (CParticle* p : particles) {
-            if (p->type != partner_kind || (p->pos - pos).len() >= 4.0f) continue;
-            auto* partner = dynamic_cast<CBullet*>(p);
-            if (partner == nullptr) continue;
+        for (CBullet* partner : sling_charges) {
+            if (partner->type != partner_kind || (partner->pos - pos).len() >= 4.0f) continue;
             damage *= 3;
             pos += (partner->pos - pos) / 2.0f;
             sling_explosion(time);

@@ -29,7 +29,7 @@ public:
     // An empty projectile at the origin, heading along its velocity, on draw
     // layer 5; not inserted into `particles`. The launcher fills in the rest.
     CBullet();
-    ~CBullet() override = default;
+    ~CBullet() override;
 
     // One logic step of each kind. `time` is how many steps in the past the
     // step lies (0 now, above 0 while a late shot catches up): the ship tests
@@ -63,6 +63,13 @@ public:
     // The projectile is more than 50 units outside the level's rectangle.
     bool left_level() const;
 
+    // Positrons and negatrons look for their partners in a list of their
+    // own, kept in the order they entered `particles` (the order a walk of
+    // the set meets them), instead of walking every particle. The launcher
+    // enlists a charge as it inserts it; a charge not yet listed enlists at
+    // its first step. Leaving the list is the destructor's.
+    void enlist();
+
 private:
     // The shared flight of the positron (turning left, pairing with a
     // NEGATRON) and the negatron (turning right, pairing with a POSITRON).
@@ -73,6 +80,8 @@ private:
     CFigure* hit_scan(float ship_radius, int time, CPlayer** ship);
     // Finishes the projectile: sets `destroyed`, returns 1.
     int finish();
+
+    bool listed_ = false;  // in the list of sling charges
 };
 
 // One catch-up step of a late shot's projectile treated as kind `type`

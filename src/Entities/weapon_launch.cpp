@@ -32,6 +32,7 @@ CBullet* launch(const CWeapon& w, CPlayer* player, int kind, float heading, CVec
     b->props.radius = 0.5f;
     b->counter = 0;
     particles.insert(b);
+    if (kind == global::POSITRON || kind == global::NEGATRON) b->enlist();
     return b;
 }
 
