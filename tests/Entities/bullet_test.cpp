@@ -420,3 +420,25 @@ TEST_F(Bullets, TheLogicStepsParticlePassFliesEveryKind) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(Bullets, ASlingChargeGoneFromTheSetIsNoLongerAPartner) {
+    CPlayer* p = ship(0, -100, -100);
+    CBullet* pos = launched(global::POSITRON, p, CVector(0, 0), CVector(0, 0), 25);
+    CBullet* neg = launched(global::NEGATRON, p, CVector(2, 0), CVector(0, 0), 25);
+    neg->negatron(0);  // enlisted
+    for (particle_cursor c = particles.begin(); c != particles.end(); ++c)
+        if (*c == neg) erase_particle(&c);
+    for (int i = 0; i <= 12; ++i) ASSERT_EQ(pos->positron(0), 0) << i;
+
+    // A partner launched by a shot pairs before its own first step.
+    arm_secondary(p, global::SLING, 1);
+    std::vector<CBullet*> shot = p->secondary.regular_bullet(p, CVector(1, 0), 0.0f);
+    ASSERT_EQ(shot.size(), 2u);
+    shot[1]->pos = CVector(1, 0);
+    EXPECT_EQ(pos->positron(0), 1);
+    EXPECT_TRUE(shot[1]->destroyed);
+}
+
+}  // namespace
