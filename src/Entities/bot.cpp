@@ -66,8 +66,8 @@ void CBot::set_level(int l) {
     cooldown_add = t.cooldown_add;
 }
 
-void CBot::reset(int type) {
-    CPlayer::reset(type);
+void CBot::reset(int kind) {
+    CPlayer::reset(kind);
     last_waypoint = CVector(0, 0, -1);
     input_cooldown = 0;
     fire_cooldown = 0;

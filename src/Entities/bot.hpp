@@ -43,7 +43,7 @@ public:
     // Writes every tuning field for level l (0 to 3); other values change nothing.
     void set_level(int l);
     // CPlayer::reset, then the decision state starts afresh.
-    void reset(int type);
+    void reset(int kind);
     // One logic step of decisions; sets the control flags.
     void bot_update();
 

@@ -78,11 +78,11 @@ void CBot::bot_update() {
     for (int i = 0; i < global::player_slots; ++i) {
         const CPlayerWrap& slot = global::players[i];
         if (!slot.active || i == network_id || slot.player == nullptr) continue;
-        CPlayer* ship = slot.player;
-        if (ship->destroyed) continue;
-        const float d = planar_distance(ship->pos, pos);
-        if (d < target_distance && los_clear(ship->pos)) {
-            target = ship;
+        CPlayer* other = slot.player;
+        if (other->destroyed) continue;
+        const float d = planar_distance(other->pos, pos);
+        if (d < target_distance && los_clear(other->pos)) {
+            target = other;
             target_distance = d;
         }
     }
