@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include "Entities/bot.hpp"
 #include "Entities/level.hpp"
 #include "Entities/player.hpp"
 #include "Netplay/netplay.hpp"
@@ -13,11 +14,6 @@ namespace {
 
 // Ships closer than this to a spawn point (in the plane) occupy it.
 constexpr float spawn_clearance = 3.0f;
-
-// The full reset of a bot slot's ship at the start of a match. Bots reset
-// their own way (their loadout, their aim) once the bots exist; until then a
-// bot slot's ship gets the reset every ship gets.
-void reset_bot_ship(CPlayer* p) { p->reset(1); }
 
 bool spawn_point_free(const CVector& point) {
     for (const CPlayerWrap& slot : global::players) {
@@ -41,8 +37,8 @@ void CLevel::set() {
 void CLevel::reset() {
     for (CPlayerWrap& slot : global::players) {
         if (!slot.active || slot.player == nullptr) continue;
-        if (slot.local_bot)
-            reset_bot_ship(slot.player);
+        if (auto* bot = slot.local_bot ? dynamic_cast<CBot*>(slot.player) : nullptr)
+            bot->reset(1);
         else
             slot.player->reset(1);
     }

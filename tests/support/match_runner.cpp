@@ -7,6 +7,7 @@
 #include <set>
 #include <sstream>
 
+#include "Entities/bot.hpp"
 #include "Entities/player.hpp"
 #include "Loops/logic.hpp"
 #include "Netplay/netplay.hpp"
@@ -230,7 +231,7 @@ CPlayer* MatchRunner::ship(int slot) const {
 
 CPlayer* MatchRunner::fill_slot(int slot, const std::string& name, int model, bool local_bot) {
     if (slot < 0 || slot >= global::player_slots) return nullptr;
-    auto* p = new CPlayer(name, model);
+    CPlayer* p = local_bot ? new CBot(name, model) : new CPlayer(name, model);
     p->network_id = slot;
     p->reset(1);
     CPlayerWrap& w = global::players[slot];
