@@ -106,6 +106,18 @@ public:
     void reset(int type);
     void respawn();
 
+    // --- Recorded inputs and replay (player_wrap.cpp) ---
+    // Records the controls with the match clock at the front of past_states
+    // (at most 100, the oldest dropped).
+    void push_state();
+    // Sets turns, brake, boost request, taps and boost cooldown from st; the
+    // fire controls stay.
+    void apply_state(const CPlayerState* st);
+    // Brings a ship whose state was just set to the host's state of `time`
+    // steps ago up to the present, replaying its own recorded controls when
+    // `local`, else its present ones. Ends with the controls it had before.
+    void advance(int time, bool local);
+
 private:
     // Running: thrusting (neither braking nor away).
     bool running() const { return !handbrake && !idle; }

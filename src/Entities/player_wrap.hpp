@@ -2,7 +2,13 @@
 // The player slots of global::players and the records of the ships'
 // histories: where a ship stood (CPlayerPos, kept by its slot) and which
 // controls it held (CPlayerState, kept by the ship).
+//
+// Stamps of the match clock are (seconds, ticks) pairs worth
+// seconds * 100 + ticks logic steps. All arithmetic on them is done on those
+// signed values: a stamp "N steps before the clock" early in a match is
+// negative, never a wrapped-around 16-bit second.
 
+#include <algorithm>
 #include <cstdint>
 #include <deque>
 
@@ -11,7 +17,6 @@
 #include "Basic/primitives.hpp"
 
 class CPlayer;
-
 
 // One recorded kinematic state of a ship.
 class CPlayerPos {
@@ -36,6 +41,31 @@ public:
     int ticks = 0;
 };
 
+// --- Match-clock stamps ---------------------------------------------------------
+
+inline constexpr int ticks_per_second = 100;
+
+// Value of the stamp (seconds, ticks) in logic steps.
+constexpr int stamp_value(int seconds, int ticks) { return seconds * ticks_per_second + ticks; }
+// Splits a stamp value into seconds and ticks 0..99 (seconds negative for a
+// value before the start of the match).
+constexpr void stamp_split(int value, int* seconds, int* ticks) {
+    int s = value / ticks_per_second;
+    int t = value % ticks_per_second;
+    if (t < 0) {
+        t += ticks_per_second;
+        --s;
+    }
+    *seconds = s;
+    *ticks = t;
+}
+// Value of the match clock of global::level.
+int clock_value();
+// Logic steps from the stamp to the match clock (negative for a later stamp).
+inline int stamp_age(int seconds, int ticks) { return clock_value() - stamp_value(seconds, ticks); }
+
+// --- Player slots -------------------------------------------------------------------
+
 // One player slot; the slot index is the player's network id.
 class CPlayerWrap {
 public:
@@ -43,7 +73,47 @@ public:
     bool active = false;
     ENetPeer* peer = nullptr;    // host only: the remote player's connection
     int16_t ping = 0;            // round-trip time in milliseconds
-    int16_t last_input = 0;      // logic steps since the slot's last input
+    int16_t last_input = 0;      // logic steps since the slot's last input; stops at 32767
     std::deque<CPlayerPos> past_positions;  // newest first, at most 100
     bool local_bot = false;      // a bot run by this instance
+
+    static constexpr std::size_t history_size = 100;
+
+    // Records the ship's position, velocity, angle and spin at the front of
+    // the history and drops entries beyond 100. Nothing without a ship.
+    void push_pos();
+    // Puts the ship back where it stood `time` steps ago: drops up to
+    // time - 1 of the newest entries (never the oldest) and sets the ship
+    // from the newest remaining one. 0 for a negative time or no ship, else 1.
+    // Callers rewinding to act in the past use at_past.
+    int server_reverse(int time);
+    // Re-simulates the ship alone for `time` steps with its present controls,
+    // recording every step but the first; figures it touches are pushed too.
+    void server_advance(int time);
+
+    // Runs `act` with the ship where it stood `time` steps ago, then brings
+    // the ship back to the present. time <= 0 or an empty history: `act`
+    // runs at the present and nothing is rewound. A rewind longer than the
+    // history goes back only as far as the history reaches, so the ship
+    // always ends in the present.
+    template <class Act>
+    void at_past(int time, Act&& act) {
+        if (time <= 0 || past_positions.empty()) {
+            act();
+            return;
+        }
+        const int t = std::min(time, static_cast<int>(past_positions.size()));
+        server_reverse(t);
+        act();
+        server_advance(t);
+    }
+
+    // Slot counter of the steps since the last input, saturating at 32767.
+    void count_input_step() {
+        if (last_input < INT16_MAX) ++last_input;
+    }
 };
+
+// The collision pass of one re-simulated step of `ship` alone against every
+// figure of `figures` (shared by the slot's and the ship's replays).
+void replay_collisions(CPlayer* ship);

@@ -1,0 +1,145 @@
+// Histories for lag compensation: the slot's position history with the
+// rewind and re-simulation of its ship, and the ship's recorded controls
+// with the replay of a corrected ship up to the present.
+#include "Entities/player_wrap.hpp"
+
+#include "Entities/player.hpp"
+#include "Physics/physics.hpp"
+#include "global.hpp"
+
+int clock_value() { return stamp_value(global::level.time_seconds, global::level.time_ticks); }
+
+void replay_collisions(CPlayer* ship) {
+    const float r = ship->props.radius;
+    for (CFigure* f : figures) {
+        CPhysics::reset();
+        if (f != ship && f->layer >= 0 && f->layer < 8 && ship->col_layers[f->layer]) {
+            const float reach = r + f->props.radius;
+            const float dx = ship->pos.x - f->pos.x;
+            const float dy = ship->pos.y - f->pos.y;
+            const float dz = ship->pos.z - f->pos.z;
+            if (dx * dx + dy * dy + dz * dz <= reach * reach) CPhysics::check_col(ship, f);
+        }
+        CPhysics::resolve_collisions(1.0f);
+        CPhysics::resolve_collisions(0.0f);
+    }
+}
+
+namespace {
+
+// One re-simulated step of a ship under its present controls.
+void replay_step(CPlayer* ship) {
+    ship->CFigure::update(1.0f);
+    ship->apply_move();
+    ship->apply_forces();
+    replay_collisions(ship);
+}
+
+}  // namespace
+
+// --- CPlayerWrap --------------------------------------------------------------------
+
+void CPlayerWrap::push_pos() {
+    if (player == nullptr) return;
+    CPlayerPos p;
+    p.pos = player->pos;
+    p.vel = player->vel;
+    p.ang = player->get_ang_pos();
+    p.angv = player->get_ang_vel();
+    past_positions.push_front(p);
+    while (past_positions.size() > history_size) past_positions.pop_back();
+}
+
+int CPlayerWrap::server_reverse(int time) {
+    if (time < 0 || player == nullptr) return 0;
+    for (int dropped = 0; past_positions.size() > 1 && dropped < time - 1; ++dropped)
+        past_positions.pop_front();
+    if (!past_positions.empty()) {
+        const CPlayerPos& p = past_positions.front();
+        player->pos = p.pos;
+        player->vel = p.vel;
+        player->set_ang_pos(p.ang);
+        player->set_ang_vel(p.angv);
+    }
+    return 1;
+}
+
+void CPlayerWrap::server_advance(int time) {
+    if (player == nullptr) return;
+    for (int i = 0; i < time; ++i) {
+        if (i > 0) push_pos();
+        replay_step(player);
+    }
+}
+
+// --- CPlayer: recorded controls -----------------------------------------------------
+
+void CPlayer::push_state() {
+    auto* st = new CPlayerState;
+    st->left = left;
+    st->right = right;
+    st->handbrake = handbrake;
+    st->forward = forward;
+    st->left_tap = left_tap;
+    st->right_tap = right_tap;
+    st->boost_cooldown = boost_cooldown;
+    st->seconds = global::level.time_seconds;
+    st->ticks = global::level.time_ticks;
+    past_states.push_front(st);
+    while (past_states.size() > CPlayerWrap::history_size) {
+        delete past_states.back();
+        past_states.pop_back();
+    }
+}
+
+void CPlayer::apply_state(const CPlayerState* st) {
+    if (st == nullptr) return;
+    left = st->left;
+    right = st->right;
+    handbrake = st->handbrake;
+    forward = st->forward;
+    boost_cooldown = st->boost_cooldown;
+    left_tap = st->left_tap;
+    right_tap = st->right_tap;
+}
+
+void CPlayer::advance(int time, bool local) {
+    if (waiting_for_spawn) return;
+    // A stamp from the future replays nothing (and must not consume the
+    // record saved below).
+    if (time < 0) time = 0;
+    push_state();
+    const int start = clock_value() - time;
+
+    if (local) {
+        while (!past_states.empty() && stamp_value(past_states.back()->seconds, past_states.back()->ticks) < start) {
+            apply_state(past_states.back());
+            delete past_states.back();
+            past_states.pop_back();
+        }
+    }
+    // The cursor walks from the oldest record towards the newest; -1 is past
+    // the newest.
+    int cursor = static_cast<int>(past_states.size()) - 1;
+    for (int c = start; c < start + time; ++c) {
+        if (local && cursor >= 0) {
+            const CPlayerState* st = past_states[static_cast<std::size_t>(cursor)];
+            if (stamp_value(st->seconds, st->ticks) == c) {
+                apply_state(st);
+                --cursor;
+            }
+        }
+        CFigure::update(1.0f);
+        if (!destroyed) {
+            apply_move();
+            apply_forces();
+        } else {
+            ++destroy_timer;
+        }
+        replay_collisions(this);
+    }
+    // The controls held before the call come back.
+    apply_state(past_states.front());
+    delete past_states.front();
+    past_states.pop_front();
+}

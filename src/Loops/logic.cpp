@@ -1,0 +1,306 @@
+// The logic step, in the order its parts depend on: requests of the network
+// thread first, then the menus, then (while a match runs) the match itself.
+#include "Loops/logic.hpp"
+
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+
+#include "Entities/player.hpp"
+#include "Graphics/graphics.hpp"
+#include "Netplay/netplay.hpp"
+#include "Physics/physics.hpp"
+#include "global.hpp"
+
+namespace {
+
+// --- Seams: calls into parts still to come ------------------------------------------
+
+// A bot's decisions for this step (target, pickups, waypoints, aim, fire,
+// respawn requests); the bots bring CBot::bot_update. Until then a bot slot
+// holds a ship that nobody steers.
+void bot_update_seam(CPlayer* /*bot*/) {}
+
+// The Rebounder's aiming trace of local view `view`; the weapons bring
+// CWeapon::rebounder_sights. Until then no trace is shown.
+void rebounder_sights_seam(CWeapon& /*weapon*/, int /*view*/) {}
+
+// One step of a burning wreck piece; 1 when it has burnt out and is to be
+// removed. The particle behaviours bring debris(); until then pieces stay.
+int debris_seam(CFigure* /*piece*/) { return 0; }
+
+// The per-kind step of every particle of `particles` (effects, projectiles,
+// pickups), walking with global::it2. The particle behaviours bring
+// particle_pass(); until then particles are neither moved nor aged.
+void particle_pass_seam() {}
+
+// Every projectile fired by `owner` is removed, so that none keeps a
+// dangling owner; the weapons bring free_projectiles_of(). Until then
+// nothing fires projectiles.
+void free_projectiles_seam(CPlayer* /*owner*/) {}
+
+// --- Steps 2 and 3: a requested level --------------------------------------------------
+
+// A failed load is retried after level_retry_steps; its message is given
+// once per request.
+struct level_request {
+    std::string failed;  // the name that last failed to load
+    int wait = 0;        // steps until it may be tried again
+};
+level_request request;
+
+// Loads the requested level unless it failed too recently. True on success.
+bool load_requested_level() {
+    CLevel& level = global::level;
+    if (level.name == request.failed && request.wait > 0) return false;
+    const std::string name = level.name;
+    if (level.load(name) == 0) {
+        request = level_request();
+        return true;
+    }
+    if (request.failed != name) {
+        std::printf("Could not load map: %s\n", name.c_str());
+        global::message_log.add("Could not load map: " + name);
+    }
+    request.failed = name;
+    request.wait = level_retry_steps;
+    return false;
+}
+
+// --- Step 7: the menu scrollers --------------------------------------------------------
+
+void scroll(CInterfaceElem& e, float speed, float jump) {
+    e.x += speed;
+    if (e.x > static_cast<float>(CDisplay::width())) e.x -= jump * e.w;
+}
+
+// --- Step 15: the local views ----------------------------------------------------------
+
+CVector camera_at(const CPlayer* ship) { return CVector(-ship->pos.x, -ship->pos.y, -55.0f); }
+
+void local_view(int v) {
+    CPlayer* ship = global::local_players[v];
+    if (ship == nullptr) return;
+    global::CLocalPlayerData& view = global::local_pdata[v];
+    const CLevel& level = global::level;
+
+    if (view.hit_indicator > 0) --view.hit_indicator;
+    if (view.hurt_indicator > 0) --view.hurt_indicator;
+
+    if (!ship->waiting_for_spawn) {
+        view.camera = camera_at(ship);
+    } else if (view.camera_follow >= 0 && view.camera_follow < global::player_slots) {
+        const CPlayerWrap& followed = global::players[view.camera_follow];
+        if (followed.active && followed.player != nullptr && !followed.player->waiting_for_spawn)
+            view.camera = camera_at(followed.player);
+    }
+
+    if (!global::options.camera_shake) {
+        view.camera_off = CVector(0, 0);
+        view.camera_shake = 0;
+    } else if (level.time_ticks % 5 == 0) {
+        if (view.camera_shake > 0) {
+            const float turn = static_cast<float>(std::rand() % 315) / 50.0f;
+            view.camera_off = CVector(0, static_cast<float>(view.camera_shake) / 4.0f + 0.25f).rotate(turn);
+            --view.camera_shake;
+        } else {
+            view.camera_off = CVector(0, 0);
+        }
+    }
+    CDisplay::set_view_camera(static_cast<unsigned>(v), view.camera + view.camera_off,
+                              static_cast<float>(level.tilt));
+
+    if (level.time_seconds < 5) ship->counter = 401 - 100 * level.time_seconds;
+
+    CWindow* menu = view.weapons_menu;
+    if (menu != nullptr && menu->buttons.size() > 2 && menu->buttons[2] != nullptr)
+        menu->buttons[2]->title =
+            ship->counter > 0 ? "Spawn in: " + CInput::int2string(ship->counter / 100 + 1) : "Spawn!";
+
+    if (!ship->destroyed) rebounder_sights_seam(ship->secondary, v);
+}
+
+// --- Step 17: the figure pass ----------------------------------------------------------
+
+// The ship's slot no longer holds it: the slot is empty, or was given to
+// another ship before this pass ran.
+bool ship_let_go(const CPlayer* ship) {
+    const int s = ship->network_id;
+    if (s < 0 || s >= global::player_slots) return true;
+    const CPlayerWrap& slot = global::players[s];
+    return !slot.active || slot.player != ship;
+}
+
+void figure_pass() {
+    for (global::it = figures.begin(); global::it != figures.end(); ++global::it) {
+        CFigure* f = *global::it;
+        if (f->type != global::PLAYER) {
+            f->update(1.0f);
+            if (f->type == global::DEBRIS && debris_seam(f) == 1) erase_figure(&global::it);
+            continue;
+        }
+        auto* ship = static_cast<CPlayer*>(f);
+        if (ship_let_go(ship)) {
+            on_ship_freed(ship);
+            erase_figure(&global::it);
+        }
+    }
+}
+
+// --- Step 18: the particle throttle ----------------------------------------------------
+
+// False when the particles sit this step out.
+bool particles_run() {
+    const float m = CPhysics::time_multiplier;
+    if (!(m < 1.0f)) return true;
+    int& cooldown = global::particle_update_cooldown;
+    if (cooldown == 0) {
+        cooldown = m == 0.0f ? 0 : static_cast<int>(std::floor(1.0f / m));
+        return true;
+    }
+    if (cooldown > 0) {
+        --cooldown;
+        return false;
+    }
+    cooldown = 0;
+    return true;
+}
+
+}  // namespace
+
+bool compare_score(const CPlayer* p1, const CPlayer* p2) { return p1->score > p2->score; }
+
+void on_ship_freed(CPlayer* ship) {
+    if (ship == nullptr) return;
+    free_projectiles_seam(ship);
+    if (global::level.winner == ship) global::level.winner = nullptr;
+    const int s = ship->network_id;
+    if (s >= 0 && s < global::player_slots && global::players[s].player == ship) global::players[s].player = nullptr;
+    for (CPlayer*& local : global::local_players)
+        if (local == ship) local = nullptr;
+    global::players_sorted.remove(ship);
+}
+
+bool program_logic() {
+    CLevel& level = global::level;
+
+    // 1. Loading fade.
+    if (global::load_progress > 0) global::load_progress -= 2;
+
+    // 2, 3. A level requested by the network thread: the match starts on it
+    // only once it has loaded.
+    if (!level.name.empty() && level.need_resetting && global::game_state == global::AWAITING_LEVEL) {
+        if (load_requested_level()) {
+            level.reset();
+            global::game_state = global::GAME;
+            global::menu_state = global::TUTORIAL;
+        }
+    } else if (!level.name.empty() && level.need_resetting) {
+        if (load_requested_level()) {
+            level.reset();
+            global::game_state = global::GAME;
+        }
+    }
+    if (request.wait > 0) --request.wait;
+
+    // 4. Leaving requested.
+    if (level.need_quit) level.quit();
+
+    // 5. Message log.
+    global::message_log.update();
+
+    // 6. Mouse.
+    if (global::menu_state == global::OFF)
+        CInput::disable_mouse();
+    else
+        CInput::enable_mouse();
+
+    // 7. Menu scrollers.
+    scroll(global::ships_scrollerA, 0.5f, 2.0f);
+    scroll(global::ships_scrollerB, 0.5f, 2.0f);
+    scroll(global::small_scrollerA, 1.0f, 3.0f);
+    scroll(global::small_scrollerB, 1.0f, 3.0f);
+    scroll(global::small_scrollerC, 1.0f, 3.0f);
+
+    // 8. Match gate.
+    const bool game = global::game_state == global::GAME;
+    const bool slowing = global::game_state == global::WINNER && CPhysics::time_multiplier != 0.0f;
+    if (!game && !slowing) return true;
+
+    // 9. Time multiplier.
+    if (game)
+        CPhysics::time_multiplier = 1.0f;
+    else if (CPhysics::time_multiplier < 0.0f)
+        CPhysics::time_multiplier = 0.0f;
+    else
+        CPhysics::time_multiplier -= 0.03f;
+
+    // 10. Match clock.
+    if (++level.time_ticks >= ticks_per_second) {
+        level.time_ticks = 0;
+        ++level.time_seconds;
+    }
+
+    // 11. Views.
+    const int w = CDisplay::width();
+    const int h = CDisplay::height();
+    if (global::splitscreen) {
+        CDisplay::activate_view(1);
+        CDisplay::change_view(0, 0, 0, w / 2, h);
+        CDisplay::change_view(1, w / 2, 0, w / 2, h);
+    } else {
+        CDisplay::deactivate_view(1);
+        CDisplay::change_view(0, 0, 0, w, h);
+    }
+
+    // 12. Player slots in slot order.
+    global::players_sorted.clear();
+    for (int s = 0; s < global::player_slots; ++s) {
+        CPlayerWrap& slot = global::players[s];
+        if (!slot.active || slot.player == nullptr) continue;
+        CPlayer* ship = slot.player;
+        if (ship->score >= global::frag_limit && global::game_state != global::WINNER && CNetplay::is_server()) {
+            level.set_winner(ship);
+            CNetplay::syncAllForAll();
+            CNetplay::serverSend(s, 14);
+        }
+        if (!ship->waiting_for_spawn) slot.push_pos();
+        if (slot.local_bot) bot_update_seam(ship);
+        slot.count_input_step();
+        ship->update_player();
+        global::players_sorted.push_back(ship);
+    }
+
+    // 13. Ranking: highest score first, equal scores in slot order.
+    global::players_sorted.sort(compare_score);
+
+    // 14. Physics.
+    CPhysics::update();
+
+    // 15. Local views: view 1 only with a second local player on a split screen.
+    local_view(0);
+    if (global::splitscreen && global::local_players[1] != nullptr) local_view(1);
+
+    // 16. Sound listener of view 0 (without the shake).
+    const CVector& cam = global::local_pdata[0].camera;
+    global::mixer.listener_pos(-cam.x, -cam.y, -10.0f);
+    global::mixer.listener_vel(0, 0, 0);
+    const CVector up = CVector(0, 1, 0).rotate(static_cast<float>(level.tilt) / 360.0f * 6.2831f);
+    global::mixer.listener_facing(0, 0, -1, up.x, up.y, up.z);
+    global::mixer.manage_all_sources();
+
+    // 17. Figures.
+    figure_pass();
+
+    // 18. Particle throttle in slow motion.
+    if (!particles_run()) return true;
+
+    // 19. Animations of the level's free layers.
+    for (auto* layer : {&level.free_highest, &level.free_high, &level.free_low, &level.free_lowest})
+        for (CParticle* p : *layer) p->update_counter();
+
+    // 20. Particles.
+    particle_pass_seam();
+    return true;
+}

@@ -1,0 +1,356 @@
+// Position histories, the rewind and re-simulation of a slot's ship, the
+// recorded controls and their replay, and the match-clock stamps.
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <functional>
+
+#include "Entities/player.hpp"
+#include "global.hpp"
+#include "player_fixture.hpp"
+
+namespace {
+
+class History : public ShipWorld {
+protected:
+    void SetUp() override {
+        ShipWorld::SetUp();
+        global::level.time_seconds = 7;
+        global::level.time_ticks = 30;
+        p = flying(3, 4);
+        // The drag of the model in place, as after any step of flight.
+        p->apply_forces();
+        p->vel = CVector(0, 0);
+        p->set_ang_vel(0.0f);
+        slot().player = p;
+        slot().active = true;
+    }
+    void TearDown() override {
+        slot() = CPlayerWrap();
+        global::level.time_seconds = 0;
+        global::level.time_ticks = 0;
+        ShipWorld::TearDown();
+    }
+    static CPlayerWrap& slot() { return global::players[4]; }
+    // n entries whose x is 0 for the oldest up to n - 1 for the newest.
+    void history_of(int n) {
+        slot().past_positions.clear();
+        for (int i = 0; i < n; ++i) {
+            p->pos = CVector(static_cast<float>(i), 5.0f);
+            p->vel = CVector(0.01f * static_cast<float>(i), 0.0f);
+            p->set_ang_pos(0.1f * static_cast<float>(i));
+            slot().push_pos();
+        }
+    }
+    CPlayer* p = nullptr;
+};
+
+TEST_F(History, KeepsTheNewestHundredPositionsNewestFirst) {
+    history_of(150);
+    ASSERT_EQ(slot().past_positions.size(), 100u);
+    EXPECT_FLOAT_EQ(slot().past_positions.front().pos.x, 149.0f);
+    EXPECT_FLOAT_EQ(slot().past_positions.back().pos.x, 50.0f);
+    EXPECT_FLOAT_EQ(slot().past_positions.front().vel.x, 1.49f);
+    EXPECT_FLOAT_EQ(slot().past_positions.front().ang, 14.9f);
+}
+
+TEST_F(History, ReverseDropsOneEntryLessThanItsAgeAndKeepsTheOldest) {
+    struct Case {
+        int history;
+        int time;
+        int result;
+        std::size_t left;  // entries left
+        float x;           // where the ship ends (x of the entry)
+    };
+    const Case cases[] = {
+        {20, 0, 1, 20, 19.0f},   // the newest entry
+        {20, 1, 1, 20, 19.0f},   // the same
+        {20, 5, 1, 16, 15.0f},   // four dropped
+        {10, 50, 1, 1, 0.0f},    // nine dropped: the oldest stays
+        {20, -1, 0, 20, 77.0f},  // nothing changes
+        {0, 5, 1, 0, 77.0f},     // no history: nothing to stand on
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE("history " + std::to_string(c.history) + ", time " + std::to_string(c.time));
+        history_of(c.history);
+        p->pos = CVector(77.0f, 5.0f);
+        p->vel = CVector(3.0f, 0.0f);
+        EXPECT_EQ(slot().server_reverse(c.time), c.result);
+        EXPECT_EQ(slot().past_positions.size(), c.left);
+        EXPECT_FLOAT_EQ(p->pos.x, c.x);
+        if (c.x != 77.0f) {
+            EXPECT_FLOAT_EQ(p->vel.x, 0.01f * c.x);
+            EXPECT_FLOAT_EQ(p->get_ang_pos(), 0.1f * c.x);
+        }
+    }
+}
+
+TEST_F(History, ReverseAndAdvanceOfAShipAtRestLeaveItAndTheHistoryAsTheyWere) {
+    p->handbrake = true;
+    p->pos = CVector(10.0f, -20.0f);
+    p->vel = CVector(0, 0);
+    p->set_ang_vel(0.0f);
+    for (int i = 0; i < 100; ++i) slot().push_pos();
+    slot().server_reverse(5);
+    slot().server_advance(5);
+    EXPECT_EQ(slot().past_positions.size(), 100u);
+    EXPECT_FLOAT_EQ(p->pos.x, 10.0f);
+    EXPECT_FLOAT_EQ(p->pos.y, -20.0f);
+}
+
+TEST_F(History, AdvancePushesAShipItRunsInto) {
+    // A loose box right ahead of a ship flying at it: the re-simulated
+    // path hits the box and both change course.
+    auto* box = new_box(0.0f, 5.0f, 2.0f, 2.0f, 1.0f);
+    box->set_phy(false, 1.0f, 1.0f, 10.0f, 20.0f, 0.4f, 0.0f);
+    box->layer = 3;
+    p->pos = CVector(0, 0);
+    p->vel = CVector(0, 0.5f);
+    p->handbrake = true;
+    slot().push_pos();
+    slot().server_advance(12);
+    EXPECT_GT(box->vel.y, 0.05f);  // at rest until the ship hit it
+    EXPECT_EQ(slot().past_positions.size(), 12u);
+}
+
+TEST_F(History, AtPastActsAtThePresentForAgeZeroAndNegativeAges) {
+    history_of(30);
+    p->pos = CVector(77.0f, 5.0f);
+    for (int age : {0, -3}) {
+        float seen = 0.0f;
+        slot().at_past(age, [&] { seen = p->pos.x; });
+        EXPECT_FLOAT_EQ(seen, 77.0f);
+        EXPECT_FLOAT_EQ(p->pos.x, 77.0f);
+        EXPECT_EQ(slot().past_positions.size(), 30u);
+    }
+}
+
+TEST_F(History, AtPastOnAShortHistoryEndsWhereTheShipIs) {
+    // Ten steps of flight recorded the way a replay records them, so that
+    // re-simulating them lands exactly on the present.
+    p->left = true;
+    p->pos = CVector(1.0f, 2.0f);
+    p->vel = CVector(0.2f, 0.1f);
+    slot().past_positions.clear();
+    slot().push_pos();
+    slot().server_advance(10);
+    ASSERT_EQ(slot().past_positions.size(), 10u);
+    const CVector now = p->pos;
+    const float heading = p->get_ang_pos();
+
+    CVector seen;
+    slot().at_past(50, [&] { seen = p->pos; });
+    EXPECT_FLOAT_EQ(seen.x, 1.0f);  // the oldest entry
+    EXPECT_FLOAT_EQ(seen.y, 2.0f);
+    EXPECT_FLOAT_EQ(p->pos.x, now.x);
+    EXPECT_FLOAT_EQ(p->pos.y, now.y);
+    EXPECT_FLOAT_EQ(p->get_ang_pos(), heading);
+    EXPECT_EQ(slot().past_positions.size(), 10u);
+}
+
+TEST_F(History, AtPastWithoutHistoryActsAtThePresent) {
+    slot().past_positions.clear();
+    p->pos = CVector(4.0f, 4.0f);
+    float seen = 0.0f;
+    slot().at_past(20, [&] { seen = p->pos.x; });
+    EXPECT_FLOAT_EQ(seen, 4.0f);
+    EXPECT_FLOAT_EQ(p->pos.x, 4.0f);
+}
+
+TEST(Stamps, StepsBeforeTheClockBorrowFromTheSeconds) {
+    struct Case {
+        int seconds, ticks, n, want_seconds, want_ticks;
+    };
+    const Case cases[] = {
+        {7, 30, 250, 4, 80},
+        {7, 30, 31, 6, 99},
+        {7, 30, 30, 7, 0},
+        {0, 3, 5, -1, 98},  // before the match began: negative, never 65535
+        {0, 0, 100, -1, 0},
+    };
+    for (const Case& c : cases) {
+        int s = 0, t = 0;
+        stamp_split(stamp_value(c.seconds, c.ticks) - c.n, &s, &t);
+        EXPECT_EQ(s, c.want_seconds) << c.n << " before " << c.seconds << "." << c.ticks;
+        EXPECT_EQ(t, c.want_ticks) << c.n << " before " << c.seconds << "." << c.ticks;
+    }
+}
+
+TEST_F(History, StampAgeIsSignedEarlyInTheMatch) {
+    global::level.time_seconds = 0;
+    global::level.time_ticks = 3;
+    EXPECT_EQ(stamp_age(0, 0), 3);
+    EXPECT_EQ(stamp_age(-1, 98), 5);
+    EXPECT_EQ(stamp_age(0, 10), -7);
+}
+
+TEST_F(History, PushStateRecordsTheControlsWithTheClockAndKeepsAHundred) {
+    p->left = true;
+    p->handbrake = true;
+    p->left_tap = -7;
+    p->boost_cooldown = 42;
+    for (int i = 0; i < 130; ++i) p->push_state();
+    ASSERT_EQ(p->past_states.size(), 100u);
+    const CPlayerState* st = p->past_states.front();
+    EXPECT_TRUE(st->left);
+    EXPECT_FALSE(st->right);
+    EXPECT_TRUE(st->handbrake);
+    EXPECT_EQ(st->left_tap, -7);
+    EXPECT_EQ(st->boost_cooldown, 42);
+    EXPECT_EQ(st->seconds, 7);
+    EXPECT_EQ(st->ticks, 30);
+}
+
+TEST_F(History, ApplyStateLeavesTheFireControls) {
+    CPlayerState st;
+    st.right = true;
+    st.forward = true;
+    st.right_tap = 9;
+    st.boost_cooldown = 11;
+    p->attacking_primary = true;
+    p->apply_state(&st);
+    EXPECT_TRUE(p->right);
+    EXPECT_FALSE(p->left);
+    EXPECT_TRUE(p->forward);
+    EXPECT_EQ(p->right_tap, 9);
+    EXPECT_EQ(p->boost_cooldown, 11);
+    EXPECT_TRUE(p->attacking_primary);
+}
+
+// A record stamped `age` steps before the clock.
+CPlayerState* record(int age, bool left, bool forward) {
+    auto* st = new CPlayerState;
+    stamp_split(clock_value() - age, &st->seconds, &st->ticks);
+    st->left = left;
+    st->forward = forward;
+    return st;
+}
+
+struct Pose {
+    CVector pos, vel;
+    float ang = 0.0f, angv = 0.0f;
+};
+Pose pose_of(const CPlayer* p) { return {p->pos, p->vel, p->get_ang_pos(), p->get_ang_vel()}; }
+void set_pose(CPlayer* p, const Pose& s) {
+    p->pos = s.pos;
+    p->vel = s.vel;
+    p->set_ang_pos(s.ang);
+    p->set_ang_vel(s.angv);
+}
+
+TEST_F(History, AdvanceAppliesEachRecordAtItsStepAndRestoresTheControls) {
+    const Pose start{CVector(0, 0), CVector(0.1f, 0.0f), 0.3f, 0.0f};
+    CPlayerState* five_ago = record(5, true, true);
+    CPlayerState* two_ago = record(2, false, false);
+    // The replay by hand, starting with the present controls (right held):
+    // the record of 5 steps ago is due at the sixth simulated step, the one
+    // of 2 steps ago at the ninth.
+    auto by_hand = [&](int first_at, int second_at) {
+        set_pose(p, start);
+        p->left = p->forward = p->handbrake = false;
+        p->right = true;
+        p->left_tap = p->right_tap = p->boost_cooldown = 0;
+        for (int k = 0; k < 10; ++k) {
+            if (k == first_at) p->apply_state(five_ago);
+            if (k == second_at) p->apply_state(two_ago);
+            p->CFigure::update(1.0f);
+            p->apply_move();
+            p->apply_forces();
+            replay_collisions(p);
+        }
+        return pose_of(p);
+    };
+    const Pose want = by_hand(5, 8);
+    const Pose early = by_hand(4, 8);
+    const Pose late = by_hand(5, 9);
+    auto apart = [](const Pose& a, const Pose& b) {
+        return (a.pos - b.pos).len() + (a.vel - b.vel).len() + std::fabs(a.ang - b.ang) + std::fabs(a.angv - b.angv);
+    };
+    ASSERT_GT(apart(want, early), 0.0001f);  // the steps matter
+    ASSERT_GT(apart(want, late), 0.0001f);
+
+    set_pose(p, start);
+    p->left = p->forward = p->handbrake = false;
+    p->right = true;
+    p->left_tap = p->right_tap = p->boost_cooldown = 0;
+    p->past_states.push_front(five_ago);
+    p->past_states.push_front(two_ago);
+    p->advance(10, true);
+
+    const Pose got = pose_of(p);
+    EXPECT_FLOAT_EQ(got.pos.x, want.pos.x);
+    EXPECT_FLOAT_EQ(got.pos.y, want.pos.y);
+    EXPECT_FLOAT_EQ(got.vel.x, want.vel.x);
+    EXPECT_FLOAT_EQ(got.vel.y, want.vel.y);
+    EXPECT_FLOAT_EQ(got.ang, want.ang);
+    EXPECT_FLOAT_EQ(got.angv, want.angv);
+    // The controls of before the call; the records stay.
+    EXPECT_TRUE(p->right);
+    EXPECT_FALSE(p->left);
+    EXPECT_FALSE(p->forward);
+    EXPECT_EQ(p->past_states.size(), 2u);
+}
+
+TEST_F(History, AdvanceOfAnotherShipExtrapolatesWithItsPresentControls) {
+    const Pose start{CVector(0, 0), CVector(0.1f, 0.0f), 0.3f, 0.0f};
+    set_pose(p, start);
+    p->left = true;
+    for (int k = 0; k < 6; ++k) {
+        p->CFigure::update(1.0f);
+        p->apply_move();
+        p->apply_forces();
+        replay_collisions(p);
+    }
+    const Pose want = pose_of(p);
+
+    set_pose(p, start);
+    p->left = true;
+    p->left_tap = 0;
+    p->past_states.push_front(record(3, false, true));  // ignored: not local
+    p->advance(6, false);
+    EXPECT_FLOAT_EQ(p->pos.x, want.pos.x);
+    EXPECT_FLOAT_EQ(p->pos.y, want.pos.y);
+    EXPECT_TRUE(p->left);
+    EXPECT_EQ(p->past_states.size(), 1u);
+}
+
+TEST_F(History, AdvanceDropsAndAppliesRecordsOlderThanTheStart) {
+    p->past_states.push_front(record(40, true, false));
+    p->past_states.push_front(record(30, false, false));
+    p->past_states.push_front(record(3, false, false));
+    p->left = false;
+    p->advance(10, true);
+    EXPECT_EQ(p->past_states.size(), 1u);  // the two older records are used up
+    EXPECT_FALSE(p->left);                 // the controls of before the call
+}
+
+TEST_F(History, AdvanceLeavesAWaitingShipAlone) {
+    p->waiting_for_spawn = true;
+    p->pos = CVector(-100, -100);
+    p->vel = CVector(1, 0);
+    p->past_states.push_front(record(3, true, false));
+    p->advance(10, true);
+    EXPECT_FLOAT_EQ(p->pos.x, -100.0f);
+    EXPECT_EQ(p->past_states.size(), 1u);
+    EXPECT_FALSE(p->left);
+}
+
+TEST_F(History, AdvanceFromAFutureStampReplaysNothing) {
+    p->pos = CVector(3, 3);
+    p->vel = CVector(1, 0);
+    p->left = true;
+    p->advance(-5, true);
+    EXPECT_FLOAT_EQ(p->pos.x, 3.0f);
+    EXPECT_TRUE(p->left);
+    EXPECT_TRUE(p->past_states.empty());
+}
+
+TEST_F(History, InputCounterSaturates) {
+    slot().last_input = 32766;
+    slot().count_input_step();
+    slot().count_input_step();
+    EXPECT_EQ(slot().last_input, 32767);
+}
+
+}  // namespace
