@@ -7,6 +7,7 @@
 #include <cstdlib>
 #include <string>
 
+#include "Entities/bullet.hpp"
 #include "Entities/player.hpp"
 #include "Graphics/graphics.hpp"
 #include "Netplay/netplay.hpp"
@@ -34,11 +35,6 @@ int debris_seam(CFigure* /*piece*/) { return 0; }
 // pickups), walking with global::it2. The particle behaviours bring
 // particle_pass(); until then particles are neither moved nor aged.
 void particle_pass_seam() {}
-
-// Every projectile fired by `owner` is removed, so that none keeps a
-// dangling owner; the weapons bring free_projectiles_of(). Until then
-// nothing fires projectiles.
-void free_projectiles_seam(CPlayer* /*owner*/) {}
 
 // --- Steps 2 and 3: a requested level --------------------------------------------------
 
@@ -173,7 +169,7 @@ bool compare_score(const CPlayer* p1, const CPlayer* p2) { return p1->score > p2
 
 void on_ship_freed(CPlayer* ship) {
     if (ship == nullptr) return;
-    free_projectiles_seam(ship);
+    free_projectiles_of(ship);  // no projectile keeps a dangling owner
     if (global::level.winner == ship) global::level.winner = nullptr;
     const int s = ship->network_id;
     if (s >= 0 && s < global::player_slots && global::players[s].player == ship) global::players[s].player = nullptr;

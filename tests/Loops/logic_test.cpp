@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "Entities/bullet.hpp"
 #include "Entities/player.hpp"
 #include "Loops/logic.hpp"
 #include "global.hpp"
@@ -154,6 +155,14 @@ TEST(LogicStep, AShipIsFreedWhenItsSlotIsLeftOrGivenToAnother) {
     CPlayer* left = m.ship(2);
     CPlayer* replaced = m.ship(4);
     global::level.winner = replaced;
+    auto* shot = new CBullet();
+    shot->owner = replaced;
+    shot->type = global::ROCKET;
+    particles.insert(shot);
+    auto* other_shot = new CBullet();
+    other_shot->owner = m.ship(1);
+    other_shot->type = global::ROCKET;
+    particles.insert(other_shot);
     // Slot 2 is left; slot 4 is left and refilled before the next step.
     m.empty_slot(2);
     m.empty_slot(4);
@@ -170,6 +179,7 @@ TEST(LogicStep, AShipIsFreedWhenItsSlotIsLeftOrGivenToAnother) {
     EXPECT_EQ(global::players[4].player, newcomer);
     EXPECT_EQ(global::level.winner, nullptr);
     EXPECT_EQ(MatchRunner::particle_count(global::SHADOW), 4u);
+    EXPECT_EQ(MatchRunner::particle_count(global::ROCKET), 1u);  // the other ship's shot
     EXPECT_EQ(m.check(), "");
     ASSERT_EQ(m.run(20), "");
 }
