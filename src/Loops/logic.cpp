@@ -10,6 +10,7 @@
 #include "Entities/bullet.hpp"
 #include "Entities/player.hpp"
 #include "Graphics/graphics.hpp"
+#include "Loops/particle_behaviour.hpp"
 #include "Netplay/netplay.hpp"
 #include "Physics/physics.hpp"
 #include "global.hpp"
@@ -26,15 +27,6 @@ void bot_update_seam(CPlayer* /*bot*/) {}
 // The Rebounder's aiming trace of local view `view`; the weapons bring
 // CWeapon::rebounder_sights. Until then no trace is shown.
 void rebounder_sights_seam(CWeapon& /*weapon*/, int /*view*/) {}
-
-// One step of a burning wreck piece; 1 when it has burnt out and is to be
-// removed. The particle behaviours bring debris(); until then pieces stay.
-int debris_seam(CFigure* /*piece*/) { return 0; }
-
-// The per-kind step of every particle of `particles` (effects, projectiles,
-// pickups), walking with global::it2. The particle behaviours bring
-// particle_pass(); until then particles are neither moved nor aged.
-void particle_pass_seam() {}
 
 // --- Steps 2 and 3: a requested level --------------------------------------------------
 
@@ -133,7 +125,7 @@ void figure_pass() {
         CFigure* f = *global::it;
         if (f->type != global::PLAYER) {
             f->update(1.0f);
-            if (f->type == global::DEBRIS && debris_seam(f) == 1) erase_figure(&global::it);
+            if (f->type == global::DEBRIS && debris(f) == 1) erase_figure(&global::it);
             continue;
         }
         auto* ship = static_cast<CPlayer*>(f);
@@ -297,6 +289,6 @@ bool program_logic() {
         for (CParticle* p : *layer) p->update_counter();
 
     // 20. Particles.
-    particle_pass_seam();
+    particle_pass();
     return true;
 }
