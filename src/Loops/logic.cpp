@@ -24,10 +24,6 @@ namespace {
 // holds a ship that nobody steers.
 void bot_update_seam(CPlayer* /*bot*/) {}
 
-// The Rebounder's aiming trace of local view `view`; the weapons bring
-// CWeapon::rebounder_sights. Until then no trace is shown.
-void rebounder_sights_seam(CWeapon& /*weapon*/, int /*view*/) {}
-
 // --- Steps 2 and 3: a requested level --------------------------------------------------
 
 // A failed load is retried after level_retry_steps; its message is given
@@ -106,7 +102,7 @@ void local_view(int v) {
         menu->buttons[2]->title =
             ship->counter > 0 ? "Spawn in: " + CInput::int2string(ship->counter / 100 + 1) : "Spawn!";
 
-    if (!ship->destroyed) rebounder_sights_seam(ship->secondary, v);
+    if (!ship->destroyed) ship->secondary.rebounder_sights(v);
 }
 
 // --- Step 17: the figure pass ----------------------------------------------------------
