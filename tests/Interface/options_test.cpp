@@ -149,7 +149,7 @@ TEST_F(SettingsFile, HostileFilesAreMendedOrCutShort) {
     }
 }
 
-TEST_F(SettingsFile, TagsPlayNoPartInReading) {
+TEST_F(SettingsFile, TagsAreIgnoredInReading) {
     testkit::write_file("conf",
                         "1 a;2 b;3 c;4 d;5 e;6 f;7 g;8 h;9 i;10 j;11 k;12 l;13 m;14 n;1280 800;"
                         "1;0;0;7;4;Zed;0;");

@@ -37,7 +37,7 @@ CParticle* layer_probe() {
     return p;
 }
 
-TEST(LogicStep, EachStateRunsItsPartOfTheStep) {
+TEST(LogicStep, EachStateRunsItsShareOfTheStep) {
     struct Case {
         const char* name;
         int state;

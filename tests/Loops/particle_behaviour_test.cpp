@@ -234,7 +234,7 @@ TEST_F(ParticleRules, NailStaysTenSecondsThenFadesForTwo) {
     EXPECT_TRUE(particles.empty());
 }
 
-TEST_F(ParticleRules, DiscPartSlowsThenFades) {
+TEST_F(ParticleRules, DiscFragmentSlowsThenFades) {
     CParticle* p = effect(DISC_PART, 98);
     p->ang_vel = 0.5f;
     particle_pass();  // moves first, then slows: counter 99, still opaque

@@ -294,7 +294,7 @@ std::string read_all(const std::string& path) {
     return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
 }
 
-TEST_F(SoundLoading, ChainedPartsMustShareTheirSampleRate) {
+TEST_F(SoundLoading, ChainedLinksMustShareTheirSampleRate) {
     const std::vector<float> mono = soundfix::sine(300, 0.5f, 22050);
     const std::vector<float> stereo =
         soundfix::interleave({soundfix::sine(300, 0.25f, 22050), soundfix::sine(500, 0.25f, 22050)});
