@@ -28,9 +28,9 @@ std::atomic<bool> thread_ended{false};
 
 namespace {
 
-// The ship records its controls in its input history. Seam: the player
-// histories fill it with CPlayer::push_state; until then nothing is recorded.
-void record_controls(CPlayer* /*ship*/) {}
+// The ship records the controls it sends in its input history, which the
+// replay of a corrected ship reads.
+void record_controls(CPlayer* ship) { ship->push_state(); }
 
 }  // namespace
 

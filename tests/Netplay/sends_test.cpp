@@ -59,6 +59,16 @@ TEST_F(NetSendsToClient, PlayerSendersCarryTheShipAndTheClock) {
         p->secondary = global::weapons_sec[global::SLING];
     }
     inputSend(0);
+    {
+        // The sent controls are recorded with the clock for a later replay.
+        std::lock_guard lock(CNetplay::net_lock);
+        const CPlayer* p = global::players[0].player;
+        ASSERT_EQ(p->past_states.size(), 1u);
+        EXPECT_TRUE(p->past_states.front()->left);
+        EXPECT_EQ(p->past_states.front()->left_tap, -4);
+        EXPECT_EQ(p->past_states.front()->seconds, 12);
+        EXPECT_EQ(p->past_states.front()->ticks, 34);
+    }
     CNetMessage in = next(NET_INPUT);
     EXPECT_EQ(in.act.num, 0);
     EXPECT_EQ(in.act.flags, BIT_LEFT | BIT_FORWARD | BIT_IDLE);
