@@ -23,6 +23,9 @@ void end_network_thread();
 inline bool valid_slot(int s) { return s >= 0 && s < 16; }
 // The ship of slot s, or nullptr for a slot out of range or without one.
 CPlayer* ship_of(int s);
+// The control bits every ship message carries: turning, handbrake, fire
+// and thrust (each message adds its own further bits).
+uint16_t control_bits(const CPlayer& ship);
 // A remote slot: 1..15, active, not a bot of this instance, not the host's
 // second player in split screen.
 bool remote_slot(int s);

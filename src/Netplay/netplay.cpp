@@ -56,6 +56,12 @@ int ping() { return last_ping; }
 
 CPlayer* ship_of(int s) { return valid_slot(s) ? global::players[s].player : nullptr; }
 
+uint16_t control_bits(const CPlayer& ship) {
+    return static_cast<uint16_t>((ship.left ? BIT_LEFT : 0) | (ship.right ? BIT_RIGHT : 0) |
+                                 (ship.handbrake ? BIT_HANDBRAKE : 0) | (ship.attacking_primary ? BIT_PRIMARY : 0) |
+                                 (ship.attacking_secondary ? BIT_SECONDARY : 0) | (ship.forward ? BIT_FORWARD : 0));
+}
+
 bool remote_slot(int s) {
     if (s < 1 || s >= global::player_slots) return false;
     const CPlayerWrap& w = global::players[s];
@@ -148,11 +154,7 @@ void inputSend(int who) {
     m.host_form = player_is_host;
     CNetworkAction& a = m.act;
     a.num = who;
-    a.flags = static_cast<uint16_t>((ship->left ? BIT_LEFT : 0) | (ship->right ? BIT_RIGHT : 0) |
-                                    (ship->handbrake ? BIT_HANDBRAKE : 0) |
-                                    (ship->attacking_primary ? BIT_PRIMARY : 0) |
-                                    (ship->attacking_secondary ? BIT_SECONDARY : 0) |
-                                    (ship->forward ? BIT_FORWARD : 0) | (ship->idle ? BIT_IDLE : 0));
+    a.flags = static_cast<uint16_t>(control_bits(*ship) | (ship->idle ? BIT_IDLE : 0));
     a.left_tap = ship->left_tap;
     a.right_tap = ship->right_tap;
     a.boost_cooldown = ship->boost_cooldown;

@@ -376,12 +376,8 @@ void syncOneForAll(int who, int time) {
     m.host_form = true;
     CNetworkAction& a = m.act;
     a.num = who;
-    a.flags = static_cast<uint16_t>((ship->left ? BIT_LEFT : 0) | (ship->right ? BIT_RIGHT : 0) |
-                                    (ship->handbrake ? BIT_HANDBRAKE : 0) |
-                                    (ship->attacking_primary ? BIT_PRIMARY : 0) |
-                                    (ship->attacking_secondary ? BIT_SECONDARY : 0) |
-                                    (ship->destroyed ? BIT_DESTROYED : 0) |
-                                    (ship->waiting_for_spawn ? BIT_WAITING : 0) | (ship->forward ? BIT_FORWARD : 0));
+    a.flags = static_cast<uint16_t>(control_bits(*ship) | (ship->destroyed ? BIT_DESTROYED : 0) |
+                                    (ship->waiting_for_spawn ? BIT_WAITING : 0));
     a.left_tap = ship->left_tap;
     a.right_tap = ship->right_tap;
     a.boost_cooldown = ship->boost_cooldown;
