@@ -116,6 +116,20 @@ void hostReceive(int slot, const enet_uint8* data, std::size_t length);
 
 // Host: sends the echoes and clock notices waiting on the outgoing queue.
 void processOutgoingActions();
+// Host, main thread, once per logic step: applies the clients' actions that
+// are due (rewinding the ships they concern) and sends the periodic state.
+void processIncomingActions();
+
+// --- Joining ---------------------------------------------------------------------------
+
+// Connects to the host at `ip` (a name or dotted address) on host_port and
+// starts the client thread.
+void initClient(std::string ip);
+// Ends a joined match's network; nothing while hosting or down.
+void stopClient();
+// Client, main thread, once per logic step: applies the host's actions that
+// are due and keeps the match clock in step.
+void clientActions();
 
 // Joins a network thread that has ended by itself; nothing else.
 void reap_network_thread();

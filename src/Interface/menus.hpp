@@ -1,0 +1,35 @@
+#pragma once
+// The menus: building every menu window, the reactions to presses on their
+// controls, the away switch of the local players, and the chat line's
+// command handler. Everything here runs on the main thread.
+
+#include <string>
+
+namespace menus {
+
+// Builds every menu window, the scoreboard and the two loadout windows again
+// for the current window size, frees the ones built before, fills
+// global::windows and places the menu backdrop's scrolling strips.
+void init_windows();
+
+// The reaction of one menu window to a press (global::enum_button_press) on
+// its hovered control.
+void reaction_main(int press);
+void reaction_esc(int press);
+void reaction_server(int press);
+void reaction_join(int press);
+void reaction_options(int press);
+void reaction_info(int press);
+void reaction_controls(int press);
+void reaction_character(int press);
+// The loadout window of local player 0 or 1.
+void reaction_weapons(int player, int press);
+
+// Toggles `idle` of the local ships and sends each.
+void switch_idle();
+
+// Handles a line typed into the chat line: the text itself for chat, a reply
+// starting with "/" for a command (which it carries out).
+std::string parse_msg(std::string msg);
+
+}  // namespace menus
