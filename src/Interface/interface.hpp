@@ -108,6 +108,10 @@ public:
     CWindow(const CWindow&) = delete;
     CWindow& operator=(const CWindow&) = delete;
 
+    // Windows alive at the moment (the chat log among them): a rebuild of the
+    // menus must leave this where it was.
+    static int live_count() { return live; }
+
     float x = 0.0f, y = 0.0f;
     float h = 0.0f, w = 0.0f;
     std::string title;
@@ -142,6 +146,7 @@ protected:
     void draw_buttons();
 
 private:
+    static inline int live = 0;  // main thread only
     void append(float x, float y, float w, float h, std::string title, int tex, int press, int type);
 };
 

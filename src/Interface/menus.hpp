@@ -11,6 +11,9 @@ namespace menus {
 // for the current window size, frees the ones built before, fills
 // global::windows and places the menu backdrop's scrolling strips.
 void init_windows();
+// Frees every window init_windows built (never the chat log) after taking the
+// keyboard focus from their fields, and clears their pointers and slots.
+void free_windows();
 
 // The reaction of one menu window to a press (global::enum_button_press) on
 // its hovered control.

@@ -23,11 +23,14 @@ void release_focus() {
 // ---------------------------------------------------------------- CWindow
 
 CWindow::CWindow(float ax, float ay, float aw, float ah, std::string atitle)
-    : x(ax), y(ay), h(ah), w(aw), title(std::move(atitle)) {}
+    : x(ax), y(ay), h(ah), w(aw), title(std::move(atitle)) {
+    ++live;
+}
 
-CWindow::CWindow() = default;
+CWindow::CWindow() { ++live; }
 
 CWindow::~CWindow() {
+    --live;
     for (CButton* b : buttons) {
         if (CActive::ptr == b) release_focus();
         delete b;
