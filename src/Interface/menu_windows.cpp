@@ -214,7 +214,8 @@ void build_server_menu(int hw, int hh) {
     m->add_button(150, 200, 80, 40, "20", -1, 0);
     m->add_button(30, 150, 40, 40, " ", CDisplay::set_texture("checkbox"), 0);
     m->add_button(40, 50, 130, 50, "Back", CDisplay::set_texture("back"), 0);
-    m->add_button(150, 35, 230, 80, "Start", CDisplay::set_texture("next"), 0);
+    // Clear of "Back" (40 to 170), whose hit test would otherwise win on the overlap.
+    m->add_button(190, 35, 230, 80, "Start", CDisplay::set_texture("next"), 0);
     range_arrows(m);
     global::server_menu = m;
 }

@@ -3,6 +3,8 @@
 // controls, the away switch of the local players, and the chat line's
 // command handler. Everything here runs on the main thread.
 
+#include <SDL_keysym.h>
+
 #include <string>
 
 namespace menus {
@@ -24,6 +26,11 @@ void reaction_join(int press);
 void reaction_options(int press);
 void reaction_info(int press);
 void reaction_controls(int press);
+// Makes `key` the binding of the controls window's key field that holds the
+// keyboard focus (ids 0 to 14 of the options' key table), titles the field
+// with the key's name and drops the focus. False, binding nothing, when no
+// key field of that window holds the focus.
+bool bind_key(SDLKey key);
 void reaction_character(int press);
 // The loadout window of local player 0 or 1.
 void reaction_weapons(int player, int press);
