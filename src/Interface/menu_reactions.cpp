@@ -11,6 +11,7 @@
 #include "Interface/interface.hpp"
 #include "Interface/menus.hpp"
 #include "Netplay/netplay.hpp"
+#include "Netplay/wire.hpp"
 #include "global.hpp"
 
 namespace menus {
@@ -96,7 +97,7 @@ void save_options() {
             me->name = o.name;
             me->model = o.model;
             if (CNetplay::is_server())
-                CNetplay::serverSend(CNetplay::player_id, 11);
+                CNetplay::serverSend(CNetplay::player_id, CNetplay::NET_PLAYER_INFO);
             else
                 CNetplay::sendName();
         }
