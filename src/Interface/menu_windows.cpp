@@ -213,9 +213,10 @@ void build_server_menu(int hw, int hh) {
     m->add_range(160, 300, 200, 30, "AI", empty, 0);
     m->add_button(150, 200, 80, 40, "20", -1, 0);
     m->add_button(30, 150, 40, 40, " ", CDisplay::set_texture("checkbox"), 0);
-    m->add_button(40, 50, 130, 50, "Back", CDisplay::set_texture("back"), 0);
-    // Clear of "Back" (40 to 170), whose hit test would otherwise win on the overlap.
-    m->add_button(190, 35, 230, 80, "Start", CDisplay::set_texture("next"), 0);
+    // "Back" stands clear of "Start" (150 to 380), which must still end
+    // inside a 1024-pixel screen; overlapping, Back would win the hit test.
+    m->add_button(10, 50, 130, 50, "Back", CDisplay::set_texture("back"), 0);
+    m->add_button(150, 35, 230, 80, "Start", CDisplay::set_texture("next"), 0);
     range_arrows(m);
     global::server_menu = m;
 }

@@ -338,6 +338,9 @@ TEST_F(DisplayMenuWindows, LooksAndControlsUseTheirTextures) {
     const int oy = static_cast<int>(global::options_menu->y);
     EXPECT_GT(lit(ox + 30, oy + 340), 60);   // the full-screen box
     EXPECT_EQ(lit(ox + 120, oy + 330), 0);   // beside it
+    // The new-game window, saved as menu_new_game.png for a look.
+    testkit::render_capture({}, {}, [] { global::server_menu->draw(); })
+        .save_png(testkit::output_path("menu_new_game.png"));
 }
 
 }  // namespace
