@@ -1,10 +1,12 @@
 #include "sound.hpp"
 
 #include <vorbis/vorbisenc.h>
+#include <vorbis/vorbisfile.h>
 
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <deque>
 
 namespace assetgen {
 
@@ -80,17 +82,121 @@ void make_loop(Samples& s, size_t loop_n) {
     std::rotate(s.begin(), s.begin() + static_cast<long>(best), s.end());
 }
 
-bool write_ogg(const std::string& path, const Samples& s, uint32_t serial) {
-    FILE* f = std::fopen(path.c_str(), "wb");
-    if (!f) {
-        std::printf("assetgen: cannot write %s\n", path.c_str());
-        return false;
+namespace {
+
+struct Biquad {
+    double b0, b1, b2, a1, a2;
+    double x1 = 0, x2 = 0, y1 = 0, y2 = 0;
+    double run(double x) {
+        const double y = b0 * x + b1 * x1 + b2 * x2 - a1 * y1 - a2 * y2;
+        x2 = x1;
+        x1 = x;
+        y2 = y1;
+        y1 = y;
+        return y;
     }
+};
+
+// The two stages of the loudness weighting at our rate: a high shelf of
+// +4 dB from about 1.7 kHz and a high-pass at 38 Hz.
+std::vector<double> weighted(const Samples& s) {
+    const double w0 = 2 * M_PI * 1681.974450955533 / RATE, q0 = 0.7071752369554196;
+    const double A = std::pow(10.0, 3.999843853973347 / 40), al = std::sin(w0) / (2 * q0), c = std::cos(w0);
+    const double sa = 2 * std::sqrt(A) * al;
+    const double a0 = (A + 1) - (A - 1) * c + sa;
+    Biquad shelf{A * ((A + 1) + (A - 1) * c + sa) / a0, -2 * A * ((A - 1) + (A + 1) * c) / a0,
+                 A * ((A + 1) + (A - 1) * c - sa) / a0, 2 * ((A - 1) - (A + 1) * c) / a0,
+                 ((A + 1) - (A - 1) * c - sa) / a0};
+    const double w1 = 2 * M_PI * 38.13547087602444 / RATE, q1 = 0.5003270373238773;
+    const double al1 = std::sin(w1) / (2 * q1), c1 = std::cos(w1), b0 = 1 + al1;
+    Biquad hp{(1 + c1) / 2 / b0, -(1 + c1) / b0, (1 + c1) / 2 / b0, -2 * c1 / b0, (1 - al1) / b0};
+    std::vector<double> out(s.size());
+    for (size_t i = 0; i < s.size(); ++i) out[i] = hp.run(shelf.run(s[i]));
+    return out;
+}
+
+double to_db(double power) { return 10 * std::log10(std::max(power, 1e-12)); }
+
+}  // namespace
+
+float peak_db(const Samples& s) {
+    float m = 0;
+    for (float v : s) m = std::max(m, std::fabs(v));
+    return static_cast<float>(20 * std::log10(std::max(m, 1e-6f)));
+}
+
+float loudness_db(const Samples& s) {
+    const std::vector<double> w = weighted(s);
+    const size_t win = RATE / 10, hop = RATE / 200;
+    double best = 0, sum = 0;
+    // Running sum of squares over a window of `win` samples; padded with silence.
+    size_t next_check = 0;
+    for (size_t i = 0; i < w.size() + win; ++i) {
+        if (i < w.size()) sum += w[i] * w[i];
+        if (i >= win && i - win < w.size()) sum -= w[i - win] * w[i - win];
+        if (i >= next_check) {
+            best = std::max(best, sum);
+            next_check += hop;
+        }
+    }
+    return static_cast<float>(to_db(best / win));
+}
+
+void limit(Samples& s, float ceiling_db) {
+    const float ceiling = std::pow(10.0f, ceiling_db / 20);
+    const size_t n = s.size(), look = RATE / 200;  // 5 ms
+    if (n == 0) return;
+    std::vector<float> need(n);
+    for (size_t i = 0; i < n; ++i) need[i] = std::min(1.0f, ceiling / std::max(std::fabs(s[i]), 1e-9f));
+    // Lowest gain needed within the next `look` samples (a sliding minimum,
+    // walked backwards with a queue of candidates).
+    std::vector<float> ahead(n);
+    std::deque<size_t> q;
+    for (size_t k = n; k-- > 0;) {
+        while (!q.empty() && need[q.back()] >= need[k]) q.pop_back();
+        q.push_back(k);
+        if (q.front() > k + look) q.pop_front();
+        ahead[k] = need[q.front()];
+    }
+    // Recover over about 80 ms, never above what is needed.
+    const float rel = 1.0f - std::exp(-1.0f / (0.08f * RATE));
+    float g = 1.0f;
+    for (size_t i = 0; i < n; ++i) {
+        g = std::min(ahead[i], g + (1.0f - g) * rel);
+        ahead[i] = g;
+    }
+    // Average over the last `look` samples: each of them covers sample i, so
+    // the mean stays at or below the gain sample i needs, and the gain moves
+    // smoothly into every peak.
+    double sum = 0;
+    std::vector<float> gain(n);
+    for (size_t i = 0; i < n; ++i) {
+        sum += ahead[i];
+        if (i >= look) sum -= ahead[i - look];
+        gain[i] = static_cast<float>(sum / std::min(i + 1, look));
+    }
+    for (size_t i = 0; i < n; ++i) s[i] *= std::min(gain[i], need[i]);
+}
+
+void set_loudness(Samples& s, float target_db, float ceiling_db) {
+    // Limiting takes a little loudness away: measure again and make it up.
+    for (int pass = 0; pass < 6; ++pass) {
+        const float gain = std::pow(10.0f, (target_db - loudness_db(s)) / 20);
+        if (pass > 0 && std::fabs(gain - 1.0f) < 0.01f) break;
+        for (float& v : s) v *= gain;
+        limit(s, ceiling_db);
+    }
+}
+
+namespace {
+
+// Encodes `s` into an Ogg Vorbis stream in memory.
+bool encode(const Samples& s, uint32_t serial, std::vector<unsigned char>& out) {
     vorbis_info vi;
     vorbis_info_init(&vi);
     if (vorbis_encode_init_vbr(&vi, 1, RATE, 0.5f) != 0) {
         std::printf("assetgen: vorbis encoder set-up failed\n");
-        std::fclose(f);
+        vorbis_info_clear(&vi);
         return false;
     }
     vorbis_comment vc;
@@ -108,10 +214,10 @@ bool write_ogg(const std::string& path, const Samples& s, uint32_t serial) {
     ogg_stream_packetin(&os, &header_comm);
     ogg_stream_packetin(&os, &header_code);
     ogg_page og;
-    bool ok = true;
+    out.clear();
     auto write_page = [&](const ogg_page& p) {
-        ok = ok && std::fwrite(p.header, 1, p.header_len, f) == static_cast<size_t>(p.header_len);
-        ok = ok && std::fwrite(p.body, 1, p.body_len, f) == static_cast<size_t>(p.body_len);
+        out.insert(out.end(), p.header, p.header + p.header_len);
+        out.insert(out.end(), p.body, p.body + p.body_len);
     };
     while (ogg_stream_flush(&os, &og) != 0) write_page(og);
 
@@ -153,6 +259,66 @@ bool write_ogg(const std::string& path, const Samples& s, uint32_t serial) {
     vorbis_dsp_clear(&vd);
     vorbis_comment_clear(&vc);
     vorbis_info_clear(&vi);
+    return true;
+}
+
+struct MemoryFile {
+    const std::vector<unsigned char>* bytes;
+    size_t pos = 0;
+};
+
+size_t mem_read(void* ptr, size_t size, size_t count, void* source) {
+    auto* m = static_cast<MemoryFile*>(source);
+    const size_t n = std::min(size * count, m->bytes->size() - m->pos);
+    std::copy_n(m->bytes->data() + m->pos, n, static_cast<unsigned char*>(ptr));
+    m->pos += n;
+    return size ? n / size : 0;
+}
+
+// The highest absolute sample the stream decodes to, or a negative value
+// when it does not decode.
+float decoded_peak(const std::vector<unsigned char>& bytes) {
+    MemoryFile m{&bytes};
+    OggVorbis_File vf;
+    const ov_callbacks cb{mem_read, nullptr, nullptr, nullptr};
+    if (ov_open_callbacks(&m, &vf, nullptr, 0, cb) != 0) return -1.0f;
+    float peak = 0;
+    float** pcm = nullptr;
+    int section = 0;
+    long got;
+    while ((got = ov_read_float(&vf, &pcm, 4096, &section)) > 0)
+        for (long i = 0; i < got; ++i) peak = std::max(peak, std::fabs(pcm[0][i]));
+    ov_clear(&vf);
+    return got < 0 ? -1.0f : peak;
+}
+
+}  // namespace
+
+bool write_ogg(const std::string& path, const Samples& s, uint32_t serial) {
+    Samples scaled = s;
+    std::vector<unsigned char> bytes;
+    const float aim = std::pow(10.0f, PEAK_AIM_DB / 20);
+    for (int attempt = 0;; ++attempt) {
+        if (!encode(scaled, serial, bytes)) return false;
+        const float peak = decoded_peak(bytes);
+        if (peak < 0) {
+            std::printf("assetgen: %s does not decode\n", path.c_str());
+            return false;
+        }
+        if (peak <= aim) break;
+        if (attempt == 5) {
+            std::printf("assetgen: %s still peaks at %.2f dB\n", path.c_str(), 20 * std::log10(peak));
+            return false;
+        }
+        const float gain = aim / peak * 0.995f;
+        for (float& v : scaled) v *= gain;
+    }
+    FILE* f = std::fopen(path.c_str(), "wb");
+    if (!f) {
+        std::printf("assetgen: cannot write %s\n", path.c_str());
+        return false;
+    }
+    bool ok = std::fwrite(bytes.data(), 1, bytes.size(), f) == bytes.size();
     ok = std::fclose(f) == 0 && ok;
     if (!ok) std::printf("assetgen: error writing %s\n", path.c_str());
     return ok;

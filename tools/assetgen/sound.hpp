@@ -47,6 +47,25 @@ void make_loop(Samples& s, size_t loop_n);
 // Soft clipper.
 float soft(float x);
 
+// Levels in dB relative to full scale.
+float peak_db(const Samples& s);
+// Loudness: the mean square of the loudest 100 ms of the signal after the
+// usual loudness weighting (a gentle high-pass below 40 Hz and +4 dB above
+// about 1.7 kHz), in dB. Short sounds count their silence up to 100 ms.
+float loudness_db(const Samples& s);
+// Brings peaks above `ceiling_db` down with a smooth look-ahead gain (no
+// flattened tops); everything below passes unchanged.
+void limit(Samples& s, float ceiling_db);
+// Scales `s` to `target_db` loudness, limiting peaks to `ceiling_db`.
+void set_loudness(Samples& s, float target_db, float ceiling_db);
+
+// The highest peak any file may decode to, and the ceiling the levelling
+// aims at before encoding (the encoder overshoots by a fraction of a dB).
+inline constexpr float PEAK_LIMIT_DB = -3.0f;
+inline constexpr float PEAK_AIM_DB = -3.4f;
+
+// Encodes `s`, decodes the result and, while its decoded peak lies above
+// PEAK_AIM_DB, scales the samples down and encodes again; then writes it.
 bool write_ogg(const std::string& path, const Samples& s, uint32_t serial);
 
 }  // namespace assetgen

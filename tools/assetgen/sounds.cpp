@@ -1,5 +1,12 @@
-// The game's sounds, synthesised: noise bursts through decaying filters for
-// shots and explosions, sweeps, modal pings, FM tones and seamless loops.
+// The game's sounds, synthesised. Each one-shot is built from layers: a
+// transient (click, crack or strike), a body (tone, thump or roar) and a tail
+// (rumble, ring or sizzle). Loops repeat exactly: their tones use whole-Hz
+// frequencies over a one-second loop and their noise is crossfaded.
+//
+// Every sound belongs to a loudness category: explosions are the loudest,
+// then shots and impacts, then engines and other loops, then interface
+// cues. `set_loudness` brings each to its category's level and keeps its
+// peaks under the ceiling; writing checks the decoded file once more.
 
 #include <cmath>
 
@@ -11,6 +18,18 @@ namespace {
 constexpr float TAU = 6.2831853f;
 
 float t_of(size_t i) { return static_cast<float>(i) / RATE; }
+
+// Loudness of each category (dB, see loudness_db), and offsets within one.
+enum class Cat { explosion, weapon, loop, interface };
+float level_of(Cat c) {
+    switch (c) {
+        case Cat::explosion: return -9.0f;
+        case Cat::weapon: return -13.0f;
+        case Cat::loop: return -20.0f;
+        case Cat::interface: return -24.0f;
+    }
+    return -24.0f;
+}
 
 // Fades the last few milliseconds so that a layer never ends in a click.
 Samples tail_fade(Samples s, float seconds = 0.004f) {
@@ -33,6 +52,35 @@ Samples burst(float len, float c0, float c1, float decay, uint32_t seed, float q
     return tail_fade(s);
 }
 
+// Band-pass noise whose centre glides exponentially from c0 to c1 (two
+// filters in a row, so the band has steep sides and no hiss above it).
+Samples band(float len, float c0, float c1, float q, float decay, uint32_t seed, float attack = 0.002f) {
+    Samples s = make(len);
+    Noise n(seed);
+    SVF f, g;
+    for (size_t i = 0; i < s.size(); ++i) {
+        const float t = t_of(i);
+        const float c = c0 * std::pow(c1 / c0, t / len);
+        f.run(n.next(), c, q);
+        g.run(f.band, c, q);
+        s[i] = g.band * env_ad(t, attack, decay);
+    }
+    return tail_fade(s);
+}
+
+// A broadband crack: high-passed noise of a few milliseconds.
+Samples crack(float decay, uint32_t seed, float cutoff = 1500.0f) {
+    Samples s = make(decay * 6 + 0.002f);
+    Noise n(seed);
+    SVF f;
+    for (size_t i = 0; i < s.size(); ++i) {
+        const float t = t_of(i);
+        f.run(n.next(), cutoff, 0.6f);
+        s[i] = f.high * env_ad(t, 0.0003f, decay);
+    }
+    return tail_fade(s, 0.002f);
+}
+
 // A sine sweep from f0 to f1 (exponential), with decay envelope.
 Samples sweep(float len, float f0, float f1, float decay, float attack = 0.003f, float harm = 0.0f) {
     Samples s = make(len);
@@ -46,7 +94,7 @@ Samples sweep(float len, float f0, float f1, float decay, float attack = 0.003f,
     return tail_fade(s);
 }
 
-// Modal ping: a few inharmonic partials with their own decays (metal).
+// Modal ping: a few partials with their own decays (used for clean ticks).
 Samples ping(float len, float f, float decay, std::initializer_list<float> ratios, float attack = 0.001f) {
     Samples s = make(len);
     int k = 0;
@@ -61,87 +109,349 @@ Samples ping(float len, float f, float decay, std::initializer_list<float> ratio
     return tail_fade(s);
 }
 
+// A metal clank: dense inharmonic partials (the modes of a struck plate,
+// jittered by the seed), each doubled slightly out of tune so it beats, the
+// high ones dying first, over a noisy strike.
+Samples clank(float len, float f, float decay, uint32_t seed) {
+    static const float modes[] = {1.0f, 1.47f, 2.09f, 2.56f, 3.18f, 3.73f, 4.35f, 5.12f, 5.89f};
+    Samples s = make(len);
+    int k = 0;
+    for (float m : modes) {
+        const float r = m * (1 + 0.08f * (hash01(seed, k, 1) - 0.5f));
+        const float amp = (0.5f + 0.5f * hash01(seed, k, 2)) / (1 + 0.3f * k);
+        const float d = decay * (0.6f + 0.8f * hash01(seed, k, 3)) / (1 + 0.4f * k);
+        const float beat = 1 + 0.004f * (hash01(seed, k, 4) + 0.3f);
+        for (size_t i = 0; i < s.size(); ++i) {
+            const float t = t_of(i);
+            s[i] += amp * (std::sin(TAU * f * r * t) + 0.7f * std::sin(TAU * f * r * beat * t + k)) *
+                    env_ad(t, 0.0005f, d);
+        }
+        ++k;
+    }
+    Samples strike = band(std::min(len, 0.03f), f * 3, f * 2, 1.2f, 0.004f, seed + 77, 0.0003f);
+    for (size_t i = 0; i < strike.size(); ++i) s[i] += 2.5f * strike[i];
+    return tail_fade(s);
+}
+
+// Sparse crackle: random impulses ringing through a resonant band.
+Samples crackle(float len, float centre, float density, float decay, uint32_t seed, float from = 0.0f) {
+    Samples s = make(len);
+    Noise n(seed);
+    SVF f;
+    float impulse = 0;
+    for (size_t i = 0; i < s.size(); ++i) {
+        const float t = t_of(i);
+        if (t > from && n.next() > 1 - 2 * density / RATE) impulse = 0.5f + 0.5f * std::fabs(n.next());
+        f.run(impulse * n.next(), centre, 2.0f);
+        impulse *= 0.96f;
+        s[i] = f.band * std::exp(-(t - from) / decay) * (t > from ? 1.0f : 0.0f);
+    }
+    return tail_fade(s);
+}
+
+// Low rumble: noise under 150 Hz whose loudness wanders.
+Samples rumble(float len, float decay, uint32_t seed, float cutoff = 140.0f) {
+    Samples s = make(len);
+    Noise n(seed);
+    SVF f;
+    OnePole wander;
+    for (size_t i = 0; i < s.size(); ++i) {
+        const float t = t_of(i);
+        f.run(n.next(), cutoff, 0.9f);
+        const float w = 0.6f + 0.8f * std::fabs(wander.run(n.next(), 8.0f)) * 4;
+        s[i] = f.low * w * env_ad(t, 0.01f, decay);
+    }
+    return tail_fade(s, 0.02f);
+}
+
 void mixin(Samples& a, const Samples& b, float gain = 1.0f, float at = 0.0f) {
     const size_t off = static_cast<size_t>(at * RATE);
     if (a.size() < off + b.size()) a.resize(off + b.size(), 0.0f);
     for (size_t i = 0; i < b.size(); ++i) a[off + i] += b[i] * gain;
 }
 
-Samples done(Samples s, float peak = 0.9f, float fade = 0.01f) {
-    finish(s, peak, fade);
+void saturate(Samples& s, float drive) {
+    float m = 0;
+    for (float v : s) m = std::max(m, std::fabs(v));
+    if (m <= 0) return;
+    for (float& v : s) v = soft(v / m * drive) / soft(drive);
+}
+
+// Finishes a one-shot: fades its ends and sets its level.
+Samples done(Samples s, Cat c, float offset = 0.0f, float fade = 0.01f) {
+    finish(s, 0.5f, fade);
+    set_loudness(s, level_of(c) + offset, PEAK_AIM_DB);
     return s;
 }
 
-// Explosion: a short crack, a body whose brightness falls away, a long low
-// rumble, a sub thump and sparse filtered crackle in the tail.
-Samples explosion(float len, float size, uint32_t seed) {
-    Samples s = burst(len, 4000, 150, len * 0.22f, seed, 0.8f, 0.001f);
-    mixin(s, burst(len, 380, 90, len * 0.45f, seed + 3, 0.9f, 0.01f), 1.6f);
-    mixin(s, burst(0.06f, 12000, 3000, 0.012f, seed + 1, 0.7f, 0.0005f), 0.35f);
-    mixin(s, sweep(std::min(len, 0.7f), 80 * size, 28, 0.16f * size, 0.003f), 1.1f);
-    Noise n(seed + 2);
-    SVF crackle;
-    float impulse = 0;
-    for (size_t i = 0; i < s.size(); ++i) {
-        const float t = t_of(i);
-        if (t > 0.05f && n.next() > 0.9993f) impulse = 1.0f;
-        crackle.run(impulse * n.next(), 1800, 2.0f);
-        impulse *= 0.97f;
-        s[i] += 0.25f * crackle.band * std::exp(-t / (len * 0.35f));
-    }
-    for (float& v : s) v = soft(v * 1.2f);
-    return done(s, 0.95f, 0.05f);
+// Sets a loop's level (no fades: the ends join).
+Samples done_loop(Samples s, Cat c, float offset = 0.0f) {
+    set_loudness(s, level_of(c) + offset, PEAK_AIM_DB);
+    return s;
 }
 
-// Looping drone with integer frequencies so that it repeats exactly each
-// second: a buzzy fundamental pulsing at the engine's firing rate over a
-// low-passed combustion roar. Heavy models are deeper, the Xi warble.
+// --- Explosions: each its own character ---
+
+// Rocket: a hard crack, a deep thump that drops, a roaring body whose
+// brightness falls away and a rumbling tail with crackle.
+Samples exp_rocket() {
+    Samples s = crack(0.006f, 110);
+    mixin(s, sweep(0.5f, 120, 32, 0.14f, 0.002f, 0.3f), 1.6f);
+    mixin(s, burst(1.0f, 6000, 250, 0.2f, 111, 0.8f, 0.002f), 1.4f);
+    mixin(s, rumble(1.0f, 0.35f, 112), 2.2f, 0.03f);
+    mixin(s, crackle(1.0f, 2200, 60, 0.3f, 113, 0.08f), 0.8f);
+    saturate(s, 2.0f);
+    return s;
+}
+
+// Rebounding disc: a bright shatter of metal with a short mid boom.
+Samples disc_exp() {
+    Samples s = crack(0.004f, 120, 2500);
+    Samples shards = band(0.6f, 5000, 1800, 0.9f, 0.08f, 121, 0.0005f);
+    for (size_t i = 0; i < shards.size(); ++i) shards[i] *= std::sin(TAU * 1900 * t_of(i));
+    mixin(s, shards, 2.0f);
+    for (int k = 0; k < 4; ++k)
+        mixin(s, clank(0.35f, 900 + 700 * hash01(k, 122), 0.12f, 123 + k), 0.35f, 0.01f + 0.03f * k);
+    mixin(s, sweep(0.35f, 180, 60, 0.08f, 0.001f, 0.4f), 1.2f);
+    mixin(s, burst(0.6f, 2500, 200, 0.12f, 124, 0.8f), 1.0f);
+    saturate(s, 1.6f);
+    return s;
+}
+
+// Shock mine: a pressure wave (a low whump with no crack), an electric zap
+// falling through it and arcs snapping in the tail.
+Samples mine_exp() {
+    Samples s = sweep(0.7f, 75, 28, 0.22f, 0.012f, 0.5f);
+    mixin(s, burst(0.7f, 700, 120, 0.2f, 130, 1.2f, 0.01f), 2.0f);
+    Samples zap = make(0.5f);
+    Noise n(131);
+    float ph = 0;
+    for (size_t i = 0; i < zap.size(); ++i) {
+        const float t = t_of(i);
+        ph += TAU * (2400 * std::pow(80.0f / 2400, t / 0.5f)) / RATE;
+        zap[i] = (std::sin(ph) > 0 ? 0.5f : -0.5f) * (0.6f + 0.4f * n.next()) * env_ad(t, 0.002f, 0.1f);
+    }
+    OnePole lp;
+    for (float& v : zap) v = lp.run(v, 5000);
+    mixin(s, zap, 0.6f, 0.005f);
+    mixin(s, crackle(0.7f, 4200, 120, 0.2f, 132, 0.02f), 0.9f);
+    saturate(s, 1.8f);
+    return s;
+}
+
+// Sling: the air is sucked in for a moment, then a resonant blast sweeps
+// down and leaves a shimmer of beating partials.
+Samples exp_sling() {
+    Samples s = make(1.2f);
+    Noise n(140);
+    SVF f;
+    for (size_t i = 0; i < s.size(); ++i) {
+        const float t = t_of(i);
+        const float swell = t < 0.08f ? std::pow(t / 0.08f, 3.0f) * 0.5f : 0.0f;
+        const float body = t >= 0.08f ? env_ad(t - 0.08f, 0.002f, 0.22f) : 0.0f;
+        f.run(n.next(), t < 0.08f ? 600 + 3000 * t / 0.08f : 3600 * std::exp(-(t - 0.08f) / 0.15f) + 150, 3.0f);
+        s[i] = (f.low + f.band) * (swell + body);
+    }
+    mixin(s, sweep(0.8f, 90, 35, 0.2f, 0.003f, 0.4f), 1.4f, 0.08f);
+    Samples sh = make(1.0f);
+    for (size_t i = 0; i < sh.size(); ++i) {
+        const float t = t_of(i);
+        sh[i] = (std::sin(TAU * 1500 * t) + std::sin(TAU * 1507 * t) + 0.7f * std::sin(TAU * 2253 * t) +
+                 0.5f * std::sin(TAU * 3370 * t)) *
+                env_ad(t, 0.02f, 0.3f);
+    }
+    mixin(s, sh, 0.12f, 0.1f);
+    saturate(s, 1.6f);
+    return s;
+}
+
+// A ship breaking up: crack and boom, a second burst as the reactor goes,
+// a long rumble, hull fragments clanking away and burning fizz.
+Samples exp_player() {
+    Samples s = crack(0.008f, 150, 1200);
+    mixin(s, sweep(0.6f, 100, 30, 0.18f, 0.002f, 0.4f), 1.6f);
+    mixin(s, burst(1.4f, 5000, 200, 0.25f, 151, 0.8f), 1.3f);
+    mixin(s, crack(0.005f, 152, 2000), 0.7f, 0.19f);
+    mixin(s, burst(0.9f, 3500, 150, 0.18f, 153, 1.1f), 1.0f, 0.19f);
+    mixin(s, rumble(1.5f, 0.5f, 154), 2.4f, 0.02f);
+    for (int k = 0; k < 7; ++k) {
+        const float at = 0.12f + k * 0.13f + 0.06f * hash01(k, 155);
+        const float gain = 0.22f * (1 - 0.08f * k);
+        mixin(s, clank(0.3f, 380 + 900 * hash01(k, 156), 0.06f + 0.05f * hash01(k, 157), 160 + k), gain, at);
+    }
+    mixin(s, band(1.3f, 4000, 2500, 1.5f, 0.35f, 158, 0.05f), 0.3f, 0.2f);
+    saturate(s, 1.8f);
+    return s;
+}
+
+// --- Engines: one recipe per faction, pitched per model. Every partial and
+// modulation is a whole number of Hz so that the loop repeats each second. ---
+
+enum class Faction { order, dentai, royal, xi };
+Faction faction_of(int model) {
+    static const Faction f[8] = {Faction::order,  Faction::dentai, Faction::dentai, Faction::order,
+                                 Faction::royal,  Faction::royal,  Faction::xi,     Faction::xi};
+    return f[model];
+}
+
+float sum_harmonics(float f, float t, int count, float tilt, bool odd_only, float phase_shift = 0.0f) {
+    float v = 0;
+    for (int h = 1; h <= count; ++h) {
+        if (odd_only && h % 2 == 0 && h > 2) continue;
+        v += std::sin(TAU * f * h * t + phase_shift * h) / std::pow(static_cast<float>(h), tilt);
+    }
+    return v;
+}
+
 Samples engine(int model) {
-    static const float base[8] = {46, 88, 78, 42, 50, 66, 62, 70};
-    static const float pulse[8] = {12, 22, 20, 10, 14, 17, 7, 9};
-    const float f = base[model];
-    const bool xi = model >= 6;
     const size_t n = RATE;
     Samples s(n + RATE / 10, 0.0f);
     Noise nz(300 + model);
-    SVF roar;
-    OnePole smooth;
+    SVF a, b;
+    OnePole lp;
+    const bool second = model == 3 || model == 2 || model == 5 || model == 7;
     for (size_t i = 0; i < s.size(); ++i) {
         const float t = t_of(i);
-        const float wob = xi ? 0.9f * std::sin(TAU * 5 * t) : 0.0f;
         float v = 0;
-        for (int h = 1; h <= 8; ++h) v += std::sin(TAU * (f * h) * t + wob * h) / (h * h * 0.6f + 0.4f);
-        const float throb = 0.7f + 0.3f * std::sin(TAU * pulse[model] * t);
-        roar.run(nz.next(), f * 5, 0.7f);
-        s[i] = v * throb * 0.6f + smooth.run(roar.low, f * 10) * 1.2f;
+        switch (faction_of(model)) {
+            case Faction::order: {
+                // Robotic: a square-ish reactor hum, a gear whine that
+                // chugs with the drive and a metallic midrange buzz.
+                const float f = second ? 49 : 55;
+                const float chug = 0.75f + 0.25f * std::sin(TAU * (second ? 6 : 8) * t);
+                v = 0.55f * sum_harmonics(f, t, 15, 1.0f, true) * chug;
+                v += 0.22f * std::sin(TAU * (second ? 588 : 660) * t) * (0.6f + 0.4f * std::sin(TAU * 4 * t));
+                v += 0.1f * std::sin(TAU * (second ? 1177 : 1321) * t);
+                a.run(nz.next(), 900, 3.0f);
+                v += 0.5f * a.band * chug;
+                break;
+            }
+            case Faction::dentai: {
+                // Turbine: a soft low tone under a dominant, beating blade
+                // whine and its overtone, with an airy hiss.
+                const float f = second ? 80 : 90;
+                const float w = second ? 1180 : 1320;
+                v = 0.45f * sum_harmonics(f, t, 6, 1.4f, false);
+                v += 0.32f * (std::sin(TAU * w * t) + std::sin(TAU * (w + 3) * t));
+                v += 0.12f * std::sin(TAU * (2 * w + 1) * t) + 0.06f * std::sin(TAU * (3 * w - 2) * t);
+                a.run(nz.next(), 2200, 1.2f);
+                v += 0.35f * a.band;
+                break;
+            }
+            case Faction::royal: {
+                // Combustion: a saw-like growl pulsed by the firing rate,
+                // a broad roar and a modest compressor whine.
+                const float f = second ? 70 : 62;
+                const float fire = 0.65f + 0.35f * std::fabs(std::sin(TAU * (second ? 11 : 9) * t));
+                v = 0.5f * sum_harmonics(f, t, 20, 1.0f, false) * fire;
+                a.run(nz.next(), 1400, 0.8f);
+                v += 0.9f * lp.run(a.low, 2500) * fire;
+                v += 0.14f * std::sin(TAU * (second ? 940 : 870) * t);
+                break;
+            }
+            case Faction::xi: {
+                // Alien: an FM voice with a warbling index, beating partials
+                // and a vowel-like resonance that opens and closes.
+                const float f = second ? 98 : 110;
+                const float index = 1.6f + 1.2f * std::sin(TAU * (second ? 3 : 5) * t);
+                const float mod = std::sin(TAU * f * 1.5f * t);
+                v = 0.6f * std::sin(TAU * f * t + index * mod);
+                v += 0.3f * std::sin(TAU * (f * 4 + 2) * t + 0.5f * index * mod);
+                v += 0.18f * std::sin(TAU * (f * 7 + 3) * t) * (0.5f + 0.5f * std::sin(TAU * 2 * t));
+                b.run(v + 0.3f * nz.next(), 700 + 500 * std::sin(TAU * (second ? 1 : 2) * t), 4.0f);
+                v = 0.6f * v + 0.5f * b.band;
+                break;
+            }
+        }
+        s[i] = v;
     }
     make_loop(s, n);
-    finish(s, 0.7f, 0.0f, 0.0f);
-    return s;
+    return done_loop(s, Cat::loop, 0.5f);
 }
 
+// The thruster hiss, played back two to five times faster: each faction its
+// own texture.
 Samples exhaust(int model) {
     const size_t n = RATE;
     Samples s(n + RATE / 8, 0.0f);
     Noise nz(400 + model);
     SVF f, g;
-    const float centre = 380 + model * 45;  // played back an octave or more higher
+    const float centre = 380 + (model % 2) * 60;
     for (size_t i = 0; i < s.size(); ++i) {
         const float t = t_of(i);
-        const float c = centre * (1 + 0.12f * std::sin(TAU * 3 * t));
-        f.run(nz.next(), c * 1.6f, 0.8f);
-        g.run(f.low, c, 1.4f);
-        s[i] = g.low + 0.6f * g.band;
+        float v = 0;
+        switch (faction_of(model)) {
+            case Faction::order: {  // rough, chugging
+                const float chug = 0.55f + 0.45f * std::fabs(std::sin(TAU * 7 * t));
+                f.run(nz.next(), centre * 1.4f, 0.8f);
+                g.run(f.low, centre, 2.0f);
+                v = (g.low + g.band) * chug;
+                break;
+            }
+            case Faction::dentai: {  // smooth hiss with a faint tone
+                f.run(nz.next(), centre * 2.4f, 0.7f);
+                g.run(f.low, centre * 1.6f, 1.0f);
+                v = g.band + 0.08f * std::sin(TAU * 640 * t);
+                break;
+            }
+            case Faction::royal: {  // crackling roar
+                f.run(nz.next(), centre * 1.8f, 0.7f);
+                g.run(f.low, centre * 0.9f, 0.9f);
+                const float pop = nz.next() > 0.995f ? 4.0f : 1.0f;
+                v = (g.low + 0.5f * g.band) * pop;
+                break;
+            }
+            case Faction::xi: {  // bubbling
+                const float c = centre * (1 + 0.35f * std::sin(TAU * 6 * t) * std::sin(TAU * 2 * t));
+                f.run(nz.next(), c * 1.6f, 0.8f);
+                g.run(f.low, c, 4.0f);
+                v = g.band + 0.3f * g.low;
+                break;
+            }
+        }
+        s[i] = v;
     }
     make_loop(s, n);
-    finish(s, 0.6f, 0.0f, 0.0f);
-    return s;
+    return done_loop(s, Cat::loop, -1.0f);
 }
 
+// The boost kick: an ignition transient, a faction body, a fading tail.
 Samples boost(int model) {
-    Samples s = burst(0.8f, 3000 + model * 200, 300, 0.25f, 500 + model, 1.5f, 0.01f);
-    mixin(s, sweep(0.6f, 120 + model * 10, 50, 0.2f, 0.01f, 0.4f), 0.8f);
-    return done(s, 0.85f, 0.1f);
+    const float p = 1 + 0.12f * (model % 2);
+    Samples s;
+    switch (faction_of(model)) {
+        case Faction::order:  // hydraulic clunk and steam
+            s = clank(0.3f, 190 * p, 0.05f, 500 + model);
+            mixin(s, sweep(0.3f, 90 * p, 45, 0.08f, 0.002f, 0.6f), 1.5f);
+            mixin(s, band(0.7f, 3000, 1200, 0.8f, 0.2f, 510 + model, 0.01f), 1.6f, 0.02f);
+            break;
+        case Faction::dentai: {  // turbine spooling up into a jet
+            s = crack(0.003f, 520 + model, 2500);
+            Samples whine = sweep(0.7f, 900 * p, 2200 * p, 0.25f, 0.03f, 0.3f);
+            mixin(s, whine, 0.5f);
+            mixin(s, band(0.7f, 1200, 3500, 1.0f, 0.25f, 530 + model, 0.02f), 1.8f);
+            break;
+        }
+        case Faction::royal:  // afterburner thump and roar
+            s = crack(0.005f, 540 + model, 800);
+            mixin(s, sweep(0.4f, 110 * p, 50, 0.1f, 0.002f, 0.5f), 1.4f);
+            mixin(s, burst(0.8f, 3000, 400, 0.25f, 550 + model, 0.9f, 0.008f), 1.6f);
+            mixin(s, crackle(0.8f, 1500, 80, 0.25f, 560 + model, 0.02f), 0.6f);
+            break;
+        case Faction::xi: {  // a warped warble
+            s = make(0.8f);
+            float ph = 0;
+            for (size_t i = 0; i < s.size(); ++i) {
+                const float t = t_of(i);
+                const float f = 220 * p * std::pow(0.45f, t / 0.8f);
+                ph += TAU * f / RATE;
+                s[i] = std::sin(ph + 2.5f * std::sin(ph * 1.5f) * std::sin(TAU * 9 * t)) * env_ad(t, 0.01f, 0.22f);
+            }
+            mixin(s, band(0.6f, 900, 2400, 3.0f, 0.15f, 570 + model, 0.01f), 1.5f);
+            break;
+        }
+    }
+    return done(s, Cat::loop, 0.0f, 0.1f);
 }
 
 Samples loop_noise(float len, float centre, float q, uint32_t seed, float lfo, float depth) {
@@ -157,7 +467,6 @@ Samples loop_noise(float len, float centre, float q, uint32_t seed, float lfo, f
         s[i] = g.low + g.band;
     }
     make_loop(s, n);
-    finish(s, 0.6f, 0.0f, 0.0f);
     return s;
 }
 
@@ -184,60 +493,130 @@ Samples tone_seq(std::initializer_list<float> freqs, float step, float decay, fl
     return s;
 }
 
+// A hum that falls for ever and still loops: octave-spaced partials each
+// glide down one octave per loop under a fixed bell over pitch, so the end
+// of the loop is its beginning (phases included: the base is chosen so each
+// partial turns a whole number of cycles).
+Samples endless_fall(float seconds) {
+    const double T = seconds, cycles = 318;  // cycles of the lowest partial per loop
+    const double base = cycles * 2 * std::log(2.0) / T;  // about 110 Hz for 4 s
+    const size_t n = static_cast<size_t>(T * RATE);
+    Samples s(n, 0.0f);
+    for (int k = 0; k < 6; ++k)
+        for (size_t i = 0; i < n; ++i) {
+            const double t = static_cast<double>(i) / RATE;
+            const double pos = k - t / T;  // octaves above base
+            const double bell = std::exp(-std::pow((pos - 2.3) / 1.1, 2));
+            const double phase = 2 * M_PI * base * std::pow(2.0, k) * T * (1 - std::pow(2.0, -t / T)) / std::log(2.0);
+            s[i] += static_cast<float>(bell * (std::sin(phase) + 0.25 * std::sin(3 * phase)));
+        }
+    // A gentle shimmer, a whole number of times per loop.
+    for (size_t i = 0; i < n; ++i) s[i] *= 0.85f + 0.15f * std::sin(TAU * 2 * t_of(i));
+    return s;
+}
+
 }  // namespace
 
 void add_sounds(Registry& r) {
     auto& m = r.sounds;
-    m["ckm"] = [] {
-        Samples s = burst(0.09f, 9000, 800, 0.025f, 1, 0.8f, 0.0005f);
-        mixin(s, sweep(0.09f, 160, 60, 0.03f), 0.9f);
-        for (float& v : s) v = soft(v * 2);
-        return done(s);
+    // --- Shots and impacts ---
+    m["ckm"] = [] {  // fires ten times a second: short and a little softer
+        Samples s = crack(0.002f, 1, 2500);
+        mixin(s, band(0.1f, 1400, 900, 1.0f, 0.016f, 2, 0.0005f), 1.5f);
+        mixin(s, sweep(0.08f, 170, 70, 0.025f, 0.001f, 0.5f), 0.9f);
+        mixin(s, burst(0.12f, 3500, 700, 0.035f, 3, 0.8f, 0.004f), 0.5f, 0.008f);
+        saturate(s, 1.5f);
+        return done(s, Cat::weapon, -1.0f, 0.01f);
     };
     m["ric5"] = [] {
-        Samples s = sweep(0.16f, 3200, 1800, 0.05f, 0.001f, 0.2f);
-        mixin(s, burst(0.03f, 10000, 4000, 0.008f, 2), 0.5f);
-        return done(s, 0.7f);
+        Samples s = crack(0.002f, 4, 3000);
+        Samples whine = make(0.22f);
+        float ph = 0;
+        for (size_t i = 0; i < whine.size(); ++i) {
+            const float t = t_of(i);
+            ph += TAU * (3400 * std::pow(0.5f, t / 0.22f) * (1 + 0.03f * std::sin(TAU * 37 * t))) / RATE;
+            whine[i] = (std::sin(ph) + 0.3f * std::sin(2.02f * ph)) * env_ad(t, 0.003f, 0.06f);
+        }
+        mixin(s, whine, 0.6f);
+        return done(s, Cat::weapon, -1.0f);
     };
-    m["overheat"] = [] {
-        Samples s = burst(0.4f, 7000, 4000, 0.15f, 3, 0.8f, 0.02f);
-        mixin(s, sweep(0.4f, 900, 300, 0.15f, 0.01f, 0.3f), 0.5f);
-        return done(s, 0.8f, 0.05f);
+    m["overheat"] = [] {  // steam venting over a sinking tone
+        Samples s = band(0.45f, 7000, 3500, 0.8f, 0.16f, 5, 0.02f);
+        mixin(s, sweep(0.45f, 900, 300, 0.15f, 0.01f, 0.3f), 0.3f);
+        return done(s, Cat::weapon, -2.0f, 0.05f);
     };
     m["plasma"] = [] {
-        Samples s = sweep(0.2f, 1800, 250, 0.07f, 0.002f, 0.5f);
-        mixin(s, burst(0.05f, 5000, 1500, 0.012f, 4), 0.3f);
-        return done(s, 0.85f);
+        // Zap transient, a detuned falling buzz, a sizzling tail.
+        Samples s = sweep(0.02f, 5000, 1500, 0.006f, 0.0005f);
+        Samples body = make(0.25f);
+        float p1 = 0, p2 = 0;
+        for (size_t i = 0; i < body.size(); ++i) {
+            const float t = t_of(i);
+            const float f = 220 + 800 * std::exp(-t / 0.035f);
+            p1 += TAU * f / RATE;
+            p2 += TAU * f * 1.012f / RATE;
+            body[i] = (sum_harmonics(1, p1 / TAU, 6, 1.0f, false) + sum_harmonics(1, p2 / TAU, 6, 1.0f, false)) *
+                      env_ad(t, 0.002f, 0.06f);
+        }
+        mixin(s, tail_fade(body, 0.03f), 0.3f);
+        Samples sizzle = band(0.25f, 4500, 3000, 3.0f, 0.06f, 6, 0.01f);
+        for (size_t i = 0; i < sizzle.size(); ++i) sizzle[i] *= 0.5f + 0.5f * std::sin(TAU * 60 * t_of(i));
+        mixin(s, sizzle, 0.6f, 0.01f);
+        return done(s, Cat::weapon);
     };
-    m["exp_plasma"] = [] {
-        Samples s = burst(0.3f, 5000, 600, 0.08f, 5, 2.0f);
-        mixin(s, sweep(0.3f, 600, 120, 0.06f), 0.6f);
-        return done(s);
+    m["exp_plasma"] = [] {  // a hot pop: crack, a falling blip and a sizzle
+        Samples s = crack(0.003f, 7, 2000);
+        mixin(s, sweep(0.12f, 1200, 180, 0.04f, 0.001f, 0.6f), 0.7f);
+        mixin(s, band(0.3f, 2800, 1800, 3.0f, 0.08f, 8, 0.002f), 2.2f);
+        mixin(s, burst(0.2f, 800, 120, 0.05f, 9, 0.9f), 1.2f);
+        return done(s, Cat::weapon, -1.0f);
     };
     m["lasers"] = [] {
-        Samples s = sweep(0.15f, 2400, 700, 0.05f, 0.001f, 0.6f);
-        mixin(s, sweep(0.15f, 2460, 690, 0.05f, 0.001f, 0.6f), 0.9f);
-        return done(s, 0.8f);
+        // A click, a ring-modulated falling pair and its quiet echo.
+        Samples s = crack(0.0015f, 10, 4000);
+        Samples body = make(0.16f);
+        float p1 = 0, p2 = 0;
+        for (size_t i = 0; i < body.size(); ++i) {
+            const float t = t_of(i);
+            const float f = 2600 * std::pow(0.3f, t / 0.16f);
+            p1 += TAU * f / RATE;
+            p2 += TAU * f * 1.41f / RATE;
+            body[i] = (std::sin(p1) * (0.6f + 0.4f * std::sin(p2)) + 0.3f * std::sin(2 * p1)) * env_ad(t, 0.001f, 0.05f);
+        }
+        body = tail_fade(body, 0.03f);
+        mixin(s, body, 0.8f);
+        mixin(s, body, 0.25f, 0.045f);
+        return done(s, Cat::weapon, -0.5f);
     };
-    m["hit_lasers"] = [] {
-        Samples s = burst(0.1f, 9000, 2500, 0.03f, 6, 3.0f);
-        return done(s, 0.7f);
+    m["hit_lasers"] = [] {  // scorching sizzle
+        Samples s = crack(0.002f, 11, 4000);
+        Samples fizz = band(0.12f, 6000, 3500, 2.0f, 0.03f, 12, 0.001f);
+        for (size_t i = 0; i < fizz.size(); ++i) fizz[i] *= std::sin(TAU * 2300 * t_of(i));
+        mixin(s, fizz, 2.5f);
+        return done(s, Cat::weapon, -1.5f);
     };
     m["discharger"] = [] {
-        Samples s = sweep(0.5f, 180, 60, 0.18f, 0.002f, 0.8f);
-        Noise n(7);
+        // Crack, a rough electric buzz over a falling tone, a zapping tail.
+        Samples s = crack(0.004f, 13, 1500);
+        mixin(s, sweep(0.5f, 180, 60, 0.18f, 0.002f, 0.8f), 0.8f);
+        Noise n(14);
         OnePole lp;
-        for (size_t i = 0; i < s.size(); ++i) {
+        Samples buzz = make(0.5f);
+        for (size_t i = 0; i < buzz.size(); ++i) {
             const float t = t_of(i);
-            // Crackling electric buzz: a square 120 Hz roughened by noise, softened.
-            const float buzz = (std::sin(TAU * 120 * t) > 0 ? 0.5f : -0.5f) * (0.5f + 0.5f * n.next());
-            s[i] += lp.run(buzz, 4500) * env_ad(t, 0.002f, 0.15f);
+            const float sq = std::sin(TAU * 120 * t) > 0 ? 0.5f : -0.5f;
+            buzz[i] = lp.run(sq * (0.5f + 0.5f * n.next()), 4500) * env_ad(t, 0.002f, 0.15f);
         }
-        mixin(s, burst(0.5f, 8000, 500, 0.12f, 8), 0.7f);
-        for (float& v : s) v = soft(v * 1.5f);
-        return done(s, 0.9f, 0.05f);
+        mixin(s, buzz, 1.0f);
+        mixin(s, crackle(0.5f, 3500, 90, 0.15f, 15, 0.05f), 0.8f);
+        saturate(s, 1.5f);
+        return done(s, Cat::weapon, 0.5f, 0.05f);
     };
-    m["discharger_over"] = [] { return done(sweep(0.4f, 1200, 90, 0.2f, 0.005f, 0.5f), 0.8f, 0.08f); };
+    m["discharger_over"] = [] {
+        Samples s = sweep(0.4f, 1200, 90, 0.2f, 0.005f, 0.5f);
+        mixin(s, crackle(0.4f, 2500, 40, 0.15f, 16), 0.6f);
+        return done(s, Cat::weapon, -2.0f, 0.08f);
+    };
     m["discharger_charge"] = [] {
         Samples s = make(1.0f);
         float ph = 0;
@@ -247,89 +626,114 @@ void add_sounds(Registry& r) {
             ph += TAU * f / RATE;
             s[i] = (std::sin(ph) + 0.3f * std::sin(2 * ph)) * (0.4f + 0.6f * t) * (1 + 0.2f * std::sin(TAU * 30 * t));
         }
-        return done(s, 0.7f, 0.02f);
+        mixin(s, crackle(1.0f, 3000, 30, 1.0f, 17, 0.3f), 0.3f);
+        return done(s, Cat::weapon, -3.0f, 0.02f);
     };
-    m["rocket"] = [] {
-        Samples s = burst(0.3f, 2500, 600, 0.12f, 9, 0.9f, 0.01f);
-        mixin(s, sweep(0.3f, 140, 60, 0.1f), 0.7f);
-        return done(s, 0.9f, 0.05f);
+    m["rocket"] = [] {  // ignition pop, a rising hiss and a low rumble
+        Samples s = burst(0.03f, 2500, 800, 0.008f, 18, 0.8f, 0.0005f);
+        mixin(s, band(0.45f, 700, 2600, 1.4f, 0.16f, 19, 0.01f), 2.0f);
+        mixin(s, rumble(0.45f, 0.15f, 20, 200), 1.5f);
+        mixin(s, sweep(0.3f, 140, 60, 0.08f), 0.5f);
+        return done(s, Cat::weapon, 0.0f, 0.05f);
     };
-    m["rocket_fly"] = [] { return loop_noise(1.0f, 700, 0.8f, 10, 5, 0.2f); };
-    m["exp_rocket"] = [] { return explosion(1.0f, 1.0f, 11); };
+    m["rocket_fly"] = [] { return done_loop(loop_noise(1.0f, 700, 0.8f, 21, 5, 0.2f), Cat::loop, -2.0f); };
+    m["exp_rocket"] = [] { return done(exp_rocket(), Cat::explosion, 0.0f, 0.05f); };
     m["load_rocket"] = [] {
-        Samples s = ping(0.15f, 900, 0.02f, {1.0f, 2.76f, 5.4f});
-        mixin(s, ping(0.1f, 1300, 0.015f, {1.0f, 2.76f}), 0.8f, 0.05f);
-        return done(s, 0.7f);
+        Samples s = clank(0.15f, 900, 0.03f, 22);
+        mixin(s, clank(0.1f, 1350, 0.02f, 23), 0.8f, 0.05f);
+        return done(s, Cat::weapon, -3.0f);
     };
-    m["bolt"] = [] {
-        Samples s = burst(0.25f, 12000, 2000, 0.02f, 12, 0.7f, 0.0005f);
-        mixin(s, sweep(0.25f, 4000, 1500, 0.08f, 0.001f), 0.5f);
-        mixin(s, sweep(0.12f, 120, 50, 0.04f), 0.9f);
-        return done(s);
+    m["bolt"] = [] {  // a rail crack, a ringing electric whine and a low boom
+        Samples s = crack(0.0015f, 24, 3000);
+        mixin(s, clank(0.3f, 1700, 0.06f, 25), 0.15f);
+        mixin(s, sweep(0.3f, 4000, 1500, 0.08f, 0.001f, 0.3f), 0.35f);
+        mixin(s, sweep(0.25f, 110, 45, 0.06f, 0.002f, 0.4f), 1.0f);
+        mixin(s, burst(0.3f, 1500, 200, 0.06f, 26), 0.8f);
+        return done(s, Cat::weapon);
     };
     m["bolt_hit"] = [] {
-        Samples s = ping(0.2f, 620, 0.06f, {1.0f, 2.32f, 4.25f, 6.63f});
-        mixin(s, burst(0.05f, 8000, 2000, 0.01f, 13), 0.8f);
-        return done(s);
+        Samples s = clank(0.25f, 620, 0.07f, 27);
+        mixin(s, burst(0.05f, 8000, 2000, 0.01f, 28), 1.0f);
+        return done(s, Cat::weapon, -1.5f);
     };
-    m["mine_plant"] = [] {
-        Samples s = ping(0.15f, 320, 0.04f, {1.0f, 2.1f, 3.9f});
-        mixin(s, burst(0.04f, 4000, 800, 0.01f, 14), 0.6f);
-        return done(s, 0.8f);
+    m["mine_plant"] = [] {  // a heavy clunk and a latch
+        Samples s = sweep(0.12f, 180, 90, 0.03f, 0.001f, 0.5f);
+        mixin(s, clank(0.15f, 420, 0.03f, 29), 0.3f);
+        mixin(s, crack(0.0015f, 30, 3000), 0.4f, 0.06f);
+        return done(s, Cat::weapon, -2.0f);
     };
-    m["arm"] = [] { return done(tone_seq({1400, 1400}, 0.06f, 0.015f, 0.1f), 0.6f); };
-    m["mine_exp"] = [] {
-        Samples s = explosion(0.7f, 0.8f, 15);
-        Samples zap = sweep(0.7f, 2000, 80, 0.2f, 0.001f, 0.7f);
-        Noise n(16);
-        for (float& v : zap) v *= 0.6f + 0.4f * n.next();
-        mixin(s, zap, 0.5f);
-        return done(s, 0.95f, 0.05f);
-    };
+    m["arm"] = [] { return done(tone_seq({1400, 1400}, 0.06f, 0.015f, 0.1f), Cat::weapon, -4.0f); };
+    m["mine_exp"] = [] { return done(mine_exp(), Cat::explosion, -0.5f, 0.05f); };
     m["goofire"] = [] {
-        Samples s = burst(0.25f, 1800, 300, 0.07f, 17, 2.5f, 0.002f);
-        mixin(s, sweep(0.2f, 300, 90, 0.06f, 0.002f, 0.5f), 0.6f);
-        return done(s);
+        // Wet: a resonance sliding through vowel-like formants, bubbles.
+        Samples s = make(0.32f);
+        Noise n(31);
+        SVF f;
+        for (size_t i = 0; i < s.size(); ++i) {
+            const float t = t_of(i);
+            const float c = 350 + 900 * std::sin(static_cast<float>(M_PI) * std::min(t / 0.2f, 1.0f));
+            f.run(n.next(), c, 5.0f);
+            s[i] = f.band * env_ad(t, 0.004f, 0.08f);
+        }
+        for (int k = 0; k < 5; ++k)
+            mixin(s, sweep(0.04f, 300 + 200 * hash01(k, 32), 900 + 400 * hash01(k, 33), 0.012f, 0.001f), 0.15f,
+                  0.02f + 0.04f * k);
+        mixin(s, sweep(0.15f, 160, 70, 0.05f, 0.002f, 0.5f), 0.3f);
+        return done(s, Cat::weapon, -1.0f);
     };
-    m["noammo"] = [] { return done(burst(0.04f, 6000, 3000, 0.006f, 18, 2.0f, 0.0005f), 0.6f, 0.005f); };
-    m["disc_shot"] = [] {
-        Samples s = sweep(0.2f, 220, 70, 0.06f, 0.002f, 0.5f);
-        mixin(s, burst(0.1f, 3000, 500, 0.03f, 19), 0.6f);
-        return done(s);
+    m["noammo"] = [] { return done(burst(0.04f, 6000, 3000, 0.006f, 34, 2.0f, 0.0005f), Cat::interface, 0.0f, 0.005f); };
+    m["disc_shot"] = [] {  // a launcher thunk and a spinning whirr
+        Samples s = crack(0.002f, 35, 2000);
+        mixin(s, sweep(0.2f, 220, 100, 0.05f, 0.002f, 0.6f), 1.0f);
+        Samples whirr = band(0.25f, 1800, 1200, 1.5f, 0.08f, 36, 0.01f);
+        for (size_t i = 0; i < whirr.size(); ++i) whirr[i] *= 0.5f + 0.5f * std::sin(TAU * 45 * t_of(i));
+        mixin(s, whirr, 1.5f);
+        return done(s, Cat::weapon);
     };
     m["disc_fly"] = [] {
         const size_t n = RATE / 2;
         Samples s(n + RATE / 10, 0.0f);
         for (size_t i = 0; i < s.size(); ++i) {
             const float t = t_of(i);
-            s[i] = std::sin(TAU * 180 * t) * (0.6f + 0.4f * std::sin(TAU * 16 * t)) + 0.3f * std::sin(TAU * 362 * t);
+            s[i] = std::sin(TAU * 180 * t) * (0.6f + 0.4f * std::sin(TAU * 16 * t)) + 0.3f * std::sin(TAU * 362 * t) +
+                   0.15f * std::sin(TAU * 1086 * t) * std::sin(TAU * 16 * t);
         }
         make_loop(s, n);
-        finish(s, 0.6f, 0.0f, 0.0f);
-        return s;
+        return done_loop(s, Cat::loop, -2.0f);
     };
     m["disc_bounce"] = [] {
-        Samples s = ping(0.1f, 780, 0.03f, {1.0f, 2.45f, 3.9f, 5.2f});
-        mixin(s, burst(0.03f, 7000, 2000, 0.006f, 20), 0.6f);
-        return done(s, 0.8f);
+        Samples s = clank(0.12f, 780, 0.03f, 37);
+        mixin(s, crack(0.0015f, 38, 3000), 0.5f);
+        return done(s, Cat::weapon, -1.5f);
     };
-    m["disc_exp"] = [] { return explosion(0.6f, 0.9f, 21); };
-    m["sling"] = [] { return done(sweep(0.3f, 400, 2600, 0.12f, 0.03f, 0.2f), 0.7f, 0.05f); };
-    m["exp_sling"] = [] {
-        Samples s = explosion(1.2f, 1.2f, 22);
-        // Shimmer: detuned high partials beating over the blast.
-        Samples sh = make(1.2f);
-        for (size_t i = 0; i < sh.size(); ++i) {
+    m["disc_exp"] = [] { return done(disc_exp(), Cat::explosion, 0.5f, 0.05f); };
+    m["sling"] = [] {  // a stretched twang: rising FM tone over a rising whoosh
+        Samples s = make(0.35f);
+        float ph = 0;
+        for (size_t i = 0; i < s.size(); ++i) {
             const float t = t_of(i);
-            sh[i] = (std::sin(TAU * 1500 * t) + std::sin(TAU * 1507 * t) + std::sin(TAU * 2250 * t)) * env_ad(t, 0.01f, 0.35f);
+            const float f = 300 * std::pow(6.0f, t / 0.35f);
+            ph += TAU * f / RATE;
+            s[i] = std::sin(ph + 1.2f * std::sin(2 * ph) * std::exp(-t / 0.1f)) * env_ad(t, 0.02f, 0.12f);
         }
-        mixin(s, sh, 0.25f);
-        return done(s, 0.95f, 0.1f);
+        mixin(s, band(0.35f, 500, 3000, 2.0f, 0.14f, 39, 0.03f), 1.5f);
+        mixin(s, crack(0.002f, 40, 1500), 0.4f);
+        return done(s, Cat::weapon, -0.5f, 0.05f);
     };
+    m["exp_sling"] = [] { return done(exp_sling(), Cat::explosion, -0.5f, 0.1f); };
     m["exp_sling_small"] = [] {
-        Samples s = burst(0.4f, 6000, 400, 0.1f, 23, 1.2f);
-        mixin(s, sweep(0.4f, 1200, 200, 0.1f, 0.002f), 0.4f);
-        return done(s, 0.85f, 0.04f);
+        Samples s = crack(0.003f, 41, 1500);
+        Samples body = make(0.4f);
+        Noise n(42);
+        SVF f;
+        for (size_t i = 0; i < body.size(); ++i) {
+            const float t = t_of(i);
+            f.run(n.next(), 2800 * std::exp(-t / 0.08f) + 200, 3.5f);
+            body[i] = (f.low + f.band) * env_ad(t, 0.002f, 0.1f);
+        }
+        mixin(s, body, 1.0f);
+        mixin(s, sweep(0.3f, 120, 50, 0.07f), 0.5f);
+        return done(s, Cat::weapon, 0.0f, 0.04f);
     };
     for (int i = 0; i < 8; ++i) {
         const std::string n = std::to_string(i);
@@ -337,15 +741,17 @@ void add_sounds(Registry& r) {
         m["exhaust" + n] = [i] { return exhaust(i); };
         m["boost" + n] = [i] { return boost(i); };
     }
-    m["down"] = [] {
-        Samples s = glide(0.8f, 90, 90 * 0.35f, {1.0f, 0.5f, 0.33f, 0.25f, 0.2f});
+    m["down"] = [] {  // the drive spinning down: hum and whine glide together
+        Samples s = glide(0.8f, 90, 90 * 0.35f, {1.0f, 0.5f, 0.33f, 0.25f, 0.2f, 0.15f, 0.1f});
+        Samples whine = glide(0.8f, 1300, 1300 * 0.3f, {0.25f, 0.08f});
+        mixin(s, whine);
         for (size_t i = 0; i < s.size(); ++i) s[i] *= 1 - t_of(i) / 0.8f;
-        return done(s, 0.7f, 0.05f);
+        return done(s, Cat::loop, 0.0f, 0.05f);
     };
     m["grind"] = [] {
         const size_t n = RATE;
         Samples s(n + RATE / 8, 0.0f);
-        Noise nz(24);
+        Noise nz(43);
         SVF f1, f2;
         OnePole lp;
         for (size_t i = 0; i < s.size(); ++i) {
@@ -357,48 +763,44 @@ void add_sounds(Registry& r) {
             s[i] = lp.run((f1.band + 0.6f * f2.band) * rough, 6000);
         }
         make_loop(s, n);
-        finish(s, 0.6f, 0.0f, 0.0f);
-        return s;
+        return done_loop(s, Cat::loop, -1.0f);
     };
-    m["bounce"] = [] {
+    m["bounce"] = [] {  // the hull hitting a wall: thud and clank
         Samples s = sweep(0.15f, 140, 60, 0.04f, 0.001f, 0.3f);
-        mixin(s, ping(0.15f, 420, 0.035f, {1.0f, 2.3f, 3.7f}), 0.5f);
-        mixin(s, burst(0.05f, 3000, 600, 0.012f, 25), 0.6f);
-        return done(s);
+        mixin(s, clank(0.15f, 300, 0.04f, 44), 0.2f);
+        mixin(s, burst(0.05f, 3000, 600, 0.012f, 45), 0.6f);
+        return done(s, Cat::weapon, -1.0f);
     };
-    m["exp_player"] = [] {
-        Samples s = explosion(1.5f, 1.3f, 26);
-        // Debris: metallic pings scattered through the tail.
-        for (int k = 0; k < 6; ++k) {
-            const float at = 0.15f + k * 0.17f + 0.05f * hash01(k, 27);
-            mixin(s, ping(0.25f, 500 + 700 * hash01(k, 28), 0.05f, {1.0f, 2.4f, 4.1f}), 0.25f, at);
-        }
-        return done(s, 0.95f, 0.1f);
-    };
+    m["exp_player"] = [] { return done(exp_player(), Cat::explosion, 0.5f, 0.1f); };
+    // --- Interface and cues ---
     m["spawn"] = [] {
-        Samples s = make(0.8f);
-        for (size_t i = 0; i < s.size(); ++i) {
+        // A rising whoosh into a shimmering chord and a chime on arrival.
+        Samples s = band(0.8f, 400, 3500, 1.5f, 0.1f, 46, 0.35f);
+        Samples pad = make(0.8f);
+        for (size_t i = 0; i < pad.size(); ++i) {
             const float t = t_of(i);
             const float e = env_ad(t, 0.3f, 0.2f);
-            s[i] = e * (std::sin(TAU * (400 + 600 * t) * t) + 0.5f * std::sin(TAU * (803 + 1200 * t) * t) +
-                        0.3f * std::sin(TAU * 1210 * t) * std::sin(TAU * 11 * t));
+            const float rise = 1 + 0.5f * std::min(t / 0.35f, 1.0f);
+            pad[i] = e * (std::sin(TAU * 330 * rise * t) + 0.6f * std::sin(TAU * 495 * 1.003f * rise * t) +
+                          0.4f * std::sin(TAU * 660 * rise * t) * (0.7f + 0.3f * std::sin(TAU * 11 * t)));
         }
-        return done(s, 0.7f, 0.1f);
+        mixin(s, pad, 0.4f);
+        mixin(s, ping(0.45f, 1480, 0.12f, {1.0f, 2.0f, 3.0f}), 0.25f, 0.32f);
+        return done(s, Cat::interface, 1.0f, 0.1f);
     };
-    m["hit_indicator"] = [] { return done(sweep(0.04f, 2600, 2400, 0.01f, 0.0005f), 0.6f, 0.005f); };
-    m["pickup"] = [] { return done(tone_seq({660, 880, 1320}, 0.055f, 0.03f), 0.7f, 0.02f); };
-    m["heal"] = [] {
-        // A soft hum drifting down over four seconds, so a start offset is audible.
-        Samples s = glide(4.0f, 440, 330, {1.0f, 0.4f, 0.2f});
-        for (size_t i = 0; i < s.size(); ++i) s[i] *= 0.8f + 0.2f * std::sin(TAU * 5 * t_of(i));
-        finish(s, 0.5f, 0.02f, 0.02f);
-        return s;
+    m["hit_indicator"] = [] { return done(sweep(0.04f, 2600, 2400, 0.01f, 0.0005f), Cat::interface, -1.0f, 0.005f); };
+    m["pickup"] = [] {  // a bright rising arpeggio and a sparkle of high pings
+        Samples s = tone_seq({660, 880, 1320}, 0.055f, 0.03f);
+        for (int k = 0; k < 3; ++k)
+            mixin(s, ping(0.12f, 2640 + 880 * k, 0.025f, {1.0f, 2.0f}), 0.2f, 0.08f + 0.05f * k);
+        return done(s, Cat::interface, 0.0f, 0.02f);
     };
-    m["depleted"] = [] { return done(tone_seq({880, 587}, 0.15f, 0.06f, 0.2f), 0.6f, 0.05f); };
-    m["click"] = [] { return done(ping(0.04f, 2200, 0.006f, {1.0f, 2.7f}), 0.6f, 0.005f); };
-    m["click_back"] = [] { return done(ping(0.04f, 1400, 0.007f, {1.0f, 2.7f}), 0.6f, 0.005f); };
-    m["hover"] = [] { return done(sweep(0.025f, 1800, 2200, 0.008f, 0.001f), 0.35f, 0.005f); };
-    m["msg"] = [] { return done(tone_seq({1047, 1568}, 0.06f, 0.04f, 0.1f), 0.6f, 0.02f); };
+    m["heal"] = [] { return done_loop(endless_fall(4.0f), Cat::loop, -2.0f); };
+    m["depleted"] = [] { return done(tone_seq({880, 587}, 0.15f, 0.06f, 0.2f), Cat::interface, 0.0f, 0.05f); };
+    m["click"] = [] { return done(ping(0.04f, 2200, 0.006f, {1.0f, 2.7f}), Cat::interface, -2.0f, 0.005f); };
+    m["click_back"] = [] { return done(ping(0.04f, 1400, 0.007f, {1.0f, 2.7f}), Cat::interface, -2.0f, 0.005f); };
+    m["hover"] = [] { return done(sweep(0.025f, 1800, 2200, 0.008f, 0.001f), Cat::interface, -5.0f, 0.005f); };
+    m["msg"] = [] { return done(tone_seq({1047, 1568}, 0.06f, 0.04f, 0.1f), Cat::interface, 0.0f, 0.02f); };
 }
 
 }  // namespace assetgen
