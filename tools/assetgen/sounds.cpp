@@ -359,7 +359,9 @@ Samples engine(int model) {
                 v += 0.3f * std::sin(TAU * (f * 4 + 2) * t + 0.5f * index * mod);
                 v += 0.18f * std::sin(TAU * (f * 7 + 3) * t) * (0.5f + 0.5f * std::sin(TAU * 2 * t));
                 b.run(v + 0.3f * nz.next(), 700 + 500 * std::sin(TAU * (second ? 1 : 2) * t), 4.0f);
-                v = 0.6f * v + 0.5f * b.band;
+                // The hive whine: two high partials beating seven times a second.
+                const float whine = std::sin(TAU * (f * 12 + 5) * t) + std::sin(TAU * (f * 12 + 12) * t);
+                v = 0.6f * v + 0.5f * b.band + 0.12f * whine * (0.6f + 0.4f * std::sin(TAU * 3 * t));
                 break;
             }
         }
@@ -376,6 +378,8 @@ Samples exhaust(int model) {
     Samples s(n + RATE / 8, 0.0f);
     Noise nz(400 + model);
     SVF f, g;
+    OnePole pop_filter;
+    float pop = 0;
     const float centre = 380 + (model % 2) * 60;
     for (size_t i = 0; i < s.size(); ++i) {
         const float t = t_of(i);
@@ -397,8 +401,10 @@ Samples exhaust(int model) {
             case Faction::royal: {  // crackling roar
                 f.run(nz.next(), centre * 1.8f, 0.7f);
                 g.run(f.low, centre * 0.9f, 0.9f);
-                const float pop = nz.next() > 0.995f ? 4.0f : 1.0f;
-                v = (g.low + 0.5f * g.band) * pop;
+                // Pops: short swells of a couple of milliseconds, not clicks.
+                if (nz.next() > 0.996f) pop = 1.0f;
+                pop *= 0.985f;
+                v = (g.low + 0.5f * g.band) * (1 + 2.5f * pop_filter.run(pop, 600));
                 break;
             }
             case Faction::xi: {  // bubbling
@@ -447,7 +453,7 @@ Samples boost(int model) {
                 ph += TAU * f / RATE;
                 s[i] = std::sin(ph + 2.5f * std::sin(ph * 1.5f) * std::sin(TAU * 9 * t)) * env_ad(t, 0.01f, 0.22f);
             }
-            mixin(s, band(0.6f, 900, 2400, 3.0f, 0.15f, 570 + model, 0.01f), 1.5f);
+            mixin(s, band(0.8f, 900, 2400, 3.0f, 0.15f, 570 + model, 0.01f), 1.5f);
             break;
         }
     }
