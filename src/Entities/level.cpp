@@ -43,13 +43,6 @@ int to_int(float v) {
     return static_cast<int>(v);
 }
 
-// Level names reach paths: no folder separators, no control characters.
-bool fit_for_path(const std::string& name) {
-    for (unsigned char c : name)
-        if (c == '/' || c == '\\' || c < 0x20 || c == 0x7f) return false;
-    return true;
-}
-
 // One open level or object file with its fault report.
 class file_reader {
 public:
@@ -100,10 +93,17 @@ const s_color white{1.0f, 1.0f, 1.0f, 1.0f};
 
 }  // namespace
 
+bool level_name_fit(const std::string& name) {
+    if (name.empty()) return false;
+    for (unsigned char c : name)
+        if (c == '/' || c == '\\' || c < 0x20 || c == 0x7f) return false;
+    return true;
+}
+
 int CLevel::load(std::string level_name) {
     unload();
     notes = load_notes();
-    if (!fit_for_path(level_name)) return -1;
+    if (!level_name_fit(level_name)) return -1;
     file_reader f("levels/" + level_name + ".lev");
     if (!f.is_open()) return -1;
     name = level_name;
@@ -183,7 +183,7 @@ int CLevel::load(std::string level_name) {
 }
 
 void CLevel::get_info(std::string level_name) {
-    if (!fit_for_path(level_name)) return;
+    if (!level_name_fit(level_name)) return;
     file_reader f("levels/" + level_name + ".lev");
     if (!f.is_open()) return;
     f.label();

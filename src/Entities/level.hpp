@@ -23,6 +23,10 @@
 class CPlayer;
 class CPickup;
 
+// A level name that may become the path levels/<name>.lev: not empty, no
+// folder separators, no control characters.
+bool level_name_fit(const std::string& name);
+
 class CLevel {
 public:
     float width = 0.0f;   // size in world units

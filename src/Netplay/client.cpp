@@ -1,14 +1,348 @@
+// Joining a hosted match: the client host and its thread, the handshake, and
+// the host's messages that are applied as they arrive (the timed ones are
+// queued for the logic step).
+#include <algorithm>
+#include <cstdio>
 #include <string>
+#include <system_error>
+#include <thread>
 
+#include "Entities/level.hpp"
+#include "Entities/player.hpp"
+#include "Entities/weapon.hpp"
+#include "Netplay/net_internal.hpp"
 #include "Netplay/netplay.hpp"
+#include "global.hpp"
 
 namespace CNetplay {
 
-// Seams: joining a hosted match and the processing of timed actions come
-// with network joining.
-void initClient(std::string) {}
-void stopClient() {}
-void clientActions() {}
-void processIncomingActions() {}
+namespace {
+
+using lock_t = std::unique_lock<std::recursive_mutex>;
+
+// The host's welcome was accepted; until then only it and a clock reply count.
+bool welcome_taken = false;
+// The client thread stopped the network itself and frees the host on its way out.
+bool stopped_by_thread = false;
+
+bool on_client_thread() { return net_thread.joinable() && net_thread.get_id() == std::this_thread::get_id(); }
+
+// Frees the client host and shuts ENet down. Holding net_lock.
+void destroy_client_host() {
+    if (client == nullptr) return;
+    enet_host_destroy(client);
+    client = nullptr;
+    peer = nullptr;
+    enet_deinitialize();
+}
+
+// The network ends under the player's feet: the info screen says why.
+void leave_match(global::enum_info why) {
+    stopClient();
+    global::game_state = global::OFF;
+    global::menu_state = global::INFO;
+    global::info_state = why;
+    global::level.need_quit = true;
+}
+
+// The match clock from a message.
+void set_clock(int ticks, int seconds) {
+    global::level.time_ticks = static_cast<uint8_t>(ticks);
+    global::level.time_seconds = static_cast<uint16_t>(seconds);
+}
+
+// The level the host names is loaded by the next logic step. A name that
+// cannot be a file name stays as it is: its load fails like a missing
+// level's, with one line, and is retried.
+void request_level(const std::string& name) {
+    if (!level_name_fit(name)) std::printf("The host named a level that cannot be a file name: '%s'\n", name.c_str());
+    global::level.name = name;
+    global::level.need_resetting = true;
+}
+
+// A new ship of another player in slot s. The ship a refilled slot held
+// before is freed by the next figure pass, which no longer finds it there.
+CPlayer* new_ship(int s, const std::string& name, int model) {
+    auto* p = new CPlayer(name, model);
+    p->network_id = s;
+    CPlayerWrap& w = global::players[s];
+    w.player = p;
+    w.active = true;
+    w.past_positions.clear();
+    return p;
+}
+
+void give_weapons(CPlayer* p, int primary, int secondary) {
+    p->primary = global::weapons_pri[primary];
+    p->secondary = global::weapons_sec[secondary];
+}
+
+void welcome(const CNetMessage& m) {
+    if (welcome_taken) {
+        std::printf("Ignored a second welcome from the host.\n");
+        return;
+    }
+    if (m.slot < 1 || m.slot >= global::player_slots) {
+        std::printf("Ignored a welcome into slot %d.\n", m.slot);
+        return;
+    }
+    welcome_taken = true;
+    clear_queues();
+    player_id = m.slot;
+    CPlayer* own = new_ship(m.slot, global::options.name, std::clamp(global::options.model, 0, 7));
+    global::local_players[0] = own;
+    std::printf("Assigned id %d\n", m.slot);
+    set_clock(m.ticks, m.seconds);
+    request_level(m.name);
+    global::frag_limit = m.frag_limit;
+    if (peer != nullptr) enet_peer_ping(peer);
+    syncClock();
+    sendName();
+    for (const CRosterEntry& e : m.roster) {
+        if (e.slot == player_id) continue;
+        give_weapons(new_ship(e.slot, e.name, e.model), e.primary, e.secondary);
+    }
+    global::game_state = global::AWAITING_LEVEL;
+}
+
+void clock_reply(const CNetMessage& m) {
+    const int v = m.seconds * 100 + m.ticks + std::max(send_time, 0) / 2;
+    set_clock(v % 100, std::min(v / 100, 65535));
+    clock_out_of_sync = false;
+    send_time = -1;
+}
+
+void pickups(const CNetMessage& m) {
+    const std::size_t n = std::min(m.timers.size(), global::level.pickups.size());
+    for (std::size_t i = 0; i < n; ++i) {
+        CPickup* p = global::level.pickups[i];
+        p->spawn_timer = m.timers[i];
+        p->visible = !(p->pickup_type == global::AMMO && p->spawn_timer < p->respawn_max);
+    }
+}
+
+// One event of the client host. Holding net_lock.
+void handle(ENetEvent& ev) {
+    switch (ev.type) {
+    case ENET_EVENT_TYPE_CONNECT: {
+        char ip[64] = "?";
+        enet_address_get_host_ip(&ev.peer->address, ip, sizeof ip);
+        std::printf("Connected to server %s:%u\n", ip, static_cast<unsigned>(ev.peer->address.port));
+        peer = ev.peer;
+        break;
+    }
+    case ENET_EVENT_TYPE_DISCONNECT:
+        std::printf("Server disconnected!\n");
+        global::message_log.add("Server disconnected!");
+        leave_match(global::DISCONNECTED);
+        break;
+    case ENET_EVENT_TYPE_RECEIVE:
+        if (ev.channelID == 0)
+            clientReceive(ev.packet->data, ev.packet->dataLength);
+        else
+            std::printf("Dropped a message of the host on channel %u.\n", static_cast<unsigned>(ev.channelID));
+        enet_packet_destroy(ev.packet);
+        break;
+    default:
+        break;
+    }
+}
+
+void client_loop(ENetHost* host) {
+    bool more = false;  // events were left for the next turn
+    while (net_up) {
+        if (!more) {
+            enet_uint32 condition = ENET_SOCKET_WAIT_RECEIVE;
+            enet_socket_wait(host->socket, &condition, wait_ms);
+        }
+        lock_t lock(net_lock, std::defer_lock);
+        if (!take_lock(lock)) break;
+        if (!net_up) break;
+        if (peer != nullptr) last_ping = static_cast<int>(peer->roundTripTime);
+        ENetEvent ev;
+        int n = 0;
+        while (n < events_per_turn && net_up && enet_host_service(host, &ev, 0) > 0) {
+            ++n;
+            handle(ev);
+        }
+        more = n == events_per_turn;
+        if (!net_up && stopped_by_thread) {
+            // Stopped by an event of this turn: the host goes with the thread.
+            destroy_client_host();
+            stopped_by_thread = false;
+        }
+    }
+    thread_ended = true;
+}
+
+}  // namespace
+
+bool welcomed() {
+    std::lock_guard<std::recursive_mutex> lock(net_lock);
+    return welcome_taken;
+}
+
+void initClient(std::string ip) {
+    // A network thread of an earlier match: one that ended by itself is
+    // joined, one that still runs is stopped first.
+    if (player_is_host || server != nullptr) stopServer();
+    stopClient();
+    end_network_thread();
+    {
+        std::lock_guard<std::recursive_mutex> lock(net_lock);
+        destroy_client_host();
+        clear_queues();
+        player_is_host = false;
+        welcome_taken = false;
+        stopped_by_thread = false;
+        player_id = 0;
+        last_ping = 0;
+        clock_out_of_sync = false;
+        send_time = -1;
+    }
+
+    if (enet_initialize() != 0) std::printf("An error occurred while initializing ENet.\n");
+    ENetHost* host = enet_host_create(nullptr, 1, 2, 0, 0);
+    if (host == nullptr) {
+        std::printf("An error occurred while trying to create an ENet client host.\n");
+        enet_deinitialize();
+        return;
+    }
+    ENetAddress to{};
+    if (enet_address_set_host(&to, ip.c_str()) != 0) {
+        std::printf("Could not find the host '%s'.\n", ip.c_str());
+        enet_host_destroy(host);
+        enet_deinitialize();
+        std::lock_guard<std::recursive_mutex> lock(net_lock);
+        global::menu_state = global::INFO;
+        global::info_state = global::DISCONNECTED;
+        return;
+    }
+    to.port = static_cast<enet_uint16>(host_port);
+    ENetPeer* p = enet_host_connect(host, &to, 2, 0);
+    if (p == nullptr) {
+        std::printf("No available peers for initiating an ENet connection.\n");
+        enet_host_destroy(host);
+        enet_deinitialize();
+        return;
+    }
+
+    std::lock_guard<std::recursive_mutex> lock(net_lock);
+    client = host;
+    peer = p;
+    net_up = true;
+    thread_ended = false;
+    try {
+        net_thread = std::thread(client_loop, client);
+    } catch (const std::system_error& e) {
+        std::printf("Could not start the network thread: %s\n", e.what());
+        net_up = false;
+        thread_ended = true;
+        destroy_client_host();
+    }
+}
+
+void stopClient() {
+    lock_t lock(net_lock);
+    if (player_is_host) return;
+    if (on_client_thread()) {
+        // The thread leaves its loop and frees the host on its way out.
+        if (net_up) stopped_by_thread = true;
+        net_up = false;
+        return;
+    }
+    end_network_thread();
+    destroy_client_host();
+}
+
+void sendName() {
+    std::lock_guard<std::recursive_mutex> lock(net_lock);
+    CPlayer* own = global::local_players[0];
+    if (!net_up || player_is_host || own == nullptr) return;
+    CNetMessage m;
+    m.type = NET_PLAYER_INFO;
+    m.slot = player_id;
+    m.name = own->name;
+    m.model = own->model;
+    m.primary = own->primary.weapon_type;
+    m.secondary = own->secondary.weapon_type;
+    CNetWriter w;
+    encode(m, w);
+    send_to_host(w);
+}
+
+void syncClock() {
+    std::lock_guard<std::recursive_mutex> lock(net_lock);
+    if (!net_up || player_is_host) return;
+    CNetMessage m;
+    m.type = NET_CLOCK;
+    CNetWriter w;
+    encode(m, w);
+    send_to_host(w);
+    send_time = 0;
+}
+
+void clientReceive(const enet_uint8* data, std::size_t length) {
+    std::lock_guard<std::recursive_mutex> lock(net_lock);
+    CNetMessage m;
+    if (const char* why = decode(data, length, true, m)) {
+        std::printf("Dropped a message of the host (type %d): %s.\n", length > 0 ? data[0] : -1, why);
+        return;
+    }
+    if (!welcome_taken && m.type != NET_WELCOME && m.type != NET_CLOCK) {
+        std::printf("Ignored a message of type %d before the welcome.\n", m.type);
+        return;
+    }
+    // Messages about the own slot come only as states, echoes and texts:
+    // the own ship is made by the welcome and goes with the match.
+    const bool own = m.slot == player_id;
+    CPlayer* ship = ship_of(m.slot);
+    switch (m.type) {
+    case NET_WELCOME: welcome(m); break;
+    case NET_CLOCK: clock_reply(m); break;
+    case NET_CLOCK_OUT_OF_SYNC: clock_out_of_sync = true; break;
+    case NET_LEVEL_CHANGE:
+        clear_queues();
+        set_clock(m.ticks, m.seconds);
+        request_level(m.name);
+        if (peer != nullptr) enet_peer_ping(peer);
+        syncClock();
+        break;
+    case NET_WINNER:
+        if (ship != nullptr) global::level.set_winner(ship);
+        break;
+    case NET_KICKED: leave_match(global::KICKED); break;
+    case NET_NEW_PLAYER:
+        if (!own) new_ship(m.slot, "Player", m.model);
+        break;
+    case NET_PLAYER_INFO:
+        if (own || ship == nullptr) break;
+        ship->name = m.name;
+        ship->model = m.model;
+        give_weapons(ship, m.primary, m.secondary);
+        break;
+    case NET_PLAYER_LEFT:
+        if (!own) global::players[m.slot].active = false;
+        break;
+    case NET_FRAG_LIMIT: global::frag_limit = m.frag_limit; break;
+    case NET_PERSONAL_MSG:
+        if (CPlayer* mine = ship_of(player_id)) mine->receive_msg(m.text);
+        break;
+    case NET_CHAT:
+        global::message_log.add(m.text);
+        if (m.text.compare(0, 14, "#(000,255,255)") == 0) global::mixer.play_global("msg", 0.5f, 1.0f);
+        break;
+    case NET_LOADOUT:
+        if (ship != nullptr) give_weapons(ship, m.primary, m.secondary);
+        break;
+    case NET_PICKUPS: pickups(m); break;
+    case NET_SYNC: syncRead(m); break;
+    case NET_INPUT: actionRead(m); break;
+    case NET_SHOT: shotRead(m); break;
+    case NET_HITSCAN: hitscanRead(m); break;
+    case NET_SPAWN: spawnRead(m); break;
+    default: std::printf("Dropped a message of the host: type %d is not for a client.\n", m.type); break;
+    }
+}
 
 }  // namespace CNetplay

@@ -2,6 +2,7 @@
 // Helpers shared by the network sources: slots, the match clock and the
 // sending of one built message.
 
+#include <mutex>
 #include <thread>
 
 #include "Netplay/wire.hpp"
@@ -44,5 +45,18 @@ void send_to_host(const CNetWriter& w);
 
 // Empties both action queues, deleting what they hold.
 void clear_queues();
+// Host: the next processIncomingActions runs the periodic work whatever the
+// clock shows (a new match).
+void restart_periodic_clock();
+
+// The network thread's turn: takes net_lock in short attempts until it has
+// it or the network stops (false then). Plain attempts with a pause between
+// them rather than a timed lock: the thread sanitizer does not follow the
+// timed lock of the C library.
+bool take_lock(std::unique_lock<std::recursive_mutex>& lock);
+// How long a network thread waits for traffic without the lock, and how
+// many events it handles before it lets the main thread have the lock.
+inline constexpr int wait_ms = 50;
+inline constexpr int events_per_turn = 64;
 
 }  // namespace CNetplay

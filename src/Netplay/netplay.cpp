@@ -43,6 +43,14 @@ void end_network_thread() {
     if (net_thread.joinable() && net_thread.get_id() != std::this_thread::get_id()) net_thread.join();
 }
 
+bool take_lock(std::unique_lock<std::recursive_mutex>& lock) {
+    constexpr auto retry = std::chrono::microseconds(100);
+    wants_lock = true;
+    while (net_up && !lock.try_lock()) std::this_thread::sleep_for(retry);
+    wants_lock = false;
+    return lock.owns_lock();
+}
+
 void reap_network_thread() {
     if (net_thread.joinable() && net_thread.get_id() != std::this_thread::get_id() && thread_ended.load())
         net_thread.join();
@@ -155,6 +163,9 @@ void inputSend(int who) {
     CNetworkAction& a = m.act;
     a.num = who;
     a.flags = static_cast<uint16_t>(control_bits(*ship) | (ship->idle ? BIT_IDLE : 0));
+    // Held fire asks a waiting ship back only once its countdown is over.
+    if (!player_is_host && (ship->destroyed || ship->waiting_for_spawn) && ship->counter > 0)
+        a.flags = static_cast<uint16_t>(a.flags & ~BIT_PRIMARY);
     a.left_tap = ship->left_tap;
     a.right_tap = ship->right_tap;
     a.boost_cooldown = ship->boost_cooldown;

@@ -127,6 +127,16 @@ void processIncomingActions();
 void initClient(std::string ip);
 // Ends a joined match's network; nothing while hosting or down.
 void stopClient();
+// Client: this player's slot, name, ship and weapons to the host.
+void sendName();
+// Client: asks the host for its match clock; the reply sets ours.
+void syncClock();
+// Client: handles one packet from the host (checked, dropped with one line
+// when bad; before the welcome only the welcome and a clock reply count).
+// Used by the client thread.
+void clientReceive(const enet_uint8* data, std::size_t length);
+// Client: the host's welcome has been accepted since the last initClient.
+bool welcomed();
 // Client, main thread, once per logic step: applies the host's actions that
 // are due and keeps the match clock in step.
 void clientActions();

@@ -22,12 +22,6 @@ namespace {
 
 using lock_t = std::unique_lock<std::recursive_mutex>;
 
-// How long the server thread waits for traffic without the lock, how often
-// it tries the lock while it waits for it, and how many events it handles
-// before it lets the main thread have the lock again.
-constexpr int wait_ms = 50;
-constexpr auto lock_retry = std::chrono::microseconds(100);
-constexpr int events_per_turn = 64;
 
 // A bot's ship for a slot, at the chosen skill level with a drawn loadout.
 CPlayer* create_bot(const std::string& name, int model) { return new CBot(name, model); }
@@ -127,16 +121,6 @@ void handle(ENetEvent& ev) {
     }
 }
 
-// Takes net_lock in short attempts until it has it or the network stops.
-// (Plain attempts with a pause between them rather than a timed lock: the
-// thread sanitizer does not follow the timed lock of the C library.)
-bool take_lock(lock_t& lock) {
-    wants_lock = true;
-    while (net_up && !lock.try_lock()) std::this_thread::sleep_for(lock_retry);
-    wants_lock = false;
-    return lock.owns_lock();
-}
-
 void server_loop(ENetHost* host) {
     bool more = false;  // events were left for the next turn
     while (net_up) {
@@ -167,10 +151,44 @@ void server_loop(ENetHost* host) {
 
 // --- Outgoing queue ------------------------------------------------------------------
 
-// Seam: the host's action processing sends the echoes of applied inputs,
-// shots and rays and the clock notices queued on global::outgoing_actions.
-// Until it exists nothing is queued there, and nothing is sent.
-void processOutgoingActions() {}
+void processOutgoingActions() {
+    std::lock_guard<std::recursive_mutex> lock(net_lock);
+    if (!net_up) return;
+    while (!global::outgoing_actions.empty()) {
+        CNetworkAction* a = global::outgoing_actions.front();
+        global::outgoing_actions.pop_front();
+        CNetMessage m;
+        m.host_form = true;
+        m.act = *a;
+        bool send = true;
+        switch (a->action_type) {
+        case global::INPUT_ACTION:
+            m.type = NET_INPUT;  // the client's stamp: the state belongs to it
+            break;
+        case global::REGULAR_SHOT:
+        case global::HITSCAN_SHOT_POSITION:
+        case global::HITSCAN_SHOT_PLAYER:
+            // Shots carry the host's clock at sending.
+            m.type = a->action_type == global::REGULAR_SHOT ? NET_SHOT : NET_HITSCAN;
+            m.act.ticks = global::level.time_ticks;
+            m.act.seconds = static_cast<int16_t>(global::level.time_seconds);
+            break;
+        case NET_CLOCK_OUT_OF_SYNC:
+            serverSend(a->num, NET_CLOCK_OUT_OF_SYNC);
+            send = false;
+            break;
+        default:
+            send = false;
+            break;
+        }
+        if (send) {
+            CNetWriter w;
+            encode(m, w);
+            broadcast(w, -1);
+        }
+        delete a;
+    }
+}
 
 // --- Start and stop ----------------------------------------------------------------------
 
@@ -187,6 +205,7 @@ void initServer() {
 
     std::lock_guard<std::recursive_mutex> lock(net_lock);
     clear_queues();
+    restart_periodic_clock();
     server = host;
     player_is_host = true;
     if (server != nullptr) {

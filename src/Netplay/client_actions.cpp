@@ -1,0 +1,124 @@
+// A joined instance's processing of the host's timed actions: the host's
+// view of every ship, shots and rays of other players, respawns and the
+// periodic state; and the watch over the match clock.
+#include <cstdio>
+
+#include "Entities/level.hpp"
+#include "Entities/player.hpp"
+#include "Netplay/net_internal.hpp"
+#include "Netplay/netplay.hpp"
+#include "global.hpp"
+
+namespace CNetplay {
+
+namespace {
+
+constexpr int max_age = 100;
+
+// The host's state of a ship `age` steps ago, brought to the present.
+void set_motion(CPlayer* ship, const CNetworkAction& a, int age, bool own) {
+    ship->pos = CVector(a.pos.x, a.pos.y);
+    ship->vel = CVector(a.vel.x, a.vel.y);
+    ship->set_ang_pos(a.ang_pos);
+    ship->set_ang_vel(a.ang_vel);
+    ship->advance(age, own);
+}
+
+void apply_input(const CNetworkAction& a, int age, CPlayer* ship) {
+    const bool own = a.num == player_id;
+    if (own) {
+        // The answer to the own input took longer than twice the round trip.
+        if ((last_ping * 2) / 10 < age) clock_out_of_sync = true;
+    } else {
+        ship->left = (a.flags & BIT_LEFT) != 0;
+        ship->right = (a.flags & BIT_RIGHT) != 0;
+        ship->handbrake = (a.flags & BIT_HANDBRAKE) != 0;
+        ship->forward = (a.flags & BIT_FORWARD) != 0;
+        ship->idle = (a.flags & BIT_IDLE) != 0;
+        if (ship->primary.weapon_type == global::CHARGER) ship->attacking_primary = (a.flags & BIT_PRIMARY) != 0;
+        ship->left_tap = a.left_tap;
+        ship->right_tap = a.right_tap;
+        ship->boost_cooldown = a.boost_cooldown;
+    }
+    set_motion(ship, a, age, own);
+}
+
+// The weapon an action names, or null (with one line) when it is not of
+// the kind the action says.
+CWeapon* weapon_of(const CNetworkAction& a, CPlayer* ship, bool ray) {
+    CWeapon& w = a.primary == 1 ? ship->primary : ship->secondary;
+    if ((w.bullet_type == global::HITSCAN) != ray) {
+        std::printf("Dropped a %s of slot %d: its weapon fires %s.\n", ray ? "ray" : "shot", a.num,
+                    ray ? "no rays" : "rays");
+        return nullptr;
+    }
+    return &w;
+}
+
+void apply_ray(const CNetworkAction& a, CPlayer* ship) {
+    CPlayer* target = nullptr;
+    if (a.action_type == global::HITSCAN_SHOT_PLAYER) {
+        target = ship_of(a.target);
+        if (target == nullptr || !global::players[a.target].active) return;
+    }
+    CWeapon* w = weapon_of(a, ship, true);
+    if (w == nullptr) return;
+    // The charge the shooter released sets the beam and its damage.
+    if (a.flags != 0) ship->primary.overheat = a.flags;
+    w->hitscan_effect(ship, target != nullptr ? target->pos : CVector(a.pos.x, a.pos.y), target, 0);
+}
+
+void apply_sync(const CNetworkAction& a, CPlayer* ship) {
+    const bool destroyed = (a.flags & BIT_DESTROYED) != 0;
+    if (!(ship->waiting_for_spawn && destroyed)) {
+        ship->destroyed = destroyed;
+        ship->waiting_for_spawn = (a.flags & BIT_WAITING) != 0;
+        ship->health = a.health;
+        ship->destroy_timer = a.destroy_timer;
+    }
+    ship->score = a.score;
+    global::players[a.num].ping = a.ping;
+}
+
+void apply(const CNetworkAction& a, int age, CPlayer* ship) {
+    switch (a.action_type) {
+    case global::INPUT_ACTION: apply_input(a, age, ship); break;
+    case global::REGULAR_SHOT:
+        if (CWeapon* w = weapon_of(a, ship, false)) w->past_shot(ship, a.pos, a.ang_pos, age);
+        break;
+    case global::HITSCAN_SHOT_PLAYER:
+    case global::HITSCAN_SHOT_POSITION: apply_ray(a, ship); break;
+    case global::RESPAWN:
+        ship->pos = CVector(a.pos.x, a.pos.y);
+        ship->set_ang_pos(a.ang_pos);
+        ship->respawn();
+        ship->advance(age, a.num == player_id);
+        break;
+    case global::SYNC: apply_sync(a, ship); break;
+    default: break;
+    }
+}
+
+}  // namespace
+
+void clientActions() {
+    std::lock_guard<std::recursive_mutex> lock(net_lock);
+    if (global::game_state != global::GAME) return;
+    if (send_time != -1) ++send_time;
+    if (global::level.time_ticks == 0 && clock_out_of_sync && send_time == -1) syncClock();
+
+    while (!global::incoming_actions.empty()) {
+        CNetworkAction* a = global::incoming_actions.top();
+        const int age = stamp_age(a->seconds, a->ticks);
+        if (age < 1) {
+            clock_out_of_sync = true;
+            break;
+        }
+        global::incoming_actions.pop();
+        CPlayer* ship = ship_of(a->num);
+        if (age <= max_age && ship != nullptr && global::players[a->num].active) apply(*a, age, ship);
+        delete a;
+    }
+}
+
+}  // namespace CNetplay
