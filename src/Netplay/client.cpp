@@ -177,6 +177,18 @@ void client_loop(ENetHost* host) {
 
 }  // namespace
 
+void reset_join_state() {
+    std::lock_guard<std::recursive_mutex> lock(net_lock);
+    clear_queues();
+    player_is_host = false;
+    welcome_taken = false;
+    stopped_by_thread = false;
+    player_id = 0;
+    last_ping = 0;
+    clock_out_of_sync = false;
+    send_time = -1;
+}
+
 bool welcomed() {
     std::lock_guard<std::recursive_mutex> lock(net_lock);
     return welcome_taken;
@@ -191,14 +203,7 @@ void initClient(std::string ip) {
     {
         std::lock_guard<std::recursive_mutex> lock(net_lock);
         destroy_client_host();
-        clear_queues();
-        player_is_host = false;
-        welcome_taken = false;
-        stopped_by_thread = false;
-        player_id = 0;
-        last_ping = 0;
-        clock_out_of_sync = false;
-        send_time = -1;
+        reset_join_state();
     }
 
     if (enet_initialize() != 0) std::printf("An error occurred while initializing ENet.\n");

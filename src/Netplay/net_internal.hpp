@@ -45,6 +45,9 @@ void send_to_host(const CNetWriter& w);
 
 // Empties both action queues, deleting what they hold.
 void clear_queues();
+// Client: back to the state before a join (no welcome, slot 0, no clock
+// request, empty queues).
+void reset_join_state();
 // Host: the next processIncomingActions runs the periodic work whatever the
 // clock shows (a new match).
 void restart_periodic_clock();

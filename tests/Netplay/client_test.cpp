@@ -1,0 +1,394 @@
+// The joined instance's handling of the host's messages, fed byte for byte
+// as the client thread would, before and after the welcome.
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "Entities/level.hpp"
+#include "Entities/player.hpp"
+#include "Entities/weapon.hpp"
+#include "Loops/logic.hpp"
+#include "Netplay/net_internal.hpp"
+#include "Netplay/netplay.hpp"
+#include "Netplay/wire.hpp"
+#include "global.hpp"
+#include "match_runner.hpp"
+#include "world.hpp"
+
+namespace {
+
+using namespace CNetplay;
+using bytes = std::vector<uint8_t>;
+
+bytes encoded(const CNetMessage& m) {
+    CNetWriter w;
+    encode(m, w);
+    return bytes(w.data(), w.data() + w.size());
+}
+
+CNetMessage of_type(int type, int slot = 0) {
+    CNetMessage m;
+    m.type = type;
+    m.host_form = true;
+    m.slot = slot;
+    m.act.num = slot;
+    return m;
+}
+
+bytes welcome(int slot, const std::string& level = "arena", int frag_limit = 200) {
+    CNetMessage m = of_type(NET_WELCOME, slot);
+    m.ticks = 40;
+    m.seconds = 7;
+    m.name = level;
+    m.frag_limit = frag_limit;
+    m.roster = {{0, "Host", 5, global::CHARGER, global::SLING},
+                {slot, "Impostor", 1, 0, 0},  // the own slot: never taken
+                {6, "Bot 6", 3, global::BLASTER, global::MINES}};
+    return encoded(m);
+}
+
+bytes level_change(const std::string& name, int seconds = 3) {
+    CNetMessage m = of_type(NET_LEVEL_CHANGE);
+    m.name = name;
+    m.seconds = seconds;
+    return encoded(m);
+}
+
+bytes new_player(int slot, int model) {
+    CNetMessage m = of_type(NET_NEW_PLAYER, slot);
+    m.model = model;
+    return encoded(m);
+}
+
+bytes player_info(int slot) {
+    CNetMessage m = of_type(NET_PLAYER_INFO, slot);
+    m.name = "Renamed";
+    m.model = 6;
+    m.primary = global::LASERS;
+    m.secondary = global::RAILGUN;
+    return encoded(m);
+}
+
+bytes chat(const std::string& text) {
+    CNetMessage m = of_type(NET_CHAT, 0);
+    m.text = text;
+    return encoded(m);
+}
+
+bytes shot(int slot) {
+    CNetMessage m = of_type(NET_SHOT, slot);
+    m.act.primary = 1;
+    m.act.seconds = 7;
+    m.act.ticks = 45;
+    return encoded(m);
+}
+
+bytes clock_reply(int seconds, int ticks) {
+    CNetMessage m = of_type(NET_CLOCK);
+    m.seconds = seconds;
+    m.ticks = ticks;
+    return encoded(m);
+}
+
+bytes frag_limit(int n) {
+    CNetMessage m = of_type(NET_FRAG_LIMIT);
+    m.frag_limit = n;
+    return encoded(m);
+}
+
+bytes pickups(std::vector<uint16_t> timers) {
+    CNetMessage m = of_type(NET_PICKUPS);
+    m.timers = std::move(timers);
+    return encoded(m);
+}
+
+void receive(const bytes& b) { clientReceive(b.data(), b.size()); }
+
+// A joined instance with the network down: what the thread would do with
+// each message, without the thread. Levels come from the game folder.
+class ClientMessages : public testkit::WorldTest {
+protected:
+    void SetUp() override {
+        testkit::WorldTest::SetUp();
+        matchkit::Config c;
+        c.host = false;
+        c.ships = 0;
+        runner_ = std::make_unique<matchkit::MatchRunner>(c);
+        global::options.name = "Joiner";
+        global::options.model = 4;
+        fresh();
+    }
+    void TearDown() override {
+        fresh();
+        runner_.reset();
+        testkit::WorldTest::TearDown();
+    }
+    // Nothing joined, nothing loaded.
+    void fresh() {
+        reset_join_state();
+        global::level.quit();
+        global::level.unload();
+        global::level.name.clear();
+        global::level.need_resetting = global::level.need_quit = false;
+        global::level.time_seconds = 0;
+        global::level.time_ticks = 0;
+        for (CPlayerWrap& w : global::players) w = CPlayerWrap();
+        global::local_players[0] = global::local_players[1] = nullptr;
+        testkit::WorldTest::clear_world();
+        global::game_state = global::OFF;
+        global::menu_state = global::INFO;
+        global::info_state = global::CONNECTING;
+        global::frag_limit = 20;
+        global::message_log.messages.clear();
+    }
+    // Welcomed into slot 2 and the level loaded by one logic step.
+    void join() {
+        receive(welcome(2));
+        ASSERT_TRUE(welcomed());
+        program_logic();
+        ASSERT_EQ(global::game_state, global::GAME);
+    }
+    static int active_slots() {
+        int n = 0;
+        for (const CPlayerWrap& w : global::players) n += w.active ? 1 : 0;
+        return n;
+    }
+
+    std::unique_ptr<matchkit::MatchRunner> runner_;
+};
+
+TEST_F(ClientMessages, BeforeTheWelcomeOnlyTheClockReplyIsHeard) {
+    CNetMessage sync = of_type(NET_SYNC, 2);
+    CNetMessage kicked = of_type(NET_KICKED, 2);
+    CNetMessage winner = of_type(NET_WINNER, 0);
+    CNetMessage left = of_type(NET_PLAYER_LEFT, 1);
+    const std::vector<std::pair<const char*, bytes>> ignored = {
+        {"level change", level_change("arena")},
+        {"new player", new_player(1, 3)},
+        {"player info", player_info(1)},
+        {"player left", encoded(left)},
+        {"state", encoded(sync)},
+        {"shot", shot(3)},
+        {"kick", encoded(kicked)},
+        {"winner", encoded(winner)},
+        {"frag limit", frag_limit(5)},
+        {"chat", chat("hello")},
+        {"welcome into the host's slot", welcome(0)},
+        {"welcome into slot 16", bytes{NET_WELCOME, 16, 0, 0, 0, 'a', 0, 20}},
+        {"cut welcome", bytes{NET_WELCOME, 2, 0}},
+    };
+    for (const auto& [what, b] : ignored) {
+        receive(b);
+        SCOPED_TRACE(what);
+        EXPECT_FALSE(welcomed());
+        EXPECT_EQ(global::game_state, global::OFF);
+        EXPECT_EQ(global::menu_state, global::INFO);
+        EXPECT_EQ(global::info_state, global::CONNECTING);
+        EXPECT_EQ(global::local_players[0], nullptr);
+        EXPECT_EQ(active_slots(), 0);
+        EXPECT_TRUE(global::incoming_actions.empty());
+        EXPECT_EQ(global::frag_limit, 20);
+        EXPECT_TRUE(global::level.name.empty());
+        EXPECT_FALSE(global::level.need_resetting);
+        EXPECT_TRUE(global::message_log.messages.empty());
+        EXPECT_EQ(player_id, 0);
+    }
+    receive(clock_reply(12, 90));
+    EXPECT_EQ(global::level.time_seconds, 12);
+    EXPECT_EQ(global::level.time_ticks, 90);
+}
+
+TEST_F(ClientMessages, TheWelcomeMakesTheOwnShipTheRosterAndTheMatch) {
+    receive(welcome(2));
+    ASSERT_TRUE(welcomed());
+    EXPECT_EQ(player_id, 2);
+    CPlayer* own = global::local_players[0];
+    ASSERT_NE(own, nullptr);
+    EXPECT_EQ(global::players[2].player, own);
+    EXPECT_TRUE(global::players[2].active);
+    EXPECT_EQ(own->name, "Joiner");
+    EXPECT_EQ(own->model, 4);
+    EXPECT_EQ(own->network_id, 2);
+
+    CPlayer* host = global::players[0].player;
+    ASSERT_NE(host, nullptr);
+    EXPECT_TRUE(global::players[0].active);
+    EXPECT_EQ(host->name, "Host");
+    EXPECT_EQ(host->model, 5);
+    EXPECT_EQ(host->network_id, 0);
+    EXPECT_EQ(host->primary.weapon_type, global::CHARGER);
+    EXPECT_EQ(host->secondary.weapon_type, global::SLING);
+    EXPECT_EQ(global::players[6].player->name, "Bot 6");
+    EXPECT_EQ(global::players[6].player->secondary.weapon_type, global::MINES);
+    EXPECT_EQ(active_slots(), 3);
+
+    EXPECT_EQ(global::frag_limit, 200);
+    EXPECT_EQ(global::level.name, "arena");
+    EXPECT_TRUE(global::level.need_resetting);
+    EXPECT_EQ(global::level.time_seconds, 7);
+    EXPECT_EQ(global::level.time_ticks, 40);
+    EXPECT_EQ(global::game_state, global::AWAITING_LEVEL);
+
+    // The next logic step loads the level and starts the match.
+    program_logic();
+    EXPECT_EQ(global::game_state, global::GAME);
+    EXPECT_EQ(global::level.pickups.size(), 4u);
+
+    // A second welcome changes nothing.
+    receive(welcome(5));
+    EXPECT_EQ(player_id, 2);
+    EXPECT_EQ(global::local_players[0], own);
+    EXPECT_FALSE(global::players[5].active);
+    EXPECT_EQ(global::game_state, global::GAME);
+}
+
+TEST_F(ClientMessages, AfterTheWelcomeEachMessageDoesItsOneThing) {
+    struct Row {
+        const char* what;
+        std::function<bytes()> message;
+        std::function<void(CPlayer* own, CPlayer* host_before)> check;
+    };
+    const std::vector<Row> rows = {
+        {"a new player in the own slot is ignored", [] { return new_player(2, 7); },
+         [](CPlayer* own, CPlayer*) {
+             EXPECT_EQ(global::players[2].player, own);
+             EXPECT_EQ(global::local_players[0], own);
+         }},
+        {"the own slot is never left", [] { return encoded(of_type(NET_PLAYER_LEFT, 2)); },
+         [](CPlayer*, CPlayer*) { EXPECT_TRUE(global::players[2].active); }},
+        {"another player leaves", [] { return encoded(of_type(NET_PLAYER_LEFT, 6)); },
+         [](CPlayer*, CPlayer*) {
+             EXPECT_FALSE(global::players[6].active);
+             EXPECT_TRUE(global::players[0].active);
+         }},
+        {"a refilled slot gets a new ship and the old one goes", [] { return new_player(0, 7); },
+         [](CPlayer*, CPlayer* before) {
+             CPlayer* now = global::players[0].player;
+             ASSERT_NE(now, before);
+             EXPECT_EQ(now->name, "Player");
+             EXPECT_EQ(now->model, 7);
+             program_logic();  // the figure pass frees the ship that lost its slot
+             std::size_t ships = 0;
+             for (CFigure* f : figures) ships += f->type == global::PLAYER ? 1 : 0;
+             EXPECT_EQ(ships, 3u);
+         }},
+        {"player info renames and rearms", [] { return player_info(0); },
+         [](CPlayer*, CPlayer* host) {
+             EXPECT_EQ(host->name, "Renamed");
+             EXPECT_EQ(host->model, 6);
+             EXPECT_EQ(host->primary.weapon_type, global::LASERS);
+             EXPECT_EQ(host->secondary.weapon_type, global::RAILGUN);
+         }},
+        {"frag limit", [] { return frag_limit(200); }, [](CPlayer*, CPlayer*) { EXPECT_EQ(global::frag_limit, 200); }},
+        {"chat is logged", [] { return chat("#(000,255,255)[Host] hi"); },
+         [](CPlayer*, CPlayer*) {
+             ASSERT_FALSE(global::message_log.messages.empty());
+             EXPECT_EQ(global::message_log.messages.front().msg, "#(000,255,255)[Host] hi");
+         }},
+        {"more timers than pickups", [] { return pickups({300, 3000, 50, 60, 70}); },
+         [](CPlayer*, CPlayer*) {
+             const auto& p = global::level.pickups;
+             ASSERT_EQ(p.size(), 4u);
+             EXPECT_EQ(p[0]->spawn_timer, 300);
+             EXPECT_FALSE(p[0]->visible);  // a box still counting up to its return
+             EXPECT_EQ(p[1]->spawn_timer, 3000);
+             EXPECT_EQ(p[1]->respawn_max, 2000);
+             EXPECT_TRUE(p[1]->visible);
+             EXPECT_EQ(p[3]->spawn_timer, 60);
+             EXPECT_TRUE(p[3]->visible);  // a station is always there
+         }},
+        {"fewer timers than pickups",
+         [] {
+             global::level.pickups[1]->spawn_timer = 1234;
+             return pickups({5});
+         },
+         [](CPlayer*, CPlayer*) {
+             EXPECT_EQ(global::level.pickups[0]->spawn_timer, 5);
+             EXPECT_EQ(global::level.pickups[1]->spawn_timer, 1234);
+         }},
+        {"the winner", [] { return encoded(of_type(NET_WINNER, 6)); },
+         [](CPlayer*, CPlayer*) {
+             EXPECT_EQ(global::level.winner, global::players[6].player);
+             EXPECT_EQ(global::game_state, global::WINNER);
+         }},
+        {"an echo of the own shot makes no action", [] { return shot(2); },
+         [](CPlayer*, CPlayer*) { EXPECT_TRUE(global::incoming_actions.empty()); }},
+        {"another's shot is queued", [] { return shot(6); },
+         [](CPlayer*, CPlayer*) {
+             ASSERT_EQ(global::incoming_actions.size(), 1u);
+             EXPECT_EQ(global::incoming_actions.top()->action_type, global::REGULAR_SHOT);
+         }},
+        {"the clock notice", [] { return encoded(of_type(NET_CLOCK_OUT_OF_SYNC, 2)); },
+         [](CPlayer*, CPlayer*) { EXPECT_TRUE(clock_out_of_sync); }},
+        {"a level change asks for the level with the new clock",
+         [] {
+             receive(shot(6));  // an action of the old match
+             return level_change("glacier", 0);
+         },
+         [](CPlayer*, CPlayer*) {
+             EXPECT_EQ(global::level.name, "glacier");
+             EXPECT_TRUE(global::level.need_resetting);
+             EXPECT_EQ(global::level.time_seconds, 0);
+             EXPECT_TRUE(global::incoming_actions.empty());
+             program_logic();
+             EXPECT_EQ(global::level.name, "glacier");
+             EXPECT_FALSE(global::level.need_resetting);
+             EXPECT_EQ(global::game_state, global::GAME);
+         }},
+        {"the kick ends the match", [] { return encoded(of_type(NET_KICKED, 2)); },
+         [](CPlayer*, CPlayer*) {
+             EXPECT_EQ(global::game_state, global::OFF);
+             EXPECT_EQ(global::menu_state, global::INFO);
+             EXPECT_EQ(global::info_state, global::KICKED);
+             EXPECT_TRUE(global::level.need_quit);
+         }},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.what);
+        fresh();
+        join();
+        global::message_log.messages.clear();
+        CPlayer* own = global::local_players[0];
+        CPlayer* host = global::players[0].player;
+        receive(row.message());
+        row.check(own, host);
+    }
+}
+
+TEST_F(ClientMessages, TheClockReplyAddsHalfTheRoundTrip) {
+    struct Row {
+        int send_time, seconds, ticks, want_seconds, want_ticks;
+    };
+    for (const Row& r : std::vector<Row>{{25, 12, 90, 13, 2}, {450, 12, 90, 15, 15}, {-1, 12, 90, 12, 90},
+                                         {1, 0, 99, 0, 99}}) {
+        send_time = r.send_time;
+        clock_out_of_sync = true;
+        receive(clock_reply(r.seconds, r.ticks));
+        EXPECT_EQ(global::level.time_seconds, r.want_seconds) << r.send_time;
+        EXPECT_EQ(global::level.time_ticks, r.want_ticks) << r.send_time;
+        EXPECT_EQ(send_time, -1);
+        EXPECT_FALSE(clock_out_of_sync);
+    }
+}
+
+TEST_F(ClientMessages, ALevelNameUnfitForAPathIsAMissingLevel) {
+    for (const std::string bad : {"../arena", "a\\b", ""}) {
+        SCOPED_TRACE(bad);
+        fresh();
+        receive(welcome(3, bad));
+        ASSERT_TRUE(welcomed());
+        for (int i = 0; i < 250; ++i) program_logic();
+        // Still waiting for a level; tried three times, told once.
+        EXPECT_EQ(global::game_state, global::AWAITING_LEVEL);
+        EXPECT_EQ(global::level.pickups.size(), 0u);
+        int told = 0;
+        for (const auto& line : global::message_log.messages)
+            told += line.msg.rfind("Could not load map", 0) == 0 ? 1 : 0;
+        EXPECT_EQ(told, bad.empty() ? 0 : 1);
+    }
+}
+
+}  // namespace
