@@ -1,0 +1,442 @@
+// The logic step's processing of timed actions, on the host (clients' late
+// inputs, shots and rays, with their echoes on the outgoing queue) and on a
+// joined instance (the host's view of every ship), in a headless match.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <memory>
+#include <vector>
+
+#include "Entities/level.hpp"
+#include "Entities/player.hpp"
+#include "Entities/weapon.hpp"
+#include "Netplay/net_internal.hpp"
+#include "Netplay/netplay.hpp"
+#include "Netplay/wire.hpp"
+#include "global.hpp"
+#include "match_runner.hpp"
+#include "world.hpp"
+
+namespace {
+
+using namespace CNetplay;
+
+// An action about `slot` stamped `age` steps before the match clock.
+CNetworkAction* aged(int kind, int slot, int age) {
+    auto* a = new CNetworkAction();
+    a->action_type = kind;
+    a->num = slot;
+    int ticks = 0, seconds = 0;
+    stamp_before(age, &ticks, &seconds);
+    a->ticks = static_cast<uint8_t>(ticks);
+    a->seconds = static_cast<int16_t>(seconds);
+    return a;
+}
+
+std::vector<CNetworkAction> take_outgoing() {
+    std::vector<CNetworkAction> out;
+    for (CNetworkAction* a : global::outgoing_actions) {
+        out.push_back(*a);
+        delete a;
+    }
+    global::outgoing_actions.clear();
+    return out;
+}
+
+// A headless match of four ships in the arena, every one of them in play,
+// with the network marked up but no host: sends go nowhere, and what the
+// action processing queues for the server thread stays on the outgoing
+// queue to be read.
+class Actions : public testkit::WorldTest {
+protected:
+    void start(bool host) {
+        matchkit::Config c;
+        c.host = host;
+        c.ships = 4;
+        runner_ = std::make_unique<matchkit::MatchRunner>(c);
+        ASSERT_EQ(runner_->start(), 0);
+        runner_->spawn_all();
+        // Slot 1 flies straight on; the others hold still.
+        runner_->set_script([](CPlayer& p, int slot, int) {
+            p.left = p.right = p.forward = false;
+            p.attacking_primary = p.attacking_secondary = false;
+            p.handbrake = slot != 1;
+        });
+        ASSERT_EQ(runner_->run(120), "");
+        reset_join_state();
+        player_is_host = host;
+        player_id = host ? 0 : 1;
+        restart_periodic_clock();
+        net_up = true;
+    }
+    void TearDown() override {
+        net_up = false;
+        clear_queues();
+        reset_join_state();
+        runner_.reset();
+        testkit::WorldTest::TearDown();
+    }
+    CPlayer* ship(int s) { return global::players[s].player; }
+    // The clock one step on, as a logic step moves it.
+    static void tick() {
+        if (++global::level.time_ticks >= 100) {
+            global::level.time_ticks = 0;
+            ++global::level.time_seconds;
+        }
+    }
+
+    std::unique_ptr<matchkit::MatchRunner> runner_;
+};
+
+using HostActions = Actions;
+using ClientActions = Actions;
+
+TEST_F(HostActions, ALateInputActsWhereTheShipStoodAndIsEchoed) {
+    start(true);
+    struct Row {
+        int age;
+        std::size_t history;  // entries the slot keeps (100: all of one second)
+        int from_entry;       // the history entry the echo describes; -1 the present
+    };
+    for (const Row& r : std::vector<Row>{{0, 100, -1}, {1, 100, 0}, {40, 100, 39}, {100, 100, 99}, {50, 10, 9}}) {
+        SCOPED_TRACE(r.age);
+        CPlayerWrap& slot = global::players[1];
+        ASSERT_EQ(slot.past_positions.size(), 100u);
+        slot.past_positions.resize(r.history);
+        const CVector expected = r.from_entry < 0 ? ship(1)->pos : slot.past_positions[r.from_entry].pos;
+        CNetworkAction* a = aged(global::INPUT_ACTION, 1, r.age);
+        a->flags = BIT_LEFT | BIT_IDLE;
+        a->left_tap = 3;
+        const int16_t seconds = a->seconds;
+        const uint8_t ticks = a->ticks;
+        global::incoming_actions.push(a);
+        processIncomingActions();
+
+        EXPECT_TRUE(global::incoming_actions.empty());
+        EXPECT_EQ(slot.last_input, r.age);
+        EXPECT_TRUE(ship(1)->left);
+        EXPECT_TRUE(ship(1)->idle);
+        // The rewind keeps the history's length: the re-simulated steps replace the dropped ones.
+        EXPECT_EQ(slot.past_positions.size(), r.history);
+        std::vector<CNetworkAction> out = take_outgoing();
+        ASSERT_GE(out.size(), 1u);
+        const CNetworkAction& e = out.front();
+        EXPECT_EQ(e.action_type, global::INPUT_ACTION);
+        EXPECT_EQ(e.num, 1);
+        EXPECT_EQ(e.flags, BIT_LEFT | BIT_IDLE);
+        EXPECT_EQ(e.left_tap, 3);
+        EXPECT_EQ(e.seconds, seconds);
+        EXPECT_EQ(e.ticks, ticks);
+        EXPECT_FLOAT_EQ(e.pos.x, expected.x);
+        EXPECT_FLOAT_EQ(e.pos.y, expected.y);
+
+        // Back to flying straight for the next row, with a full history.
+        ship(1)->left = ship(1)->idle = false;
+        ASSERT_EQ(runner_->run(100), "");
+        restart_periodic_clock();
+        take_outgoing();
+    }
+    // Older than 100 steps: dropped unapplied.
+    global::players[1].last_input = 7;
+    CNetworkAction* old = aged(global::INPUT_ACTION, 1, 101);
+    old->flags = BIT_RIGHT;
+    global::incoming_actions.push(old);
+    processIncomingActions();
+    EXPECT_TRUE(global::incoming_actions.empty());
+    EXPECT_FALSE(ship(1)->right);
+    EXPECT_EQ(global::players[1].last_input, 7);
+    for (const CNetworkAction& e : take_outgoing()) EXPECT_NE(e.action_type, global::INPUT_ACTION);
+}
+
+TEST_F(HostActions, AClientAheadGetsOneNoticePerStepAndFarAheadIsDropped) {
+    start(true);
+    CNetworkAction* a = aged(global::INPUT_ACTION, 2, -2);
+    a->flags = BIT_LEFT;
+    global::incoming_actions.push(a);
+    auto notices = [] {
+        int n = 0;
+        for (const CNetworkAction& e : take_outgoing()) n += e.action_type == NET_CLOCK_OUT_OF_SYNC && e.num == 2;
+        return n;
+    };
+    processIncomingActions();
+    EXPECT_EQ(notices(), 1);
+    processIncomingActions();  // the clock stood still (the winner screen): no further notice
+    EXPECT_EQ(notices(), 0);
+    tick();
+    processIncomingActions();
+    EXPECT_EQ(notices(), 1);
+    EXPECT_EQ(global::incoming_actions.size(), 1u);
+    EXPECT_FALSE(ship(2)->left);
+    tick();
+    processIncomingActions();  // now due: applied at the present
+    EXPECT_TRUE(global::incoming_actions.empty());
+    EXPECT_TRUE(ship(2)->left);
+    EXPECT_EQ(notices(), 0);
+
+    tick();
+    global::incoming_actions.push(aged(global::INPUT_ACTION, 3, -101));
+    global::incoming_actions.push(aged(global::INPUT_ACTION, 3, -150));
+    processIncomingActions();
+    EXPECT_TRUE(global::incoming_actions.empty());
+    int far = 0;
+    for (const CNetworkAction& e : take_outgoing()) far += e.action_type == NET_CLOCK_OUT_OF_SYNC && e.num == 3;
+    EXPECT_EQ(far, 2);
+}
+
+TEST_F(HostActions, AWaitingShipIsNotRewoundAndAWreckTakesNoControls) {
+    start(true);
+    runner_->kill(1);
+    CPlayer* p = ship(1);
+    // The burning wreck: only the slot's counter follows the input.
+    global::incoming_actions.push(aged(global::INPUT_ACTION, 1, 5));
+    global::incoming_actions.top()->flags = BIT_LEFT;
+    processIncomingActions();
+    EXPECT_EQ(global::players[1].last_input, 5);
+    EXPECT_FALSE(p->left);
+    for (const CNetworkAction& e : take_outgoing()) EXPECT_NE(e.action_type, global::INPUT_ACTION);
+
+    while (!p->waiting_for_spawn) ASSERT_EQ(runner_->run(1), "");
+    ASSERT_FALSE(global::players[1].past_positions.empty());  // the wreck's path
+    const CVector parked = p->pos;
+    global::incoming_actions.push(aged(global::INPUT_ACTION, 1, 30));
+    global::incoming_actions.top()->flags = BIT_LEFT;
+    processIncomingActions();
+    EXPECT_TRUE(p->left);
+    EXPECT_TRUE(p->waiting_for_spawn);
+    EXPECT_FLOAT_EQ(p->pos.x, parked.x);
+    EXPECT_FLOAT_EQ(p->pos.y, parked.y);
+    std::vector<CNetworkAction> out = take_outgoing();
+    ASSERT_FALSE(out.empty());
+    EXPECT_EQ(out.front().action_type, global::INPUT_ACTION);
+    EXPECT_FLOAT_EQ(out.front().pos.x, parked.x);
+
+    // The respawn request brings it back at once, with a fresh history.
+    global::incoming_actions.push(aged(global::INPUT_ACTION, 1, 30));
+    global::incoming_actions.top()->flags = BIT_PRIMARY;
+    processIncomingActions();
+    EXPECT_FALSE(p->waiting_for_spawn);
+    EXPECT_FALSE(p->destroyed);
+    EXPECT_TRUE(global::players[1].past_positions.empty());
+    EXPECT_FALSE(p->attacking_primary);  // the flag itself is only the charge weapon's
+}
+
+// Slot 1 at `at` facing +y with the given weapons, slot 2 in front of it.
+void line_up(CPlayer* shooter, CPlayer* target, CVector at, int primary, int secondary) {
+    shooter->primary = global::weapons_pri[primary];
+    shooter->secondary = global::weapons_sec[secondary];
+    shooter->pos = at;
+    shooter->vel = target->vel = CVector(0, 0);
+    shooter->set_ang_pos(0.0f);
+    target->pos = at + CVector(0, 12);
+    target->health = 100;
+    for (const CPlayer* p : {shooter, target}) global::players[p->network_id].past_positions.clear();
+}
+
+TEST_F(HostActions, ShotsAndRaysOfTheWrongWeaponKindAreDropped) {
+    start(true);
+    struct Row {
+        int kind, primary_flag, primary, secondary;
+        bool echoed;
+    };
+    const std::vector<Row> rows = {
+        {global::REGULAR_SHOT, 1, global::MACHINEGUN, global::LAUNCHER, false},
+        {global::REGULAR_SHOT, 0, global::BLASTER, global::RAILGUN, false},
+        {global::REGULAR_SHOT, 1, global::BLASTER, global::RAILGUN, true},
+        {global::HITSCAN_SHOT, 1, global::BLASTER, global::RAILGUN, false},
+        {global::HITSCAN_SHOT, 0, global::MACHINEGUN, global::MINES, false},
+        {global::HITSCAN_SHOT, 0, global::BLASTER, global::RAILGUN, true},
+    };
+    for (const Row& r : rows) {
+        SCOPED_TRACE(testing::Message() << r.kind << " " << r.primary_flag << " " << r.primary << " " << r.secondary);
+        line_up(ship(1), ship(2), CVector(60, 40), r.primary, r.secondary);
+        const std::size_t particles_before = particles.size();
+        CNetworkAction* a = aged(r.kind, 1, 0);
+        a->primary = r.primary_flag;
+        a->pos = ship(1)->pos;
+        global::incoming_actions.push(a);
+        processIncomingActions();
+        std::vector<CNetworkAction> out = take_outgoing();
+        int echoes = 0;
+        for (const CNetworkAction& e : out) echoes += e.action_type != global::INPUT_ACTION && e.num == 1;
+        EXPECT_EQ(echoes, r.echoed ? 1 : 0);
+        if (r.kind == global::REGULAR_SHOT) {
+            EXPECT_EQ(particles.size() > particles_before, r.echoed);
+        } else {
+            EXPECT_EQ(ship(2)->health < 100, r.echoed);
+        }
+    }
+}
+
+TEST_F(HostActions, ARayTakesItsChargeAndIsTracedFromWhereTheShooterStood) {
+    start(true);
+    // The ion converger's damage follows the charge the client released.
+    for (int charge : {800, 400}) {
+        line_up(ship(1), ship(2), CVector(60, 40), global::CHARGER, global::LAUNCHER);
+        CNetworkAction* a = aged(global::HITSCAN_SHOT, 1, 0);
+        a->primary = 1;
+        a->flags = static_cast<uint16_t>(charge);
+        global::incoming_actions.push(a);
+        processIncomingActions();
+        EXPECT_EQ(ship(2)->health, 100 - charge / 20) << charge;
+        std::vector<CNetworkAction> out = take_outgoing();
+        ASSERT_FALSE(out.empty());
+        EXPECT_EQ(out.front().action_type, global::HITSCAN_SHOT_PLAYER);
+        EXPECT_EQ(out.front().target, 2);
+        EXPECT_EQ(out.front().flags, charge);
+    }
+
+    // The shooter stood in line with the target until a step ago; it stands
+    // 30 units aside now. Ages 0, 1 and beyond the history (where the ray
+    // starts from the present).
+    struct Row {
+        int age;
+        bool hit;
+    };
+    for (const Row& r : std::vector<Row>{{0, false}, {1, true}, {5, true}, {60, false}}) {
+        SCOPED_TRACE(r.age);
+        line_up(ship(1), ship(2), CVector(60, 40), global::MACHINEGUN, global::LAUNCHER);
+        CPlayerPos in_line;
+        in_line.pos = ship(1)->pos;
+        CPlayerPos target_at;
+        target_at.pos = ship(2)->pos;
+        for (int i = 0; i < 5; ++i) {
+            global::players[1].past_positions.push_back(in_line);
+            global::players[2].past_positions.push_back(target_at);
+        }
+        ship(1)->pos = CVector(90, 40);
+        CNetworkAction* a = aged(global::HITSCAN_SHOT, 1, r.age);
+        a->primary = 1;
+        global::incoming_actions.push(a);
+        processIncomingActions();
+        std::vector<CNetworkAction> out = take_outgoing();
+        ASSERT_FALSE(out.empty());
+        EXPECT_EQ(out.front().action_type, r.hit ? global::HITSCAN_SHOT_PLAYER : global::HITSCAN_SHOT_POSITION);
+        EXPECT_EQ(ship(2)->health < 100, r.hit);
+    }
+}
+
+TEST_F(HostActions, LateShotsAreLaunchedAndEchoedUpToTheHistoryLimit) {
+    start(true);
+    for (int age : {0, 10, 100, 101}) {
+        SCOPED_TRACE(age);
+        line_up(ship(1), ship(2), CVector(60, 40), global::BLASTER, global::LAUNCHER);
+        ship(2)->pos = CVector(140, 100);
+        const std::size_t before = particles.size();
+        CNetworkAction* a = aged(global::REGULAR_SHOT, 1, age);
+        a->primary = 1;
+        a->pos = CVector(61, 41);
+        a->ang_pos = 0.5f;
+        global::incoming_actions.push(a);
+        processIncomingActions();
+        std::vector<CNetworkAction> out = take_outgoing();
+        int echoes = 0;
+        for (const CNetworkAction& e : out) {
+            if (e.action_type != global::REGULAR_SHOT) continue;
+            ++echoes;
+            EXPECT_FLOAT_EQ(e.pos.x, 61.0f);
+            EXPECT_FLOAT_EQ(e.ang_pos, 0.5f);
+            EXPECT_EQ(e.primary, 1);
+        }
+        EXPECT_EQ(echoes, age <= 100 ? 1 : 0);
+        EXPECT_EQ(particles.size() > before, age <= 100);
+    }
+}
+
+TEST_F(ClientActions, TheHostsViewOfShipsIsAppliedOnceDue) {
+    start(false);
+    // Another player's input: controls but for the fire bit, motion, brought forward.
+    ship(2)->primary = global::weapons_pri[global::BLASTER];
+    CNetworkAction* a = aged(global::INPUT_ACTION, 2, 0);
+    a->flags = BIT_RIGHT | BIT_PRIMARY | BIT_FORWARD;
+    a->pos = CVector(70, 50);
+    global::incoming_actions.push(a);
+    clientActions();
+    // Stamped now: not due yet, and the clock is believed wrong.
+    EXPECT_EQ(global::incoming_actions.size(), 1u);
+    EXPECT_TRUE(clock_out_of_sync);
+    EXPECT_FALSE(ship(2)->right);
+    tick();
+    clientActions();
+    EXPECT_TRUE(global::incoming_actions.empty());
+    EXPECT_TRUE(ship(2)->right);
+    EXPECT_TRUE(ship(2)->forward);
+    EXPECT_FALSE(ship(2)->attacking_primary);
+    EXPECT_NEAR(ship(2)->pos.x, 70.0f, 1.0f);
+    EXPECT_NEAR(ship(2)->pos.y, 50.0f, 1.0f);
+
+    ship(2)->primary = global::weapons_pri[global::CHARGER];
+    a = aged(global::INPUT_ACTION, 2, 1);
+    a->flags = BIT_PRIMARY;
+    global::incoming_actions.push(a);
+    clientActions();
+    EXPECT_TRUE(ship(2)->attacking_primary);
+
+    // The echo of the own input: the clock is wrong when it took longer than twice the ping.
+    struct Row {
+        int ping, age;
+        bool late;
+    };
+    for (const Row& r : std::vector<Row>{{100, 30, true}, {200, 30, false}, {150, 30, false}, {150, 31, true}}) {
+        clock_out_of_sync = false;
+        last_ping = r.ping;
+        ship(1)->left = true;
+        CNetworkAction* own = aged(global::INPUT_ACTION, 1, r.age);
+        own->pos = ship(1)->pos;
+        global::incoming_actions.push(own);
+        clientActions();
+        EXPECT_EQ(clock_out_of_sync, r.late) << r.ping << " " << r.age;
+        EXPECT_TRUE(ship(1)->left);  // the own controls stay
+    }
+}
+
+TEST_F(ClientActions, StatesRespawnsAndTheWinnerScreen) {
+    start(false);
+    // A state that says destroyed for a ship already waiting: score and ping only.
+    CPlayer* p = ship(3);
+    p->destroyed = p->waiting_for_spawn = true;
+    p->health = 0;
+    CNetworkAction* s = aged(global::SYNC, 3, 5);
+    s->flags = BIT_DESTROYED;
+    s->health = 77;
+    s->score = -2;
+    s->ping = 123;
+    global::incoming_actions.push(s);
+    clientActions();
+    EXPECT_TRUE(p->waiting_for_spawn);
+    EXPECT_EQ(p->health, 0);
+    EXPECT_EQ(p->score, -2);
+    EXPECT_EQ(global::players[3].ping, 123);
+
+    // The host's respawn puts the ship on the point, alive.
+    CNetworkAction* r = aged(global::RESPAWN, 3, 1);
+    r->pos = CVector(20, 20);
+    global::incoming_actions.push(r);
+    clientActions();
+    EXPECT_FALSE(p->waiting_for_spawn);
+    EXPECT_FALSE(p->destroyed);
+    EXPECT_NEAR(p->pos.x, 20.0f, 0.5f);
+
+    // The charge of another's ray sets its damage here too.
+    line_up(ship(2), ship(3), CVector(60, 40), global::CHARGER, global::LAUNCHER);
+    CNetworkAction* ray = aged(global::HITSCAN_SHOT_PLAYER, 2, 3);
+    ray->primary = 1;
+    ray->target = 3;
+    ray->flags = 600;
+    global::incoming_actions.push(ray);
+    clientActions();
+    EXPECT_EQ(ship(3)->health, 100 - 30);
+
+    // On the winner screen nothing is applied and no clock request ages.
+    global::game_state = global::WINNER;
+    send_time = 4;
+    global::incoming_actions.push(aged(global::SYNC, 3, 5));
+    clientActions();
+    EXPECT_EQ(global::incoming_actions.size(), 1u);
+    EXPECT_EQ(send_time, 4);
+    global::game_state = global::GAME;
+    clientActions();
+    EXPECT_EQ(send_time, 5);
+    EXPECT_TRUE(global::incoming_actions.empty());
+}
+
+}  // namespace
