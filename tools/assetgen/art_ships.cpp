@@ -15,25 +15,27 @@ struct Pt {
     double x, y;
 };
 
-// The faction look of each model.
+// The faction look of each model. Values are chosen so that every hull reads
+// on the dark and the light floors alike: a mid-tone body, a dark edge line
+// and a light rim inside it.
 struct Style {
-    RGBA hull_hi, hull_lo, trim, accent, glass;
+    RGBA hull_hi, hull_lo, trim, accent, glass, rim;
     int faction;  // 0 Order, 1 Dentai, 2 Royal Space Force, 3 Xi
 };
 
 Style style_of(int model) {
     switch (model) {
     case 0:
-    case 3:  // THE ORDER OF MAGNITUDE: dark gunmetal, heavy plates, orange sensors
-        return {hex(0xa2acb6), hex(0x4a525c), hex(0x23272c), hex(0xff8a1e), hex(0xffb050), 0};
+    case 3:  // THE ORDER OF MAGNITUDE: gunmetal, heavy plates, orange sensors
+        return {hex(0xb4bcc6), hex(0x56606c), hex(0x1c2026), hex(0xff8a1e), hex(0xffb050), hex(0xe6ecf2), 0};
     case 1:
     case 2:  // THE DENTAI: pale blue-grey, sleek, cyan lights
-        return {hex(0xdfe8f0), hex(0x7f8fa0), hex(0x3c4856), hex(0x28e0ff), hex(0x60f0ff), 1};
+        return {hex(0xe4edf4), hex(0x8494a6), hex(0x26303c), hex(0x28e0ff), hex(0x60f0ff), hex(0xf4fbff), 1};
     case 4:
     case 5:  // THE ROYAL SPACE FORCE: steel blue, white stripes, amber
-        return {hex(0x9db4d0), hex(0x3a5578), hex(0x1d2c40), hex(0xffc040), hex(0x7fd8ff), 2};
-    default:  // THE XI: dark violet carapace, green bioluminescence
-        return {hex(0x8a6aa8), hex(0x2e2040), hex(0x1a1024), hex(0x6bff9a), hex(0xc070ff), 3};
+        return {hex(0xa8c0dc), hex(0x47648a), hex(0x16223a), hex(0xffc040), hex(0x7fd8ff), hex(0xe8f2ff), 2};
+    default:  // THE XI: violet carapace, green bioluminescence
+        return {hex(0xc8a4ec), hex(0x74529c), hex(0x1c1028), hex(0x6bff9a), hex(0xc070ff), hex(0xe6d4ff), 3};
     }
 }
 
@@ -60,24 +62,39 @@ double half_width(const std::vector<Pt>& p) {
     return m;
 }
 
-// Hull path in ship units (y up). The Xi grow their hulls: a smooth curve
-// through the outline points; the others keep hard edges.
-void hull_path(cairo_t* cr, const std::vector<Pt>& p, bool organic, double scale = 1.0) {
+// Corner radius of a model's hull: the Xi grow rounded carapaces, the others
+// have slightly softened metal corners.
+double corner_radius(int model) { return model >= 6 ? 0.55 : 0.1; }
+
+// Hull path in ship units (y up): the outline with every convex corner
+// rounded off inside it, so that nothing is drawn where shots pass; concave
+// corners stay sharp for the same reason.
+void hull_path(cairo_t* cr, const std::vector<Pt>& p, double radius, double scale = 1.0) {
     cairo_new_path(cr);
     const size_t n = p.size();
     auto P = [&](size_t i) { Pt q = p[i % n]; return Pt{q.x * scale, q.y * scale}; };
-    if (!organic) {
-        cairo_move_to(cr, P(0).x, P(0).y);
-        for (size_t i = 1; i < n; ++i) cairo_line_to(cr, P(i).x, P(i).y);
-        cairo_close_path(cr);
-        return;
-    }
-    cairo_move_to(cr, P(0).x, P(0).y);
+    double area = 0;
+    for (size_t i = 0; i < n; ++i) area += P(i).x * P(i + 1).y - P(i + 1).x * P(i).y;
     for (size_t i = 0; i < n; ++i) {
-        const Pt p0 = P(i + n - 1), p1 = P(i), p2 = P(i + 1), p3 = P(i + 2);
-        const double t = 0.16;  // gentle tension keeps the curve close to the outline
-        cairo_curve_to(cr, p1.x + (p2.x - p0.x) * t, p1.y + (p2.y - p0.y) * t,
-                       p2.x - (p3.x - p1.x) * t, p2.y - (p3.y - p1.y) * t, p2.x, p2.y);
+        const Pt a = P(i + n - 1), v = P(i), b = P(i + 1);
+        const double ax = a.x - v.x, ay = a.y - v.y, bx = b.x - v.x, by = b.y - v.y;
+        const double la = std::hypot(ax, ay), lb = std::hypot(bx, by);
+        const double turn = (v.x - a.x) * (b.y - v.y) - (v.y - a.y) * (b.x - v.x);
+        const double r = std::min({radius * scale, 0.45 * la, 0.45 * lb});
+        if (turn * area <= 0 || r <= 0) {  // concave or straight: keep the corner
+            if (i == 0)
+                cairo_move_to(cr, v.x, v.y);
+            else
+                cairo_line_to(cr, v.x, v.y);
+            continue;
+        }
+        const Pt p1{v.x + ax / la * r, v.y + ay / la * r}, p2{v.x + bx / lb * r, v.y + by / lb * r};
+        if (i == 0)
+            cairo_move_to(cr, p1.x, p1.y);
+        else
+            cairo_line_to(cr, p1.x, p1.y);
+        cairo_curve_to(cr, p1.x + (v.x - p1.x) * 0.55, p1.y + (v.y - p1.y) * 0.55, p2.x + (v.x - p2.x) * 0.55,
+                       p2.y + (v.y - p2.y) * 0.55, p2.x, p2.y);
     }
     cairo_close_path(cr);
 }
@@ -99,15 +116,17 @@ void clear_border(Image& img, float width) {
     });
 }
 
+// Soft metal mottling for the large renderings only: a few octaves of value
+// noise at a scale of several pixels.
 cairo_surface_t* noise_surface(int size, uint32_t seed) {
     cairo_surface_t* s = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, size, size);
     unsigned char* d = cairo_image_surface_get_data(s);
     const int stride = cairo_image_surface_get_stride(s);
     for (int y = 0; y < size; ++y)
         for (int x = 0; x < size; ++x) {
-            const float n = fbm(x / 6.0f, y / 6.0f, seed, 4);
-            const float streak = noise(x / 40.0f, y / 1.5f, seed + 7);  // brushed metal
-            const float v = clamp01(0.5f * n + 0.5f * streak);
+            const float n = fbm(x / 24.0f, y / 24.0f, seed, 4);
+            const float streak = noise(x / 90.0f, y / 5.0f, seed + 7);  // brushed metal
+            const float v = clamp01(0.6f * n + 0.4f * streak);
             const auto c = static_cast<uint32_t>(v * 255);
             *reinterpret_cast<uint32_t*>(d + y * stride + x * 4) = 0xff000000u | c << 16 | c << 8 | c;
         }
@@ -129,8 +148,8 @@ void ellipse(cairo_t* cr, double x, double y, double rx, double ry) {
 }
 
 // Fills the current path as glass with the gradient `g` (taken over) running
-// hi -> mid (at `at`) -> lo, and rims it.
-void canopy(cairo_t* cr, cairo_pattern_t* g, RGBA hi, RGBA mid, double at, RGBA lo, RGBA rim, double px) {
+// hi -> mid (at `at`) -> lo, and rims it with a line `w` wide.
+void canopy(cairo_t* cr, cairo_pattern_t* g, RGBA hi, RGBA mid, double at, RGBA lo, RGBA rim, double w) {
     cairo_pattern_add_color_stop_rgba(g, 0, hi.r, hi.g, hi.b, hi.a);
     cairo_pattern_add_color_stop_rgba(g, at, mid.r, mid.g, mid.b, mid.a);
     cairo_pattern_add_color_stop_rgba(g, 1, lo.r, lo.g, lo.b, lo.a);
@@ -138,236 +157,226 @@ void canopy(cairo_t* cr, cairo_pattern_t* g, RGBA hi, RGBA mid, double at, RGBA 
     cairo_fill_preserve(cr);
     cairo_pattern_destroy(g);
     set_rgba(cr, rim);
-    cairo_set_line_width(cr, 1.5 * px);
+    cairo_set_line_width(cr, w);
     cairo_stroke(cr);
 }
 
-// Draws ship `model` in the current ship space (see ship_space).
-void draw_ship(cairo_t* cr, int model, double px_per_unit) {
+void stroke(cairo_t* cr, RGBA c, float alpha, double width) {
+    set_rgba(cr, c, alpha);
+    cairo_set_line_width(cr, width);
+    cairo_stroke(cr);
+}
+
+// Draws ship `model` in the current ship space (see ship_space), all of it
+// inside the collision outline. `px` is one pixel in ship units. The play
+// sprite (`fine` false) is seen at a quarter of its size: its lines are at
+// least 3 px wide and it carries no grain. The large art of the selection
+// screen (`fine` true) adds thin panel lines, rivets and metal grain.
+void draw_ship(cairo_t* cr, int model, double px, bool fine) {
     const Style st = style_of(model);
     const std::vector<Pt> p = outline(model);
-    const bool organic = st.faction == 3;
+    const double radius = corner_radius(model);
     const double fy = front_y(p), by = back_y(p), hw = half_width(p);
-    const double px = 1.0 / px_per_unit;  // one pixel in ship units
+    const double len = fy - by, mid = (fy + by) / 2;
     const CShip& ship = global::ships[model];
+    // Line widths in ship units: bold enough for play scale.
+    const double seam = fine ? 0.045 : std::max(3.5 * px, 0.08), thin = fine ? 2 * px : seam;
 
-    // Engine glow behind the hull at the exhausts.
-    for (int e = 0; e < 2; ++e) {
-        const double ex = -ship.exh[e].x, ey = -ship.exh[e].y;
-        glow(cr, ex, ey - 0.15, 0.55, {1.0f, 0.55f, 0.15f, 0.55f}, 2.0);
-    }
+    cairo_save(cr);
+    hull_path(cr, p, radius);
+    cairo_clip(cr);
 
-    // Hull: metal gradient lit from the upper left.
-    hull_path(cr, p, organic);
+    // Body: lit from the upper left, darker towards the right and the tail.
     cairo_pattern_t* g = cairo_pattern_create_linear(-hw, fy, hw, by);
     cairo_pattern_add_color_stop_rgba(g, 0, st.hull_hi.r, st.hull_hi.g, st.hull_hi.b, 1);
     cairo_pattern_add_color_stop_rgba(g, 1, st.hull_lo.r, st.hull_lo.g, st.hull_lo.b, 1);
     cairo_set_source(cr, g);
-    cairo_fill_preserve(cr);
+    cairo_paint(cr);
     cairo_pattern_destroy(g);
+    // Broad shading that rounds the hull: a highlight left of the spine,
+    // falling off to both flanks, the far one turned away from the light.
+    cairo_pattern_t* side = cairo_pattern_create_linear(-hw, 0, hw, 0);
+    cairo_pattern_add_color_stop_rgba(side, 0, 0, 0, 0.03, 0.18);
+    cairo_pattern_add_color_stop_rgba(side, 0.38, 1, 1, 1, 0.12);
+    cairo_pattern_add_color_stop_rgba(side, 0.55, 0, 0, 0.03, 0.0);
+    cairo_pattern_add_color_stop_rgba(side, 1, 0, 0, 0.03, 0.3);
+    cairo_set_source(cr, side);
+    cairo_paint(cr);
+    cairo_pattern_destroy(side);
 
-    cairo_save(cr);
-    cairo_clip(cr);
-    // Metal grain at about one noise texel per pixel.
-    const int grain = std::min(1024, static_cast<int>(std::ceil(6.6 * px_per_unit)));
-    cairo_surface_t* ns = noise_surface(grain, 11u + model);
-    cairo_save(cr);
-    cairo_scale(cr, 6.6 / grain, 6.6 / grain);
-    cairo_translate(cr, -grain / 2.0, -grain / 2.0);
-    cairo_set_source_surface(cr, ns, 0, 0);
-    cairo_set_operator(cr, CAIRO_OPERATOR_SOFT_LIGHT);
-    cairo_paint_with_alpha(cr, 0.45);
-    cairo_restore(cr);
-    cairo_surface_destroy(ns);
+    if (fine) {
+        const int grain = 512;
+        cairo_surface_t* ns = noise_surface(grain, 11u + model);
+        cairo_save(cr);
+        cairo_scale(cr, 6.6 / grain, 6.6 / grain);
+        cairo_translate(cr, -grain / 2.0, -grain / 2.0);
+        cairo_set_source_surface(cr, ns, 0, 0);
+        cairo_set_operator(cr, CAIRO_OPERATOR_SOFT_LIGHT);
+        cairo_paint_with_alpha(cr, 0.5);
+        cairo_restore(cr);
+        cairo_surface_destroy(ns);
+    }
 
-    // A ridge along the spine: the right half turned away from the light.
-    cairo_rectangle(cr, 0, by - 1, hw + 1, fy - by + 2);
-    cairo_set_source_rgba(cr, 0, 0, 0.02, 0.22);
-    cairo_fill(cr);
-    // Plate seams across the hull and an inset panel line.
+    // Plate seams across the hull; the large art adds seams along it,
+    // rivet rows and vents.
     for (int k = 1; k <= 3; ++k) {
-        const double y = by + (fy - by) * k / 4.0;
+        const double y = by + len * k / 4.0;
         line(cr, -hw, y, hw, y);
-        set_rgba(cr, st.trim, 0.45f);
-        cairo_set_line_width(cr, 1.2 * px);
-        cairo_stroke(cr);
-        line(cr, -hw, y - 1.2 * px, hw, y - 1.2 * px);
-        set_rgba(cr, st.hull_hi, 0.3f);
-        cairo_set_line_width(cr, 1.0 * px);
-        cairo_stroke(cr);
-    }
-    {
-        double cx = 0, cy = 0;
-        for (const Pt& q : p) {
-            cx += q.x;
-            cy += q.y;
+        stroke(cr, st.trim, 0.45f, thin);
+        if (!fine) continue;
+        line(cr, -hw, y - 2.5 * px, hw, y - 2.5 * px);
+        stroke(cr, st.hull_hi, 0.4f, thin);
+        for (double x = -hw + 0.1; x < hw; x += 0.18) {
+            cairo_arc(cr, x, y + 0.06, 1.8 * px, 0, 2 * M_PI);
+            set_rgba(cr, st.trim, 0.45f);
+            cairo_fill(cr);
         }
-        cx /= p.size();
-        cy /= p.size();
-        std::vector<Pt> inset;
-        for (const Pt& q : p) inset.push_back({cx + (q.x - cx) * 0.78, cy + (q.y - cy) * 0.8});
-        hull_path(cr, inset, organic);
-        set_rgba(cr, st.trim, 0.5f);
-        cairo_set_line_width(cr, 1.3 * px);
-        cairo_stroke(cr);
     }
-
-    // Inner rim: a dark band inside the edge and a light bevel on the lit side.
-    hull_path(cr, p, organic);
-    set_rgba(cr, st.trim, 0.55f);
-    cairo_set_line_width(cr, 0.32);
-    cairo_stroke(cr);
-    cairo_save(cr);
-    cairo_translate(cr, 0.05, -0.05);
-    hull_path(cr, p, organic);
-    cairo_restore(cr);
-    set_rgba(cr, st.hull_hi, 0.5f);
-    cairo_set_line_width(cr, 0.12);
-    cairo_stroke(cr);
-
-    const double len = fy - by;
-    const double mid = (fy + by) / 2;
+    if (fine) {
+        for (int s = -1; s <= 1; s += 2) {
+            line(cr, s * hw * 0.45, fy, s * hw * 0.45, by);
+            stroke(cr, st.trim, 0.35f, thin);
+            for (int v = 0; v < 4; ++v) {
+                const double y = by + len * 0.12 + v * 0.09;
+                line(cr, s * hw * 0.18, y, s * hw * 0.36, y);
+                stroke(cr, hex(0x0a0c10), 0.55f, 3 * px);
+            }
+        }
+    }
     cairo_set_line_cap(cr, CAIRO_LINE_CAP_ROUND);
+    cairo_set_line_join(cr, CAIRO_LINE_JOIN_ROUND);
     switch (st.faction) {
-    case 0: {  // Order: heavy armour plates with rivets and a sensor bar
-        hull_path(cr, p, false, 0.62);
-        set_rgba(cr, st.hull_lo, 0.55f);
+    case 0: {  // Order: a heavy armour plate, bolted, with a sensor bar
+        hull_path(cr, p, radius, 0.62);
+        set_rgba(cr, st.hull_lo, 0.6f);
         cairo_fill_preserve(cr);
-        set_rgba(cr, st.trim, 0.9f);
-        cairo_set_line_width(cr, 1.5 * px);
-        cairo_stroke(cr);
-        for (int side = -1; side <= 1; side += 2) {
-            line(cr, side * hw * 0.35, by + 0.3, side * hw * 0.75, mid);
-            set_rgba(cr, st.trim, 0.8f);
-            cairo_set_line_width(cr, 1.2 * px);
-            cairo_stroke(cr);
+        stroke(cr, st.trim, 0.85f, seam);
+        for (int s = -1; s <= 1; s += 2) {
+            line(cr, s * hw * 0.35, by + 0.3, s * hw * 0.75, mid);
+            stroke(cr, st.trim, 0.8f, seam);
             for (int r = 0; r < 3; ++r) {
-                cairo_arc(cr, side * hw * 0.55, by + 0.55 + r * len * 0.2, 0.06, 0, 2 * M_PI);
-                set_rgba(cr, st.hull_hi, 0.9f);
+                cairo_arc(cr, s * hw * 0.55, by + 0.55 + r * len * 0.2, fine ? 0.06 : 0.09, 0, 2 * M_PI);
+                set_rgba(cr, st.rim, 0.9f);
                 cairo_fill(cr);
             }
         }
-        // Sensor slit.
-        rounded_rect(cr, -0.55, fy - 0.75, 1.1, 0.22, 0.1);
+        rounded_rect(cr, -0.6, fy - 0.8, 1.2, 0.3, 0.12);
         set_rgba(cr, hex(0x100c08));
         cairo_fill(cr);
-        rounded_rect(cr, -0.45, fy - 0.71, 0.9, 0.14, 0.07);
+        glow(cr, 0, fy - 0.65, 0.7, {st.accent.r, st.accent.g, st.accent.b, 0.45f});
+        rounded_rect(cr, -0.48, fy - 0.72, 0.96, 0.14, 0.07);
         set_rgba(cr, st.accent);
         cairo_fill(cr);
-        glow(cr, 0, fy - 0.64, 0.8, {st.accent.r, st.accent.g, st.accent.b, 0.35f});
         break;
     }
     case 1: {  // Dentai: swept cyan lines and a long canopy
-        for (int side = -1; side <= 1; side += 2) {
-            cairo_move_to(cr, side * 0.25, fy - 0.4);
-            cairo_curve_to(cr, side * 0.5, mid, side * hw * 0.8, by + 0.6, side * hw * 0.95, by + 0.35);
-            set_rgba(cr, st.accent, 0.9f);
-            cairo_set_line_width(cr, 0.09);
-            cairo_stroke(cr);
-            cairo_move_to(cr, side * 0.45, by + 0.2);
-            cairo_line_to(cr, side * hw * 0.6, mid - 0.3);
-            set_rgba(cr, st.trim, 0.6f);
-            cairo_set_line_width(cr, 1.2 * px);
-            cairo_stroke(cr);
+        for (int s = -1; s <= 1; s += 2) {
+            cairo_move_to(cr, s * 0.25, fy - 0.4);
+            cairo_curve_to(cr, s * 0.5, mid, s * hw * 0.8, by + 0.6, s * hw * 0.95, by + 0.35);
+            stroke(cr, st.accent, 0.95f, 0.12);
+            cairo_move_to(cr, s * 0.45, by + 0.2);
+            cairo_line_to(cr, s * hw * 0.6, mid - 0.3);
+            stroke(cr, st.trim, 0.6f, thin);
         }
-        ellipse(cr, 0, fy - len * 0.33, 0.28, len * 0.17);
-        canopy(cr, cairo_pattern_create_linear(-0.3, fy, 0.3, fy - len * 0.5), {0.75f, 1, 1, 1},
-               {st.glass.r * 0.5f, st.glass.g * 0.5f, st.glass.b * 0.6f, 1}, 0.4, {0.02f, 0.1f, 0.15f, 1}, st.trim, px);
+        ellipse(cr, 0, fy - len * 0.33, 0.3, len * 0.17);
+        canopy(cr, cairo_pattern_create_linear(-0.3, fy, 0.3, fy - len * 0.5), {0.8f, 1, 1, 1},
+               {st.glass.r * 0.5f, st.glass.g * 0.5f, st.glass.b * 0.6f, 1}, 0.4, {0.02f, 0.1f, 0.15f, 1}, st.trim,
+               seam);
         break;
     }
-    case 2: {  // Royal Space Force: white stripes, a bubble canopy and a roundel
-        for (int side = -1; side <= 1; side += 2) {
-            line(cr, side * 0.2, fy - 0.3, side * 0.2, by + 0.2);
-            set_rgba(cr, hex(0xf4f8ff), 0.85f);
-            cairo_set_line_width(cr, 0.12);
-            cairo_stroke(cr);
-            cairo_arc(cr, side * hw * 0.62, mid - 0.15, 0.24, 0, 2 * M_PI);
-            set_rgba(cr, hex(0x1d2c40));
+    case 2: {  // Royal Space Force: white stripes, a bubble canopy and roundels
+        for (int s = -1; s <= 1; s += 2) {
+            line(cr, s * 0.22, fy - 0.3, s * 0.22, by + 0.2);
+            stroke(cr, hex(0xf4f8ff), 0.9f, 0.13);
+            cairo_arc(cr, s * hw * 0.62, mid - 0.15, 0.26, 0, 2 * M_PI);
+            set_rgba(cr, hex(0x16223a));
             cairo_fill(cr);
-            cairo_arc(cr, side * hw * 0.62, mid - 0.15, 0.17, 0, 2 * M_PI);
+            cairo_arc(cr, s * hw * 0.62, mid - 0.15, 0.18, 0, 2 * M_PI);
             set_rgba(cr, st.accent);
             cairo_fill(cr);
-            cairo_arc(cr, side * hw * 0.62, mid - 0.15, 0.07, 0, 2 * M_PI);
+            cairo_arc(cr, s * hw * 0.62, mid - 0.15, 0.08, 0, 2 * M_PI);
             set_rgba(cr, hex(0xf4f8ff));
             cairo_fill(cr);
         }
-        ellipse(cr, 0, fy - len * 0.3, 0.32, 0.45);
+        ellipse(cr, 0, fy - len * 0.3, 0.34, 0.46);
         canopy(cr, cairo_pattern_create_radial(-0.1, fy - len * 0.25, 0.02, 0, fy - len * 0.3, 0.5), {0.9f, 1, 1, 1},
-               {st.glass.r * 0.6f, st.glass.g * 0.6f, st.glass.b * 0.8f, 1}, 0.35, {0.03f, 0.08f, 0.18f, 1}, st.trim, px);
+               {st.glass.r * 0.6f, st.glass.g * 0.6f, st.glass.b * 0.8f, 1}, 0.35, {0.03f, 0.08f, 0.18f, 1}, st.trim,
+               seam);
         break;
     }
-    default: {  // Xi: carapace segments, veins and glowing nodes
+    default: {  // Xi: carapace segments, glowing veins and nodes
         for (int s = 1; s <= 4; ++s) {
             const double y = by + len * s / 5.0;
             cairo_move_to(cr, -hw, y - 0.25);
             cairo_curve_to(cr, -hw * 0.4, y + 0.15, hw * 0.4, y + 0.15, hw, y - 0.25);
-            set_rgba(cr, st.trim, 0.75f);
-            cairo_set_line_width(cr, 2.0 * px);
-            cairo_stroke(cr);
+            stroke(cr, st.trim, 0.6f, seam);
         }
-        for (int side = -1; side <= 1; side += 2) {
+        for (int s = -1; s <= 1; s += 2) {
             cairo_move_to(cr, 0, fy - 0.5);
-            cairo_curve_to(cr, side * 0.6, mid + 0.3, side * hw * 0.3, mid - 0.5, side * hw * 0.8, by + 0.5);
-            set_rgba(cr, st.accent, 0.55f);
-            cairo_set_line_width(cr, 0.06);
-            cairo_stroke(cr);
-            glow(cr, side * hw * 0.45, mid - 0.2, 0.35, {st.accent.r, st.accent.g, st.accent.b, 0.8f});
-            cairo_arc(cr, side * hw * 0.45, mid - 0.2, 0.08, 0, 2 * M_PI);
+            cairo_curve_to(cr, s * 0.6, mid + 0.3, s * hw * 0.3, mid - 0.5, s * hw * 0.8, by + 0.5);
+            stroke(cr, st.accent, 0.85f, 0.09);
+            glow(cr, s * hw * 0.42, mid - 0.2, 0.4, {st.accent.r, st.accent.g, st.accent.b, 0.8f});
+            cairo_arc(cr, s * hw * 0.42, mid - 0.2, 0.12, 0, 2 * M_PI);
             set_rgba(cr, hex(0xe8ffe8));
             cairo_fill(cr);
         }
-        ellipse(cr, 0, fy - len * 0.28, 0.22, 0.38);
-        cairo_pattern_t* cg = cairo_pattern_create_radial(0, fy - len * 0.25, 0.02, 0, fy - len * 0.28, 0.4);
-        cairo_pattern_add_color_stop_rgba(cg, 0, 1.0, 0.85, 1.0, 1);
-        cairo_pattern_add_color_stop_rgba(cg, 0.4, st.glass.r, st.glass.g, st.glass.b, 1);
-        cairo_pattern_add_color_stop_rgba(cg, 1, 0.15, 0.02, 0.25, 1);
+        ellipse(cr, 0, fy - len * 0.3, 0.26, 0.42);
+        cairo_pattern_t* cg = cairo_pattern_create_radial(0, fy - len * 0.27, 0.02, 0, fy - len * 0.3, 0.45);
+        cairo_pattern_add_color_stop_rgba(cg, 0, 1.0, 0.9, 1.0, 1);
+        cairo_pattern_add_color_stop_rgba(cg, 0.45, st.glass.r, st.glass.g, st.glass.b, 1);
+        cairo_pattern_add_color_stop_rgba(cg, 1, 0.25, 0.05, 0.4, 1);
         cairo_set_source(cr, cg);
         cairo_fill(cr);
+        cairo_pattern_destroy(cg);
         break;
     }
     }
     // Spine.
-    line(cr, 0, fy - 0.15, 0, by + 0.15);
-    set_rgba(cr, st.trim, 0.35f);
-    cairo_set_line_width(cr, 1.0 * px);
-    cairo_stroke(cr);
-    cairo_restore(cr);  // clip
+    line(cr, 0, fy - 0.2, 0, by + 0.2);
+    stroke(cr, st.trim, 0.35f, thin);
 
-    // Nozzles at the exhausts.
+    // Nozzles at the exhausts (stored mirrored), inside the hull.
     for (int e = 0; e < 2; ++e) {
         const double ex = -ship.exh[e].x, ey = -ship.exh[e].y;
-        rounded_rect(cr, ex - 0.2, ey - 0.12, 0.4, 0.34, 0.08);
+        rounded_rect(cr, ex - 0.22, ey - 0.14, 0.44, 0.36, 0.09);
         set_rgba(cr, hex(0x15181c));
         cairo_fill(cr);
-        ellipse(cr, ex, ey - 0.02, 0.13, 0.08);
+        ellipse(cr, ex, ey - 0.02, 0.15, 0.09);
         set_rgba(cr, hex(0xffb060));
         cairo_fill(cr);
     }
 
-    // Crisp dark outline.
-    hull_path(cr, p, organic);
-    set_rgba(cr, hex(0x0b0d10), 0.9f);
-    cairo_set_line_width(cr, 1.6 * px);
-    cairo_set_line_join(cr, CAIRO_LINE_JOIN_ROUND);
-    cairo_stroke(cr);
-
     // Navigation lights just inside the widest points: red to port, green to starboard.
     if (st.faction != 3) {
-        for (int side = -1; side <= 1; side += 2) {
+        for (int s = -1; s <= 1; s += 2) {
             Pt q = {0, 0};
             for (const Pt& c : p)
-                if (c.x * side > q.x * side + 1e-3 || (std::fabs(c.x - q.x) < 1e-3 && c.y > q.y))
+                if (c.x * s > q.x * s + 1e-3 || (std::fabs(c.x - q.x) < 1e-3 && c.y > q.y))
                     q = c;  // the widest point on this side, the foremost of equals
-            {
-                const double x = q.x * 0.86, y = q.y - 0.05;
-                const RGBA c = q.x < 0 ? hex(0xff3030) : hex(0x30ff70);
-                glow(cr, x, y, 0.32, {c.r, c.g, c.b, 0.7f});
-                cairo_arc(cr, x, y, 0.06, 0, 2 * M_PI);
-                set_rgba(cr, mix(c, hex(0xffffff), 0.6f));
-                cairo_fill(cr);
-            }
+            const double x = q.x * 0.8, y = q.y - 0.08;
+            const RGBA c = q.x < 0 ? hex(0xff3030) : hex(0x30ff70);
+            glow(cr, x, y, 0.3, {c.r, c.g, c.b, 0.8f});
+            cairo_arc(cr, x, y, 0.08, 0, 2 * M_PI);
+            set_rgba(cr, mix(c, hex(0xffffff), 0.6f));
+            cairo_fill(cr);
         }
     }
+
+    // The edge: a light rim inside a dark line, both inside the outline.
+    const double edge = fine ? 5 * px : std::max(3.0 * px, 0.07), rim = fine ? 7 * px : std::max(4.0 * px, 0.095);
+    hull_path(cr, p, radius);
+    stroke(cr, st.rim, 0.95f, 2 * (edge + rim));
+    if (fine) {
+        // A specular line along the lit edge.
+        cairo_save(cr);
+        cairo_translate(cr, 0.6 * edge, -0.6 * edge);
+        hull_path(cr, p, radius);
+        cairo_restore(cr);
+        stroke(cr, hex(0xffffff), 0.5f, 2 * px);
+    }
+    hull_path(cr, p, radius);
+    stroke(cr, st.trim, 0.95f, 2 * edge);
+    cairo_restore(cr);  // clip
 }
 
 ImagePtr ship_sprite(int model) {
@@ -376,20 +385,21 @@ ImagePtr ship_sprite(int model) {
     const double k = S / 6.0;
     cairo_save(img->cr);
     ship_space(img->cr, model, S / 2.0, S / 2.0, k);
-    draw_ship(img->cr, model, k);
+    draw_ship(img->cr, model, 1.0 / k, false);
     cairo_restore(img->cr);
     clear_border(*img, 3);
     return img;
 }
 
 // The white silhouette of a ship in an S x S image covering `units` world
-// units, grown by a band of `grow` units, softened by `blur` px.
-ImagePtr silhouette(int model, int S, double units, double grow, int blur) {
+// units, grown by a band of `grow` units, softened by `blur` px; its corners
+// rounded by `radius` units.
+ImagePtr silhouette(int model, int S, double units, double grow, int blur, double radius) {
     auto img = std::make_unique<Image>(S, S);
     cairo_t* cr = img->cr;
     cairo_save(cr);
     ship_space(cr, model, S / 2.0, S / 2.0, S / units);
-    hull_path(cr, outline(model), model >= 6);
+    hull_path(cr, outline(model), radius);
     cairo_set_source_rgba(cr, 1, 1, 1, 1);
     if (grow > 0) {
         cairo_set_line_join(cr, CAIRO_LINE_JOIN_ROUND);
@@ -403,21 +413,24 @@ ImagePtr silhouette(int model, int S, double units, double grow, int blur) {
     return img;
 }
 
-// Outline halo: the silhouette grown by a soft band, on the sprite's quad.
-ImagePtr ship_halo(int model) { return silhouette(model, 256, 6.0, 0.21, 3); }
+// Outline halo: the collision outline grown by a soft band, on the sprite's
+// quad, so that it encloses everything a shot can hit.
+ImagePtr ship_halo(int model) { return silhouette(model, 256, 6.0, 0.21, 3, 0.0); }
 
-// Drop shadow: the silhouette at the ship's own size within the smaller quad.
-ImagePtr ship_shadow(int model) { return silhouette(model, 128, 4.6, 0.0, 2); }
+// Drop shadow: the hull at the ship's own size within the smaller quad.
+ImagePtr ship_shadow(int model) { return silhouette(model, 128, 4.6, 0.0, 2, corner_radius(model)); }
 
+// The large art of the selection screen: the same hull at four times the
+// sprite's resolution with its fine detail, over a faction-coloured glow.
 ImagePtr ship_backdrop(int model) {
-    const int S = 512;
+    const int S = 1024;
     auto img = std::make_unique<Image>(S, S);
     const Style st = style_of(model);
     glow(img->cr, S / 2.0, S / 2.0, S * 0.48, {st.accent.r, st.accent.g, st.accent.b, 0.35f}, 2.5);
     const double k = S / 6.6;
     cairo_save(img->cr);
     ship_space(img->cr, model, S / 2.0, S / 2.0 - global::ships[model].offset * k, k);
-    draw_ship(img->cr, model, k);
+    draw_ship(img->cr, model, 1.0 / k, true);
     cairo_restore(img->cr);
     return img;
 }
@@ -636,7 +649,7 @@ ImagePtr bg_ships() {
             cairo_translate(cr, ox, y);
             cairo_rotate(cr, M_PI / 2);  // nose to the right
             cairo_scale(cr, k, -k);
-            hull_path(cr, hull, model >= 6);
+            hull_path(cr, hull, corner_radius(model));
             cairo_pattern_t* f = cairo_pattern_create_linear(-2, 0, 2, 0);
             cairo_pattern_add_color_stop_rgba(f, 0, 0.95, 0.98, 1.0, bright);
             cairo_pattern_add_color_stop_rgba(f, 1, 0.6, 0.78, 0.92, bright);
@@ -645,7 +658,7 @@ ImagePtr bg_ships() {
             cairo_pattern_destroy(f);
             std::vector<Pt> inset;
             for (const Pt& q : hull) inset.push_back({q.x * 0.7, q.y * 0.75});
-            hull_path(cr, inset, model >= 6);
+            hull_path(cr, inset, corner_radius(model) * 0.7);
             cairo_set_source_rgba(cr, 0.2, 0.3, 0.4, 0.5 * bright);
             cairo_set_line_width(cr, 1.5 / k);
             cairo_stroke(cr);

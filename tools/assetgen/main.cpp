@@ -39,6 +39,14 @@ const FontSource licences[] = {
     {"gfx/LICENSE-Play.txt", "/usr/share/doc/fonts-play/copyright"},
 };
 
+}  // namespace
+
+namespace assetgen {
+int contact_sheets(const fs::path& game, const fs::path& out);
+}  // namespace assetgen
+
+namespace {
+
 uint32_t serial_of(const std::string& key) {
     uint32_t h = 2166136261u;
     for (char c : key) h = (h ^ static_cast<unsigned char>(c)) * 16777619u;
@@ -53,8 +61,9 @@ struct Job {
 }  // namespace
 
 int main(int argc, char** argv) {
+    if (argc == 4 && std::string(argv[1]) == "--sheets") return contact_sheets(argv[2], argv[3]);
     if (argc != 2) {
-        std::printf("usage: assetgen <game folder>\n");
+        std::printf("usage: assetgen <game folder> | assetgen --sheets <game folder> <output folder>\n");
         return 2;
     }
     const fs::path out = argv[1];
