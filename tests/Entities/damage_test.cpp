@@ -165,6 +165,10 @@ TEST_F(Damage, AWreckBurnsTwoHundredUpdatesThenExplodesIntoDebris) {
         EXPECT_EQ(f->ang_vel, 0.2f);
         EXPECT_NEAR((f->pos - CVector(20.1f, 0)).len(), 2.0f, 0.01f);  // around the wreck, which drifted once more
         EXPECT_GT(f->vel.len(), 0.42f);
+        // Painted in the Order's gunmetal.
+        EXPECT_FLOAT_EQ(f->gfx.colour.r, 0.72f);
+        EXPECT_FLOAT_EQ(f->gfx.colour.g, 0.76f);
+        EXPECT_FLOAT_EQ(f->gfx.colour.b, 0.82f);
     }
     // Waiting: nothing more happens.
     p->update_player();

@@ -79,6 +79,95 @@ RGBA fireball(float t, float u, float v, uint32_t seed, float hot = 1.0f) {
     return add(fire(heat), a);
 }
 
+
+// Sparks flying out of a blast: `count` short streaks at seeded angles and
+// speeds, at progress t; returns their intensity at (u, v).
+float sparks(float t, float u, float v, uint32_t seed, int count, float reach) {
+    const float d = std::sqrt(u * u + v * v);
+    const float ang = std::atan2(v, u);
+    float i = 0;
+    for (int k = 0; k < count; ++k) {
+        const float a = hash01(seed, k) * 2 * PI;
+        const float speed = 0.55f + 0.45f * hash01(seed, k, 1);
+        const float r = reach * speed * std::pow(t, 0.55f);
+        float da = std::fabs(ang - a);
+        da = std::min(da, 2 * PI - da);
+        const float across = da * d;
+        const float streak = std::exp(-std::pow(across / 0.018f, 2.0f)) * smoothstep(r - 0.16f, r, d) *
+                             smoothstep(r + 0.03f, r, d);
+        i += streak * (1 - t);
+    }
+    return i;
+}
+
+// A ship or rocket explosion at progress t: a white flash filling most of the
+// cell, a shock ring racing out, the fireball, a rim of glowing smoke as it
+// cools and sparks flying out.
+RGBA explosion(float t, int, float u, float v) {
+    const float d = std::sqrt(u * u + v * v);
+    const float flash = smoothstep(0.95f, 0.15f, d / (0.92f + 0.3f * t)) * std::pow(clamp01(1 - t / 0.3f), 1.2f);
+    const float ring_r = 0.35f + 0.63f * std::pow(t, 0.35f);
+    const float ring = std::exp(-std::pow((d - ring_r) / (0.04f + 0.05f * t), 2.0f)) * std::pow(clamp01(1 - t / 0.6f), 1.4f);
+    RGBA ball = fireball(0.15f + 0.85f * t, u * 0.92f, v * 0.92f, 101, 1.15f);
+    // Smoke: a ragged band at the edge of the cooling fireball, glowing dimly.
+    const float edge = 0.4f + 0.5f * std::pow(t, 0.5f);
+    const float ragged = fbm(u * 4 + 40, v * 4 - t * 2, 177, 3);
+    const float smoke = std::exp(-std::pow((d - edge * (0.85f + 0.3f * ragged)) / 0.12f, 2.0f)) *
+                        smoothstep(0.15f, 0.5f, t) * (1 - t) * (0.5f + ragged);
+    const float spark = sparks(t, u, v, 303, 18, 0.95f);
+    RGBA c = {ball.r * ball.a, ball.g * ball.a, ball.b * ball.a, 0};
+    auto put = [&](RGBA col, float i) {
+        c.r += col.r * i;
+        c.g += col.g * i;
+        c.b += col.b * i;
+    };
+    put(hex(0xfffcf0), 1.6f * flash);
+    put(hex(0xffe6b0), 0.9f * ring);
+    put(hex(0x5a4236), 0.9f * smoke);
+    put(hex(0xffd880), 1.2f * spark);
+    const float i = std::max({c.r, c.g, c.b});
+    if (i <= 0) return {0, 0, 0, 0};
+    const float a = clamp01(i);
+    return {c.r / i, c.g / i, c.b / i, a};
+}
+
+// The positron blast: an annihilation flash, two sharp rings (violet and
+// white-cyan) running at different speeds, crackling filaments inside them
+// and motes spiralling out; no fire and no smoke, a violet afterglow.
+RGBA positron_blast(float t, int, float u, float v) {
+    const float d = std::sqrt(u * u + v * v);
+    const float ang = std::atan2(v, u);
+    const float flash = smoothstep(0.95f, 0.1f, d / (0.9f + 0.4f * t)) * std::pow(clamp01(1 - t / 0.25f), 1.2f);
+    const float r1 = 0.2f + 0.78f * std::pow(t, 0.45f), r2 = 0.1f + 0.6f * std::pow(t, 0.7f);
+    const float ring1 = std::exp(-std::pow((d - r1) / 0.03f, 2.0f)) * std::pow(1 - t, 1.2f);
+    const float ring2 = std::exp(-std::pow((d - r2) / 0.05f, 2.0f)) * std::pow(1 - t, 0.8f);
+    const float arcs = std::pow(1 - std::fabs(2 * noise(ang * 5 + t * 14, d * 7 - t * 4, 373) - 1), 10.0f) *
+                       smoothstep(r1, r1 * 0.7f, d) * (1 - t);
+    float motes = 0;
+    for (int k = 0; k < 12; ++k) {
+        const float a = hash01(383, k) * 2 * PI + t * 2.5f;
+        const float r = (0.3f + 0.6f * hash01(389, k)) * std::pow(t, 0.6f) + 0.05f;
+        const float dx = u - r * std::cos(a), dy = v - r * std::sin(a);
+        motes += std::exp(-(dx * dx + dy * dy) / 0.0012f) * (1 - t);
+    }
+    const float glow_i = falloff(d / (0.35f + 0.5f * t), 1.5f) * 0.55f * (1 - t);
+    RGBA c = {0, 0, 0, 0};
+    auto put = [&](RGBA col, float i) {
+        c.r += col.r * i;
+        c.g += col.g * i;
+        c.b += col.b * i;
+    };
+    put(hex(0xfff0ff), 1.7f * flash);
+    put(hex(0xd070ff), 1.1f * ring1);
+    put(hex(0xc8f4ff), 0.9f * ring2);
+    put(hex(0xff80f0), 0.9f * arcs);
+    put(hex(0xf8e0ff), 1.2f * motes);
+    put(hex(0x8030d0), glow_i);
+    const float i = std::max({c.r, c.g, c.b});
+    if (i <= 0) return {0, 0, 0, 0};
+    return {c.r / i, c.g / i, c.b / i, clamp01(i)};
+}
+
 }  // namespace
 
 void add_effects(Registry& r) {
@@ -133,12 +222,13 @@ void add_effects(Registry& r) {
         });
     };
     r.images["plasma"] = [] {
+        // A bolt seen at a few pixels: a broad white-hot core in a blue halo.
         return square(64, Blend::add, [](float u, float v) {
             const float d = std::sqrt(u * u + v * v);
-            const float core = falloff(d * 2.2f, 1.5f);
-            const float halo = falloff(d, 2.0f);
-            RGBA c = mix(hex(0x1a70ff), hex(0xe8ffff), clamp01(core * 1.2f));
-            return add(mix(hex(0x30c8ff), c, core), clamp01(halo * 0.9f + core));
+            const float core = smoothstep(0.5f, 0.25f, d);
+            const float halo = falloff(d, 1.6f);
+            RGBA c = mix(hex(0x3a90ff), hex(0xf4ffff), clamp01(core * 1.1f));
+            return add(mix(hex(0x2a80ff), c, clamp01(core + halo * 0.5f)), clamp01(halo * 1.1f + core));
         });
     };
     r.images["laser"] = [] {
@@ -235,17 +325,8 @@ void add_effects(Registry& r) {
     };
 
     // Sheets.
-    r.images["explode"] = [] {
-        return sheet(4, 4, 128, [](float t, int, float u, float v) { return fireball(t, u, v, 101); });
-    };
-    r.images["explode_pos"] = [] {
-        return sheet(4, 4, 96, [](float t, int, float u, float v) {
-            RGBA c = fireball(t, u, v, 131, 0.9f);
-            // Positron blasts burn violet-white.
-            const float l = (c.r + c.g + c.b) / 3;
-            return RGBA{clamp01(l * 1.1f + 0.2f), clamp01(l * 0.7f), clamp01(l * 1.5f + 0.3f), c.a};
-        });
-    };
+    r.images["explode"] = [] { return sheet(4, 4, 128, explosion); };
+    r.images["explode_pos"] = [] { return sheet(4, 4, 96, positron_blast); };
     r.images["exp_sling"] = [] {
         return sheet(4, 4, 128, [](float t, int, float u, float v) {
             const float d = std::sqrt(u * u + v * v);
@@ -337,15 +418,19 @@ void add_effects(Registry& r) {
     };
     r.images["boost"] = [] {
         return sheet(1, 16, 64, [](float t, int, float u, float v) {
-            // A jet of thrust from the exhaust at the cell centre, pointing along -x.
-            const float x = -u;  // 0 at the nozzle, growing backwards
-            const float len = 0.95f - 0.45f * t;
-            const float width = 0.14f + 0.22f * clamp01(x);
-            const float body = std::exp(-std::pow(v / width, 2.0f)) * smoothstep(len, len * 0.3f, x) *
-                               smoothstep(-0.1f, 0.03f, x);
-            const float n = 0.7f + 0.6f * fbm(x * 6 + t * 8, v * 4, 91, 3);
-            const float i = clamp01(body * n * 1.3f) * (1 - t * 0.75f);
-            return add(mix(hex(0x3090ff), hex(0xf4faff), clamp01(i * 1.3f - x * 0.4f)), i);
+            // A jet of thrust pointing along -x from the nozzle, which sits a
+            // quarter of the cell ahead of its centre: three units long at
+            // first, with bright shock diamonds in its core.
+            const float x = 0.5f - u;  // 0 at the nozzle, growing backwards
+            const float len = 1.45f - 0.55f * t;
+            const float width = 0.12f + 0.2f * clamp01(x);
+            const float along = smoothstep(len, len * 0.5f, x) * smoothstep(-0.06f, 0.03f, x);
+            const float body = std::exp(-std::pow(v / width, 2.0f)) * along;
+            const float core = std::exp(-std::pow(v / (width * 0.4f), 2.0f)) * along *
+                               (0.75f + 0.25f * std::cos(x * 22 - t * 6)) * smoothstep(len * 0.8f, 0.0f, x);
+            const float n = 0.75f + 0.5f * fbm(x * 5 + t * 8, v * 4, 91, 3);
+            const float i = clamp01(body * n * 1.4f + core) * (1 - t * 0.6f);
+            return add(mix(hex(0x2a80ff), hex(0xf4faff), clamp01(core * 1.2f + 0.3f * body - x * 0.2f)), i);
         });
     };
     r.images["disc_blast"] = [] {

@@ -242,21 +242,28 @@ ImagePtr gib(int w, int h, uint32_t seed, int corner_cut) {
         }
         cairo_close_path(cr);
     };
+    // Light, nearly neutral paint: the game tints each piece with the colour
+    // of the ship's faction, so only the paint takes the colour while bare
+    // metal and scorch stay dark.
     plate();
-    fill_gradient(cr, 0, 0, w, h, metal_hi, metal_lo);
+    fill_gradient(cr, 0, 0, w, h, hex(0xf4f4f4), hex(0xa8a8aa));
     cairo_new_path(cr);
     cairo_save(cr);
     plate();
     cairo_clip(cr);
-    // Scorch marks and a panel line.
-    for (int i = 0; i < 3; ++i)
-        glow(cr, w * hash01(seed, 40 + i), h * hash01(seed, 50 + i), std::max(w, h) * 0.3,
-             {0.06f, 0.04f, 0.03f, 0.7f}, 1.5);
+    // A paint stripe, a panel seam, scorch marks and the torn, bare edge.
+    line(cr, 0, h * (0.3 + 0.2 * hash01(seed, 60)), w, h * (0.55 + 0.2 * hash01(seed, 61)));
+    outline(cr, hex(0x6c6c70), std::max(3.0, std::min(w, h) * 0.14));
     line(cr, w * 0.2, h * 0.5, w * 0.8, h * 0.45);
-    outline(cr, metal_dark, 1);
+    outline(cr, hex(0x3a3c40), 2);
+    for (int i = 0; i < 3; ++i)
+        glow(cr, w * hash01(seed, 40 + i), h * hash01(seed, 50 + i), std::max(w, h) * 0.32,
+             {0.05f, 0.035f, 0.03f, 0.8f}, 1.4);
+    plate();
+    outline(cr, hex(0x2a2c30), 6);
     cairo_restore(cr);
     plate();
-    outline(cr, metal_dark, 1.5);
+    outline(cr, hex(0x141518), 1.5);
     return img;
 }
 

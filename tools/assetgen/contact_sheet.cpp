@@ -132,6 +132,23 @@ bool ships_on_floor(const fs::path& game, const std::string& name, const fs::pat
 
 }  // namespace
 
+// One image over black, scaled by `k`: how an additive texture looks in play.
+int on_black(const fs::path& file, const fs::path& out, double k) {
+    Png img(file);
+    if (!img.ok()) return 1;
+    cairo_surface_t* s = cairo_image_surface_create(CAIRO_FORMAT_RGB24, static_cast<int>(img.w() * k), static_cast<int>(img.h() * k));
+    cairo_t* cr = cairo_create(s);
+    cairo_set_source_rgb(cr, 0, 0, 0);
+    cairo_paint(cr);
+    cairo_scale(cr, k, k);
+    cairo_set_source_surface(cr, img.s, 0, 0);
+    cairo_paint(cr);
+    cairo_destroy(cr);
+    const bool ok = cairo_surface_write_to_png(s, out.c_str()) == CAIRO_STATUS_SUCCESS;
+    cairo_surface_destroy(s);
+    return ok ? 0 : 1;
+}
+
 int contact_sheets(const fs::path& game, const fs::path& out) {
     fs::create_directories(out);
     std::map<std::string, std::vector<fs::path>> groups;

@@ -9,6 +9,7 @@
 
 #include <atomic>
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <string>
 #include <thread>
@@ -43,6 +44,7 @@ const FontSource licences[] = {
 
 namespace assetgen {
 int contact_sheets(const fs::path& game, const fs::path& out);
+int on_black(const fs::path& file, const fs::path& out, double k);
 }  // namespace assetgen
 
 namespace {
@@ -62,8 +64,10 @@ struct Job {
 
 int main(int argc, char** argv) {
     if (argc == 4 && std::string(argv[1]) == "--sheets") return contact_sheets(argv[2], argv[3]);
+    if (argc == 5 && std::string(argv[1]) == "--on-black") return on_black(argv[2], argv[3], std::atof(argv[4]));
     if (argc != 2) {
-        std::printf("usage: assetgen <game folder> | assetgen --sheets <game folder> <output folder>\n");
+        std::printf("usage: assetgen <game folder> | assetgen --sheets <game folder> <output folder>"
+                    " | assetgen --on-black <image> <output image> <scale>\n");
         return 2;
     }
     const fs::path out = argv[1];
