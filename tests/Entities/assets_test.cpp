@@ -426,7 +426,7 @@ TEST_F(AssetFiles, EveryFontOpensAndRendersTheName) {
     EXPECT_EQ(w1, w2);
     TTF_CloseFont(mono);
     TTF_Quit();
-    for (const char* lic : {"gfx/LICENSE-DejaVu.txt", "gfx/LICENSE-Play.txt"})
+    for (const char* lic : {"gfx/LICENSE-DejaVu.txt", "gfx/LICENSE-Play.txt", "gfx/LICENSE-Lato.txt"})
         EXPECT_GT(fs::file_size(game_dir / lic), 100u) << lic;
 }
 

@@ -129,25 +129,30 @@ ImagePtr pip(int w, int h) {
     return img;
 }
 
+// Made at the 50 x 50 px the heads-up display draws it, so that its lines
+// land on whole pixels: the centre lies on a pixel corner and every stroke
+// is an even number of pixels wide.
 ImagePtr crosshair() {
-    auto img = std::make_unique<Image>(64, 64);
+    const int S = 50;
+    const double c = S / 2.0;
+    auto img = std::make_unique<Image>(S, S);
     cairo_t* cr = img->cr;
-    cairo_set_line_cap(cr, CAIRO_LINE_CAP_ROUND);
+    cairo_set_line_cap(cr, CAIRO_LINE_CAP_BUTT);
     for (int pass = 0; pass < 2; ++pass) {
-        const RGBA c = pass == 0 ? RGBA{0, 0, 0, 0.35f} : RGBA{1, 1, 1, 1};
-        const double w = pass == 0 ? 5 : 2.2;
+        const RGBA col = pass == 0 ? RGBA{0, 0, 0, 0.45f} : RGBA{1, 1, 1, 1};
+        const double w = pass == 0 ? 4 : 2;
         for (int i = 0; i < 4; ++i) {
             cairo_save(cr);
-            cairo_translate(cr, 32, 32);
+            cairo_translate(cr, c, c);
             cairo_rotate(cr, i * M_PI / 2);
-            line(cr, 0, -9, 0, -22);
-            stroke(cr, c, w);
-            cairo_arc(cr, 0, 0, 26, -M_PI / 2 - 0.35, -M_PI / 2 + 0.35);
-            stroke(cr, c, w * 0.8);
+            line(cr, 0, -7, 0, -16 - (pass == 0 ? 1 : 0));
+            stroke(cr, col, w);
+            cairo_arc(cr, 0, 0, 20, -M_PI / 2 - 0.33, -M_PI / 2 + 0.33);
+            stroke(cr, col, w);
             cairo_restore(cr);
         }
-        cairo_arc(cr, 32, 32, pass == 0 ? 2.5 : 1.6, 0, 2 * M_PI);
-        set_rgba(cr, c);
+        cairo_rectangle(cr, c - w / 2, c - w / 2, w, w);
+        set_rgba(cr, col);
         cairo_fill(cr);
     }
     return img;
@@ -367,14 +372,26 @@ ImagePtr score_band(bool top) {
     return img;
 }
 
+// A text field: a dark well with a clearly visible border; the active one
+// has a bright cyan edge, a glow and an underline.
 ImagePtr field(bool active) {
     auto img = std::make_unique<Image>(270, 50);
     cairo_t* cr = img->cr;
-    cairo_rectangle(cr, 2, 2, 266, 46);
-    vgradient(cr, 0, 50, active ? hex(0x10304a, 0.9f) : hex(0x060a10, 0.75f), active ? hex(0x0a1c2c, 0.9f) : hex(0x0c141e, 0.75f));
-    stroke(cr, active ? edge : edge_dim, active ? 2 : 1.2);
     if (active) {
-        line(cr, 6, 45, 264, 45);
+        cairo_rectangle(cr, 2, 2, 266, 46);
+        set_rgba(cr, edge, 0.25f);
+        cairo_set_line_width(cr, 4);
+        cairo_stroke(cr);
+    }
+    cairo_rectangle(cr, 3, 3, 264, 44);
+    vgradient(cr, 0, 50, active ? hex(0x10304a, 0.92f) : hex(0x04070c, 0.85f),
+              active ? hex(0x0a1c2c, 0.92f) : hex(0x0a121c, 0.85f));
+    stroke(cr, active ? edge : hex(0x7aa8c4), 2);
+    // A lighter top edge inside the well reads as a bevel at any size.
+    line(cr, 5, 5, 265, 5);
+    stroke(cr, active ? hex(0x9aeaff, 0.8f) : hex(0x4a6a80, 0.9f), 2);
+    if (active) {
+        line(cr, 6, 44, 264, 44);
         stroke(cr, edge, 2);
     }
     return img;
@@ -542,7 +559,10 @@ ImagePtr preview_fallback() {
 RGBA floor_tile(int t, float lx, float ly, float x, float y) {
     const float n = fbm(x / 24, y / 24, 401 + t, 4);
     const float grain = noise(x / 60, y / 2, 402);
-    float base = 0.13f + 0.05f * n + 0.025f * grain;
+    // Broad light and dark patches across the tile, so that a floor of one
+    // design does not read as a grid of identical plates.
+    const float broad = fbm(lx / 110 + t * 3.7f, ly / 110, 409, 2);
+    float base = (0.13f + 0.05f * n + 0.025f * grain) * (0.8f + 0.4f * broad);
     const float plate = (t == 1 || t == 6) ? 256.0f : 128.0f;
     const float px = std::fmod(lx, plate), py = std::fmod(ly, plate);
     const float seam = std::min({px, plate - px, py, plate - py});
@@ -593,9 +613,16 @@ RGBA floor_tile(int t, float lx, float ly, float x, float y) {
             (std::fabs(cy) > 96 && std::fabs(cy) < 110 && std::fabs(cx) > 70 && std::fabs(cx) < 110))
             c = hex(0x30d0f0);
         break;
-    case 11:  // worn, scratched plate
-        c = mix(c, hex(0x505a66), 0.5f * smoothstep(0.6f, 0.9f, noise(x / 3, y / 40, 403)));
+    case 11: {  // worn plate: scuffed patches and a few short scratches at random angles
+        c = mix(c, hex(0x505a66), 0.4f * smoothstep(0.55f, 0.8f, fbm(x / 40, y / 40, 403, 3)));
+        for (int k = 0; k < 6; ++k) {
+            const float a = hash01(404, k) * 3.1416f, sx = 30 + hash01(405, k) * 196, sy = 30 + hash01(406, k) * 196;
+            const float dx = lx - sx, dy = ly - sy;
+            const float along = dx * std::cos(a) + dy * std::sin(a), across = -dx * std::sin(a) + dy * std::cos(a);
+            if (std::fabs(along) < 26 && std::fabs(across) < 1.5f) c = mix(c, hex(0x6a7684), 0.5f);
+        }
         break;
+    }
     case 12: {  // arrow marking
         const bool shaft = std::fabs(cx) < 10 && cy > -70 && cy < 30;
         const bool head = cy <= -30 && cy > -90 && std::fabs(cx) < (cy + 90) * 0.7f && cy < -30 + 1e3f && cy >= -90;

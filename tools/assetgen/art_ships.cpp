@@ -435,12 +435,124 @@ ImagePtr ship_backdrop(int model) {
     return img;
 }
 
-// Pilot portraits: a framed card with a stylised head of the faction.
+// Pilot portraits: a framed card with a bust of the pilot. Every pilot has a
+// head or helmet of their own; all are lit from the upper left with a rim
+// light of the faction's colour from behind, and wear its insignia.
+
+// Fills the current path lit from the upper left (hi to lo), then lays a rim
+// light of `rim` along its right edge and a dark outline; the path is used up.
+void lit_fill(cairo_t* cr, double x0, double y0, double x1, double y1, RGBA hi, RGBA lo, RGBA rim) {
+    cairo_path_t* path = cairo_copy_path(cr);
+    cairo_pattern_t* g = cairo_pattern_create_linear(x0, y0, x1, y1);
+    cairo_pattern_add_color_stop_rgba(g, 0, hi.r, hi.g, hi.b, 1);
+    cairo_pattern_add_color_stop_rgba(g, 1, lo.r, lo.g, lo.b, 1);
+    cairo_set_source(cr, g);
+    cairo_fill(cr);
+    cairo_pattern_destroy(g);
+    cairo_save(cr);
+    cairo_append_path(cr, path);
+    cairo_clip(cr);
+    cairo_append_path(cr, path);
+    cairo_pattern_t* r = cairo_pattern_create_linear(x0 + (x1 - x0) * 0.55, 0, x1, 0);
+    cairo_pattern_add_color_stop_rgba(r, 0, rim.r, rim.g, rim.b, 0);
+    cairo_pattern_add_color_stop_rgba(r, 1, rim.r, rim.g, rim.b, 0.95);
+    cairo_set_source(cr, r);
+    cairo_set_line_width(cr, 14);
+    cairo_stroke(cr);
+    cairo_pattern_destroy(r);
+    cairo_restore(cr);
+    cairo_append_path(cr, path);
+    cairo_set_source_rgba(cr, 0.02, 0.03, 0.05, 0.9);
+    cairo_set_line_width(cr, 2.5);
+    cairo_stroke(cr);
+    cairo_path_destroy(path);
+}
+
+// The faction's insignia, centred at (x, y), about 2r across.
+void insignia(cairo_t* cr, int faction, double x, double y, double r, RGBA accent) {
+    cairo_save(cr);
+    cairo_translate(cr, x, y);
+    switch (faction) {
+    case 0:  // a hexagonal nut around a dot
+        for (int i = 0; i < 6; ++i) {
+            const double a = M_PI / 6 + i * M_PI / 3;
+            if (i == 0)
+                cairo_move_to(cr, r * std::cos(a), r * std::sin(a));
+            else
+                cairo_line_to(cr, r * std::cos(a), r * std::sin(a));
+        }
+        cairo_close_path(cr);
+        cairo_arc_negative(cr, 0, 0, r * 0.45, 2 * M_PI, 0);
+        set_rgba(cr, accent);
+        cairo_fill(cr);
+        break;
+    case 1:  // two chevrons
+        for (int i = 0; i < 2; ++i) {
+            cairo_move_to(cr, -r, -r * 0.1 + i * r * 0.7);
+            cairo_line_to(cr, 0, -r * 0.8 + i * r * 0.7);
+            cairo_line_to(cr, r, -r * 0.1 + i * r * 0.7);
+            set_rgba(cr, accent);
+            cairo_set_line_width(cr, r * 0.32);
+            cairo_stroke(cr);
+        }
+        break;
+    case 2:  // a roundel
+        cairo_arc(cr, 0, 0, r, 0, 2 * M_PI);
+        set_rgba(cr, hex(0x16223a));
+        cairo_fill(cr);
+        cairo_arc(cr, 0, 0, r * 0.78, 0, 2 * M_PI);
+        set_rgba(cr, accent);
+        cairo_fill(cr);
+        cairo_arc(cr, 0, 0, r * 0.36, 0, 2 * M_PI);
+        set_rgba(cr, hex(0xf4f8ff));
+        cairo_fill(cr);
+        break;
+    default:  // three lobes around an eye
+        for (int i = 0; i < 3; ++i) {
+            const double a = -M_PI / 2 + i * 2 * M_PI / 3;
+            ellipse(cr, r * 0.5 * std::cos(a), r * 0.5 * std::sin(a), r * 0.42, r * 0.42);
+            set_rgba(cr, accent, 0.9f);
+            cairo_fill(cr);
+        }
+        cairo_arc(cr, 0, 0, r * 0.22, 0, 2 * M_PI);
+        set_rgba(cr, hex(0x0c0614));
+        cairo_fill(cr);
+        break;
+    }
+    cairo_restore(cr);
+}
+
+// A human face (skin tone `skin`) from brow to chin, centred on cx.
+void face(cairo_t* cr, double cx, double top, double w, double h, RGBA skin, RGBA rim) {
+    cairo_move_to(cr, cx - w / 2, top);
+    cairo_curve_to(cr, cx - w / 2, top + h * 0.6, cx - w * 0.3, top + h, cx, top + h);
+    cairo_curve_to(cr, cx + w * 0.3, top + h, cx + w / 2, top + h * 0.6, cx + w / 2, top);
+    cairo_close_path(cr);
+    lit_fill(cr, cx - w / 2, top, cx + w / 2, top + h, skin, mix(skin, hex(0x200c08), 0.55f), rim);
+    // Eyes, nose shadow and mouth.
+    for (int side = -1; side <= 1; side += 2) {
+        ellipse(cr, cx + side * w * 0.22, top + h * 0.3, w * 0.08, h * 0.035);
+        set_rgba(cr, hex(0x1a1410));
+        cairo_fill(cr);
+    }
+    cairo_move_to(cr, cx + 2, top + h * 0.38);
+    cairo_line_to(cr, cx + 8, top + h * 0.6);
+    cairo_line_to(cr, cx - 2, top + h * 0.62);
+    set_rgba(cr, hex(0x3a1a10), 0.5f);
+    cairo_set_line_width(cr, 3);
+    cairo_stroke(cr);
+    line(cr, cx - 14, top + h * 0.78, cx + 12, top + h * 0.77);
+    set_rgba(cr, hex(0x3a1410), 0.8f);
+    cairo_set_line_width(cr, 3.5);
+    cairo_stroke(cr);
+}
+
 ImagePtr portrait(int model) {
     const int W = 300, H = 500;
     auto img = std::make_unique<Image>(W, H);
     cairo_t* cr = img->cr;
     const Style st = style_of(model);
+    const RGBA rim = mix(st.accent, hex(0xffffff), 0.35f);
     // Card.
     rounded_rect(cr, 6, 6, W - 12, H - 12, 18);
     cairo_pattern_t* bg = cairo_pattern_create_linear(0, 0, 0, H);
@@ -452,165 +564,242 @@ ImagePtr portrait(int model) {
     set_rgba(cr, st.accent, 0.8f);
     cairo_set_line_width(cr, 2);
     cairo_stroke(cr);
-    glow(cr, W / 2.0, 210, 190, {st.accent.r, st.accent.g, st.accent.b, 0.28f});
-    // Scan lines.
-    for (int y = 14; y < H - 14; y += 4) {
-        line(cr, 12, y, W - 12, y);
-        cairo_set_source_rgba(cr, 1, 1, 1, 0.025);
-        cairo_set_line_width(cr, 1);
-        cairo_stroke(cr);
-    }
+    glow(cr, W * 0.62, 200, 200, {st.accent.r, st.accent.g, st.accent.b, 0.3f});
     const double cx = W / 2.0;
-    // Shoulders.
-    cairo_move_to(cr, 30, H - 14);
-    cairo_curve_to(cr, 40, 360, 90, 330, cx, 325);
-    cairo_curve_to(cr, W - 90, 330, W - 40, 360, W - 30, H - 14);
-    cairo_close_path(cr);
-    cairo_pattern_t* sg = cairo_pattern_create_linear(0, 320, 0, H);
-    cairo_pattern_add_color_stop_rgba(sg, 0, st.hull_hi.r, st.hull_hi.g, st.hull_hi.b, 1);
-    cairo_pattern_add_color_stop_rgba(sg, 1, st.hull_lo.r * 0.5, st.hull_lo.g * 0.5, st.hull_lo.b * 0.5, 1);
-    cairo_set_source(cr, sg);
-    cairo_fill(cr);
-    cairo_pattern_destroy(sg);
-    // Collar.
-    rounded_rect(cr, cx - 45, 300, 90, 60, 14);
-    set_rgba(cr, st.trim);
-    cairo_fill(cr);
 
-    cairo_pattern_t* hg = cairo_pattern_create_linear(cx - 80, 100, cx + 80, 300);
-    cairo_pattern_add_color_stop_rgba(hg, 0, st.hull_hi.r, st.hull_hi.g, st.hull_hi.b, 1);
-    cairo_pattern_add_color_stop_rgba(hg, 1, st.hull_lo.r, st.hull_lo.g, st.hull_lo.b, 1);
-    switch (st.faction) {
-    case 0:  // a robot head: angular helm with a glowing visor slit
+    // Shoulders and chest, with the insignia on the left breast.
+    cairo_move_to(cr, 22, H - 14);
+    cairo_curve_to(cr, 30, 370, 80, 335, cx, 330);
+    cairo_curve_to(cr, W - 80, 335, W - 30, 370, W - 22, H - 14);
+    cairo_close_path(cr);
+    lit_fill(cr, 20, 330, W - 20, H, st.hull_hi, mix(st.hull_lo, hex(0x000000), 0.5f), rim);
+    rounded_rect(cr, cx - 48, 300, 96, 62, 16);
+    lit_fill(cr, cx - 48, 300, cx + 48, 362, mix(st.trim, st.hull_lo, 0.4f), st.trim, rim);
+    insignia(cr, st.faction, cx - 72, 410, 22, st.accent);
+
+    switch (model) {
+    case 0: {  // Order: an angular battle helm with a visor slit and a crest
         cairo_move_to(cr, cx - 70, 120);
         cairo_line_to(cr, cx + 70, 120);
-        cairo_line_to(cr, cx + 82, 230);
-        cairo_line_to(cr, cx + 50, 300);
-        cairo_line_to(cr, cx - 50, 300);
-        cairo_line_to(cr, cx - 82, 230);
+        cairo_line_to(cr, cx + 84, 230);
+        cairo_line_to(cr, cx + 50, 305);
+        cairo_line_to(cr, cx - 50, 305);
+        cairo_line_to(cr, cx - 84, 230);
         cairo_close_path(cr);
-        cairo_set_source(cr, hg);
-        cairo_fill(cr);
-        rounded_rect(cr, cx - 62, 180, 124, 26, 8);
+        lit_fill(cr, cx - 84, 120, cx + 84, 305, st.hull_hi, st.hull_lo, rim);
+        rounded_rect(cr, cx - 64, 180, 128, 28, 8);
         set_rgba(cr, hex(0x120a04));
         cairo_fill(cr);
-        glow(cr, cx, 193, 90, {st.accent.r, st.accent.g, st.accent.b, 0.6f});
-        rounded_rect(cr, cx - 55 + (model == 3 ? 20 : 0), 187, model == 3 ? 70 : 110, 12, 6);
+        glow(cr, cx, 194, 90, {st.accent.r, st.accent.g, st.accent.b, 0.6f});
+        rounded_rect(cr, cx - 56, 188, 112, 12, 6);
         set_rgba(cr, st.accent);
         cairo_fill(cr);
         for (int i = 0; i < 5; ++i) {
-            line(cr, cx - 30 + i * 15, 240, cx - 30 + i * 15, 280);
+            line(cr, cx - 30 + i * 15, 242, cx - 30 + i * 15, 282);
             set_rgba(cr, st.trim, 0.9f);
-            cairo_set_line_width(cr, 4);
+            cairo_set_line_width(cr, 5);
             cairo_stroke(cr);
         }
-        break;
-    case 1:  // a pilot in a close helmet with a cyan visor
-    case 2: {
-        ellipse(cr, cx, 200, 78, 98);
-        cairo_set_source(cr, hg);
-        cairo_fill(cr);
-        cairo_move_to(cr, cx - 62, 175);
-        cairo_curve_to(cr, cx - 50, 150, cx + 50, 150, cx + 62, 175);
-        cairo_curve_to(cr, cx + 58, 225, cx + 30, 245, cx, 248);
-        cairo_curve_to(cr, cx - 30, 245, cx - 58, 225, cx - 62, 175);
+        cairo_move_to(cr, cx - 12, 122);
+        cairo_line_to(cr, cx - 5, 62);
+        cairo_line_to(cr, cx + 5, 62);
+        cairo_line_to(cr, cx + 12, 122);
         cairo_close_path(cr);
-        cairo_pattern_t* vg = cairo_pattern_create_linear(cx - 60, 150, cx + 60, 250);
-        const RGBA v = st.faction == 1 ? st.accent : hex(0xffb030);
-        cairo_pattern_add_color_stop_rgba(vg, 0, 1, 1, 1, 1);
-        cairo_pattern_add_color_stop_rgba(vg, 0.25, v.r, v.g, v.b, 1);
-        cairo_pattern_add_color_stop_rgba(vg, 1, v.r * 0.15, v.g * 0.15, v.b * 0.2, 1);
-        cairo_set_source(cr, vg);
-        cairo_fill(cr);
-        cairo_pattern_destroy(vg);
-        // Helmet ridge and stripe.
-        line(cr, cx, 104, cx, 150);
-        set_rgba(cr, st.faction == 1 ? st.accent : hex(0xf4f8ff), 0.9f);
-        cairo_set_line_width(cr, model == 1 || model == 4 ? 6 : 10);
-        cairo_stroke(cr);
+        lit_fill(cr, cx - 12, 62, cx + 12, 122, st.accent, mix(st.accent, hex(0x000000), 0.5f), rim);
         break;
     }
-    default:  // Xi: a long skull with four eyes
-        cairo_move_to(cr, cx, 80);
-        cairo_curve_to(cr, cx + 95, 90, cx + 80, 240, cx + 35, 300);
-        cairo_curve_to(cr, cx + 15, 320, cx - 15, 320, cx - 35, 300);
-        cairo_curve_to(cr, cx - 80, 240, cx - 95, 90, cx, 80);
-        cairo_close_path(cr);
-        cairo_set_source(cr, hg);
-        cairo_fill(cr);
+    case 3: {  // Order: a round droid dome with one great lens and an antenna
+        cairo_arc(cr, cx, 205, 92, 0, 2 * M_PI);
+        lit_fill(cr, cx - 92, 113, cx + 92, 297, st.hull_hi, st.hull_lo, rim);
+        rounded_rect(cr, cx - 60, 262, 120, 40, 12);
+        lit_fill(cr, cx - 60, 262, cx + 60, 302, st.hull_lo, st.trim, rim);
         for (int i = 0; i < 4; ++i) {
-            const double ex = cx + (i % 2 ? 1 : -1) * (i < 2 ? 32 : 22);
-            const double ey = i < 2 ? 190 : 225;
-            const double r = i < 2 ? 13 : 8;
-            glow(cr, ex, ey, r * 3.5, {st.accent.r, st.accent.g, st.accent.b, 0.55f});
-            ellipse(cr, ex, ey, r, r * 0.6);
-            set_rgba(cr, model == 6 ? st.accent : hex(0xff60c0));
-            cairo_fill(cr);
-        }
-        for (int side = -1; side <= 1; side += 2) {
-            cairo_move_to(cr, cx + side * 10, 100);
-            cairo_curve_to(cr, cx + side * 50, 130, cx + side * 60, 160, cx + side * 45, 175);
-            set_rgba(cr, st.accent, 0.5f);
-            cairo_set_line_width(cr, 2.5);
+            line(cr, cx - 44, 272 + i * 8, cx + 44, 272 + i * 8);
+            set_rgba(cr, hex(0x0a0c10), 0.8f);
+            cairo_set_line_width(cr, 3);
             cairo_stroke(cr);
         }
-        break;
-    }
-    cairo_pattern_destroy(hg);
-    // What tells the two pilots of a faction apart.
-    switch (model) {
-    case 0:  // a knight's crest
-        cairo_move_to(cr, cx - 10, 120);
-        cairo_line_to(cr, cx - 4, 70);
-        cairo_line_to(cr, cx + 4, 70);
-        cairo_line_to(cr, cx + 10, 120);
-        cairo_close_path(cr);
+        cairo_arc(cr, cx + 6, 195, 46, 0, 2 * M_PI);
+        set_rgba(cr, hex(0x0c0a08));
+        cairo_fill(cr);
+        glow(cr, cx + 6, 195, 70, {st.accent.r, st.accent.g, st.accent.b, 0.7f});
+        cairo_arc(cr, cx + 6, 195, 24, 0, 2 * M_PI);
         set_rgba(cr, st.accent);
         cairo_fill(cr);
-        break;
-    case 3:  // an antenna mast
-        line(cr, cx + 50, 122, cx + 62, 60);
+        cairo_arc(cr, cx - 2, 187, 8, 0, 2 * M_PI);
+        set_rgba(cr, hex(0xfff4e0));
+        cairo_fill(cr);
+        line(cr, cx + 60, 138, cx + 84, 58);
         set_rgba(cr, st.hull_hi);
-        cairo_set_line_width(cr, 4);
+        cairo_set_line_width(cr, 5);
         cairo_stroke(cr);
-        glow(cr, cx + 62, 60, 12, {st.accent.r, st.accent.g, st.accent.b, 1});
+        glow(cr, cx + 84, 58, 16, {st.accent.r, st.accent.g, st.accent.b, 1});
         break;
-    case 1:  // cheek stripes
+    }
+    case 1: {  // Dentai: a sleek helmet with a wide wraparound visor and a fin
+        cairo_move_to(cr, cx, 92);
+        cairo_curve_to(cr, cx + 96, 96, cx + 96, 250, cx + 56, 300);
+        cairo_line_to(cr, cx - 56, 300);
+        cairo_curve_to(cr, cx - 96, 250, cx - 96, 96, cx, 92);
+        cairo_close_path(cr);
+        lit_fill(cr, cx - 96, 92, cx + 96, 300, st.hull_hi, st.hull_lo, rim);
+        cairo_move_to(cr, cx - 84, 168);
+        cairo_curve_to(cr, cx - 40, 150, cx + 40, 150, cx + 84, 168);
+        cairo_curve_to(cr, cx + 80, 222, cx + 40, 236, cx, 238);
+        cairo_curve_to(cr, cx - 40, 236, cx - 80, 222, cx - 84, 168);
+        cairo_close_path(cr);
+        canopy(cr, cairo_pattern_create_linear(cx - 60, 150, cx + 60, 240), {1, 1, 1, 1}, st.accent, 0.3,
+               {st.accent.r * 0.12f, st.accent.g * 0.15f, st.accent.b * 0.2f, 1}, st.trim, 3);
+        cairo_move_to(cr, cx - 8, 96);
+        cairo_curve_to(cr, cx - 6, 60, cx + 20, 40, cx + 40, 36);
+        cairo_curve_to(cr, cx + 22, 60, cx + 12, 80, cx + 10, 98);
+        cairo_close_path(cr);
+        lit_fill(cr, cx - 8, 36, cx + 40, 98, st.accent, mix(st.accent, hex(0x002030), 0.6f), rim);
+        break;
+    }
+    case 2: {  // Dentai: bare-headed, goggles pushed up, a headset microphone
+        face(cr, cx, 150, 130, 150, hex(0xd8a88a), rim);
+        cairo_move_to(cr, cx - 72, 170);
+        cairo_curve_to(cr, cx - 80, 80, cx + 80, 80, cx + 72, 170);
+        cairo_curve_to(cr, cx + 40, 130, cx - 40, 130, cx - 72, 170);
+        cairo_close_path(cr);
+        lit_fill(cr, cx - 80, 80, cx + 80, 170, hex(0x3a4a6a), hex(0x10141e), rim);
         for (int side = -1; side <= 1; side += 2) {
-            line(cr, cx + side * 66, 210, cx + side * 52, 260);
-            set_rgba(cr, st.accent);
-            cairo_set_line_width(cr, 5);
-            cairo_stroke(cr);
+            cairo_arc(cr, cx + side * 30, 128, 22, 0, 2 * M_PI);
+            canopy(cr, cairo_pattern_create_linear(cx + side * 30 - 20, 108, cx + side * 30 + 20, 150), {1, 1, 1, 1},
+                   st.accent, 0.4, {0.02f, 0.1f, 0.15f, 1}, st.trim, 5);
+            ellipse(cr, cx + side * 34, 200, 12, 6);
+            set_rgba(cr, hex(0x101820));
+            cairo_fill(cr);
         }
+        cairo_arc(cr, cx - 70, 215, 16, 0, 2 * M_PI);
+        set_rgba(cr, st.trim);
+        cairo_fill(cr);
+        cairo_move_to(cr, cx - 70, 225);
+        cairo_curve_to(cr, cx - 66, 262, cx - 40, 272, cx - 18, 268);
+        set_rgba(cr, st.trim);
+        cairo_set_line_width(cr, 5);
+        cairo_stroke(cr);
+        glow(cr, cx - 18, 268, 10, {st.accent.r, st.accent.g, st.accent.b, 1});
         break;
-    case 2:  // a red slash across the helmet
-        line(cr, cx - 70, 150, cx - 20, 115);
-        set_rgba(cr, hex(0xe03030));
+    }
+    case 4: {  // Royal Space Force: a flight helmet, visor up, oxygen mask
+        cairo_arc(cr, cx, 190, 90, M_PI * 0.92, M_PI * 2.08);
+        cairo_line_to(cr, cx + 76, 280);
+        cairo_line_to(cr, cx - 76, 280);
+        cairo_close_path(cr);
+        lit_fill(cr, cx - 90, 100, cx + 90, 280, hex(0xe8eef6), st.hull_lo, rim);
+        face(cr, cx, 160, 112, 120, hex(0xc89070), rim);
+        cairo_move_to(cr, cx - 84, 150);
+        cairo_curve_to(cr, cx - 40, 128, cx + 40, 128, cx + 84, 150);
+        cairo_line_to(cr, cx + 80, 120);
+        cairo_curve_to(cr, cx + 40, 100, cx - 40, 100, cx - 80, 120);
+        cairo_close_path(cr);
+        canopy(cr, cairo_pattern_create_linear(cx - 60, 100, cx + 60, 150), {1, 0.95f, 0.8f, 1}, hex(0xffb030), 0.4,
+               {0.3f, 0.15f, 0.02f, 1}, st.trim, 3);
+        rounded_rect(cr, cx - 34, 222, 68, 64, 22);
+        lit_fill(cr, cx - 34, 222, cx + 34, 286, hex(0x5a6a7c), hex(0x1a2430), rim);
+        line(cr, cx + 20, 270, cx + 60, 330);
+        set_rgba(cr, hex(0x1a2430));
         cairo_set_line_width(cr, 8);
         cairo_stroke(cr);
+        insignia(cr, 2, cx - 56, 176, 14, st.accent);
         break;
-    case 4:  // rank chevrons on the shoulder
-        for (int i = 0; i < 3; ++i) {
-            cairo_move_to(cr, 60, 390 + i * 14);
-            cairo_line_to(cr, 80, 378 + i * 14);
-            cairo_line_to(cr, 100, 390 + i * 14);
-            set_rgba(cr, hex(0xffc040));
-            cairo_set_line_width(cr, 5);
+    }
+    case 5: {  // Royal Space Force: an officer in a peaked cap, moustached
+        face(cr, cx, 150, 128, 150, hex(0xe0b494), rim);
+        cairo_move_to(cr, cx - 30, 262);
+        cairo_curve_to(cr, cx - 10, 248, cx + 10, 248, cx + 30, 262);
+        cairo_curve_to(cr, cx + 10, 256, cx - 10, 256, cx - 30, 262);
+        set_rgba(cr, hex(0x5a3a20));
+        cairo_set_line_width(cr, 7);
+        cairo_stroke(cr);
+        cairo_move_to(cr, cx - 100, 150);
+        cairo_curve_to(cr, cx - 110, 80, cx + 110, 80, cx + 100, 150);
+        cairo_close_path(cr);
+        lit_fill(cr, cx - 110, 80, cx + 110, 150, hex(0x5a78a8), hex(0x16223a), rim);
+        cairo_move_to(cr, cx - 80, 150);
+        cairo_line_to(cr, cx + 80, 150);
+        cairo_curve_to(cr, cx + 60, 178, cx - 60, 178, cx - 80, 150);
+        cairo_close_path(cr);
+        lit_fill(cr, cx - 80, 150, cx + 80, 178, hex(0x303846), hex(0x08090c), rim);
+        rounded_rect(cr, cx - 82, 136, 164, 14, 4);
+        set_rgba(cr, st.accent);
+        cairo_fill(cr);
+        for (int side = -1; side <= 1; side += 2) {
+            cairo_move_to(cr, cx + side * 8, 110);
+            cairo_curve_to(cr, cx + side * 30, 96, cx + side * 50, 100, cx + side * 62, 92);
+            cairo_curve_to(cr, cx + side * 50, 112, cx + side * 30, 116, cx + side * 8, 118);
+            cairo_close_path(cr);
+            set_rgba(cr, st.accent);
+            cairo_fill(cr);
+        }
+        insignia(cr, 2, cx, 114, 10, st.accent);
+        break;
+    }
+    case 6: {  // Xi: a long skull with four eyes and glowing veins
+        cairo_move_to(cr, cx, 70);
+        cairo_curve_to(cr, cx + 98, 84, cx + 82, 240, cx + 36, 304);
+        cairo_curve_to(cr, cx + 15, 322, cx - 15, 322, cx - 36, 304);
+        cairo_curve_to(cr, cx - 82, 240, cx - 98, 84, cx, 70);
+        cairo_close_path(cr);
+        lit_fill(cr, cx - 90, 70, cx + 90, 320, st.hull_hi, st.hull_lo, rim);
+        for (int side = -1; side <= 1; side += 2) {
+            cairo_move_to(cr, cx + side * 10, 96);
+            cairo_curve_to(cr, cx + side * 50, 126, cx + side * 60, 158, cx + side * 45, 172);
+            set_rgba(cr, st.accent, 0.6f);
+            cairo_set_line_width(cr, 3.5);
             cairo_stroke(cr);
         }
-        break;
-    case 5:  // gold wings on the helmet
-        for (int side = -1; side <= 1; side += 2) {
-            cairo_move_to(cr, cx + side * 74, 190);
-            cairo_curve_to(cr, cx + side * 100, 170, cx + side * 110, 140, cx + side * 112, 120);
-            cairo_curve_to(cr, cx + side * 96, 140, cx + side * 88, 150, cx + side * 76, 160);
-            cairo_close_path(cr);
-            set_rgba(cr, hex(0xffc040));
+        for (int i = 0; i < 4; ++i) {
+            const double ex = cx + (i % 2 ? 1 : -1) * (i < 2 ? 32 : 22), ey = i < 2 ? 192 : 228;
+            const double r = i < 2 ? 14 : 9;
+            glow(cr, ex, ey, r * 3.5, {st.accent.r, st.accent.g, st.accent.b, 0.55f});
+            ellipse(cr, ex, ey, r, r * 0.6);
+            set_rgba(cr, st.accent);
             cairo_fill(cr);
         }
         break;
-    default:
+    }
+    default: {  // Xi: a broad hammer head with two compound eyes and mandibles
+        for (int side = -1; side <= 1; side += 2) {
+            cairo_move_to(cr, cx + side * 22, 270);
+            cairo_curve_to(cr, cx + side * 40, 300, cx + side * 30, 320, cx + side * 8, 330);
+            cairo_curve_to(cr, cx + side * 20, 310, cx + side * 18, 296, cx + side * 6, 280);
+            cairo_close_path(cr);
+            lit_fill(cr, cx - 40, 270, cx + 40, 330, st.hull_hi, st.trim, rim);
+        }
+        cairo_move_to(cr, cx - 120, 150);
+        cairo_curve_to(cr, cx - 110, 100, cx + 110, 100, cx + 120, 150);
+        cairo_curve_to(cr, cx + 120, 190, cx + 60, 200, cx + 40, 240);
+        cairo_curve_to(cr, cx + 30, 290, cx - 30, 290, cx - 40, 240);
+        cairo_curve_to(cr, cx - 60, 200, cx - 120, 190, cx - 120, 150);
+        cairo_close_path(cr);
+        lit_fill(cr, cx - 120, 100, cx + 120, 290, st.hull_hi, st.hull_lo, rim);
+        for (int side = -1; side <= 1; side += 2) {
+            const double ex = cx + side * 88, ey = 154;
+            glow(cr, ex, ey, 60, {1.0f, 0.4f, 0.8f, 0.5f});
+            ellipse(cr, ex, ey, 28, 22);
+            cairo_pattern_t* eg = cairo_pattern_create_radial(ex - 8, ey - 8, 2, ex, ey, 28);
+            cairo_pattern_add_color_stop_rgba(eg, 0, 1, 0.9, 1, 1);
+            cairo_pattern_add_color_stop_rgba(eg, 0.4, 1, 0.38, 0.75, 1);
+            cairo_pattern_add_color_stop_rgba(eg, 1, 0.3, 0.02, 0.25, 1);
+            cairo_set_source(cr, eg);
+            cairo_fill(cr);
+            cairo_pattern_destroy(eg);
+            for (int k = -1; k <= 1; ++k) {
+                line(cr, ex - 24, ey + k * 9, ex + 24, ey + k * 9);
+                set_rgba(cr, hex(0x300a28), 0.5f);
+                cairo_set_line_width(cr, 2);
+                cairo_stroke(cr);
+            }
+        }
+        cairo_arc(cr, cx, 200, 8, 0, 2 * M_PI);
+        set_rgba(cr, st.accent);
+        cairo_fill(cr);
+        glow(cr, cx, 200, 30, {st.accent.r, st.accent.g, st.accent.b, 0.6f});
         break;
+    }
     }
     // Faction stripe at the foot of the card.
     rounded_rect(cr, 24, H - 40, W - 48, 8, 4);

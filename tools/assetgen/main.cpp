@@ -30,7 +30,9 @@ struct FontSource {
 
 const FontSource font_sources[] = {
     {"gfx/mono.ttf", "/usr/share/fonts/truetype/dejavu/DejaVuSansMono.ttf"},
-    {"gfx/sans_light.ttf", "/usr/share/fonts/truetype/dejavu/DejaVuSans-ExtraLight.ttf"},
+    // Every sans text but "sans20", from 10 to 50 points and over the game
+    // world: a medium weight stays legible at all of them.
+    {"gfx/sans_light.ttf", "/usr/share/fonts/truetype/lato/Lato-Medium.ttf"},
     {"gfx/sans_regular.ttf", "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf"},
     {"gfx/title.ttf", "/usr/share/fonts/truetype/play/Play-Regular.ttf"},
 };
@@ -38,6 +40,7 @@ const FontSource font_sources[] = {
 const FontSource licences[] = {
     {"gfx/LICENSE-DejaVu.txt", "/usr/share/doc/fonts-dejavu-core/copyright"},
     {"gfx/LICENSE-Play.txt", "/usr/share/doc/fonts-play/copyright"},
+    {"gfx/LICENSE-Lato.txt", "/usr/share/doc/fonts-lato/copyright"},
 };
 
 }  // namespace
