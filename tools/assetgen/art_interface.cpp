@@ -653,54 +653,109 @@ RGBA floor_tile(int t, float lx, float ly, float x, float y) {
     return c;
 }
 
-RGBA wall_tile(int t, float lx, float ly, float x, float y) {
-    const float n = fbm(x / 30, y / 30, 501 + t, 4);
-    const float streak = noise(x / 80, y / 2.5f, 502);
-    const float edge_d = std::min({lx, 256 - lx, ly, 256 - ly});
-    float base = 0.26f + 0.06f * n + 0.03f * streak;
-    // Raised block with a bevel lit from the upper left.
-    if (edge_d < 14) {
-        const bool lit = (lx < 14 && lx <= ly && lx <= 256 - ly) || (ly < 14 && ly < lx && ly <= 256 - lx);
-        base *= lit ? 1.55f : 0.5f;
-    }
+// Wall pieces. Every cell says which of its four sides are the wall's outer
+// faces; its open sides continue into the next cell, so runs of pieces join
+// without seams and end caps close them. The relief is symmetric (a dark
+// outer line, a light rim, a flat top), so a piece reads the same turned by
+// any multiple of a right angle. Cells 4 and 5 (corner and T) also close the
+// inner corners where two runs meet.
+struct WallPiece {
+    bool n, e, s, w;     // outer faces: top, right, bottom, left of the cell
+    int inner;           // inner corners, bits: 1 NE, 2 SE, 4 SW, 8 NW
+    int detail;          // 0 plain, 1 vent, 2 lamp, 3 brace, 4 pipes, 5 hazard, 6 light strip, 7 screen, 8 cap
+};
+
+const WallPiece wall_pieces[16] = {
+    {true, true, true, true, 0, 0},     // 0 block
+    {true, false, true, false, 0, 0},   // 1 run
+    {true, false, true, true, 0, 0},    // 2 end cap
+    {true, false, false, true, 2, 0},   // 3 corner
+    {true, false, false, false, 6, 0},  // 4 T junction
+    {false, false, false, false, 15, 0},// 5 cross
+    {false, false, false, false, 0, 0}, // 6 fill (inside a thick wall)
+    {true, false, true, false, 0, 1},   // 7 run with a vent
+    {true, false, true, false, 0, 6},   // 8 run with a light strip
+    {true, false, true, false, 0, 5},   // 9 run with a hazard band
+    {true, false, true, true, 0, 2},    // 10 end cap with a warning lamp
+    {true, true, true, true, 0, 7},     // 11 block with a screen
+    {true, false, true, false, 0, 4},   // 12 run with pipes
+    {true, true, true, true, 0, 3},     // 13 braced block
+    {false, false, false, false, 0, 4}, // 14 fill with pipes
+    {true, true, true, true, 0, 8},     // 15 pillar cap
+};
+
+RGBA wall_tile(int t, float lx, float ly, float, float) {
+    const WallPiece& p = wall_pieces[t & 15];
+    // Image y grows downwards: the cell's top (north) side is ly = 0.
+    float d = 1e9f;
+    if (p.n) d = std::min(d, ly);
+    if (p.s) d = std::min(d, 256 - ly);
+    if (p.w) d = std::min(d, lx);
+    if (p.e) d = std::min(d, 256 - lx);
+    const float cx[4] = {256, 256, 0, 0}, cy[4] = {0, 256, 256, 0};
+    for (int k = 0; k < 4; ++k)
+        if (p.inner & (1 << k)) d = std::min(d, std::max(std::fabs(lx - cx[k]), std::fabs(ly - cy[k])));
+    // Noise that repeats every cell, the same in every cell: open sides join.
+    const float n = fbm(lx / 64, ly / 64, 501, 3, 4);
+    float base = 0.27f + 0.05f * n;
+    if (d < 6) base *= 0.35f;
+    else if (d < 20) base *= 1.5f;
+    else if (d < 24) base *= 0.8f;
     RGBA c{base * 0.88f, base * 0.97f, base * 1.12f, 1};
     const float ix = lx - 128, iy = ly - 128;
-    const bool inner = edge_d > 14;
-    switch (t % 8) {
-    case 1:  // vent slats
-        if (std::fabs(ix) < 70 && std::fabs(iy) < 70 && std::fmod(ly, 14.0f) < 6) c = mix(c, hex(0x05080a), 0.9f);
+    const bool inner = d > 26;
+    switch (p.detail) {
+    case 1:  // vent slats across the run
+        if (std::fabs(ix) < 64 && std::fabs(iy) < 60 && std::fmod(lx + 3, 16.0f) < 7) c = mix(c, hex(0x05080a), 0.9f);
         break;
-    case 2: {  // warning light
-        const float d = std::hypot(ix, iy);
-        c = mix(c, hex(0xff8a1e), clamp01(1.2f - d / 30) * 0.9f);
-        if (std::fabs(d - 34) < 3) c = mix(c, hex(0x101418), 0.8f);
+    case 2: {  // warning lamp
+        const float r = std::hypot(ix, iy);
+        c = mix(c, hex(0xff8a1e), clamp01(1.2f - r / 30) * 0.95f);
+        if (std::fabs(r - 36) < 4) c = mix(c, hex(0x101418), 0.85f);
         break;
     }
     case 3: {  // cross brace
         const float d1 = std::fabs(ix - iy) / 1.414f, d2 = std::fabs(ix + iy) / 1.414f;
-        if (inner && std::min(d1, d2) < 9) c = mix(c, hex(0x1c242e), 0.8f);
+        if (inner && std::min(d1, d2) < 10) c = mix(c, hex(0x1c242e), 0.85f);
         break;
     }
-    case 4:  // pipes
+    // Details of run pieces stay clear of the open ends, so that any run
+    // piece may follow any other.
+    case 4: {  // pipes along the run, ending in flanges (through the fill)
+        const bool run = p.n || p.s;
+        const float ax = std::fabs(ix);
         for (int k = -1; k <= 1; ++k) {
-            const float d = std::fabs(iy - k * 40);
-            if (inner && d < 12) c = mix(hex(0x3a4654), hex(0x9aa8b8), std::cos(d / 12 * 1.57f));
+            const float q = std::fabs(iy - k * 40);
+            if (run && ax > 100) continue;
+            if ((inner || !run) && q < 13) c = mix(hex(0x3a4654), hex(0x9aa8b8), std::cos(q / 13 * 1.57f));
+            if (run && ax > 90 && q < 17) c = mix(hex(0x2a3440), hex(0x7a8898), std::cos(q / 17 * 1.57f));
         }
         break;
-    case 5:  // hazard band
-        if (inner && std::fabs(iy) < 22) c = std::fmod(lx + ly, 40.0f) < 20 ? RGBA{0.8f, 0.46f, 0.1f, 1} : RGBA{0.07f, 0.07f, 0.07f, 1};
+    }
+    case 5:  // hazard band along the run
+        if (std::fabs(iy) < 24 && std::fabs(ix) < 100)
+            c = std::fmod(lx + ly, 48.0f) < 24 ? RGBA{0.82f, 0.48f, 0.1f, 1} : RGBA{0.07f, 0.07f, 0.07f, 1};
+        else if (std::fabs(iy) < 28 && std::fabs(ix) < 104)
+            c = hex(0x101418);
         break;
-    case 6:  // cyan light strip
-        if (inner) c = mix(c, hex(0x40e0ff), std::exp(-iy * iy / 12) * 0.9f + std::exp(-iy * iy / 300) * 0.25f);
+    case 6:  // cyan light strip along the run
+        c = mix(c, hex(0x40e0ff), clamp01(std::exp(-iy * iy / 40) * 0.95f + std::exp(-iy * iy / 600) * 0.3f) *
+                                      smoothstep(108, 92, std::fabs(ix)));
         break;
     case 7:  // screen
-        if (std::fabs(ix) < 80 && std::fabs(iy) < 56) {
+        if (std::fabs(ix) < 76 && std::fabs(iy) < 56) {
             c = hex(0x06121a);
-            if (std::fmod(ly, 6.0f) < 1.5f) c = mix(c, hex(0x1a90b0), 0.35f * (0.5f + 0.5f * noise(lx / 20, ly / 6, 504)));
+            if (std::fmod(ly, 8.0f) < 3) c = mix(c, hex(0x1a90b0), 0.4f * (0.5f + 0.5f * noise(lx / 24, ly / 8, 504)));
         }
         break;
-    default:  // plain inset panel
-        if (edge_d > 30 && edge_d < 33) c = mix(c, hex(0x10161e), 0.6f);
+    case 8: {  // pillar cap: a round boss with a cyan ring
+        const float r = std::hypot(ix, iy);
+        if (r < 70) c = mix(c, hex(0x9aa8b8), 0.35f * (1 - r / 70));
+        if (std::fabs(r - 76) < 5) c = mix(c, hex(0x38c8ee), 0.85f);
+        break;
+    }
+    default:  // a seam across the run every half cell
+        if (inner && std::fabs(std::fmod(lx, 128.0f) - 64) < 2) c = mix(c, hex(0x10161e), 0.6f);
         break;
     }
     return c;

@@ -43,21 +43,21 @@ RGBA shade_by(RGBA c, float k) { return {c.r * k, c.g * k, c.b * k, c.a}; }
 
 RGBA with_alpha(RGBA c, float a) { return {c.r, c.g, c.b, a}; }
 
-// A raised rim of width w around the cell, lit from the upper left: the
-// brightness factor at (u, v).
+// A raised rim of width w around the cell: a dark outer line and a light
+// band inside it, the same on every side, so that a tile reads the same at
+// any turn. The brightness factor at (u, v).
 float bevel(float u, float v, float w, float light = 1.45f, float dark = 0.55f) {
-    const float du = std::min(u, 1 - u), dv = std::min(v, 1 - v);
-    if (std::min(du, dv) >= w) return 1.0f;
-    const bool lit = du < dv ? u < 0.5f : v > 0.5f;
-    return lit ? light : dark;
+    const float e = std::min({u, 1 - u, v, 1 - v});
+    if (e >= w) return 1.0f;
+    return e < w * 0.35f ? dark : light;
 }
 
-// A bevel only along the bottom and top edges (v): runs of these cells side
-// by side make one continuous strip along u.
+// The same rim only along the bottom and top edges (v): runs of these cells
+// side by side make one continuous strip along u.
 float strip_bevel(float v, float w, float light = 1.45f, float dark = 0.5f) {
-    if (v > 1 - w) return light;
-    if (v < w) return dark;
-    return 1.0f;
+    const float e = std::min(v, 1 - v);
+    if (e >= w) return 1.0f;
+    return e < w * 0.35f ? dark : light;
 }
 
 // Dome-lit rivet: a factor near 1 outside, brighter upper-left, darker lower-right.

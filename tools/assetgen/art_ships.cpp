@@ -553,17 +553,20 @@ ImagePtr portrait(int model) {
     cairo_t* cr = img->cr;
     const Style st = style_of(model);
     const RGBA rim = mix(st.accent, hex(0xffffff), 0.35f);
-    // Card.
-    rounded_rect(cr, 6, 6, W - 12, H - 12, 18);
+    // Card, with a clear margin left and right: the selection screen sets
+    // the pilot's texts just inside the picture's right edge.
+    const double margin = 26;
+    auto card = [&] { rounded_rect(cr, margin, 6, W - 2 * margin, H - 12, 18); };
+    card();
     cairo_pattern_t* bg = cairo_pattern_create_linear(0, 0, 0, H);
     cairo_pattern_add_color_stop_rgba(bg, 0, 0.10, 0.13, 0.18, 0.92);
     cairo_pattern_add_color_stop_rgba(bg, 1, 0.03, 0.04, 0.06, 0.92);
     cairo_set_source(cr, bg);
-    cairo_fill_preserve(cr);
+    cairo_fill(cr);
     cairo_pattern_destroy(bg);
-    set_rgba(cr, st.accent, 0.8f);
-    cairo_set_line_width(cr, 2);
-    cairo_stroke(cr);
+    cairo_save(cr);
+    card();
+    cairo_clip(cr);
     glow(cr, W * 0.62, 200, 200, {st.accent.r, st.accent.g, st.accent.b, 0.3f});
     const double cx = W / 2.0;
 
@@ -801,10 +804,15 @@ ImagePtr portrait(int model) {
         break;
     }
     }
-    // Faction stripe at the foot of the card.
-    rounded_rect(cr, 24, H - 40, W - 48, 8, 4);
+    // Faction stripe at the foot of the card, and its frame.
+    rounded_rect(cr, margin + 16, H - 40, W - 2 * margin - 32, 8, 4);
     set_rgba(cr, st.accent, 0.9f);
     cairo_fill(cr);
+    cairo_restore(cr);
+    card();
+    set_rgba(cr, st.accent, 0.8f);
+    cairo_set_line_width(cr, 2);
+    cairo_stroke(cr);
     return img;
 }
 
