@@ -6,6 +6,10 @@
 // together with their licences. Everything is seeded, so each run writes the
 // same bytes. When the folder already holds every file and is newer than this
 // program, nothing is done.
+//
+// For judging the images by eye: assetgen --sheets <game folder> <output>
+// writes contact sheets (contact_sheet.cpp), and assetgen --on-black <image>
+// <output image> <scale> shows one image as the additive blend shows it.
 
 #include <atomic>
 #include <cstdio>
