@@ -134,7 +134,11 @@ float blades_at(float u, float v, int blades, float turn, float hub, float tip) 
 RGBA proto_floor(int t, float u, float v) {
     const float n = cell_noise(u, v, 101 + t, 4);
     const float scratch = noise(u * 40, v * 3, 102 + t);
-    float base = 0.21f + 0.05f * n + 0.02f * scratch;
+    // Broad light and dark patches, different in every cell: plates framed
+    // by their seams need not match their neighbours, and a floor of two
+    // alternating plates no longer reads as a grid of identical ones.
+    const float broad = fbm(u * 1.6f + t * 5.3f, v * 1.6f, 105, 2);
+    float base = (0.21f + 0.05f * n + 0.02f * scratch) * (0.78f + 0.44f * broad);
     const bool alt = t % 2 == 1;
     if (alt) base *= 0.86f;
     RGBA c{base * 0.86f, base * 0.96f, base * 1.14f, 1};
