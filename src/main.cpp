@@ -1,9 +1,3 @@
-#include <cstdio>
+#include "Loops/main_loop.hpp"
 
-#include "Basic/primitives.hpp"
-
-int main() {
-    CVector::compute_luts();
-    std::puts("Zentrova: the game loop is not built yet.");
-    return 1;
-}
+int main() { return run_program(); }

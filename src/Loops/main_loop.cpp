@@ -1,0 +1,95 @@
+#include "Loops/main_loop.hpp"
+
+#include <SDL.h>
+
+#include <mutex>
+
+#include "Basic/primitives.hpp"
+#include "Graphics/graphics.hpp"
+#include "Interface/menus.hpp"
+#include "Loops/input_handling.hpp"
+#include "Loops/interface_pass.hpp"
+#include "Loops/logic.hpp"
+#include "Loops/startup.hpp"
+#include "Loops/world_render.hpp"
+#include "Netplay/netplay.hpp"
+#include "global.hpp"
+
+namespace {
+
+// One logic step in milliseconds (10 at 100 steps per second).
+constexpr uint64_t step_ms = static_cast<uint64_t>(1000.0f / global::LPS);
+
+}  // namespace
+
+void CStepClock::start(uint32_t now) {
+    backlog_ms = 0;
+    last_time = now;
+    new_time = now;
+}
+
+void CStepClock::advance(uint32_t now) {
+    last_time = new_time;
+    new_time = now;
+    backlog_ms += static_cast<uint32_t>(new_time - last_time);
+    if (global::reset_seconds) {
+        backlog_ms = 0;
+        global::reset_seconds = false;
+    }
+}
+
+bool CStepClock::step_due() const { return backlog_ms >= step_ms; }
+
+void CStepClock::consume() { backlog_ms -= step_ms; }
+
+void main_step() {
+    CNetplay::yield_to_network();
+    std::lock_guard<std::recursive_mutex> lock(CNetplay::net_lock);
+    global::running = input() ? 1 : 0;
+    program_logic();
+    if (CDisplay::check_resolution() == 1) menus::init_windows();
+    if (CNetplay::is_server())
+        CNetplay::processIncomingActions();
+    else
+        CNetplay::clientActions();
+}
+
+void main_frame() {
+    CNetplay::yield_to_network();
+    std::lock_guard<std::recursive_mutex> lock(CNetplay::net_lock);
+    CDisplay::render_frame(world_render, hud_render, gui_render);
+}
+
+int run_program() {
+    CVector::compute_luts();
+    if (init(0) != 0) return -1;
+
+    global::running = 1;
+    CStepClock clock;
+    clock.start(SDL_GetTicks());
+    int tick_counter = 0;
+    int fps_counter = 0;
+    while (global::running != 0) {
+        clock.advance(SDL_GetTicks());
+        while (clock.step_due()) {
+            main_step();
+            clock.consume();
+            ++tick_counter;
+        }
+        if (static_cast<float>(tick_counter) >= global::LPS) {
+            global::fps = fps_counter;
+            tick_counter = 0;
+            fps_counter = 0;
+        }
+        main_frame();
+        ++fps_counter;
+    }
+
+    if (CNetplay::is_server())
+        CNetplay::stopServer();
+    else
+        CNetplay::stopClient();
+    CNetplay::reap_network_thread();
+    CDisplay::close_gfx();
+    return 0;
+}

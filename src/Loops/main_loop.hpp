@@ -1,0 +1,34 @@
+#pragma once
+// The main loop: whole logic steps of 1/LPS seconds of wall-clock time, each
+// followed by as many as are due, then one frame, until input handling ends
+// the program.
+
+#include <cstdint>
+
+// Wall-clock time not yet spent on logic steps, counted in whole
+// milliseconds so that no rounding ever loses or adds a step.
+struct CStepClock {
+    uint64_t backlog_ms = 0;
+    uint32_t last_time = 0;
+    uint32_t new_time = 0;
+
+    // Starts counting from the tick reading `now` (milliseconds).
+    void start(uint32_t now);
+    // Adds the time since the previous reading (a wrap of the 32-bit timer
+    // still gives the true difference). A match clock set back to zero
+    // (global::reset_seconds) drops the backlog and this reading's time.
+    void advance(uint32_t now);
+    // At least one logic step is owed.
+    bool step_due() const;
+    // Takes one step's time off the backlog.
+    void consume();
+};
+
+// One logic step under the network lock: input, the logic step, the window
+// check (with the rebuild of the menus) and the network actions that are due.
+void main_step();
+// One frame under the network lock.
+void main_frame();
+// Start-up, the loop, and the shutdown of the network and the display: 0
+// after an orderly end, -1 when start-up fails.
+int run_program();
