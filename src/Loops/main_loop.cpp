@@ -90,6 +90,10 @@ int run_program() {
     else
         CNetplay::stopClient();
     CNetplay::reap_network_thread();
+    // A match left by closing the window gives its ships, bodies and level
+    // back before the display goes.
+    global::level.quit();
+    global::level.unload();
     CDisplay::close_gfx();
     return 0;
 }
