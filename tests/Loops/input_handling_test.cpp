@@ -11,6 +11,7 @@
 #include "Entities/ships.hpp"
 #include "Entities/weapon.hpp"
 #include "Graphics/graphics.hpp"
+#include "Interface/menus.hpp"
 #include "Loops/input_handling.hpp"
 #include "Loops/startup.hpp"
 #include "Netplay/netplay.hpp"
@@ -44,19 +45,6 @@ CWindow* test_window(int n) {
     return w;
 }
 
-// Frees whatever menu windows the test or a rebuild left, through the named
-// pointers (the message log is not among them).
-void free_menu_windows() {
-    CActive::write(nullptr);
-    for (CWindow** w : {&main_menu, &esc_menu, &join_menu, &options_menu, &score_table, &server_menu,
-                        &tutorial_menu, &info_screen, &controls_menu, &character_menu, &local_pdata[0].weapons_menu,
-                        &local_pdata[1].weapons_menu}) {
-        delete *w;
-        *w = nullptr;
-    }
-    for (int s = 0; s < window_count; ++s) windows[s] = nullptr;
-}
-
 class DisplayInput : public testkit::DisplayWindowTest {
 protected:
     void SetUp() override {
@@ -85,7 +73,7 @@ protected:
         message_log.buttons[0]->title.clear();
         CInput::enable_mouse();
         CInput::alt_release();
-        free_menu_windows();
+        menus::free_windows();
         windows[MAINMENU] = main_menu = test_window(4);
         windows[CONTROLS] = controls_menu = test_window(18);
         windows[CHAT] = &message_log;
@@ -93,7 +81,7 @@ protected:
     void TearDown() override {
         CNetplay::stopServer();
         CNetplay::host_port = 1234;
-        free_menu_windows();
+        menus::free_windows();
         for (CPlayerWrap& w : players) w = CPlayerWrap();
         local_players[0] = local_players[1] = nullptr;
         game_state = OFF;
