@@ -279,11 +279,7 @@ void gui_render() {
     const bool backdrop = game_state == OFF || menu_state == ESC_MENU || menu_state == OPTIONS || menu_state == CONTROLS;
     if (backdrop) draw_menu_backdrop();
     if (game_state == WINNER && menu_state == OFF && level.winner != nullptr) draw_winner_line();
-    if (menu_state == ESC_MENU) {
-        if (esc_menu != nullptr) esc_menu->draw();
-    } else {
-        draw_menu_screen();
-    }
+    draw_menu_screen();
     if (backdrop) side_borders();
     if (game_state == GAME || game_state == WINNER) chat_box();
     if ((show_score || game_state == WINNER) && menu_state == OFF) scoreboard();
