@@ -143,10 +143,11 @@ bool is_either(SDLKey key, SDLKey a, SDLKey b) { return key == a || key == b; }
 // editing elsewhere, and the chat line's Return and Escape.
 void focused_key(CButton* field, SDLKey key, unsigned short unicode) {
     if (menu_state == CONTROLS) {
-        field->title = CInput::key2string(key);
-        if (field->id >= 0 && field->id < COptions::key_count) *options.key_table[field->id] = key;
-        field->active = false;
-        CActive::write(nullptr);
+        // Any key is taken; a focus that is no key field of the screen is dropped.
+        if (!menus::bind_key(key)) {
+            field->active = false;
+            CActive::write(nullptr);
+        }
     } else {
         field->handle_input(key, unicode);
     }
