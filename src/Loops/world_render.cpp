@@ -1,5 +1,221 @@
+// The world pass: the level's background, free sprite layers and tile meshes
+// interleaved with the figures and particles of the match, back to front.
+
 #include "Loops/world_render.hpp"
 
-// Seams: the world renderer and the heads-up display are built next.
-void world_render(int) {}
-void hud_render(int) {}
+#include <GL/gl.h>
+
+#include <string>
+
+#include "Entities/level.hpp"
+#include "Entities/player.hpp"
+#include "Graphics/graphics.hpp"
+#include "global.hpp"
+
+namespace world_view {
+
+CPlayer* slot_ship(int slot) {
+    if (slot < 0 || slot >= global::player_slots) return nullptr;
+    const CPlayerWrap& w = global::players[slot];
+    return w.active ? w.player : nullptr;
+}
+
+CPlayer* local_ship(int view) {
+    if (view == 0) return global::local_players[0];
+    if (view == 1 && global::splitscreen) return global::local_players[1];
+    return nullptr;
+}
+
+float full_armor(int model) {
+    if (model < 0 || model >= global::ship_models) return 1.0f;
+    const int armor = global::ships[model].armor;
+    return armor > 0 ? static_cast<float>(armor) : 1.0f;
+}
+
+}  // namespace world_view
+
+namespace {
+
+using world_view::local_ship;
+using world_view::slot_ship;
+
+constexpr float two_pi = 6.2831f;
+// Particles this far beyond their radius from the view centre are off screen.
+constexpr float cull_margin = 80.0f;
+
+const s_color white{1.0f, 1.0f, 1.0f, 1.0f};
+
+// The tile atlases are stored with premultiplied alpha.
+void premultiplied_blend() { glBlendFunc(GL_ONE, GL_ONE_MINUS_SRC_ALPHA); }
+void alpha_blend() { glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA); }
+
+// The atlas of the detail setting: the half-resolution twin at low detail.
+unsigned atlas(const char* name) {
+    std::string key = name;
+    if (global::options.gfx_settings == 0) key += "_lowres";
+    return static_cast<unsigned>(CDisplay::set_texture(key));
+}
+
+void display_all(const std::vector<CParticle*>& layer) {
+    for (CParticle* p : layer) p->display(0);
+}
+
+void draw_pickup(CPickup* box, int view) {
+    const CLevel& level = global::level;
+    if (box->visible) {
+        CPlayer* viewer = local_ship(view);
+        if (box->pickup_type == global::AMMO && viewer != nullptr) {
+            // The viewer's own secondary weapon, upright on the screen.
+            const float a = -static_cast<float>(level.tilt) * two_pi / 360.0f;
+            const int icon = viewer->secondary.bullet_tex;
+            const CVector shade = box->pos + CVector(0.1f, -0.1f).rotate(a);
+            CDisplay::draw_tex(shade.x, shade.y, 4, 4, {0, 0, 0, 1}, icon, ALPHA, a);
+            CDisplay::draw_tex(box->pos.x, box->pos.y, 4, 4, white, icon, ALPHA, a);
+        }
+        box->display(0);
+    }
+    if (box->pickup_type == global::HEALTH) {
+        // The charge glows in two layers: the first over its first half, the
+        // second over the second half.
+        const float s = 2.0f * box->props.radius;
+        const float f = box->respawn_max > 0
+                            ? 2.0f * static_cast<float>(box->spawn_timer) / static_cast<float>(box->respawn_max)
+                            : 0.0f;
+        const float low = min(f, 1.0f), high = max(f - 1.0f, 0.0f);
+        CDisplay::draw_tex(box->pos.x, box->pos.y, s, s, {low, low, low, 1}, CDisplay::set_texture("healthbg"),
+                           ADD, box->ang_pos);
+        CDisplay::draw_tex(box->pos.x, box->pos.y, s, s, {high, high, high, 1},
+                           CDisplay::set_texture("healthmain"), ADD, box->ang_pos);
+    }
+}
+
+void draw_mine(CParticle* mine) {
+    if (mine->counter < 50) {
+        mine->display(0);
+        return;
+    }
+    // Armed: a dark ring under it and a glow over it.
+    CDisplay::draw_tex(mine->pos.x, mine->pos.y, 2.4f, 2.4f, white, CDisplay::set_texture("minebg"), ALPHA,
+                       mine->ang_pos);
+    mine->display(0);
+    CDisplay::draw_tex(mine->pos.x, mine->pos.y, 2.4f, 2.4f, white, CDisplay::set_texture("mineover"), ADD,
+                       mine->ang_pos);
+}
+
+// One particle by the rules of its kind.
+void draw_particle(CParticle* p, int view) {
+    switch (p->type) {
+    case global::PICKUP:
+        draw_pickup(static_cast<CPickup*>(p), view);
+        break;
+    case global::MINE:
+        draw_mine(p);
+        break;
+    case global::OUTLINE: {
+        // Other ships' outlines run from green at full health to red.
+        CPlayer* ship = slot_ship(p->counter);
+        if (ship == nullptr || ship == global::local_players[view] || ship->waiting_for_spawn) break;
+        const float f = static_cast<float>(ship->health) / world_view::full_armor(ship->model);
+        p->ang_pos = ship->get_ang_pos();
+        p->gfx.colour = {1.0f - f, f, 0.0f, 1.0f};
+        p->display(0);
+        break;
+    }
+    case global::SHADOW: {
+        CPlayer* ship = slot_ship(p->counter);
+        if (ship == nullptr) break;
+        p->gfx.colour = global::level.shadow_col;
+        if (!ship->waiting_for_spawn) p->display(0);
+        break;
+    }
+    case global::PLAYER: {
+        CPlayer* ship = slot_ship(p->counter);
+        if (ship != nullptr && !ship->waiting_for_spawn) p->display(0);
+        break;
+    }
+    case global::INDICATOR_0:
+        if (view == 0) p->display(0);
+        break;
+    case global::INDICATOR_1:
+        if (view == 1) p->display(0);
+        break;
+    case global::FIRECONE:
+        p->display(0);
+        ++p->counter;
+        break;
+    default:
+        p->display(0);
+        break;
+    }
+}
+
+}  // namespace
+
+void world_render(int view) {
+    if (global::game_state != global::GAME && global::game_state != global::WINNER) return;
+    if (view < 0 || view > 1 || !CDisplay::has_window()) return;
+    const CLevel& level = global::level;
+    const global::CLocalPlayerData& data = global::local_pdata[view];
+    CDisplay::set_color(white);
+
+    // The world point at the middle of the view.
+    const CVector c = (CVector(data.camera.x, data.camera.y, 0.0f) + data.camera_off) * -1.0f;
+    CDisplay::draw_box(c.x - 2000.0f, c.y - 2000.0f, 4000.0f, 4000.0f, level.background_col);
+
+    display_all(level.free_lowest);
+
+    const int floors = static_cast<int>(level.floors.size()) * 4;
+    const int low_walls = static_cast<int>(level.low_walls.size()) * 4;
+    const int walls = static_cast<int>(level.walls.size()) * 4;
+    // The floor is drawn in white whatever colour the layers before left.
+    CDisplay::set_color(white);
+    premultiplied_blend();
+    CDisplay::render_vbo(atlas("floors"), 0, floors - 1, floors, 0);
+    alpha_blend();
+    display_all(level.free_low);
+
+    CDisplay::set_color(white);
+    premultiplied_blend();
+    CDisplay::render_vbo(atlas("walls"), floors, floors + low_walls - 1, low_walls, 0);
+    alpha_blend();
+
+    // Ships are drawn as sprites and level solids as tiles.
+    for (global::it = figures.begin(); global::it != figures.end(); ++global::it) {
+        CFigure* f = *global::it;
+        if (f->type != global::PLAYER && f->type != global::MAP) f->display();
+    }
+
+    const float cx = c.x, cy = c.y;
+    for (global::it2 = particles.begin(); global::it2 != particles.end(); ++global::it2) {
+        CParticle* p = *global::it2;
+        const float reach = p->props.radius + cull_margin;
+        const float dx = p->pos.x - cx, dy = p->pos.y - cy, dz = p->pos.z;
+        if (dx * dx + dy * dy + dz * dz >= reach * reach) continue;
+        draw_particle(p, view);
+    }
+
+    display_all(level.free_high);
+
+    CDisplay::set_color(white);
+    premultiplied_blend();
+    CDisplay::render_vbo(atlas("walls"), floors + low_walls, floors + low_walls + walls - 1, walls, 0);
+    alpha_blend();
+
+    display_all(level.free_highest);
+}
+
+CVector world_to_screen(CVector w, CVector player, int p) {
+    if (p < 0 || p > 1) p = 0;
+    const global::CLocalPlayerData& data = global::local_pdata[p];
+    const float a = static_cast<float>(global::level.tilt) / 360.0f * two_pi;
+    const int split = global::splitscreen ? 4 : 2;
+    const CVector m(static_cast<float>(CDisplay::width() / split), static_cast<float>(CDisplay::height() / 2));
+    // Pixels per world unit: the view shows 73.32 units from bottom to top
+    // with the camera 55 units above the plane, proportionally fewer closer.
+    const float depth = data.camera.z < 0.0f ? -data.camera.z : data.camera.z;
+    float k = static_cast<float>(CDisplay::height()) / 73.32f;
+    if (depth > 0.0f) k *= 55.0f / depth;
+    const CVector d = w - player + data.camera_off;
+    const CVector r = CVector(d.x, d.y).rotate(a);
+    return CVector(r.x * k + m.x, r.y * k + m.y);
+}

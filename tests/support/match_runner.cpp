@@ -7,7 +7,9 @@
 #include <set>
 #include <sstream>
 
+#include "Entities/assets.hpp"
 #include "Entities/bot.hpp"
+#include "Graphics/text.hpp"
 #include "Entities/player.hpp"
 #include "Loops/logic.hpp"
 #include "Netplay/netplay.hpp"
@@ -43,6 +45,15 @@ std::string largest_level() {
         }
     }
     return best;
+}
+
+int load_game_assets() {
+    const fs::path dir = game_dir();
+    int failed = 0;
+    for (const CAsset& row : make_asset_table())
+        if (row.type == GFX && CDisplay::load_texture((dir / row.file).string(), row.name, false) != 0) ++failed;
+    for (const CFontRow& row : font_table()) CDisplay::load_font((dir / row.file).string(), row.key, row.points);
+    return failed;
 }
 
 Script wander(bool fire_primary, bool fire_secondary) {

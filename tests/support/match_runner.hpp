@@ -36,6 +36,10 @@ std::string game_dir();
 std::vector<std::string> shipped_levels();
 // The shipped level with the largest area (the one for 8 to 16 players).
 std::string largest_level();
+// Loads every texture of the asset table and every font of the font table
+// from the game folder into the open window, as start-up does. The number
+// of textures that failed to load.
+int load_game_assets();
 
 // Sets the controls of the ship in `slot` before logic step `step` (counted
 // from the start of the match).
