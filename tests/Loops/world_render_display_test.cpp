@@ -32,13 +32,13 @@ using testkit::Pixel;
 constexpr Pixel colour_a{220, 60, 30, 255};
 constexpr Pixel colour_b{40, 200, 120, 255};
 
-// A window of 640 x 480 with the game's textures and fonts; a match runs on
+// A window of 800 x 600 with the game's textures and fonts; a match runs on
 // a shipped level or on the probe level written into a temporary folder.
 class DisplayWorld : public testkit::DisplayWindowTest {
 protected:
     void SetUp() override {
-        width = 640;
-        height = 480;
+        width = 800;
+        height = 600;
         testkit::DisplayWindowTest::SetUp();
         ASSERT_EQ(matchkit::load_game_assets(), 0);
     }
@@ -164,10 +164,10 @@ TEST_F(DisplayWorld, FloorIsDrawnInWhiteFromTheAtlasOfTheDetailSetting) {
         const Frame f = draw(false);
         f.save_png(testkit::output_path("world_floor_detail" + std::to_string(c.detail) + ".png"));
         // The background colour (magenta) must not tint the floor.
-        const int share = count_near(f, 320, 240, 400, 300, c.expect, 12) * 100 / (400 * 300);
-        EXPECT_GE(share, c.min_share) << "centre " << testkit::to_string(f.at(320, 240));
+        const int share = count_near(f, 400, 300, 400, 300, c.expect, 12) * 100 / (400 * 300);
+        EXPECT_GE(share, c.min_share) << "centre " << testkit::to_string(f.at(400, 300));
         if (c.detail == 1) {
-            EXPECT_LT(count_near(f, 320, 240, 400, 300, colour_b, 12) * 100 / (400 * 300), 10);
+            EXPECT_LT(count_near(f, 400, 300, 400, 300, colour_b, 12) * 100 / (400 * 300), 10);
             EXPECT_GT(mean(f, 0), mean(f, 1) + 50);  // A's red over B's green
         }
         runner.reset();
@@ -189,9 +189,9 @@ TEST_F(DisplayWorld, NothingIsDrawnOutsideAMatch) {
     for (const Case& c : cases) {
         global::game_state = c.state;
         const Frame f = draw(false);
-        EXPECT_EQ(count_near(f, 320, 240, 640, 480, colour_b, 12) > 640 * 480 / 2, c.drawn) << c.state;
+        EXPECT_EQ(count_near(f, 400, 300, 800, 600, colour_b, 12) > 800 * 600 / 2, c.drawn) << c.state;
         if (!c.drawn) {
-            EXPECT_TRUE(testkit::near(f.at(320, 240), 0, 0, 0, 0)) << testkit::to_string(f.at(320, 240));
+            EXPECT_TRUE(testkit::near(f.at(400, 300), 0, 0, 0, 0)) << testkit::to_string(f.at(400, 300));
         }
     }
 }
@@ -229,7 +229,7 @@ TEST_F(DisplayWorld, WorldToScreenFollowsTheCameraDepthAndTilt) {
         EXPECT_NEAR(sx / n, want.x, 1.0);
         EXPECT_NEAR(sy / n, want.y, 1.0);
         // The marker is one unit wide: the scale in pixels per unit.
-        const double k = 480.0 / 73.32 * 55.0 / c.depth;
+        const double k = 600.0 / 73.32 * 55.0 / c.depth;
         EXPECT_NEAR(std::sqrt(static_cast<double>(n)), k, 1.5);
         runner.reset();
     }
@@ -262,6 +262,147 @@ TEST_F(DisplayWorld, StationGlowFollowsTheChargeAndAZeroMaximumStaysDark) {
     EXPECT_NEAR(glow[1], glow[0], glow[0] / 50 + 10) << glow[0] << " " << glow[1];
     EXPECT_GT(glow[3], glow[0] + 1000) << glow[0] << " " << glow[3];
     EXPECT_GT(glow[2], glow[3] + 1000) << glow[3] << " " << glow[2];
+}
+
+// Length in pixels of the health bar of a ship drawn at p (in window
+// pixels): the bright pixels along the middle row of its 71 pixel backing.
+int health_bar_length(const Frame& f, CVector p) {
+    const int y = static_cast<int>(p.y) + 58;
+    int n = 0;
+    for (int x = static_cast<int>(p.x) - 31; x < static_cast<int>(p.x) + 40; ++x) n += f.at(x, y).r > 150;
+    return n;
+}
+
+// Where the own ship of a view draws its crosshair, relative to the ship.
+CVector aim_offset(const CPlayer& ship) {
+    const float a = ship.get_ang_pos() + static_cast<float>(global::level.tilt) * 6.2831f / 360.0f;
+    return CVector(0.0f, static_cast<float>(CDisplay::height() * 100 / 600)).rotate(a);
+}
+
+CVector heat_sprite(int i) {
+    const float theta = (static_cast<float>(i) * 16.666666f + 48.333333f) * 6.2831f / 360.0f;
+    return CVector(0, 30).rotate(theta);
+}
+
+CVector round_sprite(int j, int n) {
+    const float phi = (100.0f / static_cast<float>(n) * static_cast<float>(j) + 220.0f + 50.0f / n) * 6.2831f / 360.0f;
+    return CVector(0, 30).rotate(phi);
+}
+
+TEST_F(DisplayWorld, HudShowsHealthHeatAndAmmunition) {
+    matchkit::Config config;
+    config.level = "probe";
+    config.dir = write_probe();
+    config.ships = 1;
+    matchkit::MatchRunner& m = start(config, 0);
+    m.spawn(0);
+    m.step();
+    CPlayer& own = *m.ship(0);
+    ASSERT_FALSE(own.waiting_for_spawn);
+    const int armor = global::ships[own.model].armor;
+    const int rounds = own.secondary.max_ammo;
+    ASSERT_GE(rounds, 4);
+    const CVector centre(400, 300);
+    ASSERT_TRUE(world_to_screen(own.pos, own.pos, 0) == centre);
+    const Frame bare = draw(false);
+
+    struct Case {
+        int health;
+        int overheat;
+        int ammo;
+        int bar;         // pixels of the health bar
+        int hot_sprites; // heat sprites glowing red, from the lowest
+        bool white;      // the bar is white, else yellow to red
+    } cases[] = {
+        {armor, 0, rounds, 71, 0, true},
+        {armor / 2, 500, 3, 35, 3, false},
+        {armor / 4, 1000, 0, 17, 6, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE("health " + std::to_string(c.health) + " heat " + std::to_string(c.overheat) + " ammo " +
+                     std::to_string(c.ammo));
+        own.health = c.health;
+        own.primary.overheat = c.overheat;
+        own.secondary.ammo = c.ammo;
+        own.ammo_indicate = 0;
+        const Frame f = draw(true);
+        f.save_png(testkit::output_path("hud_health" + std::to_string(c.health) + ".png"));
+        EXPECT_NEAR(health_bar_length(f, centre), c.bar, 1);
+        const Pixel bar = f.at(static_cast<int>(centre.x) - 25, static_cast<int>(centre.y) + 58);
+        EXPECT_EQ(bar.b > 150, c.white) << testkit::to_string(bar);
+        const CVector q = centre + aim_offset(own);
+        for (int i = 0; i < 6; ++i) {
+            const CVector at = q + heat_sprite(i);
+            const Pixel px = f.at(static_cast<int>(at.x), static_cast<int>(at.y));
+            const bool hot = i >= 6 - c.hot_sprites;
+            EXPECT_EQ(px.r > px.g + 60, hot) << "heat sprite " << i << " " << testkit::to_string(px);
+        }
+        for (int j = 0; j < rounds; ++j) {
+            const CVector at = q + round_sprite(j, rounds);
+            const int x = static_cast<int>(at.x), y = static_cast<int>(at.y);
+            const int lift = brightness(f, x, y, 1) - brightness(bare, x, y, 1);
+            EXPECT_EQ(lift > 9 * 150, j < c.ammo) << "round " << j << ": " << lift;
+        }
+    }
+}
+
+// Near-white pixels where a name is written over a ship drawn at p.
+int name_pixels(const Frame& f, CVector p) {
+    int n = 0;
+    for (int y = static_cast<int>(p.y) + 60; y < static_cast<int>(p.y) + 72; ++y)
+        for (int x = static_cast<int>(p.x) - 25; x < static_cast<int>(p.x) + 40; ++x)
+            n += testkit::near(f.at(x, y), 255, 255, 255, 40);
+    return n;
+}
+
+// Two players on one keyboard: each half of the window shows its own ship
+// in the middle with its own health bar, and the other ship with its name.
+TEST_F(DisplayWorld, SplitScreenDrawsBothViews) {
+    matchkit::Config config;
+    config.level = "probe";
+    config.dir = write_probe();
+    config.ships = 2;
+    config.splitscreen = true;
+    matchkit::MatchRunner& m = start(config, 0);
+    m.spawn_all();
+    CPlayer* ships[2] = {m.ship(0), m.ship(1)};
+    ASSERT_EQ(ships[0], global::local_players[0]);
+    ASSERT_EQ(ships[1], global::local_players[1]);
+    ships[0]->pos = CVector(40, 40);
+    ships[1]->pos = CVector(55, 44);
+    m.step();
+    ASSERT_EQ(CDisplay::views[1].x, 400);
+    ASSERT_TRUE(CDisplay::views[1].active);
+    ships[1]->health = global::ships[ships[1]->model].armor / 2;
+    global::local_pdata[1].hurt_indicator = 100;
+
+    const Frame f = draw(true);
+    f.save_png(testkit::output_path("world_split_screen.png"));
+    const int bars[2] = {71, 35};
+    for (int v = 0; v < 2; ++v) {
+        SCOPED_TRACE("view " + std::to_string(v));
+        const CVector left(static_cast<float>(CDisplay::views[v].x), 0);
+        const CVector own = world_to_screen(ships[v]->pos, ships[v]->pos, v);
+        EXPECT_TRUE(own == CVector(200, 300)) << own.x << " " << own.y;
+        EXPECT_NEAR(health_bar_length(f, left + own), bars[v], 1);
+        const CVector other = world_to_screen(ships[1 - v]->pos, ships[v]->pos, v);
+        EXPECT_GT(name_pixels(f, left + other), 15);
+        // Only the second player is being hurt: red in all four corners of
+        // that view.
+        for (const CVector corner : {CVector(3, 3), CVector(3, 596), CVector(396, 3), CVector(396, 596)}) {
+            const Pixel px = f.at(static_cast<int>(left.x + corner.x), static_cast<int>(corner.y));
+            EXPECT_EQ(px.r > px.g, v == 1) << corner.x << " " << corner.y << " " << testkit::to_string(px);
+        }
+    }
+
+    // The first ship burns: its own view loses the health bar and shows no
+    // name over it, the other view still names the wreck.
+    ships[0]->destroyed = true;
+    const Frame wreck = draw(true);
+    const CVector own = world_to_screen(ships[0]->pos, ships[0]->pos, 0);
+    EXPECT_EQ(health_bar_length(wreck, own), 0);
+    EXPECT_EQ(name_pixels(wreck, own), 0);
+    EXPECT_GT(name_pixels(wreck, CVector(400, 0) + world_to_screen(ships[0]->pos, ships[1]->pos, 1)), 15);
 }
 
 }  // namespace
