@@ -405,4 +405,37 @@ TEST_F(DisplayWorld, SplitScreenDrawsBothViews) {
     EXPECT_GT(name_pixels(wreck, CVector(400, 0) + world_to_screen(ships[0]->pos, ships[1]->pos, 1)), 15);
 }
 
+// A firefight on every shipped level, saved as firefight_<level>.png for a
+// look: the own ship in the middle of the view with its gauges, the others
+// with their names, projectiles and effects.
+TEST_F(DisplayWorld, FirefightOnEveryShippedLevel) {
+    const std::vector<std::string> levels = matchkit::shipped_levels();
+    ASSERT_GE(levels.size(), 3u);
+    for (const std::string& name : levels) {
+        SCOPED_TRACE(name);
+        matchkit::Config config;
+        config.level = name;
+        config.ships = name == matchkit::largest_level() ? 16 : 8;
+        config.seed = 7;
+        matchkit::MatchRunner& m = start(config, 1);
+        m.set_script(matchkit::wander(true, true));
+        // Everyone crowds round the first ship's spawn point.
+        m.spawn_all();
+        for (int s = 1; s < config.ships; ++s)
+            m.ship(s)->pos = m.ship(0)->pos + CVector(0, 12).rotate(static_cast<float>(s) * 0.7f) * (1.0f + s % 3);
+        ASSERT_EQ(m.run(150), "");
+        CPlayer& own = *m.ship(0);
+        own.message = "#(255,200,80)Frag #(255,255,255)message";
+        own.message_timer = 200;
+        const Frame f = draw(true);
+        f.save_png(testkit::output_path("firefight_" + name + ".png"));
+        if (!own.destroyed) {
+            const CVector at = world_to_screen(own.pos, own.pos, 0);
+            const int armor = global::ships[own.model].armor;
+            EXPECT_NEAR(health_bar_length(f, at), 71.0f * std::max(own.health, 0) / armor, 1.5f);
+        }
+        runner.reset();
+    }
+}
+
 }  // namespace

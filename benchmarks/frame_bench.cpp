@@ -1,0 +1,93 @@
+// Frames of a 16-ship firefight on the largest shipped level in a real
+// 1024 x 768 window: the world and the heads-up display of one view. Needs an
+// X server (DISPLAY); under Xvfb the picture is drawn by Mesa in software.
+// The match advances one logic step between frames, outside the timing.
+#include <benchmark/benchmark.h>
+
+#include <GL/gl.h>
+
+#include <algorithm>
+#include <cstdlib>
+
+#include "Entities/player.hpp"
+#include "Graphics/graphics.hpp"
+#include "Loops/world_render.hpp"
+#include "global.hpp"
+#include "match_runner.hpp"
+
+namespace {
+
+// The game window as start-up opens it: two views, the first one active.
+bool open_game_window(int w, int h) {
+    if (std::getenv("DISPLAY") == nullptr) return false;
+    CDisplay::init_gfx();
+    CDisplay::set_bg({0, 0, 0, 1});
+    CDisplay::set_dim(w, h);
+    CDisplay::open_window("Zentrova frame benchmark", CDisplay::WINDOWED);
+    if (!CDisplay::has_window()) return false;
+    CDisplay::add_view(0, 0, 0, 0);
+    CDisplay::add_view(0, 0, 0, 0);
+    CDisplay::activate_view(0);
+    return matchkit::load_game_assets() == 0;
+}
+
+void BM_FirefightFrame(benchmark::State& state) {
+    if (!open_game_window(1024, 768)) {
+        state.SkipWithError("no window: run under an X server (Xvfb) with the game's assets built");
+        CDisplay::close_gfx();
+        return;
+    }
+    {
+        matchkit::Config c;
+        c.level = matchkit::largest_level();
+        c.ships = 16;
+        c.local_bots = true;
+        c.seed = 3;
+        matchkit::MatchRunner m(c);
+        if (m.start() != 0) {
+            state.SkipWithError("the level did not load");
+        } else {
+            global::options.gfx_settings = static_cast<int>(state.range(0));
+            global::level.reload_vbo();
+            m.set_script(matchkit::wander(true, true));
+            m.spawn_all();
+            // Everyone close to the first ship, so the fight fills its view.
+            for (int s = 1; s < c.ships; ++s)
+                m.ship(s)->pos = m.ship(0)->pos + CVector(0, 10).rotate(static_cast<float>(s) * 0.9f) * (1.0f + s % 3);
+            m.run(200);
+            std::size_t all = 0, near = 0;
+            const int parts = static_cast<int>(state.range(1));
+            const CDisplay::worldfunc world = parts >= 1 ? world_render : nullptr;
+            const CDisplay::hudfunc hud = parts >= 2 ? hud_render : nullptr;
+            for (auto _ : state) {
+                CDisplay::render_frame(world, hud, nullptr);
+                glFinish();
+                state.PauseTiming();
+                // Particles within reach of the view, as the world pass culls them.
+                const CVector mid = global::local_pdata[0].camera * -1.0f;
+                for (CParticle* p : particles) {
+                    const float dx = p->pos.x - mid.x, dy = p->pos.y - mid.y, reach = p->props.radius + 80.0f;
+                    if (dx * dx + dy * dy < reach * reach) ++near;
+                }
+                all += particles.size();
+                m.step();
+                state.ResumeTiming();
+            }
+            state.counters["fps"] = benchmark::Counter(static_cast<double>(state.iterations()),
+                                                       benchmark::Counter::kIsRate);
+            const double n = static_cast<double>(std::max<int64_t>(state.iterations(), 1));
+            state.counters["particles"] = static_cast<double>(all) / n;
+            state.counters["near_view"] = static_cast<double>(near) / n;
+        }
+    }
+    CDisplay::close_gfx();
+}
+// Arguments: the detail setting (0 low, 1 high); what is drawn: 0 only the
+// cleared window, 1 the world, 2 the world and the heads-up display.
+BENCHMARK(BM_FirefightFrame)
+    ->ArgsProduct({{1, 0}, {2, 1, 0}})
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime()
+    ->Iterations(300);
+
+}  // namespace
