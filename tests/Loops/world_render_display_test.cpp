@@ -425,7 +425,7 @@ TEST_F(DisplayWorld, FirefightOnEveryShippedLevel) {
             m.ship(s)->pos = m.ship(0)->pos + CVector(0, 12).rotate(static_cast<float>(s) * 0.7f) * (1.0f + s % 3);
         ASSERT_EQ(m.run(150), "");
         CPlayer& own = *m.ship(0);
-        own.message = "#(255,200,80)Frag #(255,255,255)message";
+        own.message = "#(255,200,080)Frag #(255,255,255)message";
         own.message_timer = 200;
         const Frame f = draw(true);
         f.save_png(testkit::output_path("firefight_" + name + ".png"));
