@@ -294,11 +294,13 @@ Faction faction_of(int model) {
     return f[model];
 }
 
-float sum_harmonics(float f, float t, int count, float tilt, bool odd_only, float phase_shift = 0.0f) {
+// Harmonics 1 to `count` of f at time t, falling off as 1 / h^tilt; with
+// `hollow`, the even ones above the second are left out (a square-ish tone).
+float harmonic_sum(float f, float t, int count, float tilt, bool hollow) {
     float v = 0;
     for (int h = 1; h <= count; ++h) {
-        if (odd_only && h % 2 == 0 && h > 2) continue;
-        v += std::sin(TAU * f * h * t + phase_shift * h) / std::pow(static_cast<float>(h), tilt);
+        if (hollow && h % 2 == 0 && h > 2) continue;
+        v += std::sin(TAU * f * h * t) / std::pow(static_cast<float>(h), tilt);
     }
     return v;
 }
@@ -319,7 +321,7 @@ Samples engine(int model) {
                 // chugs with the drive and a metallic midrange buzz.
                 const float f = second ? 49 : 55;
                 const float chug = 0.75f + 0.25f * std::sin(TAU * (second ? 6 : 8) * t);
-                v = 0.55f * sum_harmonics(f, t, 15, 1.0f, true) * chug;
+                v = 0.55f * harmonic_sum(f, t, 15, 1.0f, true) * chug;
                 v += 0.22f * std::sin(TAU * (second ? 588 : 660) * t) * (0.6f + 0.4f * std::sin(TAU * 4 * t));
                 v += 0.1f * std::sin(TAU * (second ? 1177 : 1321) * t);
                 a.run(nz.next(), 900, 3.0f);
@@ -331,7 +333,7 @@ Samples engine(int model) {
                 // whine and its overtone, with an airy hiss.
                 const float f = second ? 80 : 90;
                 const float w = second ? 1180 : 1320;
-                v = 0.45f * sum_harmonics(f, t, 6, 1.4f, false);
+                v = 0.45f * harmonic_sum(f, t, 6, 1.4f, false);
                 v += 0.32f * (std::sin(TAU * w * t) + std::sin(TAU * (w + 3) * t));
                 v += 0.12f * std::sin(TAU * (2 * w + 1) * t) + 0.06f * std::sin(TAU * (3 * w - 2) * t);
                 a.run(nz.next(), 2200, 1.2f);
@@ -343,7 +345,7 @@ Samples engine(int model) {
                 // a broad roar and a modest compressor whine.
                 const float f = second ? 70 : 62;
                 const float fire = 0.65f + 0.35f * std::fabs(std::sin(TAU * (second ? 11 : 9) * t));
-                v = 0.5f * sum_harmonics(f, t, 20, 1.0f, false) * fire;
+                v = 0.5f * harmonic_sum(f, t, 20, 1.0f, false) * fire;
                 a.run(nz.next(), 1400, 0.8f);
                 v += 0.9f * lp.run(a.low, 2500) * fire;
                 v += 0.14f * std::sin(TAU * (second ? 940 : 870) * t);
@@ -418,7 +420,8 @@ Samples exhaust(int model) {
         s[i] = v;
     }
     make_loop(s, n);
-    return done_loop(s, Cat::loop, -1.0f);
+    // Under the engine, which now carries the body of the ship's sound.
+    return done_loop(s, Cat::loop, -3.0f);
 }
 
 // The boost kick: an ignition transient, a faction body, a fading tail.
@@ -561,8 +564,9 @@ void add_sounds(Registry& r) {
             const float f = 220 + 800 * std::exp(-t / 0.035f);
             p1 += TAU * f / RATE;
             p2 += TAU * f * 1.012f / RATE;
-            body[i] = (sum_harmonics(1, p1 / TAU, 6, 1.0f, false) + sum_harmonics(1, p2 / TAU, 6, 1.0f, false)) *
-                      env_ad(t, 0.002f, 0.06f);
+            float saw = 0;
+            for (int h = 1; h <= 6; ++h) saw += (std::sin(h * p1) + std::sin(h * p2)) / h;
+            body[i] = saw * env_ad(t, 0.002f, 0.06f);
         }
         mixin(s, tail_fade(body, 0.03f), 0.3f);
         Samples sizzle = band(0.25f, 4500, 3000, 3.0f, 0.06f, 6, 0.01f);
