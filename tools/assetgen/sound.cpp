@@ -119,12 +119,6 @@ double to_db(double power) { return 10 * std::log10(std::max(power, 1e-12)); }
 
 }  // namespace
 
-float peak_db(const Samples& s) {
-    float m = 0;
-    for (float v : s) m = std::max(m, std::fabs(v));
-    return static_cast<float>(20 * std::log10(std::max(m, 1e-6f)));
-}
-
 float loudness_db(const Samples& s) {
     const std::vector<double> w = weighted(s);
     const size_t win = RATE / 10, hop = RATE / 200;

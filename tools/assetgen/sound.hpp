@@ -47,8 +47,6 @@ void make_loop(Samples& s, size_t loop_n);
 // Soft clipper.
 float soft(float x);
 
-// Levels in dB relative to full scale.
-float peak_db(const Samples& s);
 // Loudness: the mean square of the loudest 100 ms of the signal after the
 // usual loudness weighting (a gentle high-pass below 40 Hz and +4 dB above
 // about 1.7 kHz), in dB. Short sounds count their silence up to 100 ms.
