@@ -96,9 +96,10 @@ void save_options() {
         if (CPlayer* me = global::local_players[0]) {
             me->name = o.name;
             me->model = o.model;
-            // Seam: a joined instance will send its new name and ship to the
-            // host here (CNetplay::sendName, which comes with joining).
-            if (CNetplay::is_server()) CNetplay::serverSend(CNetplay::player_id, CNetplay::NET_PLAYER_INFO);
+            if (CNetplay::is_server())
+                CNetplay::serverSend(CNetplay::player_id, CNetplay::NET_PLAYER_INFO);
+            else
+                CNetplay::sendName();
         }
     }
     // A change of the detail shows at once whenever a level is in play.

@@ -2,6 +2,7 @@
 // between screens, the selectors, check boxes and text fields, saving the
 // options, key binding, starting and leaving a hosted match, joining, the
 // loadout windows and the away switch.
+#include <enet/enet.h>
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -19,6 +20,7 @@
 #include "Interface/interface.hpp"
 #include "Interface/menus.hpp"
 #include "Netplay/netplay.hpp"
+#include "Netplay/wire.hpp"
 #include "global.hpp"
 #include "testkit.hpp"
 
@@ -647,6 +649,70 @@ TEST_F(DisplayMenuReactions, JoinAndTheInfoScreen) {
         EXPECT_EQ(global::game_state, acted ? global::OFF : global::GAME);
     }
     global::game_state = global::OFF;
+}
+
+// On a joined instance "Save" during the match renames the own ship and
+// tells the host (a raw ENet host on a free loopback port here).
+TEST_F(DisplayMenuReactions, SaveOnAJoinedInstanceSendsThePlayerInfo) {
+    ASSERT_EQ(enet_initialize(), 0);
+    ENetAddress any{};
+    any.host = ENET_HOST_ANY;
+    any.port = 0;
+    ENetHost* host = enet_host_create(&any, 4, 2, 0, 0);
+    ASSERT_NE(host, nullptr);
+    CNetplay::host_port = host->address.port;
+    global::join_menu->buttons[0]->title = "127.0.0.1";
+    press(global::join_menu, menus::reaction_join, 2, global::B_RETURN);
+    ASSERT_EQ(global::info_state, global::CONNECTING);
+
+    // Services the raw host until `done` holds or two seconds pass.
+    std::vector<std::vector<uint8_t>> got;
+    bool connected = false;
+    const auto service = [&](const std::function<bool()>& done) {
+        for (int i = 0; i < 400 && !done(); ++i) {
+            ENetEvent ev;
+            while (enet_host_service(host, &ev, 5) > 0) {
+                if (ev.type == ENET_EVENT_TYPE_CONNECT) connected = true;
+                if (ev.type == ENET_EVENT_TYPE_RECEIVE) {
+                    got.emplace_back(ev.packet->data, ev.packet->data + ev.packet->dataLength);
+                    enet_packet_destroy(ev.packet);
+                }
+            }
+        }
+    };
+    service([&] { return connected; });
+    ASSERT_TRUE(connected);
+    {
+        std::lock_guard<std::recursive_mutex> lock(CNetplay::net_lock);
+        global::local_players[0] = new CPlayer("Player", 2);
+        global::game_state = global::GAME;
+        global::menu_state = global::OPTIONS;
+    }
+    got.clear();
+    global::options_menu->buttons[7]->title = "Nova";
+    press(global::character_menu, menus::reaction_character, 0, global::B_RIGHT);  // ship 3
+    press(global::options_menu, menus::reaction_options, 11, global::B_UNCLICK);
+    EXPECT_EQ(global::local_players[0]->name, "Nova");
+    EXPECT_EQ(global::local_players[0]->model, 3);
+    EXPECT_EQ(global::menu_state, global::ESC_MENU);
+    const auto info = [&] {
+        for (const auto& m : got)
+            if (!m.empty() && m[0] == CNetplay::NET_PLAYER_INFO) return true;
+        return false;
+    };
+    service(info);
+    ASSERT_TRUE(info());
+    for (const auto& m : got) {
+        if (m.empty() || m[0] != CNetplay::NET_PLAYER_INFO) continue;
+        const std::string text(m.begin(), m.end());
+        EXPECT_NE(text.find(std::string("Nova") + '\0'), std::string::npos);
+    }
+
+    leave_match();
+    EXPECT_FALSE(CNetplay::net_up.load());
+    EXPECT_EQ(global::local_players[0], nullptr);
+    enet_host_destroy(host);
+    enet_deinitialize();
 }
 
 TEST_F(DisplayMenuReactions, LoadoutWindowsAndSpawn) {
