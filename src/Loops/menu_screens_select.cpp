@@ -1,5 +1,8 @@
 // The ship selection, new-game and join screens.
 
+#include <SDL_ttf.h>
+
+#include <algorithm>
 #include <string>
 
 #include "Graphics/graphics.hpp"
@@ -10,6 +13,10 @@
 namespace screens {
 
 namespace {
+
+// Where the pilot's texts must end, from the window's middle: a little
+// left of the maker's strip of the backdrop (centred at +140, 28 wide).
+constexpr int story_room_end = 118;
 
 s_color cyan() { return CDisplay::color(0, 1, 1, 1); }
 s_color gold() { return CDisplay::color(255, 200, 40, 1); }
@@ -29,6 +36,23 @@ const char* ai_level_name(int level) {
     default:
         return "Medium";
     }
+}
+
+// Width in pixels of the widest line of `text` in a font; 0 when the font
+// is not loaded.
+int widest_line(const std::string& text, const std::string& font_key) {
+    const auto found = CDisplay::fonts.find(font_key);
+    if (found == CDisplay::fonts.end() || !found->second) return 0;
+    int widest = 0;
+    for (std::size_t start = 0; start <= text.size();) {
+        std::size_t end = text.find('\n', start);
+        if (end == std::string::npos) end = text.size();
+        int w = 0, h = 0;
+        const std::string line = text.substr(start, end - start);
+        if (!line.empty() && TTF_SizeText(found->second, line.c_str(), &w, &h) == 0) widest = std::max(widest, w);
+        start = end + 1;
+    }
+    return widest;
 }
 
 }  // namespace
@@ -55,8 +79,15 @@ void ship_select_screen() {
 
     win->draw();
     selector->title = global::char_descriptions[model][0];
-    text(sx - 370, sy + 50, global::char_descriptions[model][1], "sans20", 0, cyan());
-    text(sx - 370, sy, global::char_descriptions[model][2], "sans20", 0, label_colour());
+    // The pilot's texts stand between the portrait and the maker's strip of
+    // the backdrop; lines wider than that room are drawn smaller to fit.
+    const std::string& who = global::char_descriptions[model][1];
+    const std::string& story = global::char_descriptions[model][2];
+    const float room = static_cast<float>(half_W() + story_room_end) - (sx - 370);
+    const int widest = std::max(widest_line(who, "sans20"), widest_line(story, "sans20"));
+    const float scale = widest > room && room > 0 ? room / static_cast<float>(widest) : 1.0f;
+    CDisplay::write_ttf(sx - 370, sy + 50, who, "sans20", 0, cyan(), false, scale);
+    CDisplay::write_ttf(sx - 370, sy, story, "sans20", 0, label_colour(), false, scale);
     text(sx, sy - 200, "armor\nspeed\nhandling\nmass", "sans20", 0, label_colour());
 
     const CShip& ship = global::ships[model];

@@ -370,7 +370,12 @@ TEST_F(DisplayMenuScreens, WinnerLineOnlyWithAWinnerCentredOverTheScoreboard) {
 }
 
 TEST_F(DisplayMenuScreens, ShipSelectionClampsTheModelAndWritesItsName) {
-    for (int m = 0; m < 8; ++m) solid("char" + std::to_string(m), {30 * m + 20, 255 - 30 * m, 100, 255});
+    for (int m = 0; m < 8; ++m) {
+        solid("char" + std::to_string(m), {30 * m + 20, 255 - 30 * m, 100, 255});
+        // No pilot's texts over the portraits' edges.
+        global::char_descriptions[m][1].clear();
+        global::char_descriptions[m][2].clear();
+    }
     global::menu_state = global::CHARACTER_SELECT;
     // Selector at (800, 500): the chosen portrait centred at (300, 375),
     // 300 x 500; the neighbours 150 x 250 at x = 200 and 400, faded to 0.2.
@@ -389,6 +394,21 @@ TEST_F(DisplayMenuScreens, ShipSelectionClampsTheModelAndWritesItsName) {
             << what << " left " << testkit::to_string(f.at(137, 260));
         EXPECT_TRUE(near(f.at(462, 260), faded(30 * c.next + 20), faded(255 - 30 * c.next), faded(100), 3))
             << what << " right " << testkit::to_string(f.at(462, 260));
+    }
+}
+
+TEST_F(DisplayMenuScreens, PilotTextsStayLeftOfTheMakersStrip) {
+    global::menu_state = global::CHARACTER_SELECT;
+    // The texts start at x = 430; the maker's strip of the backdrop begins
+    // at x = 766 and the statistic labels at x = 800.
+    for (int model = 0; model < 8; ++model) {
+        global::options.model = model;
+        const Frame f = menu_frame();
+        const LitBox story = testkit::lit_box(f, 400, 150, 790, 600);
+        ASSERT_FALSE(story.empty()) << model;
+        EXPECT_GE(story.left, 428) << model;
+        EXPECT_LE(story.right, 760) << model;
+        EXPECT_GT(story.right, 640) << model;  // drawn smaller, not cut short
     }
 }
 
