@@ -22,12 +22,12 @@ s_color heading_grey() { return CDisplay::color(0.9f, 0.9f, 0.9f, 1); }
 
 void tex(float x, float y, float w, float h, s_color col, const std::string& key) {
     const int id = CDisplay::set_texture(key);
-    CDisplay::draw_tex(x, y, w, h, col, id, ALPHA, 0);
+    if (id != -1) CDisplay::draw_tex(x, y, w, h, col, id, ALPHA, 0);
 }
 
 void pixels(float x, float y, float w, float h, s_color col, const std::string& key) {
     const int id = CDisplay::set_texture(key);
-    CDisplay::draw_pixels(x, y, w, h, col, id, ALPHA, 0);
+    if (id != -1) CDisplay::draw_pixels(x, y, w, h, col, id, ALPHA, 0);
 }
 
 void text(float x, float y, const std::string& line, const std::string& font, int mode, s_color col) {
@@ -94,6 +94,7 @@ void draw_menu_backdrop() {
     const int bw = static_cast<int>(b->w);
     const int bh = static_cast<int>(b->h);
     const int id = CDisplay::set_texture("light");
+    if (id == -1) return;
     CDisplay::draw_tex(static_cast<float>(xpos + bw / 2), static_cast<float>(ypos + bh / 2),
                        static_cast<float>(2 * bw), static_cast<float>(2 * bh), CDisplay::color(0, 0.8f, 0.6f, 1), id,
                        ADD, 0);

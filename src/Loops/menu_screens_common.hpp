@@ -26,7 +26,8 @@ s_color label_colour();
 s_color heading_grey();
 
 // Pictures centred at (x, y) in alpha blending at angle 0, the texture looked
-// up by key right before the call (an unknown key draws the plain colour).
+// up by key right before the call. A picture whose texture did not load is
+// left out rather than drawn as a flat box over the screen.
 void tex(float x, float y, float w, float h, s_color col, const std::string& key);
 void pixels(float x, float y, float w, float h, s_color col, const std::string& key);
 // A line of text without shadow at scale 1; mode 0 left, 1 centred, 2 right.

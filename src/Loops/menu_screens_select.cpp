@@ -99,6 +99,7 @@ void ship_select_screen() {
     };
     for (int i = 0; i < 4; ++i) {
         const int id = CDisplay::set_texture("stat");
+        if (id == -1) break;
         CDisplay::draw_bar(sx + 200, sy - static_cast<float>(200 + 20 * i), 235, 15, white(), id, fills[i], ALPHA);
     }
 }

@@ -287,6 +287,23 @@ TEST_F(DisplayMenuScreens, BackdropLaysItsPicturesOverTheWholeWindow) {
     EXPECT_TRUE(near(f.at(1275, 400), 40, 40, 40)) << testkit::to_string(f.at(1275, 400));
 }
 
+// Pictures whose files did not load leave their places dark instead of
+// covering the screen with flat boxes.
+TEST_F(DisplayMenuScreens, PicturesThatDidNotLoadAreLeftOut) {
+    for (const std::string& key : screen_keys()) CDisplay::unload_texture(key);
+    const int states[] = {global::MAINMENU, global::SERVER_MENU, global::JOIN_MENU, global::CHARACTER_SELECT,
+                          global::INFO,     global::TUTORIAL};
+    for (int state : states) {
+        global::menu_state = state;
+        global::windows[global::MAINMENU]->hover_button = 0;
+        const Frame f = menu_frame();
+        // The backdrop's corners, the middles of the logo, the level preview
+        // and the tutorial's ship.
+        for (const auto& [x, y] : {std::pair{5, 5}, {1275, 795}, {370, 420}, {428, 400}, {490, 400}})
+            EXPECT_LE(testkit::max_channel(f, x - 2, y - 2, x + 2, y + 2), 10) << state << " at " << x << "," << y;
+    }
+}
+
 TEST_F(DisplayMenuScreens, TitleScreenDrawsLogoWindowAndTwoColourName) {
     solid("logo", {0, 255, 0, 255});
     flat_looks(global::main_menu, s_color{0, 0, 1, 1});
