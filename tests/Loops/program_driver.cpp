@@ -1,0 +1,174 @@
+#include "program_driver.hpp"
+
+// The test kit before Xlib, whose macros clash with GoogleTest's names.
+#include "testkit.hpp"
+
+#include <X11/Xlib.h>
+#include <X11/Xutil.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <sstream>
+#include <thread>
+
+namespace driver {
+
+namespace {
+
+std::string run(const std::string& cmd) {
+    std::string out;
+    FILE* p = popen(cmd.c_str(), "r");
+    if (p == nullptr) return out;
+    char buf[256];
+    while (std::fgets(buf, sizeof buf, p) != nullptr) out += buf;
+    pclose(p);
+    return out;
+}
+
+}  // namespace
+
+void pause(double seconds) { std::this_thread::sleep_for(std::chrono::duration<double>(seconds)); }
+
+const unsigned char* Shot::at(int x, int y) const {
+    static const unsigned char none[4] = {0, 0, 0, 0};
+    if (x < 0 || y < 0 || x >= w || y >= h) return none;
+    return &rgba[(static_cast<std::size_t>(h - 1 - y) * w + x) * 4];
+}
+
+Program::Program(const std::string& exe, const std::filesystem::path& dir) : dir_(dir) {
+    const std::string log = (dir / "output.txt").string();
+    pid_ = fork();
+    if (pid_ == 0) {
+        if (chdir(dir.c_str()) != 0) _exit(127);
+        if (std::freopen(log.c_str(), "w", stdout) == nullptr) _exit(127);
+        dup2(fileno(stdout), 2);
+        execl(exe.c_str(), exe.c_str(), static_cast<char*>(nullptr));
+        _exit(127);
+    }
+}
+
+Program::~Program() {
+    if (running()) {
+        kill(pid_, SIGKILL);
+        waitpid(pid_, nullptr, 0);
+    }
+}
+
+bool Program::running() {
+    if (pid_ <= 0) return false;
+    int status = 0;
+    const pid_t r = waitpid(pid_, &status, WNOHANG);
+    if (r == 0) return true;
+    if (r == pid_) {
+        status_ = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+        pid_ = -1;
+    }
+    return false;
+}
+
+bool Program::wait_window(double seconds) {
+    const auto end = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
+    while (std::chrono::steady_clock::now() < end) {
+        if (!running()) return false;
+        const std::string id = run("xdotool search --onlyvisible --pid " + std::to_string(pid_) + " 2>/dev/null");
+        if (!id.empty()) {
+            window_ = id.substr(0, id.find('\n'));
+            std::istringstream geo(run("xdotool getwindowgeometry --shell " + window_));
+            std::string line;
+            while (std::getline(geo, line)) {
+                const auto eq = line.find('=');
+                if (eq == std::string::npos) continue;
+                const std::string k = line.substr(0, eq);
+                const int v = std::atoi(line.c_str() + eq + 1);
+                if (k == "X") x_ = v;
+                if (k == "Y") y_ = v;
+                if (k == "WIDTH") w_ = v;
+                if (k == "HEIGHT") h_ = v;
+            }
+            if (w_ > 0 && h_ > 0) return true;
+        }
+        pause(0.1);
+    }
+    return false;
+}
+
+void Program::xdo(const std::string& args) const { run("xdotool " + args + " 2>&1"); }
+
+void Program::click(int x, int y) {
+    xdo("mousemove " + std::to_string(x_ + x) + " " + std::to_string(y_ + h_ - y));
+    pause(0.15);
+    xdo("click 1");
+    pause(0.3);
+}
+
+void Program::key(const std::string& name) {
+    xdo("key " + name);
+    pause(0.3);
+}
+
+Shot Program::shot() const {
+    Shot s;
+    Display* d = XOpenDisplay(nullptr);
+    if (d == nullptr) return s;
+    XImage* img = XGetImage(d, DefaultRootWindow(d), x_, y_, static_cast<unsigned>(w_), static_cast<unsigned>(h_),
+                            AllPlanes, ZPixmap);
+    if (img != nullptr) {
+        s.w = w_;
+        s.h = h_;
+        s.rgba.resize(static_cast<std::size_t>(w_) * h_ * 4);
+        for (int yy = 0; yy < h_; ++yy)
+            for (int xx = 0; xx < w_; ++xx) {
+                const unsigned long p = XGetPixel(img, xx, yy);
+                unsigned char* o = &s.rgba[(static_cast<std::size_t>(yy) * w_ + xx) * 4];
+                o[0] = static_cast<unsigned char>((p & img->red_mask) >> 16);
+                o[1] = static_cast<unsigned char>((p & img->green_mask) >> 8);
+                o[2] = static_cast<unsigned char>(p & img->blue_mask);
+                o[3] = 255;
+            }
+        XDestroyImage(img);
+    }
+    XCloseDisplay(d);
+    return s;
+}
+
+bool Program::save_shot(const std::string& path) const {
+    const Shot s = shot();
+    return s.w > 0 && testkit::write_png(path, s.w, s.h, s.rgba);
+}
+
+double Program::resident_mb() const {
+    if (pid_ <= 0) return -1;
+    std::ifstream in("/proc/" + std::to_string(pid_) + "/status");
+    std::string line;
+    while (std::getline(in, line))
+        if (line.rfind("VmRSS:", 0) == 0) return std::atof(line.c_str() + 6) / 1024.0;
+    return -1;
+}
+
+int Program::wait_exit(double seconds) {
+    const auto end = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
+    while (running()) {
+        if (std::chrono::steady_clock::now() > end) {
+            kill(pid_, SIGKILL);
+            waitpid(pid_, nullptr, 0);
+            pid_ = -1;
+            return -1;
+        }
+        pause(0.1);
+    }
+    return status_;
+}
+
+std::string Program::output() const {
+    std::ifstream in(dir_ / "output.txt");
+    std::stringstream ss;
+    ss << in.rdbuf();
+    return ss.str();
+}
+
+}  // namespace driver

@@ -1,0 +1,69 @@
+#pragma once
+// Runs the built program as a player would: started in a scratch folder that
+// holds its data, driven by real mouse clicks and key presses through
+// xdotool on the X display, watched through screenshots of that display and
+// through its resident memory and standard output.
+
+#include <sys/types.h>
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+namespace driver {
+
+// The screen's pixels inside a rectangle, rows top-down, RGBA.
+struct Shot {
+    int w = 0;
+    int h = 0;
+    std::vector<unsigned char> rgba;
+    // Pixel (x, y) with y counted from the bottom, as the game counts it.
+    const unsigned char* at(int x, int y) const;
+};
+
+class Program {
+public:
+    // Starts `exe` with its working directory `dir` and its output in
+    // dir/output.txt. The environment is the test's own.
+    Program(const std::string& exe, const std::filesystem::path& dir);
+    ~Program();  // kills the program if it still runs
+    Program(const Program&) = delete;
+    Program& operator=(const Program&) = delete;
+
+    // Waits until the program's window is mapped; false after `seconds`.
+    bool wait_window(double seconds);
+    // The window's size and its place on the screen.
+    int width() const { return w_; }
+    int height() const { return h_; }
+
+    // Moves the pointer over window pixel (x, y), y counted from the bottom,
+    // and clicks the left button.
+    void click(int x, int y);
+    // Presses and releases a key (an X key name such as "Escape", "Down").
+    void key(const std::string& name);
+    // The window's pixels as the screen shows them.
+    Shot shot() const;
+    // Saves a screenshot of the window as a PNG file.
+    bool save_shot(const std::string& path) const;
+    // Resident memory in megabytes; -1 when the program has ended.
+    double resident_mb() const;
+    // Waits for the program to end: its exit status, or -1 after `seconds`
+    // (it is then killed) or when it did not exit normally.
+    int wait_exit(double seconds);
+    // Everything the program wrote so far.
+    std::string output() const;
+    bool running();
+
+private:
+    void xdo(const std::string& args) const;
+    pid_t pid_ = -1;
+    int status_ = -1;
+    std::filesystem::path dir_;
+    std::string window_;
+    int x_ = 0, y_ = 0, w_ = 0, h_ = 0;
+};
+
+// Sleeps for `seconds`.
+void pause(double seconds);
+
+}  // namespace driver
