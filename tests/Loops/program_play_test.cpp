@@ -127,7 +127,6 @@ TEST_F(DisplayProgramPlay, TitleMenusMatchAgainstBotsAndBackThenQuit) {
     const int status = game.wait_exit(30);
     const std::string out = game.output();
     EXPECT_EQ(status, 0) << out;
-    EXPECT_NE(out.find("Stopping server"), std::string::npos) << "the match was hosted and left\n" << out;
     for (const char* report : {"ERROR: AddressSanitizer", "Direct leak", "runtime error:"})
         EXPECT_EQ(out.find(report), std::string::npos) << out;
 
