@@ -289,6 +289,7 @@ void syncClock() {
 
 void clientReceive(const enet_uint8* data, std::size_t length) {
     std::lock_guard<std::recursive_mutex> lock(net_lock);
+    payload_received += length;
     CNetMessage m;
     if (const char* why = decode(data, length, true, m)) {
         std::printf("Dropped a message of the host (type %d): %s.\n", length > 0 ? data[0] : -1, why);

@@ -2,6 +2,8 @@
 // Helpers shared by the network sources: slots, the match clock and the
 // sending of one built message.
 
+#include <atomic>
+#include <cstdint>
 #include <mutex>
 #include <thread>
 
@@ -42,6 +44,11 @@ void broadcast(const CNetWriter& w, int except);
 void send_to_slot(int s, const CNetWriter& w);
 // Client: the message to the host.
 void send_to_host(const CNetWriter& w);
+
+// Message bytes this instance has sent (counted once for each peer that
+// takes the message) and received, for the traffic figures.
+extern std::atomic<uint64_t> payload_sent;
+extern std::atomic<uint64_t> payload_received;
 
 // Empties both action queues, deleting what they hold.
 void clear_queues();

@@ -25,6 +25,8 @@ std::recursive_mutex net_lock;
 std::atomic<bool> wants_lock{false};
 std::thread net_thread;
 std::atomic<bool> thread_ended{false};
+std::atomic<uint64_t> payload_sent{0};
+std::atomic<uint64_t> payload_received{0};
 
 namespace {
 
@@ -99,8 +101,11 @@ void send_packet(ENetHost* host, const CNetWriter& w, const std::vector<ENetPeer
     ENetPacket* packet = enet_packet_create(w.data(), static_cast<std::size_t>(w.size()), ENET_PACKET_FLAG_RELIABLE);
     if (packet == nullptr) return;
     bool taken = false;
-    for (ENetPeer* p : to)
-        if (enet_peer_send(p, 0, packet) == 0) taken = true;
+    for (ENetPeer* p : to) {
+        if (enet_peer_send(p, 0, packet) != 0) continue;
+        taken = true;
+        payload_sent += static_cast<uint64_t>(w.size());
+    }
     if (!taken) enet_packet_destroy(packet);
     enet_host_flush(host);
 }

@@ -461,6 +461,7 @@ void spawnRead(const CNetMessage& m) { queue(m.act); }
 
 void hostReceive(int slot, const enet_uint8* data, std::size_t length) {
     std::lock_guard<std::recursive_mutex> lock(net_lock);
+    payload_received += length;
     if (!valid_slot(slot)) return;
     CNetMessage m;
     if (const char* why = decode(data, length, false, m)) {

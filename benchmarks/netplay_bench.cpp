@@ -1,0 +1,104 @@
+// Network play on loopback as one client of a 16-player match sees it: a
+// host with 14 bots on the largest level and one remote client, each a
+// separate zentrova_netpeer process running the real game and network code.
+//
+// BM_InputEchoRoundTrip: the time from sending an input to the arrival of
+// the host's echo of it (the remote client is a bare probe that stamps its
+// inputs with the host's clock), in milliseconds.
+// BM_SixteenPlayerTraffic: bytes per second each way while the remote
+// client flies and fires: message payload, and on the wire (ENet's
+// datagrams plus 28 bytes of IPv4 and UDP headers each).
+#include <benchmark/benchmark.h>
+
+#include <chrono>
+#include <sstream>
+#include <string>
+#include <thread>
+
+#include "instance.hpp"
+#include "match_runner.hpp"
+
+namespace {
+
+using netpeer::Instance;
+
+// The numbers of a "KEY a=1 b=2" line.
+std::map<std::string, double> fields(const std::string& line) {
+    std::map<std::string, double> out;
+    std::istringstream s(line);
+    std::string kv;
+    while (s >> kv) {
+        const auto eq = kv.find('=');
+        if (eq != std::string::npos) out[kv.substr(0, eq)] = std::atof(kv.substr(eq + 1).c_str());
+    }
+    return out;
+}
+
+std::map<std::string, double> netstats(Instance& p) {
+    const std::size_t from = p.count();
+    p.send("netstats");
+    return fields(p.line(p.wait_prefix("NETSTATS ", 5000, from)));
+}
+
+void BM_InputEchoRoundTrip(benchmark::State& state) {
+    for (auto _ : state) {
+        Instance host(ZENTROVA_NETPEER, {"host", "14", matchkit::largest_level()});
+        const int port = host.port();
+        if (port == 0) {
+            state.SkipWithError("the host did not start");
+            return;
+        }
+        Instance probe(ZENTROVA_NETPEER, {"probe", std::to_string(port), "300"});
+        const int i = probe.wait_prefix("RTT ", 60000);
+        if (i < 0) {
+            state.SkipWithError("no round trips measured");
+            return;
+        }
+        for (const auto& [k, v] : fields(probe.line(i))) state.counters[k + (k == "n" ? "" : "_ms")] = v;
+        probe.finish();
+        host.finish();
+    }
+}
+BENCHMARK(BM_InputEchoRoundTrip)->Iterations(1)->Unit(benchmark::kSecond);
+
+void BM_SixteenPlayerTraffic(benchmark::State& state) {
+    constexpr int seconds = 10;
+    for (auto _ : state) {
+        Instance host(ZENTROVA_NETPEER, {"host", "14", matchkit::largest_level()});
+        const int port = host.port();
+        if (port == 0) {
+            state.SkipWithError("the host did not start");
+            return;
+        }
+        Instance client(ZENTROVA_NETPEER, {"join", std::to_string(port), "Remote"});
+        const netpeer::View joined = client.wait_view([](const netpeer::View& v) { return v.num("game") == 1; }, 10000);
+        if (joined.num("game") != 1) {
+            state.SkipWithError("the client did not join");
+            return;
+        }
+        std::this_thread::sleep_for(std::chrono::seconds(5));  // in play once its countdown is over
+        const auto h0 = netstats(host), c0 = netstats(client);
+        for (int s = 0; s < seconds; ++s) {
+            client.send(s % 2 == 0 ? "thrust 60" : "fire 60");
+            std::this_thread::sleep_for(std::chrono::seconds(1));
+        }
+        const auto h1 = netstats(host), c1 = netstats(client);
+        auto rate = [&](const std::map<std::string, double>& a, const std::map<std::string, double>& b,
+                        const std::string& k) { return (b.at(k) - a.at(k)) / seconds; };
+        auto wire = [&](const std::map<std::string, double>& a, const std::map<std::string, double>& b,
+                        const std::string& bytes, const std::string& datagrams) {
+            return rate(a, b, bytes) + 28.0 * rate(a, b, datagrams);
+        };
+        state.counters["host_to_client_payload_Bps"] = rate(h0, h1, "payload_sent");
+        state.counters["host_to_client_wire_Bps"] = wire(h0, h1, "wire_sent", "datagrams_sent");
+        state.counters["client_to_host_payload_Bps"] = rate(c0, c1, "payload_sent");
+        state.counters["client_to_host_wire_Bps"] = wire(c0, c1, "wire_sent", "datagrams_sent");
+        state.counters["client_received_payload_Bps"] = rate(c0, c1, "payload_received");
+        state.counters["host_steps_per_s"] = rate(h0, h1, "clock");
+        client.finish();
+        host.finish();
+    }
+}
+BENCHMARK(BM_SixteenPlayerTraffic)->Iterations(1)->Unit(benchmark::kSecond);
+
+}  // namespace
