@@ -95,6 +95,20 @@ void apply_hitscan(const CNetworkAction& a, int age, CPlayer* ship) {
     echo(e);
 }
 
+// Once per step of the match clock: one slot's state (slots 0..15 at ticks
+// 0..15), its pickups for a remote slot, and the host's own players'
+// controls when they have not been sent for a while.
+void periodic_sends() {
+    const int t = global::level.time_ticks;
+    if (t < global::player_slots && global::players[t].active) {
+        syncOneForAll(t, global::players[t].last_input);
+        if (remote_slot(t)) serverSend(t, NET_PICKUPS);
+    }
+    if (global::players[0].active && global::players[0].last_input > keepalive_steps) inputSend(0);
+    if (global::splitscreen && global::players[1].active && global::players[1].last_input > keepalive_steps)
+        inputSend(1);
+}
+
 }  // namespace
 
 void restart_periodic_clock() { last_periodic_clock = -1; }
@@ -137,15 +151,10 @@ void processIncomingActions() {
         delete a;
     }
 
-    if (!advanced) return;
-    const int t = global::level.time_ticks;
-    if (t < global::player_slots && global::players[t].active) {
-        syncOneForAll(t, global::players[t].last_input);
-        if (remote_slot(t)) serverSend(t, NET_PICKUPS);
-    }
-    if (global::players[0].active && global::players[0].last_input > keepalive_steps) inputSend(0);
-    if (global::splitscreen && global::players[1].active && global::players[1].last_input > keepalive_steps)
-        inputSend(1);
+    if (advanced) periodic_sends();
+    // The echoes leave now rather than when the server thread next wakes
+    // (up to 50 ms later when no traffic comes in).
+    processOutgoingActions();
 }
 
 }  // namespace CNetplay

@@ -153,7 +153,7 @@ void server_loop(ENetHost* host) {
 
 void processOutgoingActions() {
     std::lock_guard<std::recursive_mutex> lock(net_lock);
-    if (!net_up) return;
+    if (!net_up || server == nullptr) return;
     while (!global::outgoing_actions.empty()) {
         CNetworkAction* a = global::outgoing_actions.front();
         global::outgoing_actions.pop_front();
