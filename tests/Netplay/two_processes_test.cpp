@@ -42,9 +42,13 @@ TEST(NetTwoProcesses, AClientJoinsPlaysChatsFollowsTheMapAndIsKickedOrLosesTheHo
     EXPECT_EQ(c.slots[1].name, "Joiner");
     EXPECT_EQ(c.slots[2].name, "Bot 2");
     EXPECT_EQ(c.slots[3].name, "Bot 3");
+    // The client's clock lies between the host's before and after it was read.
     View h = host.view();
+    c = client.view();
+    const View h_after = host.view();
     EXPECT_EQ(h.slots[1].name, "Joiner");  // the host took the client's name
-    EXPECT_LE(std::abs(h.num("clock") - c.num("clock")), 30) << h.num("clock") << " " << c.num("clock");
+    EXPECT_GE(c.num("clock"), h.num("clock") - 10);
+    EXPECT_LE(c.num("clock"), h_after.num("clock") + 10);
 
     // Chat both ways.
     host.send("chat hello from the host");
