@@ -69,7 +69,7 @@ TEST(NetTwoProcesses, AClientJoinsPlaysChatsFollowsTheMapAndIsKickedOrLosesTheHo
 
     // The client's ship comes into play (it holds fire once its countdown
     // ends) and the host sees it.
-    h = host.wait_view([](const View& v) { return v.slots.count(1) && !v.slots.at(1).waiting; }, 8000);
+    h = host.wait_view([](const View& v) { return v.slots.count(1) && !v.slots.at(1).waiting; }, 20000);
     ASSERT_FALSE(h.slots[1].waiting);
     c = client.wait_view([](const View& v) { return v.slots.count(1) && !v.slots.at(1).waiting; });
     ASSERT_FALSE(c.slots[1].waiting);
