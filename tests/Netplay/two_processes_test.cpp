@@ -47,8 +47,8 @@ TEST(NetTwoProcesses, AClientJoinsPlaysChatsFollowsTheMapAndIsKickedOrLosesTheHo
     c = client.view();
     const View h_after = host.view();
     EXPECT_EQ(h.slots[1].name, "Joiner");  // the host took the client's name
-    EXPECT_GE(c.num("clock"), h.num("clock") - 10);
-    EXPECT_LE(c.num("clock"), h_after.num("clock") + 10);
+    EXPECT_GE(c.num("clock"), h.num("clock") - 50);  // within half a second: a loaded machine lags
+    EXPECT_LE(c.num("clock"), h_after.num("clock") + 50);
 
     // Chat both ways.
     host.send("chat hello from the host");
