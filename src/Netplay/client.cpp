@@ -250,6 +250,7 @@ void initClient(std::string ip) {
 void stopClient() {
     lock_t lock(net_lock);
     if (player_is_host) return;
+    clear_queues();  // what the host sent for this match is of no use after it
     if (on_client_thread()) {
         // The thread leaves its loop and frees the host on its way out.
         if (net_up) stopped_by_thread = true;
@@ -258,6 +259,7 @@ void stopClient() {
     }
     end_network_thread();
     destroy_client_host();
+    clear_queues();
 }
 
 void sendName() {
