@@ -15,7 +15,7 @@ namespace menus {
 namespace {
 
 // One look of a window or its buttons, by texture key ("" for none).
-struct look_spec {
+struct look_style {
     const char* texture;
     s_color colour;
     const char* font;
@@ -33,14 +33,14 @@ int texture_of(const char* key) {
 // The four looks of a window: its own, then those of its buttons when idle,
 // hovered and active. Outlines and shadows are off in every look.
 struct look_set {
-    look_spec window, normal, hover, active;
+    look_style window, normal, hover, active;
     float font_size;
 };
 
 void apply_looks(CWindow* w, const look_set& s) {
     const auto set = [&](void (CWindow::*setter)(int, s_color, std::string, s_color, float, bool, s_color,
                                                  bool),
-                         const look_spec& l) {
+                         const look_style& l) {
         (w->*setter)(texture_of(l.texture), l.colour, l.font, l.font_colour, s.font_size, false,
                      l.outline_colour, false);
     };
@@ -85,7 +85,7 @@ look_set dialog_looks() {
 look_set score_looks() {
     const s_color white = rgba(1, 1, 1, 1);
     const s_color grey = rgba(0.7f, 0.7f, 0.7f, 1);
-    const look_spec button = {"", rgba(1, 1, 1, 0), "sans30", grey, white};
+    const look_style button = {"", rgba(1, 1, 1, 0), "sans30", grey, white};
     return {{"scorebg", white, "sans30", grey, white}, button, button, button, 40.0f};
 }
 
