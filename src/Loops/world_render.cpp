@@ -5,11 +5,14 @@
 
 #include <GL/gl.h>
 
+#include <algorithm>
+#include <cmath>
 #include <string>
 
 #include "Entities/level.hpp"
 #include "Entities/player.hpp"
 #include "Graphics/graphics.hpp"
+#include "Graphics/sprite_batch.hpp"
 #include "global.hpp"
 
 namespace world_view {
@@ -57,7 +60,8 @@ unsigned atlas(const char* name) {
 }
 
 void display_all(const std::vector<CParticle*>& layer) {
-    for (CParticle* p : layer) p->display(0);
+    for (const CParticle* p : layer) CDisplay::batch_sprite(*p);
+    CDisplay::flush_sprites();
 }
 
 void draw_pickup(CPickup* box, int view) {
@@ -69,12 +73,14 @@ void draw_pickup(CPickup* box, int view) {
             const float a = -static_cast<float>(level.tilt) * two_pi / 360.0f;
             const int icon = viewer->secondary.bullet_tex;
             const CVector shade = box->pos + CVector(0.1f, -0.1f).rotate(a);
+            CDisplay::flush_sprites();
             CDisplay::draw_tex(shade.x, shade.y, 4, 4, {0, 0, 0, 1}, icon, ALPHA, a);
             CDisplay::draw_tex(box->pos.x, box->pos.y, 4, 4, white, icon, ALPHA, a);
         }
-        box->display(0);
+        CDisplay::batch_sprite(*box);
     }
     if (box->pickup_type == global::HEALTH) {
+        CDisplay::flush_sprites();
         // The charge glows in two layers: the first over its first half, the
         // second over the second half.
         const float s = 2.0f * box->props.radius;
@@ -91,10 +97,11 @@ void draw_pickup(CPickup* box, int view) {
 
 void draw_mine(CParticle* mine) {
     if (mine->counter < 50) {
-        mine->display(0);
+        CDisplay::batch_sprite(*mine);
         return;
     }
     // Armed: a dark ring under it and a glow over it.
+    CDisplay::flush_sprites();
     CDisplay::draw_tex(mine->pos.x, mine->pos.y, 2.4f, 2.4f, white, CDisplay::set_texture("minebg"), ALPHA,
                        mine->ang_pos);
     mine->display(0);
@@ -118,36 +125,88 @@ void draw_particle(CParticle* p, int view) {
         const float f = static_cast<float>(ship->health) / world_view::full_armor(ship->model);
         p->ang_pos = ship->get_ang_pos();
         p->gfx.colour = {1.0f - f, f, 0.0f, 1.0f};
-        p->display(0);
+        CDisplay::batch_sprite(*p);
         break;
     }
     case global::SHADOW: {
         CPlayer* ship = slot_ship(p->counter);
         if (ship == nullptr) break;
         p->gfx.colour = global::level.shadow_col;
-        if (!ship->waiting_for_spawn) p->display(0);
+        if (!ship->waiting_for_spawn) CDisplay::batch_sprite(*p);
         break;
     }
     case global::PLAYER: {
         CPlayer* ship = slot_ship(p->counter);
-        if (ship != nullptr && !ship->waiting_for_spawn) p->display(0);
+        if (ship != nullptr && !ship->waiting_for_spawn) CDisplay::batch_sprite(*p);
         break;
     }
     case global::INDICATOR_0:
-        if (view == 0) p->display(0);
+        if (view == 0) CDisplay::batch_sprite(*p);
         break;
     case global::INDICATOR_1:
-        if (view == 1) p->display(0);
+        if (view == 1) CDisplay::batch_sprite(*p);
         break;
     case global::FIRECONE:
-        p->display(0);
+        CDisplay::batch_sprite(*p);
         ++p->counter;
         break;
     default:
-        p->display(0);
+        CDisplay::batch_sprite(*p);
         break;
     }
 }
+
+// Which particles the view can show. A particle is drawn only within its
+// radius plus 80 units of the view centre, and only where its quad (with a
+// margin for the pickups' and mines' extra images) reaches the part of its
+// plane that the view's camera sees: the same picture, without the draws
+// of what lies off screen.
+class view_bounds {
+public:
+    view_bounds(int view, CVector centre) : c_(centre) {
+        if (view >= static_cast<int>(CDisplay::views.size())) return;
+        const CDisplay::s_view& v = CDisplay::views[static_cast<std::size_t>(view)];
+        if (v.w <= 0 || v.h <= 0) return;
+        exact_ = true;
+        depth_ = v.camera.z < 0.0f ? -v.camera.z : v.camera.z;
+        aspect_ = static_cast<float>(v.w) / static_cast<float>(v.h);
+        const double t = static_cast<double>(v.tilt) * 3.14159265358979323846 / 180.0;
+        cos_ = static_cast<float>(std::cos(t));
+        sin_ = static_cast<float>(std::sin(t));
+    }
+
+    bool shows(const CParticle& p) const {
+        const float reach = p.props.radius + cull_margin;
+        const float dx = p.pos.x - c_.x, dy = p.pos.y - c_.y, dz = p.pos.z;
+        if (dx * dx + dy * dy + dz * dz >= reach * reach) return false;
+        // The frustum of the render pass sees d / 1.5 units up and down at
+        // distance d from the camera.
+        const float d = depth_ - p.pos.z;
+        if (!exact_ || d <= 1.5f) return true;
+        const float half_h = d / 1.5f, half_w = half_h * aspect_;
+        const float b = extent(p) + 3.0f;
+        const float sx = cos_ * dx - sin_ * dy, sy = sin_ * dx + cos_ * dy;
+        return std::fabs(sx) < half_w + b && std::fabs(sy) < half_h + b;
+    }
+
+private:
+    // Reach of the quad's corners from its centre, whichever way it turns.
+    static float extent(const CParticle& p) {
+        float ex = p.props.radius, ey = p.props.radius;
+        for (const CVector& k : p.gfx.geometry) {
+            ex = std::max(ex, std::fabs(k.x * p.gfx.ratio));
+            ey = std::max(ey, std::fabs(k.y));
+        }
+        return ex + ey;
+    }
+
+    CVector c_;
+    bool exact_ = false;
+    float depth_ = 55.0f;
+    float aspect_ = 1.0f;
+    float cos_ = 1.0f;
+    float sin_ = 0.0f;
+};
 
 }  // namespace
 
@@ -185,14 +244,12 @@ void world_render(int view) {
         if (f->type != global::PLAYER && f->type != global::MAP) f->display();
     }
 
-    const float cx = c.x, cy = c.y;
+    const view_bounds bounds(view, c);
     for (global::it2 = particles.begin(); global::it2 != particles.end(); ++global::it2) {
         CParticle* p = *global::it2;
-        const float reach = p->props.radius + cull_margin;
-        const float dx = p->pos.x - cx, dy = p->pos.y - cy, dz = p->pos.z;
-        if (dx * dx + dy * dy + dz * dz >= reach * reach) continue;
-        draw_particle(p, view);
+        if (bounds.shows(*p)) draw_particle(p, view);
     }
+    CDisplay::flush_sprites();
 
     display_all(level.free_high);
 

@@ -438,4 +438,34 @@ TEST_F(DisplayWorld, FirefightOnEveryShippedLevel) {
     }
 }
 
+// Muzzle cones count the views that drew them: only cones the view can
+// show are drawn, also with the level turned.
+TEST_F(DisplayWorld, OnlyParticlesTheViewCanShowAreDrawn) {
+    struct Case {
+        int tilt;
+        float dx, dy;  // from the view centre; the view shows 48.9 x 36.7 units each way
+        int drawn;
+    } cases[] = {{0, 0, 0, 1},   {0, 45, 0, 1},  {0, 54, 0, 0},   {0, 0, 39, 1},  {0, 0, 41, 0},
+                 {0, 79, 0, 0},  {0, -45, -35, 1}, {90, 0, 45, 1}, {90, 45, 0, 0}, {90, 0, -52, 1}};
+    for (int tilt : {0, 90}) {
+        matchkit::Config config;
+        config.level = "probe";
+        config.dir = write_probe("", tilt);
+        config.ships = 1;
+        start(config, 0);
+        aim_camera(50, 40);
+        std::vector<std::pair<const Case*, CParticle*>> cones;
+        for (const Case& c : cases) {
+            if (c.tilt != tilt) continue;
+            CParticle* p = marker(50 + c.dx, 40 + c.dy, 0.5f);
+            p->type = global::FIRECONE;
+            cones.emplace_back(&c, p);
+        }
+        draw(false);
+        for (const auto& [c, p] : cones)
+            EXPECT_EQ(p->counter, c->drawn) << "tilt " << tilt << " at " << c->dx << " " << c->dy;
+        runner.reset();
+    }
+}
+
 }  // namespace
