@@ -30,15 +30,7 @@ void apply_input(const CNetworkAction& a, int age, CPlayer* ship) {
         // The answer to the own input took longer than twice the round trip.
         if ((last_ping * 2) / 10 < age) clock_out_of_sync = true;
     } else {
-        ship->left = (a.flags & BIT_LEFT) != 0;
-        ship->right = (a.flags & BIT_RIGHT) != 0;
-        ship->handbrake = (a.flags & BIT_HANDBRAKE) != 0;
-        ship->forward = (a.flags & BIT_FORWARD) != 0;
-        ship->idle = (a.flags & BIT_IDLE) != 0;
-        if (ship->primary.weapon_type == global::CHARGER) ship->attacking_primary = (a.flags & BIT_PRIMARY) != 0;
-        ship->left_tap = a.left_tap;
-        ship->right_tap = a.right_tap;
-        ship->boost_cooldown = a.boost_cooldown;
+        apply_controls(*ship, a);
     }
     set_motion(ship, a, age, own);
 }

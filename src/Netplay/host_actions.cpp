@@ -44,15 +44,7 @@ void apply_input(const CNetworkAction& a, int age, CPlayer* ship) {
         slot.past_positions.clear();
     }
     auto set_and_echo = [&] {
-        ship->left = (a.flags & BIT_LEFT) != 0;
-        ship->right = (a.flags & BIT_RIGHT) != 0;
-        ship->handbrake = (a.flags & BIT_HANDBRAKE) != 0;
-        ship->forward = (a.flags & BIT_FORWARD) != 0;
-        ship->idle = (a.flags & BIT_IDLE) != 0;
-        if (ship->primary.weapon_type == global::CHARGER) ship->attacking_primary = (a.flags & BIT_PRIMARY) != 0;
-        ship->left_tap = a.left_tap;
-        ship->right_tap = a.right_tap;
-        ship->boost_cooldown = a.boost_cooldown;
+        apply_controls(*ship, a);
         CNetworkAction e = a;
         e.pos = ship->pos;
         e.vel = ship->vel;

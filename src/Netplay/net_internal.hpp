@@ -9,6 +9,8 @@
 
 #include "Netplay/wire.hpp"
 
+class CNetworkAction;
+
 class CPlayer;
 
 namespace CNetplay {
@@ -29,6 +31,10 @@ CPlayer* ship_of(int s);
 // The control bits every ship message carries: turning, handbrake, fire
 // and thrust (each message adds its own further bits).
 uint16_t control_bits(const CPlayer& ship);
+// Puts a received input's controls on the ship: turning, handbrake, thrust,
+// the away flag, the charge weapon's fire, the tap counters and the boost
+// cooldown (never the secondary fire).
+void apply_controls(CPlayer& ship, const CNetworkAction& a);
 // A remote slot: 1..15, active, not a bot of this instance, not the host's
 // second player in split screen.
 bool remote_slot(int s);

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "Entities/player.hpp"
+#include "Netplay/actions.hpp"
 #include "Netplay/net_internal.hpp"
 #include "global.hpp"
 
@@ -70,6 +71,18 @@ uint16_t control_bits(const CPlayer& ship) {
     return static_cast<uint16_t>((ship.left ? BIT_LEFT : 0) | (ship.right ? BIT_RIGHT : 0) |
                                  (ship.handbrake ? BIT_HANDBRAKE : 0) | (ship.attacking_primary ? BIT_PRIMARY : 0) |
                                  (ship.attacking_secondary ? BIT_SECONDARY : 0) | (ship.forward ? BIT_FORWARD : 0));
+}
+
+void apply_controls(CPlayer& ship, const CNetworkAction& a) {
+    ship.left = (a.flags & BIT_LEFT) != 0;
+    ship.right = (a.flags & BIT_RIGHT) != 0;
+    ship.handbrake = (a.flags & BIT_HANDBRAKE) != 0;
+    ship.forward = (a.flags & BIT_FORWARD) != 0;
+    ship.idle = (a.flags & BIT_IDLE) != 0;
+    if (ship.primary.weapon_type == global::CHARGER) ship.attacking_primary = (a.flags & BIT_PRIMARY) != 0;
+    ship.left_tap = a.left_tap;
+    ship.right_tap = a.right_tap;
+    ship.boost_cooldown = a.boost_cooldown;
 }
 
 bool remote_slot(int s) {
