@@ -52,15 +52,9 @@ float bevel(float u, float v, float w, float light = 1.45f, float dark = 0.55f) 
     return e < w * 0.35f ? dark : light;
 }
 
-// The same rim only along the bottom and top edges (v): runs of these cells
-// side by side make one continuous strip along u.
-float strip_bevel(float v, float w, float light = 1.45f, float dark = 0.5f) {
-    const float e = std::min(v, 1 - v);
-    if (e >= w) return 1.0f;
-    return e < w * 0.35f ? dark : light;
-}
-
-// Dome-lit rivet: a factor near 1 outside, brighter upper-left, darker lower-right.
+// A rivet head: a factor near 1 outside, a dark ring round a dome that is
+// brightest in its middle (lit from straight above, so it reads the same
+// whichever way the tile is turned).
 float rivet(float u, float v, float cu, float cv, float r) {
     const float du = (u - cu) / r, dv = (v - cv) / r;
     const float d2 = du * du + dv * dv;
@@ -68,7 +62,7 @@ float rivet(float u, float v, float cu, float cv, float r) {
         const float ring = std::sqrt(d2);
         return ring < 1.35f ? 0.6f + 0.4f * (ring - 1) / 0.35f : 1.0f;  // a shadow ring
     }
-    return 1.1f + 0.6f * (-du + dv) * 0.5f;
+    return 1.4f - 0.45f * d2;
 }
 
 float rivets4(float u, float v, float inset, float r) {
@@ -76,6 +70,92 @@ float rivets4(float u, float v, float inset, float r) {
     for (float cu : {inset, 1 - inset})
         for (float cv : {inset, 1 - inset}) k *= rivet(u, v, cu, cv, r);
     return k;
+}
+
+// Noise that is the same after a quarter turn of the cell, so that wall
+// pieces turned to any side still meet their neighbours without a seam.
+float turn_noise(float u, float v, uint32_t seed, int period = 6, int octaves = 4) {
+    return 0.25f * (cell_noise(u, v, seed, period, octaves) + cell_noise(1 - v, u, seed, period, octaves) +
+                    cell_noise(1 - u, 1 - v, seed, period, octaves) + cell_noise(v, 1 - u, seed, period, octaves));
+}
+
+// Wall pieces: 10 x 10 tiles that join into walls 10 units thick. `open` names
+// the sides where the wall goes on into the next tile; the other sides are
+// the wall's outer faces.
+constexpr int OPEN_R = 1, OPEN_U = 2, OPEN_L = 4, OPEN_D = 8;
+constexpr int PIECE_RUN = OPEN_L | OPEN_R;   // a straight piece along u
+constexpr int PIECE_CAP = OPEN_R;            // the end of a run that goes on to the right
+constexpr int PIECE_CAP_R = OPEN_L;          // the same end, half a turn round
+constexpr int PIECE_CORNER = OPEN_R | OPEN_U;
+constexpr int PIECE_TEE = OPEN_L | OPEN_R | OPEN_U;
+constexpr int PIECE_CROSS = OPEN_L | OPEN_R | OPEN_U | OPEN_D;
+constexpr int PIECE_BLOCK = 0;
+
+// Distance from (u, v) to the wall's outer face, in cell widths: to the
+// closed sides, and round the inner corners where two open sides meet. The
+// outer corners are rounded by `round`; negative outside the wall. Along an
+// open side it equals the straight piece's distance, so every pattern drawn
+// as a function of it runs on through joints, corners and tees.
+float wall_edge(float u, float v, int open, float round = 0.12f) {
+    const bool r = open & OPEN_R, up = open & OPEN_U, l = open & OPEN_L, dn = open & OPEN_D;
+    float d = 10;
+    if (!l) d = std::min(d, u);
+    if (!r) d = std::min(d, 1 - u);
+    if (!dn) d = std::min(d, v);
+    if (!up) d = std::min(d, 1 - v);
+    if (r && up) d = std::min(d, std::hypot(1 - u, 1 - v));
+    if (l && up) d = std::min(d, std::hypot(u, 1 - v));
+    if (l && dn) d = std::min(d, std::hypot(u, v));
+    if (r && dn) d = std::min(d, std::hypot(1 - u, v));
+    auto outer = [&](bool a, bool b, float du, float dv) {
+        if (!a && !b && du < round && dv < round) d = std::min(d, round - std::hypot(round - du, round - dv));
+    };
+    outer(l, dn, u, v);
+    outer(r, dn, 1 - u, v);
+    outer(l, up, u, 1 - v);
+    outer(r, up, 1 - u, 1 - v);
+    return d;
+}
+
+// Distance from (u, v) to the wall's middle line: from the cell's centre to
+// the middle of every open side.
+float wall_spine(float u, float v, int open) {
+    const float cu = u - 0.5f, cv = v - 0.5f;
+    float d = std::hypot(cu, cv);
+    if (open & OPEN_R) d = std::min(d, cu > 0 ? std::fabs(cv) : d);
+    if (open & OPEN_L) d = std::min(d, cu < 0 ? std::fabs(cv) : d);
+    if (open & OPEN_U) d = std::min(d, cv > 0 ? std::fabs(cu) : d);
+    if (open & OPEN_D) d = std::min(d, cv < 0 ? std::fabs(cu) : d);
+    return d;
+}
+
+// The wall's rim as a brightness factor: a dark outer line and a light band
+// inside it, at distance e from the outer face.
+float rim(float e, float w, float light = 1.4f, float dark = 0.5f) {
+    if (e >= w) return 1.0f;
+    return e < w * 0.35f ? dark : light;
+}
+
+// Joints (corners, tees, crossings) and lone blocks carry a round plate in
+// their middle; runs and caps do not.
+bool is_joint(int open) {
+    const int n = ((open & OPEN_R) != 0) + ((open & OPEN_U) != 0) + ((open & OPEN_L) != 0) + ((open & OPEN_D) != 0);
+    return n != 1 && open != (OPEN_L | OPEN_R) && open != (OPEN_U | OPEN_D);
+}
+
+// Floor patches larger than a tile: a cell holds a quarter of a round patch
+// centred on its top-right corner, and four copies turned by 0, 90, 180 and
+// 270 degrees round one point make the whole patch, 40 units across. The
+// patch's strength at (u, v), 1 in the middle and 0 from `reach` on, with a
+// ragged rim that is the same after a quarter turn round the middle, so the
+// four copies meet without a seam.
+float quarter_patch(float u, float v, uint32_t seed, float reach = 0.92f, float ragged = 0.25f) {
+    const float x = 1 - u, y = 1 - v;  // from the patch's middle
+    const float d = std::hypot(x, y);
+    const float rag = 0.25f * (fbm(x * 3 + 7, y * 3 + 3, seed, 3) + fbm(y * 3 + 7, -x * 3 + 3, seed, 3) +
+                               fbm(-x * 3 + 7, -y * 3 + 3, seed, 3) + fbm(-y * 3 + 7, x * 3 + 3, seed, 3));
+    const float r = reach * (1 - ragged + ragged * 2 * rag);
+    return smoothstep(r, r * 0.55f, d) * smoothstep(reach, reach * 0.85f, d);
 }
 
 // Diagonal hazard stripes in two colours.
@@ -133,7 +213,7 @@ float blades_at(float u, float v, int blades, float turn, float hub, float tip) 
 
 RGBA proto_floor(int t, float u, float v) {
     const float n = cell_noise(u, v, 101 + t, 4);
-    const float scratch = noise(u * 40, v * 3, 102 + t);
+    const float scratch = cell_noise(u, v, 102 + t, 16, 2);
     // Broad light and dark patches, different in every cell: plates framed
     // by their seams need not match their neighbours, and a floor of two
     // alternating plates no longer reads as a grid of identical ones.
@@ -163,6 +243,27 @@ RGBA proto_floor(int t, float u, float v) {
     case 3:  // cyan guide light along v
         c = mix(c, hex(0x50e8ff), std::exp(-cu * cu / 0.0008f) * (std::fmod(v * 4, 1.0f) < 0.6f ? 1.0f : 0.35f));
         break;
+    case 4:  // worn plate: scuffed lighter where ships set down
+        if (std::fabs(e - 0.14f) < 0.006f) c = shade_by(c, 0.6f);
+        c = shade_by(c, 1 + 0.22f * lamp_falloff(std::hypot(cu, cv) / (0.42f + 0.1f * cell_noise(u, v, 141, 5)), 1.5f));
+        c = shade_by(c, rivets4(u, v, 0.07f, 0.022f));
+        break;
+    case 5:  // a quarter of a landing ring (four make the ring)
+        c = shade_by(c, rivets4(u, v, 0.07f, 0.022f));
+        if (std::fabs(std::hypot(1 - u, 1 - v) - 0.62f) < 0.035f) c = mix(c, hex(0x50e8ff), 0.7f);
+        else if (std::fabs(std::hypot(1 - u, 1 - v) - 0.62f) < 0.05f) c = shade_by(c, 0.6f);
+        c = shade_by(c, 1 - 0.25f * quarter_patch(u, v, 151, 0.55f, 0.0f));
+        break;
+    case 6:  // dark plate with a service hatch
+        c = shade_by(c, 0.82f);
+        if (std::max(std::fabs(cu), std::fabs(cv)) < 0.22f) c = shade_by(c, 0.8f);
+        if (std::fabs(std::max(std::fabs(cu), std::fabs(cv)) - 0.22f) < 0.008f) c = shade_by(c, 0.45f);
+        c = shade_by(c, rivets4(u, v, 0.31f, 0.018f));
+        break;
+    case 7:  // grime pooled round a corner (four make a stain)
+        if (std::fabs(e - 0.14f) < 0.006f) c = shade_by(c, 0.6f);
+        c = mix(c, hex(0x0a0c10), 0.55f * quarter_patch(u, v, 171));
+        break;
     default:
         if (std::fabs(e - 0.2f) < 0.005f) c = shade_by(c, 0.7f);
         break;
@@ -170,19 +271,64 @@ RGBA proto_floor(int t, float u, float v) {
     return c;
 }
 
+// Wall pieces of the proving ground: blue steel with a light rim and a cyan
+// line inset along the whole wall, a recessed top, and accents inside runs.
+// `accent` 0 plain, 1 light panel, 2 vent, 3 hazard band, 4 conduit.
+RGBA proto_piece(int open, int accent, float u, float v) {
+    const float e = wall_edge(u, v, open);
+    if (e < 0) return {0, 0, 0, 0};
+    const float n = turn_noise(u, v, 211, 6);
+    const float base = 0.31f + 0.05f * n;
+    RGBA c{base * 0.84f, base * 0.93f, base * 1.1f, 1};
+    c = shade_by(c, rim(e, 0.09f, 1.4f, 0.5f));
+    const RGBA cyan = hex(0x38c8ee);
+    if (std::fabs(e - 0.19f) < 0.018f) c = mix(c, cyan, 0.8f);
+    if (e > 0.23f) c = shade_by(c, 0.8f);
+    const float cu = u - 0.5f, cv = v - 0.5f;
+    if (is_joint(open)) {
+        const float d = std::hypot(cu, cv);
+        if (d < 0.2f) c = shade_by(hex(0x4a5668), 0.9f + 0.35f * (1 - d / 0.2f));
+        if (std::fabs(d - 0.2f) < 0.02f) c = shade_by(c, 0.5f);
+        if (d < 0.07f) c = mix(hex(0x0c1820), hex(0x9ff4ff), lamp_falloff(d / 0.07f, 1.2f));
+    } else if (open == PIECE_CAP || open == PIECE_CAP_R) {
+        // A bolt head near the closed end.
+        const float bu = open == PIECE_CAP ? 0.32f : 0.68f;
+        c = shade_by(c, rivet(u, v, bu, 0.5f, 0.06f));
+    }
+    if (open != PIECE_RUN || std::fabs(cu) > 0.34f || std::fabs(cv) > 0.2f) return c;
+    switch (accent) {
+    case 1:  // light panel
+        if (std::fabs(cv) < 0.06f) c = mix(hex(0x0c2030), hex(0x9ff4ff), std::fmod(u * 6, 1.0f) < 0.7f ? 0.9f : 0.2f);
+        else if (std::fabs(cv) < 0.09f) c = shade_by(c, 0.55f);
+        break;
+    case 2:  // vent: slats across the run
+        if (std::fabs(cv) < 0.15f && std::fabs(cu) < 0.3f) c = std::fmod(u * 14, 1.0f) < 0.45f ? hex(0x0e1218) : shade_by(c, 1.15f);
+        break;
+    case 3:  // hazard band
+        if (std::fabs(cv) < 0.12f) c = mix(hazard(u, v, hex(0xd89a20), hex(0x16181c), 0.2f), c, 0.1f);
+        break;
+    case 4:  // conduit: a pipe along the run held by two clamps
+        if (std::fabs(cv) < 0.07f) {
+            c = mix(hex(0x2a3440), hex(0x8aa0b8), std::cos(cv / 0.07f * 1.5f));
+            if (std::fabs(std::fabs(cu) - 0.22f) < 0.03f) c = hex(0x1a2028);
+        }
+        break;
+    default:
+        break;
+    }
+    return c;
+}
+
+// Wall atlas of the proving ground. Cells 0-4 are the guide's block (now the
+// straight wall piece), pillar top, wedge, post and arch; the rest are the
+// other wall pieces, accents and a crate.
 RGBA proto_wall(int t, float u, float v) {
-    const float n = cell_noise(u, v, 201 + t, 4);
+    const float n = turn_noise(u, v, 201 + t, 4);
     const float base = 0.30f + 0.05f * n;
     const RGBA steel{base * 0.84f, base * 0.93f, base * 1.1f, 1};
     const float cu = u - 0.5f, cv = v - 0.5f;
     switch (t) {
-    case 0: {  // wall block: bevelled, a cyan line inset
-        RGBA c = shade_by(steel, bevel(u, v, 0.1f));
-        const float e = edge_of(u, v);
-        if (std::fabs(e - 0.2f) < 0.02f) c = mix(c, hex(0x38c8ee), 0.75f);
-        if (e > 0.25f) c = shade_by(c, 0.8f);
-        return c;
-    }
+    case 0: return proto_piece(PIECE_RUN, 0, u, v);
     case 1: {  // pillar top: thick cap and a dark fan well
         RGBA c = shade_by(steel, bevel(u, v, 0.09f));
         const float d = std::sqrt(cu * cu + cv * cv);
@@ -190,12 +336,11 @@ RGBA proto_wall(int t, float u, float v) {
         if (std::fabs(d - 0.38f) < 0.025f) c = mix(c, hex(0x38c8ee), 0.8f);
         return shade_by(c, rivets4(u, v, 0.13f, 0.03f));
     }
-    case 2: {  // wedge: right angle at the bottom left
+    case 2: {  // wedge: right angle at the bottom left, the same rim on all three sides
         const float s = u + v;
         if (s > 1) return {0, 0, 0, 0};
-        RGBA c = steel;
         const float to_edge = std::min({u, v, (1 - s) * 0.7071f});
-        if (to_edge < 0.07f) c = shade_by(c, u < v * 0.9f && u < (1 - s) ? 1.4f : (v < (1 - s) ? 0.55f : 1.2f));
+        RGBA c = shade_by(steel, rim(to_edge, 0.07f, 1.35f, 0.5f));
         if (to_edge > 0.1f && to_edge < 0.2f && std::fabs(std::fmod(u - v + 4, 0.2f)) < 0.1f)
             c = hex(0xd89a20);
         else if (to_edge > 0.1f && to_edge < 0.2f)
@@ -217,8 +362,23 @@ RGBA proto_wall(int t, float u, float v) {
         if (side >= 0.14f && std::fmod(v * 2 + 0.25f, 1.0f) < 0.06f) c = with_alpha(shade_by(steel, 1.1f), 0.9f);
         return c;
     }
-    default:
-        return shade_by(steel, bevel(u, v, 0.1f));
+    case 5: return proto_piece(PIECE_CAP, 0, u, v);
+    case 6: return proto_piece(PIECE_CAP_R, 0, u, v);
+    case 7: return proto_piece(PIECE_CORNER, 0, u, v);
+    case 8: return proto_piece(PIECE_TEE, 0, u, v);
+    case 9: return proto_piece(PIECE_CROSS, 0, u, v);
+    case 10: return proto_piece(PIECE_BLOCK, 0, u, v);
+    case 11: return proto_piece(PIECE_RUN, 1, u, v);
+    case 12: return proto_piece(PIECE_RUN, 2, u, v);
+    case 13: return proto_piece(PIECE_RUN, 3, u, v);
+    case 14: {  // crate: a steel box with cross braces
+        const float e = edge_of(u, v);
+        RGBA c = shade_by(hex(0x4a5260), rim(e, 0.1f, 1.35f, 0.5f));
+        if (e >= 0.1f && std::min(std::fabs(cu - cv), std::fabs(cu + cv)) < 0.05f) c = shade_by(hex(0x5a6270), 1.15f);
+        if (e >= 0.1f && e < 0.13f) c = shade_by(c, 0.6f);
+        return shade_by(c, rivets4(u, v, 0.05f, 0.025f));
+    }
+    default: return proto_piece(PIECE_RUN, 4, u, v);
     }
 }
 
@@ -349,8 +509,93 @@ RGBA foundry_floor(int t, float u, float v) {
         else c = shade_by(c, 1.3f);
         break;
     }
+    case 10:  // deck plate with an oil stain
+        if (e < 0.01f) return shade_by(c, 0.35f);
+        c = shade_by(c, bevel(u, v, 0.025f, 1.3f, 0.7f) * rivets4(u, v, 0.06f, 0.018f));
+        c = mix(c, hex(0x080604), 0.6f * smoothstep(0.55f, 0.45f, cell_noise(u, v, 4101, 3, 3) + std::hypot(cu, cv) * 0.8f));
+        break;
+    case 11:  // tread plate under a quarter of a spreading oil stain
+        c = foundry_floor(1, u, v);
+        return mix(c, hex(0x060504), 0.7f * quarter_patch(u, v, 4111));
+    case 12:  // deck plate with a quarter of a blast mark
+        c = foundry_floor(0, u, v);
+        c = shade_by(c, 1 - 0.75f * quarter_patch(u, v, 4121, 0.95f, 0.35f));
+        return mix(c, hex(0x3a1408), 0.3f * quarter_patch(u, v, 4122, 0.5f, 0.4f));
+    case 13:  // worn tread plate, polished along its middle
+        c = foundry_floor(1, u, v);
+        return shade_by(c, 1 + 0.25f * smoothstep(0.35f, 0.05f, std::fabs(cu)) * (0.6f + 0.4f * cell_noise(u, v, 4131, 4)));
+    case 14: {  // concrete with a patched square
+        c = foundry_floor(4, u, v);
+        if (std::max(std::fabs(cu + 0.08f), std::fabs(cv - 0.06f)) < 0.26f) c = shade_by(c, 0.78f);
+        if (std::fabs(std::max(std::fabs(cu + 0.08f), std::fabs(cv - 0.06f)) - 0.26f) < 0.006f) c = shade_by(c, 0.55f);
+        return c;
+    }
+    case 15:  // deck plate eaten by rust
+        if (e < 0.01f) return shade_by(c, 0.35f);
+        c = shade_by(c, bevel(u, v, 0.025f, 1.3f, 0.7f) * rivets4(u, v, 0.06f, 0.018f));
+        return mix(c, hex(0x6a3418), 0.65f * smoothstep(0.4f, 0.65f, cell_noise(u, v, 4151, 4, 5)));
     default:
         if (e < 0.01f) return shade_by(c, 0.35f);
+        break;
+    }
+    return c;
+}
+
+// Iron that looks the same after a quarter turn (see turn_noise).
+RGBA turned_iron(float u, float v, uint32_t seed) {
+    const float n = turn_noise(u, v, seed, 5);
+    const float rust = smoothstep(0.55f, 0.75f, turn_noise(u, v, seed + 1, 3, 5));
+    const float base = 0.17f + 0.07f * n;
+    RGBA c{base * 1.02f, base * 0.95f, base * 0.9f, 1};
+    return mix(c, hex(0x5a2c14), rust * 0.7f);
+}
+
+// Wall pieces of the foundry: riveted iron with a light rim and a weld seam
+// inset along the whole wall; hazard paint at the ends. `accent` 0 plain,
+// 1 pipes, 2 furnace vent, 3 hazard band.
+RGBA foundry_piece(int open, int accent, float u, float v) {
+    const float e = wall_edge(u, v, open, 0.1f);
+    if (e < 0) return {0, 0, 0, 0};
+    RGBA c = shade_by(turned_iron(u, v, 501), 1.35f);
+    c = shade_by(c, rim(e, 0.08f, 1.45f, 0.5f));
+    if (std::fabs(e - 0.15f) < 0.012f) c = shade_by(c, 0.55f);  // the weld seam
+    const float cu = u - 0.5f, cv = v - 0.5f;
+    if (is_joint(open)) {
+        // A bolted round cover where the walls meet.
+        const float d = std::hypot(cu, cv);
+        if (d < 0.22f) c = shade_by(hex(0x5a4a40), 0.75f + 0.5f * (1 - d / 0.22f));
+        if (std::fabs(d - 0.22f) < 0.02f) c = shade_by(c, 0.45f);
+        for (int k = 0; k < 6; ++k) {
+            const float a = k * PI / 3;
+            c = shade_by(c, rivet(u, v, 0.5f + 0.15f * std::cos(a), 0.5f + 0.15f * std::sin(a), 0.025f));
+        }
+        return c;
+    }
+    if (open == PIECE_CAP) {
+        // Hazard paint over the end of the wall, inside the rim.
+        if (e > 0.08f && u < 0.38f) c = mix(hazard(u, v, hex(0xd89018), hex(0x151210), 0.2f), c, 0.15f);
+        return c;
+    }
+    // Straight piece: two rivets across, and the accent in the middle.
+    c = shade_by(c, rivet(u, v, 0.5f, 0.8f, 0.035f) * rivet(u, v, 0.5f, 0.2f, 0.035f));
+    switch (accent) {
+    case 1:  // a pair of pipes along the run, held by a clamp
+        for (float pv : {0.38f, 0.62f}) {
+            const float d = std::fabs(v - pv);
+            if (d < 0.07f && std::fabs(cu) < 0.4f) c = mix(hex(0x4a3a30), hex(0xc09070), std::cos(d / 0.07f * 1.5f) * 0.8f);
+        }
+        if (std::fabs(cu) < 0.03f && std::fabs(cv) < 0.2f) c = hex(0x2a2420);
+        break;
+    case 2:  // a glowing furnace vent
+        if (std::fabs(cu) < 0.3f && std::fabs(cv) < 0.18f) {
+            const bool slat = std::fmod(u * 20, 1.0f) < 0.4f;
+            c = slat ? hex(0x201410) : shade_by(molten(u, v, 0.3f, 521), 0.9f);
+        }
+        break;
+    case 3:  // hazard band
+        if (std::fabs(cv) < 0.2f && std::fabs(cu) < 0.42f) c = mix(hazard(u, v, hex(0xd89018), hex(0x151210), 0.25f), c, 0.2f);
+        break;
+    default:
         break;
     }
     return c;
@@ -361,29 +606,14 @@ RGBA foundry_wall(int t, float u, float v) {
     c = shade_by(c, 1.35f);
     const float cu = u - 0.5f, cv = v - 0.5f;
     switch (t) {
-    case 0:  // riveted wall strip, continuous along u
-        c = shade_by(c, strip_bevel(v, 0.08f));
-        if (u < 0.012f || u > 0.988f) c = shade_by(c, 0.55f);
-        c = shade_by(c, rivet(u, v, 0.5f, 0.8f, 0.035f) * rivet(u, v, 0.5f, 0.2f, 0.035f));
-        return c;
-    case 1:  // wall strip with a row of pipes
-        c = shade_by(c, strip_bevel(v, 0.08f));
-        for (float pv : {0.35f, 0.62f}) {
-            const float d = std::fabs(v - pv);
-            if (d < 0.08f) c = mix(hex(0x4a3a30), hex(0xc09070), std::cos(d / 0.08f * 1.5f) * 0.8f);
-        }
-        if (std::fabs(cu) < 0.03f && std::fabs(cv) < 0.28f) c = shade_by(hex(0x2a2420), 1.0f);  // pipe clamp
-        return c;
-    case 2: {  // wall strip with a glowing furnace vent
-        c = shade_by(c, strip_bevel(v, 0.08f));
-        if (std::fabs(cu) < 0.32f && std::fabs(cv) < 0.2f) {
-            const bool slat = std::fmod(v * 20, 1.0f) < 0.4f;
-            c = slat ? hex(0x201410) : shade_by(molten(u, v, 0.3f, 521), 0.9f);
-        }
-        return c;
-    }
-    case 3:  // block, bevelled on every side (wall ends and corners)
-        return shade_by(c, bevel(u, v, 0.08f) * rivets4(u, v, 0.16f, 0.035f));
+    case 0: return foundry_piece(PIECE_RUN, 0, u, v);
+    case 1: return foundry_piece(PIECE_RUN, 1, u, v);
+    case 2: return foundry_piece(PIECE_RUN, 2, u, v);
+    case 3: return foundry_piece(PIECE_CAP, 0, u, v);
+    case 10: return foundry_piece(PIECE_RUN, 3, u, v);
+    case 13: return foundry_piece(PIECE_CORNER, 0, u, v);
+    case 14: return foundry_piece(PIECE_TEE, 0, u, v);
+    case 15: return foundry_piece(PIECE_CROSS, 0, u, v);
     case 4: {  // crate: a steel-banded wooden crate
         const float e = edge_of(u, v);
         const float grain = noise(u * 3, v * 40, 541);
@@ -398,7 +628,7 @@ RGBA foundry_wall(int t, float u, float v) {
         c = shade_by(c, bevel(u, v, 0.05f) * 0.8f);
         if (d < 0.46f) {
             const float dome = std::sqrt(clamp01(1 - (d / 0.46f) * (d / 0.46f)));
-            c = shade_by(hex(0x6a4a38), 0.5f + 0.7f * dome + 0.5f * (-cu + cv));
+            c = shade_by(hex(0x6a4a38), 0.5f + 0.8f * dome);
         }
         if (std::fabs(d - 0.2f) < 0.03f) c = hex(0xd89018);
         return c;
@@ -408,7 +638,7 @@ RGBA foundry_wall(int t, float u, float v) {
         if (s > 1) return {0, 0, 0, 0};
         const float hyp = (1 - s) * 0.7071f;
         if (hyp < 0.14f) return mix(hazard(u, -v, hex(0xd89018), hex(0x151210), 0.14f), c, 0.1f);
-        return shade_by(c, std::min(u, v) < 0.06f ? (u < v ? 1.4f : 0.55f) : 1.0f);
+        return shade_by(c, rim(std::min(u, v), 0.06f, 1.35f, 0.5f));
     }
     case 7: {  // catwalk: see-through grate with rails along the sides (along v)
         const float side = std::min(u, 1 - u);
@@ -436,10 +666,6 @@ RGBA foundry_wall(int t, float u, float v) {
         if (d < 0.25f) c = shade_by(hex(0x9aa0a8), 0.6f + 0.8f * std::sqrt(clamp01(1 - d / 0.25f)));
         return shade_by(c, rivets4(u, v, 0.17f, 0.03f));
     }
-    case 10:  // hazard-painted wall strip
-        c = shade_by(c, strip_bevel(v, 0.08f));
-        if (std::fabs(cv) < 0.25f) c = mix(hazard(u, v, hex(0xd89018), hex(0x151210), 0.25f), c, 0.2f);
-        return c;
     case 12: {  // rim of the molten pit: a bevelled frame round a round opening
         const float d = std::sqrt(cu * cu + cv * cv);
         if (d < 0.44f) return {0, 0, 0, 0};
@@ -484,11 +710,12 @@ RGBA hull(float u, float v, uint32_t seed) {
 }
 
 RGBA ice(float u, float v, uint32_t seed) {
-    const float n = cell_noise(u, v, seed, 4, 5);
-    const float deep = cell_noise(u, v, seed + 1, 2, 3);
-    RGBA c = mix(hex(0x2a6a94), hex(0xa8dcf0), clamp01(n * 1.3f - 0.1f));
+    // Turned copies meet without a seam (the ice is drawn in quarter patches).
+    const float n = turn_noise(u, v, seed, 4, 5);
+    const float deep = turn_noise(u, v, seed + 1, 2, 3);
+    RGBA c = mix(hex(0x2a6a94), hex(0xa8dcf0), clamp01((n - 0.5f) * 2.2f + 0.5f));
     c = mix(c, hex(0x123a5a), deep * 0.4f);
-    const float crack = std::fabs(cell_noise(u, v, seed + 2, 3, 3) - 0.5f);
+    const float crack = std::fabs(turn_noise(u, v, seed + 2, 3, 3) - 0.5f);
     if (crack < 0.01f) c = mix(c, hex(0xf0fcff), 0.8f);
     return c;
 }
@@ -516,8 +743,8 @@ RGBA cryo_floor(int t, float u, float v) {
         if (e > 0.04f && gx > 0.2f && gy > 0.2f) return mix(hex(0x06142a), blue, 0.35f + 0.25f * cell_noise(u, v, 731, 3));
         return shade_by(c, 0.7f);
     }
-    case 4: {  // snow
-        const float n = cell_noise(u, v, 741, 6, 5);
+    case 4: {  // snow; the same after a quarter turn, so patches turned any way meet it cleanly
+        const float n = 0.5f + 1.6f * (turn_noise(u, v, 741, 8, 5) - 0.5f);
         const float b = 0.86f + 0.12f * n;
         return {b * 0.95f, b * 0.97f, b, 1};
     }
@@ -548,9 +775,81 @@ RGBA cryo_floor(int t, float u, float v) {
     }
     case 9:  // snow drifted over a panel: snow at the top, panel at the bottom
         return mix(seam(c), cryo_floor(4, u, v), smoothstep(0.35f, 0.75f, v + 0.15f * cell_noise(u, v, 791, 3) - 0.08f));
+    case 10:  // deck panel with a service hatch
+        c = seam(c);
+        if (std::max(std::fabs(cu), std::fabs(cv)) < 0.24f) c = shade_by(c, 0.9f);
+        if (std::fabs(std::max(std::fabs(cu), std::fabs(cv)) - 0.24f) < 0.008f) c = shade_by(c, 0.6f);
+        return shade_by(c, rivets4(u, v, 0.3f, 0.018f));
+    case 11:  // deck panel under a quarter of a frost patch
+        return mix(cryo_floor(0, u, v), {0.97f, 0.98f, 1, 1},
+                   0.9f * quarter_patch(u, v, 1111) * smoothstep(0.4f, 0.6f, turn_noise(u, v, 1112, 8)));
+    case 12:  // snow over a quarter of a frozen pond
+        return mix(cryo_floor(4, u, v), ice(u, v, 1121), quarter_patch(u, v, 1122, 0.85f, 0.3f));
+    case 13:  // snow blown off a quarter of a patch of bare rock
+        return mix(cryo_floor(4, u, v), shade_by(hex(0x4a5a6a), 0.6f + 0.8f * turn_noise(u, v, 1131, 6)),
+                   quarter_patch(u, v, 1132, 0.8f, 0.4f));
+    case 14: {  // dark tech floor with a blue light pooled round a corner
+        c = cryo_floor(8, u, v);
+        return mix(c, blue, 0.35f * quarter_patch(u, v, 1141, 0.9f, 0.0f));
+    }
+    case 15:  // grimy deck panel: darker where boots and sleds pass
+        c = seam(shade_by(c, 0.93f));
+        return shade_by(c, 1 - 0.18f * lamp_falloff(std::hypot(cu, cv) / (0.5f + 0.12f * cell_noise(u, v, 1151, 4)), 1.2f));
     default:
         return seam(c);
     }
+}
+
+// Wall pieces of the polar base: white hull with a light rim, a blue light
+// line along the wall's middle that runs on through every joint, and a lamp
+// where a wall ends. `accent` 0 plain, 1 window, 2 vent, 3 red beacon.
+RGBA cryo_piece(int open, int accent, float u, float v) {
+    const float e = wall_edge(u, v, open, 0.14f);
+    if (e < 0) return {0, 0, 0, 0};
+    const float n = turn_noise(u, v, 801, 5);
+    const float base = 0.69f + 0.07f * n;
+    RGBA c{base * 0.9f, base * 0.95f, base * 1.0f, 1};
+    c = shade_by(c, rim(e, 0.09f, 1.15f, 0.55f));
+    if (std::fabs(e - 0.2f) < 0.01f) c = shade_by(c, 0.82f);  // the panel line
+    const RGBA blue = hex(0x40b8f0);
+    const float cu = u - 0.5f, cv = v - 0.5f;
+    const float spine = wall_spine(u, v, open);
+    c = mix(c, blue, std::exp(-spine * spine / 0.0015f) * 0.9f);
+    if (is_joint(open)) {
+        const float d = std::hypot(cu, cv);
+        if (std::fabs(d - 0.17f) < 0.03f) c = mix(c, blue, 0.85f);
+        else if (std::fabs(d - 0.17f) < 0.05f) c = shade_by(c, 0.7f);
+        return c;
+    }
+    if (open == PIECE_CAP) {
+        const float d = std::hypot(cu, cv);
+        if (d < 0.13f) c = mix(hex(0x2a78b0), hex(0xe8fbff), lamp_falloff(d / 0.13f, 1.2f));
+        else if (d < 0.16f) c = shade_by(c, 0.6f);
+        return c;
+    }
+    switch (accent) {
+    case 1:  // a window onto the stars
+        if (std::fabs(cu) < 0.34f && std::fabs(cv) < 0.22f) {
+            c = mix(hex(0x040a18), hex(0x163a5a), clamp01(0.5f - std::fabs(cv) * 2));
+            if (hash01(static_cast<uint32_t>(u * 120), static_cast<uint32_t>(v * 120), 811) > 0.985f) c = {1, 1, 1, 1};
+            if (std::fabs(cu + cv) < 0.02f || std::fabs(cu - cv) < 0.02f) c = mix(c, {1, 1, 1, 1}, 0.2f);  // glare
+        } else if (std::fabs(cu) < 0.38f && std::fabs(cv) < 0.26f) {
+            c = shade_by(c, 0.6f);
+        }
+        break;
+    case 2:  // a vent across the light line
+        if (std::fabs(cu) < 0.3f && std::fabs(cv) < 0.2f) c = std::fmod(u * 16, 1.0f) < 0.5f ? hex(0x1a2430) : shade_by(c, 0.8f);
+        break;
+    case 3: {  // a red beacon on the light line
+        const float d = std::hypot(cu, cv);
+        if (d < 0.12f) c = mix(hex(0x60101a), hex(0xffb0a0), lamp_falloff(d / 0.12f, 1.2f));
+        else if (d < 0.15f) c = shade_by(c, 0.55f);
+        break;
+    }
+    default:
+        break;
+    }
+    return c;
 }
 
 RGBA cryo_wall(int t, float u, float v) {
@@ -558,35 +857,20 @@ RGBA cryo_wall(int t, float u, float v) {
     const float cu = u - 0.5f, cv = v - 0.5f;
     const RGBA blue = hex(0x40b8f0);
     switch (t) {
-    case 0:  // hull wall strip with a blue light line, continuous along u
-        c = shade_by(c, strip_bevel(v, 0.09f, 1.15f, 0.6f));
-        if (u < 0.01f || u > 0.99f) c = shade_by(c, 0.7f);
-        c = mix(c, blue, std::exp(-cv * cv / 0.0015f) * 0.9f);
-        return c;
-    case 1:  // wall strip with a window onto the stars
-        c = shade_by(c, strip_bevel(v, 0.09f, 1.15f, 0.6f));
-        if (std::fabs(cu) < 0.34f && std::fabs(cv) < 0.24f) {
-            c = mix(hex(0x040a18), hex(0x163a5a), clamp01(0.5f - cv));
-            if (hash01(static_cast<uint32_t>(u * 120), static_cast<uint32_t>(v * 120), 811) > 0.985f) c = {1, 1, 1, 1};
-            if (std::fabs(cu + cv) < 0.02f) c = mix(c, {1, 1, 1, 1}, 0.25f);  // glare
-        } else if (std::fabs(cu) < 0.38f && std::fabs(cv) < 0.28f) {
-            c = shade_by(c, 0.6f);
-        }
-        return c;
-    case 2:  // wall strip with a vent
-        c = shade_by(c, strip_bevel(v, 0.09f, 1.15f, 0.6f));
-        if (std::fabs(cu) < 0.3f && std::fabs(cv) < 0.2f) c = std::fmod(u * 16, 1.0f) < 0.5f ? hex(0x1a2430) : shade_by(c, 0.8f);
-        return c;
-    case 3:  // block end, bevelled on every side
-        c = shade_by(c, bevel(u, v, 0.09f, 1.15f, 0.6f));
-        if (std::max(std::fabs(cu), std::fabs(cv)) < 0.2f) c = mix(c, blue, 0.7f);
-        return c;
+    case 0: return cryo_piece(PIECE_RUN, 0, u, v);
+    case 1: return cryo_piece(PIECE_RUN, 1, u, v);
+    case 2: return cryo_piece(PIECE_RUN, 2, u, v);
+    case 3: return cryo_piece(PIECE_CAP, 0, u, v);
+    case 12: return cryo_piece(PIECE_CORNER, 0, u, v);
+    case 13: return cryo_piece(PIECE_TEE, 0, u, v);
+    case 14: return cryo_piece(PIECE_CROSS, 0, u, v);
+    case 15: return cryo_piece(PIECE_RUN, 3, u, v);
     case 4: {  // ice crystal cluster on a frozen mound shaped like its solid (an octagon)
         const float ax = std::fabs(cu), ay = std::fabs(cv);
         const float oct = std::max({ax, ay, (ax + ay) / 1.4f});  // 0.5 on the outline
         if (oct > 0.5f) return {0, 0, 0, 0};
         RGBA mound = shade_by(ice(u, v, 841), 1.1f);
-        if (oct > 0.45f) mound = shade_by(mound, cu - cv < 0 ? 1.35f : 0.7f);
+        if (oct > 0.45f) mound = shade_by(mound, oct > 0.475f ? 0.65f : 1.3f);
         float best = 10;
         int shard = 0;
         for (int k = 0; k < 7; ++k) {
@@ -613,7 +897,7 @@ RGBA cryo_wall(int t, float u, float v) {
         c = shade_by(c, bevel(u, v, 0.05f, 1.15f, 0.6f) * 0.85f);
         if (d < 0.44f) {
             const float dome = std::sqrt(clamp01(1 - (d / 0.44f) * (d / 0.44f)));
-            c = mix(hex(0x2a5a80), hex(0xe0f4ff), 0.3f + 0.6f * dome + 0.3f * (-cu + cv));
+            c = mix(hex(0x2a5a80), hex(0xe0f4ff), 0.3f + 0.65f * dome);
             c = mix(c, hex(0x40c8ff), lamp_falloff(d / 0.2f) * 0.8f);
         }
         return c;
@@ -623,7 +907,7 @@ RGBA cryo_wall(int t, float u, float v) {
         if (s > 1) return {0, 0, 0, 0};
         const float hyp = (1 - s) * 0.7071f;
         if (hyp < 0.08f) return mix(c, blue, 0.8f);
-        return shade_by(c, std::min(u, v) < 0.06f ? (u < v ? 1.15f : 0.6f) : 1.0f);
+        return shade_by(c, rim(std::min(u, v), 0.06f, 1.15f, 0.55f));
     }
     case 7: {  // glass canopy: tinted glass between frame bars along v
         const float side = std::min(u, 1 - u);
@@ -652,8 +936,9 @@ RGBA cryo_wall(int t, float u, float v) {
     case 10: {  // radar dish seen from above
         const float d = std::sqrt(cu * cu + cv * cv);
         c = shade_by(c, bevel(u, v, 0.05f, 1.15f, 0.6f) * 0.8f);
-        if (d < 0.46f) c = shade_by(hex(0xe4eaf0), 0.7f + 0.4f * d / 0.46f - 0.2f * (cu - cv));
-        if (d < 0.05f || (std::fabs(cu - cv) < 0.015f && d < 0.4f)) c = hex(0x30343c);
+        if (d < 0.46f) c = shade_by(hex(0xe4eaf0), 0.7f + 0.4f * d / 0.46f);
+        if (std::fabs(d - 0.46f) < 0.015f) c = hex(0x30343c);
+        if (d < 0.05f || (std::min(std::fabs(cu - cv), std::fabs(cu + cv)) < 0.015f && d < 0.4f)) c = hex(0x30343c);
         return c;
     }
     case 11: {  // overhead girder along u

@@ -93,6 +93,7 @@ class Level:
         self.pickups = []
         self.solids = []      # world outlines, for the checks and the plan
         self.shapes = []      # (kind, outline) for the preview
+        self.wall_cells = set()  # grid cells (x // 10, y // 10) covered by walls
 
     def line(self, items):
         if items:
@@ -285,39 +286,113 @@ def border(level, wall):
     wall(level, w, 0, w + 10, h)
 
 
-def floor_grid(level, pick):
-    """Floor tiles of 20 x 20 over the whole level; pick(ix, iy, x, y) gives (object, angle)."""
+def floor_grid(level, pick, patches=()):
+    """Floor tiles of 20 x 20 over the whole level; pick(ix, iy, x, y) gives
+    (object, angle). `patches` lays patches larger than a tile over the picks:
+    (quarter, bases, points), where `quarter` holds a quarter of a round patch
+    centred on its top-right corner and is laid four times, turned, round
+    every point (a tile corner) whose four tiles are all among `bases`."""
     nx, ny = int(level.width // 20), int(level.height // 20)
+    grid = {}
     for iy in range(ny):
-        items = []
         for ix in range(nx):
             x, y = 10 + 20 * ix, 10 + 20 * iy
-            name, angle = pick(ix, iy, x, y)
-            items.append((name, x, y, 0, angle))
-        level.line(items)
+            grid[(x, y)] = pick(ix, iy, x, y)
+    for quarter, bases, points in patches:
+        for px, py in points:
+            around = [((px - 10, py - 10), 0), ((px + 10, py - 10), 90), ((px + 10, py + 10), 180), ((px - 10, py + 10), 270)]
+            if all(at in grid and grid[at][0] in bases for at, _ in around):
+                for at, angle in around:
+                    grid[at] = (quarter, angle)
+    for iy in range(ny):
+        level.line([(grid[(x, y)][0], x, y, 0, grid[(x, y)][1]) for x, y in sorted(grid) if y == 10 + 20 * iy])
 
 
-def make_wall_maker(theme, strip, end, accents):
-    """Walls of thickness 10 built of 10 x 10 tiles: ends bevelled on every
-    side, the run between them a continuous strip with accents at fixed places."""
-    def wall(level, x0, y0, x1, y1):
+def hashed(ix, iy, salt):
+    """A reproducible number in [0, 1) for a tile."""
+    h = (ix * 73856093) ^ (iy * 19349663) ^ (salt * 83492791)
+    h = (h ^ (h >> 13)) * 1274126177 & 0xFFFFFFFF
+    return ((h ^ (h >> 16)) & 0xFFFF) / 65536.0
+
+
+def broad(x, y, salt, scale=70.0):
+    """Smooth value noise over the level, in [0, 1): zones larger than a tile."""
+    gx, gy = x / scale, y / scale
+    ix, iy = int(math.floor(gx)), int(math.floor(gy))
+    tx, ty = gx - ix, gy - iy
+    sx, sy = tx * tx * (3 - 2 * tx), ty * ty * (3 - 2 * ty)
+    v = [[hashed(ix + i, iy + j, salt) for i in (0, 1)] for j in (0, 1)]
+    top = v[0][0] + (v[0][1] - v[0][0]) * sx
+    bottom = v[1][0] + (v[1][1] - v[1][0]) * sx
+    return top + (bottom - top) * sy
+
+
+def any_turn(ix, iy, salt):
+    return 90 * int(hashed(ix, iy, salt) * 4)
+
+
+# Wall pieces: every wall is 10 thick and lies on the 10 x 10 grid. Its
+# solid is one box; its looks are one 10 x 10 tile per grid cell, chosen by
+# the cell's neighbours: a cap where a wall ends, straight pieces along it,
+# corners, tees and crossings where walls meet, each turned to face the way
+# the wall goes. Sides a piece leaves open, in its own frame:
+R, U, L, D = 1, 2, 4, 8
+PIECE_OPEN = {"run": L | R, "cap": R, "corner": R | U, "tee": L | R | U, "cross": L | R | U | D}
+
+
+def turned_sides(mask, angle):
+    """The open sides of a piece turned counter-clockwise by `angle` (a multiple of 90)."""
+    for _ in range(int(angle // 90) % 4):
+        mask = ((mask << 1) | (mask >> 3)) & 15   # R -> U -> L -> D -> R
+    return mask
+
+
+class WallKit:
+    """The wall pieces of a theme: object names of the straight piece, its
+    accents (every `accents[k]` replaces the k-th straight piece of a
+    pattern of `period`), the cap, corner, tee and crossing."""
+
+    def __init__(self, theme, cells, accents, period):
+        self.theme = theme
+        self.names = {kind: theme.tile("w_" + kind, 3, 5, cell) for kind, cell in cells.items()}
+        self.accents = {k: theme.tile("w_" + name, 3, 5, cell) for k, (name, cell) in accents.items()}
+        self.period = period
+
+    def wall(self, level, x0, y0, x1, y1):
+        """A wall box on the grid: its solid now, its tiles in lay()."""
         w, h = x1 - x0, y1 - y0
         vertical = h > w
         length, thick = (h, w) if vertical else (w, h)
-        assert thick == 10 and length % 10 == 0, (x0, y0, x1, y1)
-        n = int(length // 10)
-        name = "wall_%d" % length
-        kids = []
-        for i in range(n):
-            if i == 0 or i == n - 1:
-                tile = end
-            else:
-                tile = accents.get((i * 7 + n) % 11, strip)
-            kids.append((tile, -length / 2 + 5 + 10 * i, 0))
-        solid = box_points(length, 10)
-        theme.group(name, kids, solid)
-        level.place(name, (x0 + x1) / 2, (y0 + y1) / 2, 0, 90 if vertical else 0, solid)
-    return wall
+        assert thick == 10 and length % 10 == 0 and x0 % 10 == 0 and y0 % 10 == 0, (x0, y0, x1, y1)
+        name = self.theme.group("wall_%d" % length, [], box_points(length, 10))
+        level.place(name, (x0 + x1) / 2, (y0 + y1) / 2, 0, 90 if vertical else 0, box_points(length, 10))
+        for ix in range(int(x0 // 10), int(x1 // 10)):
+            for iy in range(int(y0 // 10), int(y1 // 10)):
+                level.wall_cells.add((ix, iy))
+
+    def piece(self, cells, ix, iy):
+        """(object, angle) of the tile in grid cell (ix, iy)."""
+        mask = (((ix + 1, iy) in cells) * R | ((ix, iy + 1) in cells) * U |
+                ((ix - 1, iy) in cells) * L | ((ix, iy - 1) in cells) * D)
+        for kind, open_sides in PIECE_OPEN.items():
+            for angle in (0, 90, 180, 270):
+                if turned_sides(open_sides, angle) == mask:
+                    name = self.names[kind]
+                    if kind == "run":
+                        along = ix if angle == 0 else iy
+                        name = self.accents.get((along * 7 + (iy if angle == 0 else ix) * 3) % self.period, name)
+                    return name, angle
+        raise ValueError("wall cell (%d, %d) without a piece: open sides %d" % (ix, iy, mask))
+
+    def lay(self, level):
+        cells = level.wall_cells
+        for ix, iy in cells:
+            # Walls are one tile thick: two by two cells would be a block.
+            assert not {(ix + 1, iy), (ix, iy + 1), (ix + 1, iy + 1)} <= cells, (ix, iy)
+        for iy in sorted({c[1] for c in cells}):
+            level.line([(name, 10 * ix + 5, 10 * iy + 5, 0, angle)
+                        for ix in sorted(c[0] for c in cells if c[1] == iy)
+                        for name, angle in [self.piece(cells, ix, iy)]])
 
 
 # --- crucible: a foundry for 4 to 10 ----------------------------------------------
@@ -331,13 +406,13 @@ def crucible():
           "grate": th.tile("fl_lavagrate", 1, 10, (0, 2)), "hazard": th.tile("fl_hazard", 1, 10, (0, 3)),
           "concrete": th.tile("fl_concrete", 1, 10, (1, 0)), "channel": th.tile("fl_channel", 1, 10, (1, 1)),
           "bend": th.tile("fl_bend", 1, 10, (1, 2)), "pad": th.tile("fl_healpad", 1, 10, (1, 3)),
-          "scorch": th.tile("fl_scorch", 1, 10, (2, 0))}
-    strip = th.tile("w_strip", 3, 5, (0, 0))
-    pipes = th.tile("w_pipes", 3, 5, (0, 1))
-    vent = th.tile("w_vent", 3, 5, (0, 2))
-    end = th.tile("w_end", 3, 5, (0, 3))
-    hazard_strip = th.tile("w_hazard", 3, 5, (2, 2))
-    wall = make_wall_maker(th, strip, end, {3: pipes, 7: vent, 9: hazard_strip})
+          "scorch": th.tile("fl_scorch", 1, 10, (2, 0)), "oil": th.tile("fl_oil", 1, 10, (2, 2)),
+          "oil_patch": th.tile("fl_oil_patch", 1, 10, (2, 3)), "blast": th.tile("fl_blast", 1, 10, (3, 0)),
+          "worn": th.tile("fl_worn", 1, 10, (3, 1)), "patched": th.tile("fl_patched", 1, 10, (3, 2)),
+          "rust": th.tile("fl_rust", 1, 10, (3, 3))}
+    kit = WallKit(th, {"run": (0, 0), "cap": (0, 3), "corner": (3, 1), "tee": (3, 2), "cross": (3, 3)},
+                  {3: ("pipes", (0, 1)), 7: ("vent", (0, 2)), 9: ("hazard", (2, 2))}, 11)
+    wall = kit.wall
     catwalk = th.tile("oh_catwalk", 3, 10, (1, 3))
     pipe_run = th.tile("oh_pipes", 3, 10, (2, 0))
     girder = th.tile("oh_girder", 3, 10, (2, 3))
@@ -367,21 +442,33 @@ def crucible():
     lv.line([("backdrop", 120, 90, -40, 0)])
 
     # Floors: tread plate in the corridors, iron plates in the hall, molten
-    # channels running from the pit towards the hall, a heal pad in the middle.
+    # channels running from the pit towards the hall, a heal pad in the
+    # middle. Zones of rusty plates and worn tread, oil stains and blast
+    # marks larger than a tile, and plates turned every way break the grid.
     def pick(ix, iy, x, y):
         in_hall = 60 <= x <= 180 and 40 <= y <= 140
         if in_hall:
             if (x, y) in ((70, 50), (170, 50), (70, 130), (170, 130)):
                 return fl["grate"], 0
-            return (fl["plate"] if (ix + iy) % 2 else fl["scorch"] if (ix * 3 + iy) % 7 == 0 else fl["plate"]), 0
+            if (ix * 3 + iy) % 7 == 0 and (ix + iy) % 2 == 0:
+                return fl["scorch"], any_turn(ix, iy, 12)
+            if broad(x, y, 21) > 0.55:
+                return fl["rust"], any_turn(ix, iy, 13)
+            if hashed(ix, iy, 14) < 0.12:
+                return fl["oil"], any_turn(ix, iy, 15)
+            return fl["plate"], any_turn(ix, iy, 16)
         if y in (30, 150) and 60 < x < 180:          # hazard paint along the hall walls
             return fl["hazard"], 180 if y == 30 else 0
         if x == 10 and 20 < y < 160:               # molten channel along the west wall
             return fl["channel"], 0
         if 0 < x < 60 or 180 < x < 240:
-            return (fl["concrete"] if (ix + 2 * iy) % 5 == 0 else fl["tread"]), 0
-        return fl["tread"], 0
-    floor_grid(lv, pick)
+            if (ix + 2 * iy) % 5 == 0:
+                return (fl["patched"] if hashed(ix, iy, 17) < 0.5 else fl["concrete"]), any_turn(ix, iy, 18)
+        if broad(x, y, 22) < 0.38:
+            return fl["worn"], 90 * (1 if 60 < x < 180 else 0) + 180 * int(hashed(ix, iy, 19) * 2)
+        return fl["tread"], any_turn(ix, iy, 20)
+    floor_grid(lv, pick, [(fl["blast"], {fl["plate"], fl["rust"], fl["oil"]}, [(100, 120), (140, 60)]),
+                          (fl["oil_patch"], {fl["tread"], fl["worn"]}, [(40, 40), (200, 140), (200, 60), (40, 120)])])
     lv.line([("fl_healpad", 120, 90, 0, 0)])
 
     border(lv, wall)
@@ -392,6 +479,7 @@ def crucible():
     for y0, y1 in ((40, 70), (110, 140)):
         wall(lv, 60, y0, 70, y1)
         wall(lv, 170, y0, 180, y1)
+    kit.lay(lv)
 
     # Corner deflectors.
     for x, y, a in ((10, 10, 0), (230, 10, 90), (230, 170, 180), (10, 170, 270)):
@@ -444,12 +532,13 @@ def glacier():
           "ice": th.tile("fl_ice", 1, 10, (0, 2)), "grate": th.tile("fl_grate", 1, 10, (0, 3)),
           "snow": th.tile("fl_snow", 1, 10, (1, 0)), "lane": th.tile("fl_lane", 1, 10, (1, 1)),
           "pad": th.tile("fl_pad", 1, 10, (1, 2)), "chevron": th.tile("fl_chevron", 1, 10, (1, 3)),
-          "tech": th.tile("fl_tech", 1, 10, (2, 0)), "drift": th.tile("fl_drift", 1, 10, (2, 1))}
-    strip = th.tile("w_strip", 3, 5, (0, 0))
-    window = th.tile("w_window", 3, 5, (0, 1))
-    vent = th.tile("w_vent", 3, 5, (0, 2))
-    end = th.tile("w_end", 3, 5, (0, 3))
-    wall = make_wall_maker(th, strip, end, {2: window, 5: vent, 8: window})
+          "tech": th.tile("fl_tech", 1, 10, (2, 0)), "drift": th.tile("fl_drift", 1, 10, (2, 1)),
+          "hatch": th.tile("fl_hatch", 1, 10, (2, 2)), "frost_patch": th.tile("fl_frost_patch", 1, 10, (2, 3)),
+          "pond": th.tile("fl_pond", 1, 10, (3, 0)), "rock": th.tile("fl_rock", 1, 10, (3, 1)),
+          "tech_glow": th.tile("fl_tech_glow", 1, 10, (3, 2)), "grimy": th.tile("fl_grimy", 1, 10, (3, 3))}
+    kit = WallKit(th, {"run": (0, 0), "cap": (0, 3), "corner": (3, 0), "tee": (3, 1), "cross": (3, 2)},
+                  {2: ("window", (0, 1)), 5: ("vent", (0, 2)), 8: ("window", (0, 1)), 10: ("beacon", (3, 3))}, 11)
+    wall = kit.wall
     canopy = th.tile("oh_canopy", 3, 10, (1, 3))
     girder = th.tile("oh_girder", 3, 10, (2, 3))
 
@@ -477,6 +566,8 @@ def glacier():
 
     small_crystals = ((110, 22), (250, 22), (110, 258), (250, 258), (20, 120), (340, 160), (20, 165), (340, 115))
 
+    # Panels turned every way, with hatches here and there and grimy zones;
+    # frost, frozen ponds, bare rock and pools of light larger than a tile.
     def pick(ix, iy, x, y):
         if 120 < x < 240 and 90 < y < 190:          # the atrium
             return fl["tech"], 0
@@ -489,9 +580,17 @@ def glacier():
         if any(math.hypot(x - cx, y - cy) < 16 for cx, cy in small_crystals):
             return fl["ice"], 0                     # the crystals grow out of ice
         if x in (50, 310):
-            return fl["frost"], 0
-        return fl["panel"], 0
-    floor_grid(lv, pick)
+            return fl["frost"], any_turn(ix, iy, 31)
+        if hashed(ix, iy, 32) < 0.1:
+            return fl["hatch"], any_turn(ix, iy, 33)
+        if broad(x, y, 34, 80) > 0.6:
+            return fl["grimy"], any_turn(ix, iy, 35)
+        return fl["panel"], any_turn(ix, iy, 36)
+    floor_grid(lv, pick, [(fl["frost_patch"], {fl["panel"], fl["grimy"], fl["hatch"]},
+                           [(80, 40), (280, 240), (240, 40), (120, 240), (80, 180), (280, 100)]),
+                          (fl["pond"], {fl["snow"]}, [(20, 40), (340, 180)]),
+                          (fl["rock"], {fl["snow"]}, [(340, 40), (20, 240), (20, 140)]),
+                          (fl["tech_glow"], {fl["tech"]}, [(140, 120), (220, 160), (140, 160), (220, 120)])])
     lv.line([("fl_pad", 180, 140, 0, 0)])
     lv.line([("fl_pad", x, y, 0, 0) for x, y in ((50, 140), (310, 140))])
 
@@ -511,6 +610,7 @@ def glacier():
     # Long walls that split each wing into a snow field and a corridor.
     wall(lv, 60, 110, 70, 170)
     wall(lv, 290, 110, 300, 170)
+    kit.lay(lv)
 
     # Cover: crystals and tanks round the middle station, dishes in the yards.
     for x, y in ((150, 115), (210, 165)):
