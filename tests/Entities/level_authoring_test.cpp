@@ -8,11 +8,13 @@
 #include <algorithm>
 #include <cmath>
 #include <filesystem>
+#include <map>
 #include <string>
 #include <vector>
 
 #include "Basic/figure.hpp"
 #include "Entities/level.hpp"
+#include "Graphics/graphics.hpp"
 #include "global.hpp"
 #include "world.hpp"
 
@@ -243,6 +245,65 @@ TEST_F(ShippedLevels, EverySolidIsConvex) {
             EXPECT_TRUE(convex) << "solid at (" << poly[0].x << ", " << poly[0].y << ")";
             EXPECT_NE(sign, 0) << "a solid without area";
         }
+    }
+}
+
+// Wall pieces of each theme's wall atlas and the sides they leave open in
+// their own frame (1 right, 2 up, 4 left, 8 down): straight pieces and their
+// accents, caps, corners, tees and crossings.
+const std::map<std::string, std::map<int, int>> wall_pieces = {
+    {"proto", {{0, 5}, {11, 5}, {12, 5}, {13, 5}, {15, 5}, {5, 1}, {6, 4}, {7, 3}, {8, 7}, {9, 15}, {10, 0}}},
+    {"foundry", {{0, 5}, {1, 5}, {2, 5}, {10, 5}, {3, 1}, {13, 3}, {14, 7}, {15, 15}}},
+    {"cryo", {{0, 5}, {1, 5}, {2, 5}, {15, 5}, {3, 1}, {12, 3}, {13, 7}, {14, 15}}},
+};
+
+// Walls are laid of 10 x 10 pieces turned to the way the wall goes: every
+// open side of a piece meets another piece, and every closed side (a cap's
+// end, the outside of a corner) meets none, so the walls read as joined runs
+// with their ends closed. Each piece lies over the wall's solid.
+TEST_F(ShippedLevels, WallPiecesJoinOnTheirOpenSidesAndEndOnTheirClosedOnes) {
+    for (const std::string& name : shipped_levels()) {
+        SCOPED_TRACE(name);
+        load(name);
+        const CLevel& lv = global::level;
+        const auto theme = wall_pieces.find(lv.theme);
+        ASSERT_NE(theme, wall_pieces.end()) << lv.theme;
+        ASSERT_NE(lv.above_mesh, nullptr);
+        struct Laid {
+            CVector at, u, v;  // centre, and the piece's own right and up in the world
+            int open;
+        };
+        std::vector<Laid> laid;
+        for (size_t i = 0; i < lv.walls.size(); ++i) {
+            const auto piece = theme->second.find(lv.walls[i]->type);
+            if (piece == theme->second.end()) continue;  // overhangs
+            // Corners of the quad: 0 is the cell's top right, 1 bottom right,
+            // 2 bottom left, 3 top left.
+            const VertexGL* q = lv.above_mesh + 4 * i;
+            const CVector c0(q[0].x, q[0].y), c1(q[1].x, q[1].y), c3(q[3].x, q[3].y), c2(q[2].x, q[2].y);
+            laid.push_back({(c0 + c2) * 0.5f, c0 - c3, c0 - c1, piece->second});
+        }
+        ASSERT_GE(laid.size(), 40u);
+        auto piece_at = [&](const CVector& p) {
+            for (const Laid& l : laid)
+                if (std::hypot(l.at.x - p.x, l.at.y - p.y) < 1.0f) return true;
+            return false;
+        };
+        const auto solids = level_solids();
+        int wrong = 0;
+        for (const Laid& l : laid) {
+            EXPECT_NEAR(std::hypot(l.u.x, l.u.y), 10.0, 0.01);
+            // Drawn where the wall is solid.
+            EXPECT_EQ(clearance(solids, {l.at.x, l.at.y}), 0.0) << "piece at (" << l.at.x << ", " << l.at.y << ")";
+            const CVector side[4] = {l.u, l.v, l.u * -1.0f, l.v * -1.0f};
+            for (int k = 0; k < 4; ++k) {
+                const bool open = l.open & (1 << k), met = piece_at(l.at + side[k]);
+                if (open != met && ++wrong <= 5)
+                    ADD_FAILURE() << "piece at (" << l.at.x << ", " << l.at.y << ") side " << k << (open ? " open" : " closed")
+                                  << (met ? " meets a piece" : " meets nothing");
+            }
+        }
+        EXPECT_EQ(wrong, 0);
     }
 }
 
