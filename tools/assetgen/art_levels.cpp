@@ -556,7 +556,8 @@ RGBA turned_iron(float u, float v, uint32_t seed) {
 RGBA foundry_piece(int open, int accent, float u, float v) {
     const float e = wall_edge(u, v, open, 0.1f);
     if (e < 0) return {0, 0, 0, 0};
-    RGBA c = shade_by(turned_iron(u, v, 501), 1.35f);
+    // Lighter, greyer iron than the floor plates, so walls stand out above them.
+    RGBA c = mix(shade_by(turned_iron(u, v, 501), 1.5f), shade_by(hex(0x5e5850), 0.85f + 0.3f * turn_noise(u, v, 502, 5)), 0.4f);
     c = shade_by(c, rim(e, 0.08f, 1.45f, 0.5f));
     if (std::fabs(e - 0.15f) < 0.012f) c = shade_by(c, 0.55f);  // the weld seam
     const float cu = u - 0.5f, cv = v - 0.5f;
@@ -583,6 +584,7 @@ RGBA foundry_piece(int open, int accent, float u, float v) {
         for (float pv : {0.38f, 0.62f}) {
             const float d = std::fabs(v - pv);
             if (d < 0.07f && std::fabs(cu) < 0.4f) c = mix(hex(0x4a3a30), hex(0xc09070), std::cos(d / 0.07f * 1.5f) * 0.8f);
+            if (d < 0.085f && std::fabs(std::fabs(cu) - 0.38f) < 0.025f) c = shade_by(hex(0x3a3430), 1.2f);  // flanges
         }
         if (std::fabs(cu) < 0.03f && std::fabs(cv) < 0.2f) c = hex(0x2a2420);
         break;

@@ -370,15 +370,23 @@ class WallKit:
             for iy in range(int(y0 // 10), int(y1 // 10)):
                 level.wall_cells.add((ix, iy))
 
+    @staticmethod
+    def sides(cells, ix, iy):
+        """The sides of grid cell (ix, iy) where the wall goes on."""
+        return (((ix + 1, iy) in cells) * R | ((ix, iy + 1) in cells) * U |
+                ((ix - 1, iy) in cells) * L | ((ix, iy - 1) in cells) * D)
+
     def piece(self, cells, ix, iy):
         """(object, angle) of the tile in grid cell (ix, iy)."""
-        mask = (((ix + 1, iy) in cells) * R | ((ix, iy + 1) in cells) * U |
-                ((ix - 1, iy) in cells) * L | ((ix, iy - 1) in cells) * D)
+        mask = self.sides(cells, ix, iy)
         for kind, open_sides in PIECE_OPEN.items():
             for angle in (0, 90, 180, 270):
                 if turned_sides(open_sides, angle) == mask:
                     name = self.names[kind]
-                    if kind == "run":
+                    # Accents only between two straight pieces: ends and
+                    # joints stay plain.
+                    dx, dy = (1, 0) if angle == 0 else (0, 1)
+                    if kind == "run" and self.sides(cells, ix - dx, iy - dy) == mask == self.sides(cells, ix + dx, iy + dy):
                         along = ix if angle == 0 else iy
                         name = self.accents.get((along * 7 + (iy if angle == 0 else ix) * 3) % self.period, name)
                     return name, angle
