@@ -307,6 +307,40 @@ TEST_F(ShippedLevels, WallPiecesJoinOnTheirOpenSidesAndEndOnTheirClosedOnes) {
     }
 }
 
+// Floors vary beyond the single tile: nowhere do nine floor tiles of 20 x 20
+// in a 3 x 3 square show the same cell turned the same way (seamless ground
+// such as snow may repeat in twos).
+TEST_F(ShippedLevels, NoThreeByThreeSquareOfTheSameFloorTile) {
+    for (const std::string& name : shipped_levels()) {
+        SCOPED_TRACE(name);
+        load(name);
+        const CLevel& lv = global::level;
+        ASSERT_NE(lv.below_mesh, nullptr);
+        // Centre -> (cell, turn in degrees) of the first tile laid there.
+        std::map<std::pair<int, int>, std::pair<int, int>> laid;
+        for (size_t i = 0; i < lv.floors.size(); ++i) {
+            const VertexGL* q = lv.below_mesh + 4 * i;
+            const float ux = q[0].x - q[3].x, uy = q[0].y - q[3].y;
+            if (std::fabs(std::hypot(ux, uy) - 20.0f) > 0.01f) continue;
+            const int turn = static_cast<int>(std::lround(std::atan2(uy, ux) * 180 / M_PI) + 360) % 360;
+            laid.emplace(std::pair{static_cast<int>(std::lround((q[0].x + q[2].x) / 2)),
+                                   static_cast<int>(std::lround((q[0].y + q[2].y) / 2))},
+                         std::pair{lv.floors[i]->type, turn});
+        }
+        ASSERT_GE(laid.size(), 40u);
+        for (const auto& [at, look] : laid) {
+            bool same = true;
+            for (int i = 0; i < 3 && same; ++i)
+                for (int j = 0; j < 3 && same; ++j) {
+                    const auto other = laid.find({at.first + 20 * i, at.second + 20 * j});
+                    same = other != laid.end() && other->second == look;
+                }
+            EXPECT_FALSE(same) << "cell " << look.first << " turned " << look.second << " from (" << at.first << ", "
+                               << at.second << ")";
+        }
+    }
+}
+
 // The checks above would pass a level whose solids were all missing; this
 // one shows the ray test finds a hole: with one border wall gone, rays leave.
 TEST_F(ShippedLevels, ARemovedBorderWallOpensTheLevel) {
