@@ -2,43 +2,23 @@
 // drawn size with lines on whole pixels, text fields whose borders stand out
 // from their wells.
 
-#include <SDL/SDL.h>
-#include <SDL/SDL_image.h>
 #include <gtest/gtest.h>
 
-#include <filesystem>
-#include <memory>
+#include <algorithm>
+
+#include "art_images.hpp"
 
 namespace {
 
-namespace fs = std::filesystem;
-
-const fs::path game_dir = ZENTROVA_GAME_DIR;
-
-struct SurfaceDeleter {
-    void operator()(SDL_Surface* s) const { SDL_FreeSurface(s); }
-};
-using Surface = std::unique_ptr<SDL_Surface, SurfaceDeleter>;
-
-struct Texel {
-    float r, g, b, a;
-    float luma() const { return 0.299f * r + 0.587f * g + 0.114f * b; }
-};
-
-Texel texel(SDL_Surface* s, int x, int y) {
-    const uint32_t p = *reinterpret_cast<uint32_t*>(static_cast<uint8_t*>(s->pixels) + y * s->pitch + x * 4);
-    const SDL_PixelFormat* f = s->format;
-    return {((p & f->Rmask) >> f->Rshift) / 255.0f, ((p & f->Gmask) >> f->Gshift) / 255.0f,
-            ((p & f->Bmask) >> f->Bshift) / 255.0f, ((p & f->Amask) >> f->Ashift) / 255.0f};
-}
-
-Surface load(const char* file) { return Surface(IMG_Load((game_dir / file).c_str())); }
+using artkit::Surface;
+using artkit::Texel;
+using artkit::texel;
 
 // The heads-up display draws the crosshair 50 x 50 px: made at that size,
 // each arm is two whole columns (or rows) of opaque white beside clear or
 // dark texels, never a blurred three-texel smear.
 TEST(InterfaceArt, CrosshairIsMadeAtItsDrawnSizeWithCrispLines) {
-    Surface s = load("gfx/crosshair.png");
+    Surface s = artkit::load("gfx/crosshair.png");
     ASSERT_TRUE(s);
     ASSERT_EQ(s->w, 50);
     ASSERT_EQ(s->h, 50);
@@ -64,7 +44,7 @@ TEST(InterfaceArt, CrosshairIsMadeAtItsDrawnSizeWithCrispLines) {
 // lighter than the well inside it, whether or not the field has the focus.
 TEST(InterfaceArt, TextFieldBordersStandOutFromTheirWells) {
     for (const char* file : {"gfx/gui/textbutton_wide.png", "gfx/gui/textbutton_wide_active.png"}) {
-        Surface s = load(file);
+        Surface s = artkit::load(file);
         ASSERT_TRUE(s) << file;
         ASSERT_EQ(s->w, 270);
         ASSERT_EQ(s->h, 50);

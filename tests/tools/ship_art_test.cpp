@@ -3,40 +3,21 @@
 // a light rim that reads on dark floors, and the sprites carry no texel-fine
 // detail that would shimmer when they are drawn at a quarter of their size.
 
-#include <SDL/SDL.h>
-#include <SDL/SDL_image.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
-#include <filesystem>
-#include <memory>
 #include <vector>
 
 #include "Entities/ships.hpp"
+#include "art_images.hpp"
 
 namespace {
 
-namespace fs = std::filesystem;
-
-const fs::path game_dir = ZENTROVA_GAME_DIR;
-
-struct SurfaceDeleter {
-    void operator()(SDL_Surface* s) const { SDL_FreeSurface(s); }
-};
-using Surface = std::unique_ptr<SDL_Surface, SurfaceDeleter>;
-
-struct Texel {
-    float r, g, b, a;
-    float luma() const { return 0.299f * r + 0.587f * g + 0.114f * b; }
-};
-
-Texel texel(SDL_Surface* s, int x, int y) {
-    const uint32_t p = *reinterpret_cast<uint32_t*>(static_cast<uint8_t*>(s->pixels) + y * s->pitch + x * 4);
-    const SDL_PixelFormat* f = s->format;
-    return {((p & f->Rmask) >> f->Rshift) / 255.0f, ((p & f->Gmask) >> f->Gshift) / 255.0f,
-            ((p & f->Bmask) >> f->Bshift) / 255.0f, ((p & f->Amask) >> f->Ashift) / 255.0f};
-}
+using artkit::Surface;
+using artkit::Texel;
+using artkit::texel;
 
 // A ship sprite with its outline in pixel coordinates: 6 ship units across,
 // the centre of rotation `offset` units behind the image centre, nose up.
@@ -46,7 +27,7 @@ struct ShipImage {
     double px_per_unit = 0;
 
     explicit ShipImage(int model) {
-        img.reset(IMG_Load((game_dir / ("gfx/ships/ship" + std::to_string(model) + ".png")).c_str()));
+        img = artkit::load("gfx/ships/ship" + std::to_string(model) + ".png");
         if (!img) return;
         const CShip& s = global::ships[model];
         px_per_unit = img->w / 6.0;

@@ -1,6 +1,7 @@
 // Glows, flames, smoke and the animated sprite sheets. Textures drawn
 // additively are black wherever they should not show.
 
+#include <algorithm>
 #include <cmath>
 
 #include "registry.hpp"
@@ -43,8 +44,12 @@ ImagePtr square(int size, Blend blend, const std::function<RGBA(float u, float v
 
 // A sheet of `rows` x `cols` square cells of `cell` px. fn gets the frame's
 // progress t in [0, 1], its number and the cell coordinates u, v in [-1, 1]
-// (v up). A 2 px border of every cell stays empty.
-ImagePtr sheet(int rows, int cols, int cell, const std::function<RGBA(float t, int f, float u, float v)>& fn) {
+// (v up). A 2 px border of every cell stays empty. A `round` effect also
+// fades out before the circle inscribed in its cell, 4 px clear of the edge:
+// drawn additively, light cut off by the cell's square edge shows as a
+// glowing square round the effect.
+ImagePtr sheet(int rows, int cols, int cell, const std::function<RGBA(float t, int f, float u, float v)>& fn,
+               bool round = false) {
     auto img = std::make_unique<Image>(cols * cell, rows * cell);
     img->blend = Blend::add;
     const int frames = rows * cols;
@@ -58,6 +63,10 @@ ImagePtr sheet(int rows, int cols, int cell, const std::function<RGBA(float t, i
             // Keep the cell edge dark so that neighbouring frames never bleed.
             const float edge = std::min({x - cx, cx + c - x, y - cy, cy + c - y});
             r.a *= smoothstep(2.0f, 5.0f, edge);
+            if (round) {
+                const float half = c / 2, d = std::hypot(x - cx - half, y - cy - half);
+                r.a *= smoothstep(half - 4, half - 4 - std::max(6.0f, c * 0.1f), d);
+            }
             return r;
         });
     }
@@ -325,8 +334,8 @@ void add_effects(Registry& r) {
     };
 
     // Sheets.
-    r.images["explode"] = [] { return sheet(4, 4, 128, explosion); };
-    r.images["explode_pos"] = [] { return sheet(4, 4, 96, positron_blast); };
+    r.images["explode"] = [] { return sheet(4, 4, 128, explosion, true); };
+    r.images["explode_pos"] = [] { return sheet(4, 4, 96, positron_blast, true); };
     r.images["exp_sling"] = [] {
         return sheet(4, 4, 128, [](float t, int, float u, float v) {
             const float d = std::sqrt(u * u + v * v);
@@ -337,7 +346,7 @@ void add_effects(Registry& r) {
             const float core = falloff(d / (0.5f * (1 - t) + 0.05f), 1.5f);
             const float i = (shell * (0.6f + 0.6f * rays) + core) * (1 - t * 0.8f);
             return add(mix(hex(0x8a30ff), hex(0xffe0ff), clamp01(core + shell * 0.3f)), i);
-        });
+        }, true);
     };
     r.images["plasmablast"] = [] {
         return sheet(1, 11, 64, [](float t, int, float u, float v) {
@@ -347,7 +356,7 @@ void add_effects(Registry& r) {
             const float core = falloff(d / (0.6f * (1 - t) + 0.05f), 1.5f);
             const float n = 0.7f + 0.6f * fbm(u * 4 + 9, v * 4 + t * 3, 61, 3);
             return add(mix(hex(0x2080ff), hex(0xe0ffff), core), (shell * n + core) * (1 - t * 0.9f));
-        });
+        }, true);
     };
     r.images["shock"] = [] {
         return sheet(1, 12, 128, [](float t, int, float u, float v) {
@@ -362,22 +371,23 @@ void add_effects(Registry& r) {
             const float core = falloff(d / (0.4f * (1 - t) + 0.05f), 2);
             const float i = (shell + 0.7f * arcs + core) * (1 - t * 0.85f);
             return add(mix(hex(0x3aa0ff), hex(0xf0f8ff), clamp01(core + shell * 0.5f)), i);
-        });
+        }, true);
     };
     r.images["spawn"] = [] {
         return sheet(1, 11, 96, [](float t, int, float u, float v) {
             const float d = std::sqrt(u * u + v * v);
-            // Two rings that close in on the ship while a core brightens.
+            // Two rings that close in on the ship while a core brightens; the
+            // outer ring starts inside the cell's fade-out.
             float i = 0;
             for (int k = 0; k < 2; ++k) {
-                const float radius = 0.95f * (1 - t) + 0.1f + k * 0.18f * (1 - t);
+                const float radius = 0.64f * (1 - t) + 0.1f + k * 0.12f * (1 - t);
                 i += std::exp(-std::pow((d - radius) * 16, 2.0f)) * (0.9f - 0.3f * k);
             }
             const float ang = std::atan2(v, u);
             i *= 0.7f + 0.3f * std::sin(ang * 6 + t * 8);
             i += falloff(d / (0.2f + 0.5f * t), 2) * t;
             return add(mix(hex(0x20c8ff), hex(0xeaffff), clamp01(t)), i * (t > 0.85f ? (1 - t) / 0.15f : 1));
-        });
+        }, true);
     };
     // Flash from the muzzle at the cell centre: a bright core, two short
     // side spikes and a cone of hot gas expanding along +x as it fades.
@@ -442,7 +452,7 @@ void add_effects(Registry& r) {
             c.a = clamp01(c.a + ring * 0.7f);
             c = mix(c, RGBA{1.0f, 0.85f, 0.5f, c.a}, ring * 0.5f);
             return c;
-        });
+        }, true);
     };
 }
 
