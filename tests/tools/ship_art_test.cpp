@@ -1,7 +1,8 @@
 // The generated ship sprites measured against the collision outlines of the
 // ship table: what a player sees of a hull is what shots hit, every hull has
-// a light rim that reads on dark floors, and the sprites carry no texel-fine
-// detail that would shimmer when they are drawn at a quarter of their size.
+// a dark edge and a light rim that read on light and dark floors, and the
+// sprites carry no texel-fine detail that would shimmer when they are drawn
+// at a quarter of their size.
 
 #include <gtest/gtest.h>
 
@@ -79,30 +80,36 @@ TEST_F(ShipArt, HullsStayInsideTheirCollisionOutlines) {
     }
 }
 
-// The band of texels from 3.5 to 6.5 px inside the edge, seen over black: its
-// mean luminance is that of a light rim, and it is lighter than the hull
-// just inside it.
-TEST_F(ShipArt, EveryHullHasALightRim) {
+// Seen over black, the outermost band of the hull (1.5 to 5 px inside the
+// edge) is a dark line that keeps the silhouette on light floors, the band
+// inside it (7.5 to 10 px) a light rim that keeps it on dark floors, lighter
+// than the hull further in.
+TEST_F(ShipArt, EveryHullHasADarkEdgeAndALightRim) {
     for (int m = 0; m < global::ship_models; ++m) {
         const ShipImage ship(m);
         ASSERT_TRUE(ship.img) << m;
-        double rim = 0, inner = 0;
-        int rim_n = 0, inner_n = 0;
+        double edge = 0, rim = 0, inner = 0;
+        int edge_n = 0, rim_n = 0, inner_n = 0;
         for (int y = 2; y < ship.img->h - 2; ++y)
             for (int x = 2; x < ship.img->w - 2; ++x) {
                 const double d = ship.distance(x + 0.5, y + 0.5);
                 const Texel t = texel(ship.img.get(), x, y);
-                if (d < -3.5 && d > -6.5) {
+                if (d < -1.5 && d > -5) {
+                    edge += t.luma() * t.a;
+                    ++edge_n;
+                } else if (d < -7.5 && d > -10) {
                     rim += t.luma() * t.a;
                     ++rim_n;
-                } else if (d < -6 && d > -14) {
+                } else if (d < -12 && d > -20) {
                     inner += t.luma() * t.a;
                     ++inner_n;
                 }
             }
+        edge /= edge_n;
         rim /= rim_n;
         inner /= inner_n;
-        std::printf("ship%d: rim %.3f, hull inside it %.3f\n", m, rim, inner);
+        std::printf("ship%d: edge %.3f, rim %.3f, hull inside it %.3f\n", m, edge, rim, inner);
+        EXPECT_LT(edge, 0.2) << "ship" << m;
         EXPECT_GT(rim, 0.55) << "ship" << m;
         EXPECT_GT(rim, inner + 0.1) << "ship" << m;
     }

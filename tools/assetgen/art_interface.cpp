@@ -352,15 +352,29 @@ ImagePtr score_band(bool top) {
     } else {
         chamfer(cr, 1, -20, W - 2, H + 19, 14);
     }
-    vgradient(cr, 0, H, top ? hex(0x1c2c3e, 0.95f) : hex(0x0c141e, 0.95f), top ? hex(0x0e1620, 0.92f) : hex(0x16222e, 0.95f));
+    if (top) {
+        // The scoreboard lays this band over its header row (the upper 40
+        // px), which is written before it: there the band is a light tint
+        // so that the column titles read through it.
+        cairo_pattern_t* g = cairo_pattern_create_linear(0, 0, 0, H);
+        cairo_pattern_add_color_stop_rgba(g, 0, 0.11, 0.17, 0.24, 0.25);
+        cairo_pattern_add_color_stop_rgba(g, 40.0 / H, 0.11, 0.17, 0.24, 0.25);
+        cairo_pattern_add_color_stop_rgba(g, 46.0 / H, 0.09, 0.14, 0.2, 0.92);
+        cairo_pattern_add_color_stop_rgba(g, 1, 0.055, 0.086, 0.125, 0.92);
+        cairo_set_source(cr, g);
+        cairo_fill_preserve(cr);
+        cairo_pattern_destroy(g);
+    } else {
+        vgradient(cr, 0, H, hex(0x0c141e, 0.95f), hex(0x16222e, 0.95f));
+    }
     stroke(cr, edge_dim, 1.5);
     if (top) {
         line(cr, 16, 2, 180, 2);
         stroke(cr, edge, 2.5);
-        line(cr, 10, H - 8, W - 10, H - 8);  // under the header row
+        line(cr, 10, 42, W - 10, 42);  // under the header row
         stroke(cr, edge_dim, 1);
         for (double x : {201.0, 301.0}) {
-            line(cr, x, 44, x, H - 12);
+            line(cr, x, 8, x, 36);
             stroke(cr, edge_dim, 1);
         }
     } else {

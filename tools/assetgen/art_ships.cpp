@@ -30,7 +30,7 @@ Style style_of(int model) {
         return {hex(0xb4bcc6), hex(0x56606c), hex(0x1c2026), hex(0xff8a1e), hex(0xffb050), hex(0xe6ecf2), 0};
     case 1:
     case 2:  // THE DENTAI: pale blue-grey, sleek, cyan lights
-        return {hex(0xe4edf4), hex(0x8494a6), hex(0x26303c), hex(0x28e0ff), hex(0x60f0ff), hex(0xf4fbff), 1};
+        return {hex(0xc8d6e2), hex(0x5c6e84), hex(0x1e2632), hex(0x28e0ff), hex(0x60f0ff), hex(0xf4fbff), 1};
     case 4:
     case 5:  // THE ROYAL SPACE FORCE: steel blue, white stripes, amber
         return {hex(0xa8c0dc), hex(0x47648a), hex(0x16223a), hex(0xffc040), hex(0x7fd8ff), hex(0xe8f2ff), 2};
@@ -362,8 +362,10 @@ void draw_ship(cairo_t* cr, int model, double px, bool fine) {
         }
     }
 
-    // The edge: a light rim inside a dark line, both inside the outline.
-    const double edge = fine ? 5 * px : std::max(3.0 * px, 0.07), rim = fine ? 7 * px : std::max(4.0 * px, 0.095);
+    // The edge: a light rim inside a dark line, both inside the outline. In
+    // play the line is about one screen pixel wide at 768 lines, so that
+    // pale hulls keep their silhouette on the light floors too.
+    const double edge = fine ? 5 * px : std::max(6.0 * px, 0.15), rim = fine ? 7 * px : std::max(4.0 * px, 0.11);
     hull_path(cr, p, radius);
     stroke(cr, st.rim, 0.95f, 2 * (edge + rim));
     if (fine) {
