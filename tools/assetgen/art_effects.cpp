@@ -225,9 +225,11 @@ void add_effects(Registry& r) {
     };
     r.images["rocket_flame"] = [] {
         return square(64, Blend::add, [](float u, float v) {
+            // Broad enough that the puffs a rocket leaves half a unit apart
+            // run together into one flame, not a string of beads.
             const float d = std::sqrt(u * u + v * v);
-            const float heat = falloff(d, 1.8f);
-            return add(fire(0.55f + 0.45f * heat), heat);
+            const float heat = std::pow(clamp01(1 - d * d), 1.5f);
+            return add(fire(0.5f + 0.5f * heat * heat), heat);
         });
     };
     r.images["plasma"] = [] {
