@@ -40,11 +40,9 @@ protected:
         testkit::DisplayWindowTest::SetUp();
         ASSERT_EQ(matchkit::load_game_assets(), 0);
         descriptions();
-        menus::init_windows();
     }
     void TearDown() override {
-        runner.reset();
-        menus::free_windows();
+        finish();
         global::show_score = false;
         global::options.restore();
         testkit::DisplayWindowTest::TearDown();
@@ -59,7 +57,16 @@ protected:
         global::options.gfx_settings = 1;
         EXPECT_EQ(runner->start(), 0);
         runner->set_script(matchkit::idle());
+        // The menu windows (the scoreboard among them) after the runner has
+        // set up the local players, whose loadout windows they include.
+        menus::init_windows();
         return *runner;
+    }
+    // Ends the match: the windows go first, while the local players still
+    // hold their loadout windows.
+    void finish() {
+        menus::free_windows();
+        runner.reset();
     }
 
     // Centres view 0 on the world point p, as the logic step does.
@@ -157,7 +164,7 @@ TEST_P(DisplayArtShots, EveryShipStandsOutFromEveryFloor) {
             close.save_png(testkit::output_path("art_ship" + std::to_string(model) + "_" + name + "_" + size_name() +
                                                 ".png"));
         }
-        runner.reset();
+        finish();
     }
 }
 
@@ -173,6 +180,9 @@ TEST_P(DisplayArtShots, FirefightWithHudAndScoreboardOnEveryLevel) {
         for (int s = 1; s < ships; ++s)
             m.ship(s)->pos = m.ship(0)->pos + CVector(0, 10).rotate(static_cast<float>(s) * 0.9f) * (1.0f + s % 3);
         ASSERT_EQ(m.run(160), "");
+        // A first frame sets the per-frame titles of the windows (the
+        // loadout window's weapon names when the own ship is down).
+        testkit::render_capture(world_render, hud_render, gui_render);
         const Frame fight = testkit::render_capture(world_render, hud_render, gui_render);
         fight.save_png(testkit::output_path("art_fight_" + name + "_" + size_name() + ".png"));
         global::show_score = true;
@@ -191,7 +201,7 @@ TEST_P(DisplayArtShots, FirefightWithHudAndScoreboardOnEveryLevel) {
             }
         EXPECT_GT(differ, 20000);
         EXPECT_EQ(outside, 0);
-        runner.reset();
+        finish();
     }
 }
 
