@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <optional>
@@ -81,13 +82,16 @@ protected:
     std::optional<matchkit::MatchRunner> runner;
 };
 
-float luma(testkit::Pixel p) { return (0.299f * p.r + 0.587f * p.g + 0.114f * p.b) / 255.0f; }
+// The largest change of one colour channel between two pixels, in [0, 1].
+float difference(testkit::Pixel a, testkit::Pixel b) {
+    return static_cast<float>(std::max({std::abs(a.r - b.r), std::abs(a.g - b.g), std::abs(a.b - b.b)})) / 255.0f;
+}
 
-// Each ship model in turn on each spawn point of each level, the view
-// centred on it, drawn once with the ship and once with it moved out of
-// sight (shadows off, so only the hull counts). Of the pixels within the
-// ship's collision outline, most must change clearly: a hull that merges
-// with the floor under it changes few.
+// Each ship model in turn on a spawn point of each level, the view centred
+// on it, drawn once with the ship and once with it hidden (shadows off, so
+// only the hull counts). Of the pixels within the ship's collision outline,
+// and of those along its edge, about half or more must change clearly: a
+// hull that merges with the floor under it changes few.
 TEST_P(DisplayArtShots, EveryShipStandsOutFromEveryFloor) {
     for (const std::string& name : matchkit::shipped_levels()) {
         SCOPED_TRACE(name);
@@ -131,34 +135,48 @@ TEST_P(DisplayArtShots, EveryShipStandsOutFromEveryFloor) {
                 const CVector p = CVector(s.pts[i].x, s.pts[i].y).rotate(heading);
                 poly.push_back(world_to_screen(pos + p, pos, 0));
             }
-            int inside = 0, changed = 0;
+            // Pixels within the outline, and those of them within 0.3 units
+            // of it: the silhouette, where the dark edge line and the light
+            // rim inside it lie. A pixel stands out when a colour channel
+            // changes by more than a fifth of its range.
+            int inside = 0, changed = 0, rim = 0, rim_changed = 0;
             const int reach = static_cast<int>(unit * 3.5f);
             for (int y = static_cast<int>(centre.y) - reach; y <= static_cast<int>(centre.y) + reach; ++y)
                 for (int x = static_cast<int>(centre.x) - reach; x <= static_cast<int>(centre.x) + reach; ++x) {
+                    const float px = x + 0.5f, py = y + 0.5f;
                     bool in = false;
-                    for (size_t i = 0, j = poly.size() - 1; i < poly.size(); j = i++)
-                        if ((poly[j].y > y + 0.5f) != (poly[i].y > y + 0.5f) &&
-                            x + 0.5f < poly[j].x + (y + 0.5f - poly[j].y) * (poly[i].x - poly[j].x) /
-                                                      (poly[i].y - poly[j].y))
-                            in = !in;
+                    float edge = 1e9f;
+                    for (size_t i = 0, j = poly.size() - 1; i < poly.size(); j = i++) {
+                        const CVector a = poly[j], b = poly[i];
+                        if ((a.y > py) != (b.y > py) && px < a.x + (py - a.y) * (b.x - a.x) / (b.y - a.y)) in = !in;
+                        const CVector ab = b - a, ap = CVector(px, py) - a;
+                        const float t = std::clamp((ap * ab) / std::max(ab.len2(), 1e-6f), 0.0f, 1.0f);
+                        edge = std::min(edge, (ap - ab * t).len());
+                    }
                     if (!in) continue;
+                    const bool stands_out = difference(with.at(x, y), without.at(x, y)) > 0.2f;
                     ++inside;
-                    // Frames are stored bottom-up.
-                    const int fy = with.h - 1 - y;
-                    changed += std::fabs(luma(with.at(x, fy)) - luma(without.at(x, fy))) > 0.15f;
+                    changed += stands_out;
+                    if (edge < 0.3f * unit) {
+                        ++rim;
+                        rim_changed += stands_out;
+                    }
                 }
             ASSERT_GT(inside, 200) << "ship" << model;
             const double share = static_cast<double>(changed) / inside;
-            std::printf("%s %s ship%d: %.0f %% of the hull stands out\n", size_name().c_str(), name.c_str(), model,
-                        share * 100);
-            EXPECT_GT(share, 0.4) << "ship" << model;
-            // The ship and the floor round it, four times enlarged.
+            const double rim_share = static_cast<double>(rim_changed) / rim;
+            std::printf("%s %s ship%d: %.0f %% of the hull and %.0f %% of its silhouette stand out\n",
+                        size_name().c_str(), name.c_str(), model, share * 100, rim_share * 100);
+            EXPECT_GT(rim_share, 0.45) << "ship" << model;
+            EXPECT_GT(share, 0.45) << "ship" << model;
+            // The ship and the floor round it, four times enlarged (rows
+            // bottom-up, as in every frame).
             Frame close;
             close.w = close.h = 4 * 2 * reach;
             for (int y = 0; y < close.h; ++y)
                 for (int x = 0; x < close.w; ++x) {
                     const testkit::Pixel px = with.at(static_cast<int>(centre.x) - reach + x / 4,
-                                                      with.h - 1 - (static_cast<int>(centre.y) + reach - y / 4));
+                                                      static_cast<int>(centre.y) - reach + y / 4);
                     close.rgba.insert(close.rgba.end(), {px.r, px.g, px.b, 255});
                 }
             close.save_png(testkit::output_path("art_ship" + std::to_string(model) + "_" + name + "_" + size_name() +

@@ -80,7 +80,7 @@ TEST_F(ShipArt, HullsStayInsideTheirCollisionOutlines) {
     }
 }
 
-// Seen over black, the outermost band of the hull (1.5 to 5 px inside the
+// Seen over black, the outermost band of the hull (1 to 4 px inside the
 // edge) is a dark line that keeps the silhouette on light floors, the band
 // inside it (7.5 to 10 px) a light rim that keeps it on dark floors, lighter
 // than the hull further in.
@@ -94,7 +94,7 @@ TEST_F(ShipArt, EveryHullHasADarkEdgeAndALightRim) {
             for (int x = 2; x < ship.img->w - 2; ++x) {
                 const double d = ship.distance(x + 0.5, y + 0.5);
                 const Texel t = texel(ship.img.get(), x, y);
-                if (d < -1.5 && d > -5) {
+                if (d < -1 && d > -4) {
                     edge += t.luma() * t.a;
                     ++edge_n;
                 } else if (d < -7.5 && d > -10) {

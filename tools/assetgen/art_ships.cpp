@@ -362,10 +362,11 @@ void draw_ship(cairo_t* cr, int model, double px, bool fine) {
         }
     }
 
-    // The edge: a light rim inside a dark line, both inside the outline. In
-    // play the line is about one screen pixel wide at 768 lines, so that
-    // pale hulls keep their silhouette on the light floors too.
-    const double edge = fine ? 5 * px : std::max(6.0 * px, 0.15), rim = fine ? 7 * px : std::max(4.0 * px, 0.11);
+    // The edge: a light rim inside a dark line, both inside the outline and
+    // each about a screen pixel wide in play at 768 lines: the line keeps
+    // pale hulls apart from the light floors, the rim dark hulls from the
+    // dark ones.
+    const double edge = fine ? 5 * px : std::max(4.5 * px, 0.11), rim = fine ? 7 * px : std::max(5.0 * px, 0.13);
     hull_path(cr, p, radius);
     stroke(cr, st.rim, 0.95f, 2 * (edge + rim));
     if (fine) {
