@@ -354,9 +354,13 @@ class WallKit:
 
     def __init__(self, theme, cells, accents, period):
         self.theme = theme
-        self.names = {kind: theme.tile("w_" + kind, 3, 5, cell) for kind, cell in cells.items()}
-        self.accents = {k: theme.tile("w_" + name, 3, 5, cell) for k, (name, cell) in accents.items()}
+        self.cells = cells
+        self.accents = accents
         self.period = period
+
+    def tile(self, name, cell):
+        """The object file of a piece, written once a level lays it."""
+        return self.theme.tile("w_" + name, 3, 5, cell)
 
     def wall(self, level, x0, y0, x1, y1):
         """A wall box on the grid: its solid now, its tiles in lay()."""
@@ -382,14 +386,14 @@ class WallKit:
         for kind, open_sides in PIECE_OPEN.items():
             for angle in (0, 90, 180, 270):
                 if turned_sides(open_sides, angle) == mask:
-                    name = self.names[kind]
+                    name, cell = kind, self.cells[kind]
                     # Accents only between two straight pieces: ends and
                     # joints stay plain.
                     dx, dy = (1, 0) if angle == 0 else (0, 1)
                     if kind == "run" and self.sides(cells, ix - dx, iy - dy) == mask == self.sides(cells, ix + dx, iy + dy):
                         along = ix if angle == 0 else iy
-                        name = self.accents.get((along * 7 + (iy if angle == 0 else ix) * 3) % self.period, name)
-                    return name, angle
+                        name, cell = self.accents.get((along * 7 + (iy if angle == 0 else ix) * 3) % self.period, (name, cell))
+                    return self.tile(name, cell), angle
         raise ValueError("wall cell (%d, %d) without a piece: open sides %d" % (ix, iy, mask))
 
     def lay(self, level):
