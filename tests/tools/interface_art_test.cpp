@@ -1,6 +1,6 @@
 // Generated interface images judged as they are drawn: the crosshair at its
 // drawn size with lines on whole pixels, text fields whose borders stand out
-// from their wells.
+// from their wells, a scoreboard band that lets the header show through.
 
 #include <gtest/gtest.h>
 
@@ -62,6 +62,28 @@ TEST(InterfaceArt, TextFieldBordersStandOutFromTheirWells) {
         EXPECT_GT(border, 0.5f) << file;
         EXPECT_GT(border - well, 0.45f) << file;
     }
+}
+
+// The scoreboard writes its column titles first and then lays its top band
+// (402 x 87, centred 43 px below the board's top edge) over them: the band's
+// upper 40 rows, where the titles stand, are a light tint; the rows below
+// them are the opaque backing of the first row of names.
+TEST(InterfaceArt, ScoreboardTopBandLetsTheHeaderShowThrough) {
+    Surface s = artkit::load("gfx/scoreboardtop.png");
+    ASSERT_TRUE(s);
+    ASSERT_EQ(s->w, 402);
+    ASSERT_EQ(s->h, 87);
+    // Mean alpha over the header row (its thin column dividers included)
+    // and the least alpha under it.
+    double header = 0;
+    float below = 1;
+    for (int x = 30; x < 370; ++x) {
+        for (int y = 8; y < 38; ++y) header += texel(s.get(), x, y).a;
+        for (int y = 50; y < 80; ++y) below = std::min(below, texel(s.get(), x, y).a);
+    }
+    header /= 340 * 30;
+    EXPECT_LT(header, 0.3);
+    EXPECT_GT(below, 0.85f);
 }
 
 }  // namespace
