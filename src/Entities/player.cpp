@@ -130,6 +130,12 @@ void CPlayer::give_shape(int n) {
     boost_snd.set_sample("boost" + s);
 }
 
+void CPlayer::take_model(int m) {
+    if (m < 0 || m >= global::ship_models) return;
+    model = m;
+    if (waiting_for_spawn) health = global::ships[m].armor;
+}
+
 void CPlayer::receive_msg(std::string str) {
     message = std::move(str);
     message_timer = message_steps;

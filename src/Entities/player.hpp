@@ -79,6 +79,11 @@ public:
     // Applies ship model n: outline, sprites, exhaust and muzzle points,
     // sprite offset, physical block and engine sounds.
     void give_shape(int n);
+    // Model m chosen by the ship's player (a player's information from the
+    // network). The shape follows at the next reset; a ship waiting for its
+    // spawn is out of play and takes the model's armour at once, so that a
+    // joining player's ship has its own model's figures from the start.
+    void take_model(int m);
     void receive_msg(std::string str);
     void flip();
 

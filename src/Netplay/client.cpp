@@ -326,7 +326,7 @@ void clientReceive(const enet_uint8* data, std::size_t length) {
     case NET_PLAYER_INFO:
         if (own || ship == nullptr) break;
         ship->name = m.name;
-        ship->model = m.model;
+        ship->take_model(m.model);
         give_weapons(ship, m.primary, m.secondary);
         break;
     case NET_PLAYER_LEFT:

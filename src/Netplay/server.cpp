@@ -507,7 +507,7 @@ void hostReceive(int slot, const enet_uint8* data, std::size_t length) {
     case NET_PLAYER_INFO:
         if (ship == nullptr) break;
         ship->name = m.name;
-        ship->model = m.model;
+        ship->take_model(m.model);
         ship->primary = global::weapons_pri[m.primary];
         ship->secondary = global::weapons_sec[m.secondary];
         serverSend(slot, NET_PLAYER_INFO);

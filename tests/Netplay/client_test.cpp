@@ -279,6 +279,9 @@ TEST_F(ClientMessages, AfterTheWelcomeEachMessageDoesItsOneThing) {
          [](CPlayer*, CPlayer* host) {
              EXPECT_EQ(host->name, "Renamed");
              EXPECT_EQ(host->model, 6);
+             // Not yet spawned: the new model's armour, not the roster's.
+             EXPECT_TRUE(host->waiting_for_spawn);
+             EXPECT_EQ(host->health, global::ships[6].armor);
              EXPECT_EQ(host->primary.weapon_type, global::LASERS);
              EXPECT_EQ(host->secondary.weapon_type, global::RAILGUN);
          }},
