@@ -1,5 +1,7 @@
 #include "Netplay/actions.hpp"
 
+#include "global.hpp"
+
 bool CActionQueue::push(CNetworkAction* a) {
     if (a->num < 0 || a->num >= slots || counts_[a->num] >= cap_per_slot) {
         delete a;
@@ -7,13 +9,17 @@ bool CActionQueue::push(CNetworkAction* a) {
     }
     a->seq = next_seq_++;
     ++counts_[a->num];
+    if (a->action_type == global::RESPAWN) ++respawns_[a->num];
     queue_.push(a);
     return true;
 }
 
 void CActionQueue::pop() {
     CNetworkAction* a = queue_.top();
-    if (a->num >= 0 && a->num < slots) --counts_[a->num];
+    if (a->num >= 0 && a->num < slots) {
+        --counts_[a->num];
+        if (a->action_type == global::RESPAWN) --respawns_[a->num];
+    }
     queue_.pop();
 }
 
@@ -23,4 +29,5 @@ void CActionQueue::clear() {
         queue_.pop();
     }
     for (int& c : counts_) c = 0;
+    for (int& c : respawns_) c = 0;
 }

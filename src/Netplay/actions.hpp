@@ -63,11 +63,14 @@ public:
     std::size_t size() const { return queue_.size(); }
     // Actions waiting about slot s.
     int count(int s) const { return (s >= 0 && s < slots) ? counts_[s] : 0; }
+    // Respawns (kind RESPAWN) waiting about slot s.
+    int respawns(int s) const { return (s >= 0 && s < slots) ? respawns_[s] : 0; }
     // Deletes every action.
     void clear();
 
 private:
     std::priority_queue<CNetworkAction*, std::vector<CNetworkAction*>, ActionCompare> queue_;
     int counts_[slots] = {};
+    int respawns_[slots] = {};
     uint64_t next_seq_ = 0;
 };

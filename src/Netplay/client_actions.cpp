@@ -62,7 +62,14 @@ void apply_ray(const CNetworkAction& a, CPlayer* ship) {
 
 void apply_sync(const CNetworkAction& a, CPlayer* ship) {
     const bool destroyed = (a.flags & BIT_DESTROYED) != 0;
-    if (!(ship->waiting_for_spawn && destroyed)) {
+    // A state is stamped with the slot's last input, which may lie before
+    // the host's respawn of the ship although it was sent after it. Such a
+    // state says alive while the respawn still waits in the queue: it would
+    // bring the ship back to life where its wreck was. Only the respawn
+    // brings a ship back; the state's score and ping still count.
+    const bool ahead_of_respawn =
+        ship->destroyed && !destroyed && global::incoming_actions.respawns(a.num) > 0;
+    if (!(ship->waiting_for_spawn && destroyed) && !ahead_of_respawn) {
         ship->destroyed = destroyed;
         ship->waiting_for_spawn = (a.flags & BIT_WAITING) != 0;
         ship->health = a.health;

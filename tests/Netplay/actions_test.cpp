@@ -416,6 +416,44 @@ TEST_F(ClientActions, StatesRespawnsAndTheWinnerScreen) {
     EXPECT_FALSE(p->destroyed);
     EXPECT_NEAR(p->pos.x, 20.0f, 0.5f);
 
+    // The state sent after a respawn is stamped with the slot's last input,
+    // before the respawn's own stamp. It says alive while the respawn is not
+    // yet due: the ship stays out of play until the respawn puts it on its
+    // point, and only the score is taken.
+    p->destroyed = p->waiting_for_spawn = true;
+    p->health = 0;
+    p->pos = CVector(-100, -100);
+    CNetworkAction* respawn = aged(global::RESPAWN, 3, -1);
+    respawn->pos = CVector(30, 24);
+    CNetworkAction* alive = aged(global::SYNC, 3, 4);
+    alive->health = 100;
+    alive->score = 5;
+    global::incoming_actions.push(respawn);
+    global::incoming_actions.push(alive);
+    clientActions();
+    EXPECT_TRUE(p->waiting_for_spawn);
+    EXPECT_TRUE(p->destroyed);
+    EXPECT_EQ(p->health, 0);
+    EXPECT_EQ(p->score, 5);
+    EXPECT_EQ(global::incoming_actions.size(), 1u);
+    tick();
+    tick();
+    clientActions();
+    EXPECT_TRUE(global::incoming_actions.empty());
+    EXPECT_FALSE(p->waiting_for_spawn);
+    EXPECT_FALSE(p->destroyed);
+    EXPECT_NEAR(p->pos.x, 30.0f, 0.5f);
+    EXPECT_NEAR(p->pos.y, 24.0f, 0.5f);
+    // With no respawn on its way, a state that says alive is taken whole.
+    p->destroyed = p->waiting_for_spawn = true;
+    alive = aged(global::SYNC, 3, 4);
+    alive->health = 64;
+    global::incoming_actions.push(alive);
+    clientActions();
+    EXPECT_FALSE(p->waiting_for_spawn);
+    EXPECT_FALSE(p->destroyed);
+    EXPECT_EQ(p->health, 64);
+
     // The charge of another's ray sets its damage here too.
     line_up(ship(2), ship(3), CVector(60, 40), global::CHARGER, global::LAUNCHER);
     CNetworkAction* ray = aged(global::HITSCAN_SHOT_PLAYER, 2, 3);

@@ -3,6 +3,7 @@
 #include <vector>
 
 #include "Netplay/actions.hpp"
+#include "global.hpp"
 
 namespace {
 
@@ -62,6 +63,33 @@ TEST(ActionQueue, EachSlotHoldsAtMostAThousandActions) {
     EXPECT_EQ(q.count(3), 0);
     EXPECT_TRUE(q.push(stamped(0, 0, 3)));
     q.clear();
+}
+
+TEST(ActionQueue, RespawnsWaitingAreCountedPerSlot) {
+    CActionQueue q;
+    auto respawn = [](int seconds, int slot) {
+        CNetworkAction* a = stamped(seconds, 0, slot);
+        a->action_type = global::RESPAWN;
+        return a;
+    };
+    q.push(respawn(2, 5));
+    q.push(respawn(1, 5));
+    CNetworkAction* sync = stamped(0, 0, 5);
+    sync->action_type = global::SYNC;
+    q.push(sync);
+    q.push(respawn(3, 6));
+    EXPECT_EQ(q.respawns(5), 2);
+    EXPECT_EQ(q.respawns(6), 1);
+    EXPECT_EQ(q.respawns(16), 0);
+    for (int taken = 0; taken < 2; ++taken) {
+        CNetworkAction* a = q.top();
+        q.pop();
+        delete a;
+    }
+    EXPECT_EQ(q.respawns(5), 1);
+    q.clear();
+    EXPECT_EQ(q.respawns(5), 0);
+    EXPECT_EQ(q.respawns(6), 0);
 }
 
 }  // namespace
