@@ -175,6 +175,23 @@ TEST_F(NetHost, ClientMessagesChangeTheirOwnSlotOnly) {
         EXPECT_EQ(p->model, 5);
         EXPECT_EQ(p->primary.weapon_type, 2);
         EXPECT_EQ(p->secondary.weapon_type, 3);
+        // Still waiting for its first spawn: the chosen model's armour at once.
+        EXPECT_TRUE(p->waiting_for_spawn);
+        EXPECT_EQ(p->health, global::ships[5].armor);
+        EXPECT_NE(global::ships[5].armor, global::ships[2].armor);
+        // A ship in play keeps its health until its next respawn.
+        p->waiting_for_spawn = p->destroyed = false;
+        p->health = 37;
+    }
+    info.model = 3;
+    const std::size_t infos = b.of(NET_PLAYER_INFO).size();
+    a.send(info);
+    ASSERT_TRUE(b.wait([&] { return b.of(NET_PLAYER_INFO).size() > infos; }));
+    {
+        guard g(net_lock);
+        CPlayer* p = global::players[sa].player;
+        EXPECT_EQ(p->model, 3);
+        EXPECT_EQ(p->health, 37);
     }
 
     // A loadout goes back to every client, its sender included.
@@ -280,6 +297,101 @@ TEST_F(NetHost, TimedMessagesAreQueuedAndHostileOnesDropped) {
     EXPECT_EQ(a->flags, BIT_LEFT);
     EXPECT_EQ(a->ticks, 3);
     EXPECT_TRUE(global::players[1].active);
+}
+
+// A client's late input, shot and ray reach the host, which applies them in
+// the logic step and echoes them on the wire to every client, the sender
+// included: the input with the ship's state at its stamp, the shot as fired,
+// the ray with the point it reached.
+TEST_F(NetHost, LateInputsShotsAndRaysAreEchoedToEveryClient) {
+    const int port = host();
+    RawClient a(port), b(port);
+    ASSERT_TRUE(a.wait([&] { return a.has(NET_WELCOME); }));
+    ASSERT_TRUE(b.wait([&] { return b.has(NET_WELCOME); }));
+    const int sa = a.slot();
+    {
+        guard g(net_lock);
+        global::level.time_seconds = 5;
+        global::level.time_ticks = 50;
+        CPlayer* p = global::players[sa].player;
+        p->waiting_for_spawn = p->destroyed = false;
+        p->pos = CVector(40, 30);
+        p->set_ang_pos(0.5f);
+        // The other client's ship 20 units ahead of the ray.
+        CPlayer* q = global::players[b.slot()].player;
+        q->waiting_for_spawn = q->destroyed = false;
+        q->pos = CVector(40, 30) + CVector(0, 20).rotate(1.25f);
+    }
+    const auto sent = [&](int type, int ticks) {
+        CNetMessage m;
+        m.type = type;
+        m.act.num = sa;
+        m.act.seconds = 5;
+        m.act.ticks = static_cast<uint8_t>(ticks);
+        m.act.pos = CVector(41, 29);
+        m.act.ang_pos = 1.25f;
+        return m;
+    };
+    CNetMessage input = sent(NET_INPUT, 47);
+    input.act.flags = BIT_LEFT | BIT_FORWARD;
+    input.act.left_tap = -4;
+    input.act.boost_cooldown = 9;
+    CNetMessage shot = sent(NET_SHOT, 48);
+    shot.act.primary = 0;  // the rocket launcher
+    CNetMessage ray = sent(NET_HITSCAN, 49);
+    ray.act.primary = 1;  // the machinegun
+    for (const CNetMessage* m : {&input, &shot, &ray}) a.send(*m);
+    const auto queued = [] {
+        guard g(net_lock);
+        return global::incoming_actions.size() == 3;
+    };
+    for (int i = 0; i < 300 && !queued(); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    ASSERT_TRUE(queued());
+    {
+        guard g(net_lock);
+        processIncomingActions();
+    }
+
+    const auto echoed = [&](const RawClient& c) {
+        return c.has(NET_INPUT) && c.has(NET_SHOT) && c.has(NET_HITSCAN);
+    };
+    ASSERT_TRUE(a.wait([&] { return echoed(a); }));
+    ASSERT_TRUE(b.wait([&] { return echoed(b); }));
+    for (const RawClient* c : {&a, &b}) {
+        SCOPED_TRACE(c == &a ? "sender" : "other client");
+        std::vector<CNetMessage> inputs;
+        for (const CNetMessage& m : c->of(NET_INPUT))
+            if (m.act.num == sa) inputs.push_back(m);
+        ASSERT_EQ(inputs.size(), 1u);
+        const CNetworkAction& e = inputs.front().act;
+        EXPECT_EQ(e.flags, BIT_LEFT | BIT_FORWARD);
+        EXPECT_EQ(e.left_tap, -4);
+        EXPECT_EQ(e.boost_cooldown, 9);
+        EXPECT_EQ(e.seconds, 5);  // the client's stamp
+        EXPECT_EQ(e.ticks, 47);
+        EXPECT_FLOAT_EQ(e.pos.x, 40.0f);  // the host's ship, not the client's word
+        EXPECT_FLOAT_EQ(e.pos.y, 30.0f);
+        EXPECT_FLOAT_EQ(e.ang_pos, 0.5f);
+
+        const CNetworkAction s = c->of(NET_SHOT).front().act;
+        EXPECT_EQ(s.num, sa);
+        EXPECT_EQ(s.primary, 0);
+        EXPECT_EQ(s.ticks, 50);  // the host's clock at sending
+        EXPECT_FLOAT_EQ(s.pos.x, 41.0f);
+        EXPECT_FLOAT_EQ(s.pos.y, 29.0f);
+        EXPECT_FLOAT_EQ(s.ang_pos, 1.25f);
+
+        const CNetworkAction r = c->of(NET_HITSCAN).front().act;
+        EXPECT_EQ(r.num, sa);
+        EXPECT_EQ(r.primary, 1);
+        EXPECT_FLOAT_EQ(r.ang_pos, 1.25f);
+        EXPECT_FLOAT_EQ(r.pos_alt.x, 40.0f);
+        EXPECT_FLOAT_EQ(r.pos_alt.y, 30.0f);
+        EXPECT_EQ(r.action_type, global::HITSCAN_SHOT_PLAYER);
+        EXPECT_EQ(r.target, b.slot());
+    }
+    guard g(net_lock);
+    EXPECT_TRUE(global::outgoing_actions.empty());
 }
 
 TEST_F(NetHost, StartingAndStoppingEmptyTheQueuesAndFreeThePort) {
