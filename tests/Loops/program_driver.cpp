@@ -40,10 +40,19 @@ const unsigned char* Shot::at(int x, int y) const {
     return &rgba[(static_cast<std::size_t>(h - 1 - y) * w + x) * 4];
 }
 
-Program::Program(const std::string& exe, const std::filesystem::path& dir) : dir_(dir) {
+Program::Program(const std::string& exe, const std::filesystem::path& dir) : dir_(dir) { start(exe); }
+
+Program::Program(const std::string& exe, const std::filesystem::path& dir, const std::string& display)
+    : dir_(dir), display_(display) {
+    start(exe);
+}
+
+void Program::start(const std::string& exe) {
+    const std::filesystem::path& dir = dir_;
     const std::string log = (dir / "output.txt").string();
     pid_ = fork();
     if (pid_ == 0) {
+        if (!display_.empty()) setenv("DISPLAY", display_.c_str(), 1);
         if (chdir(dir.c_str()) != 0) _exit(127);
         if (std::freopen(log.c_str(), "w", stdout) == nullptr) _exit(127);
         dup2(fileno(stdout), 2);
@@ -75,10 +84,10 @@ bool Program::wait_window(double seconds) {
     const auto end = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
     while (std::chrono::steady_clock::now() < end) {
         if (!running()) return false;
-        const std::string id = run("xdotool search --onlyvisible --pid " + std::to_string(pid_) + " 2>/dev/null");
+        const std::string id = run(xdotool() + " search --onlyvisible --pid " + std::to_string(pid_) + " 2>/dev/null");
         if (!id.empty()) {
             window_ = id.substr(0, id.find('\n'));
-            std::istringstream geo(run("xdotool getwindowgeometry --shell " + window_));
+            std::istringstream geo(run(xdotool() + " getwindowgeometry --shell " + window_));
             std::string line;
             while (std::getline(geo, line)) {
                 const auto eq = line.find('=');
@@ -97,7 +106,9 @@ bool Program::wait_window(double seconds) {
     return false;
 }
 
-void Program::xdo(const std::string& args) const { run("xdotool " + args + " 2>&1"); }
+std::string Program::xdotool() const { return display_.empty() ? "xdotool" : "DISPLAY=" + display_ + " xdotool"; }
+
+void Program::xdo(const std::string& args) const { run(xdotool() + " " + args + " 2>&1"); }
 
 void Program::click(int x, int y) {
     xdo("mousemove " + std::to_string(x_ + x) + " " + std::to_string(y_ + h_ - y));
@@ -111,9 +122,27 @@ void Program::key(const std::string& name) {
     pause(0.3);
 }
 
+void Program::hold(const std::string& name, double seconds) {
+    key_down(name);
+    pause(seconds);
+    key_up(name);
+}
+
+void Program::key_down(const std::string& name) { xdo("keydown " + name); }
+
+void Program::key_up(const std::string& name) {
+    xdo("keyup " + name);
+    pause(0.3);
+}
+
+void Program::type(const std::string& text) {
+    xdo("type --delay 60 '" + text + "'");
+    pause(0.3);
+}
+
 Shot Program::shot() const {
     Shot s;
-    Display* d = XOpenDisplay(nullptr);
+    Display* d = XOpenDisplay(display_.empty() ? nullptr : display_.c_str());
     if (d == nullptr) return s;
     XImage* img = XGetImage(d, DefaultRootWindow(d), x_, y_, static_cast<unsigned>(w_), static_cast<unsigned>(h_),
                             AllPlanes, ZPixmap);

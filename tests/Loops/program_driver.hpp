@@ -26,6 +26,10 @@ public:
     // Starts `exe` with its working directory `dir` and its output in
     // dir/output.txt. The environment is the test's own.
     Program(const std::string& exe, const std::filesystem::path& dir);
+    // The same on the X display `display` (such as ":7") instead of the
+    // test's own: the program opens its window there, and the clicks, keys
+    // and screenshots go there.
+    Program(const std::string& exe, const std::filesystem::path& dir, const std::string& display);
     ~Program();  // kills the program if it still runs
     Program(const Program&) = delete;
     Program& operator=(const Program&) = delete;
@@ -41,6 +45,13 @@ public:
     void click(int x, int y);
     // Presses and releases a key (an X key name such as "Escape", "Down").
     void key(const std::string& name);
+    // Holds a key down for `seconds`, as a player does to fire or fly.
+    void hold(const std::string& name, double seconds);
+    // Presses a key and keeps it down until key_up.
+    void key_down(const std::string& name);
+    void key_up(const std::string& name);
+    // Types a text into the focused field, one key at a time.
+    void type(const std::string& text);
     // The window's pixels as the screen shows them.
     Shot shot() const;
     // Saves a screenshot of the window as a PNG file.
@@ -56,10 +67,14 @@ public:
 
 private:
     void xdo(const std::string& args) const;
+    void start(const std::string& exe);
+    // xdotool on this program's display.
+    std::string xdotool() const;
     pid_t pid_ = -1;
     int status_ = -1;
     std::filesystem::path dir_;
     std::string window_;
+    std::string display_;  // empty: the test's own display
     int x_ = 0, y_ = 0, w_ = 0, h_ = 0;
 };
 

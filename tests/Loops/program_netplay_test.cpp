@@ -1,0 +1,353 @@
+// Two built programs playing one match over the network as two players
+// would: one hosts from the New game menu, the other joins through the Join
+// menu by typing the host's address. Each runs on its own X display and is
+// driven with real clicks and keys; what each player sees is compared in
+// screenshots, which go to the test output.
+
+#include <gtest/gtest.h>
+
+#include <net/if.h>
+#include <sched.h>
+#include <signal.h>
+#include <sys/ioctl.h>
+#include <sys/socket.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <functional>
+#include <string>
+
+#include "program_driver.hpp"
+#include "testkit.hpp"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+const fs::path game_dir = ZENTROVA_GAME_DIR;
+
+// A network of our own with only a loopback device, so that the host's
+// fixed port cannot meet another program's (another test run hosting at
+// the same time). False where the system does not allow it; the programs
+// then share the machine's network.
+bool private_loopback() {
+    if (unshare(CLONE_NEWNET) != 0) return false;
+    const int s = socket(AF_INET, SOCK_DGRAM, 0);
+    if (s < 0) return false;
+    ifreq ifr{};
+    std::strncpy(ifr.ifr_name, "lo", IFNAMSIZ - 1);
+    bool up = ioctl(s, SIOCGIFFLAGS, &ifr) == 0;
+    ifr.ifr_flags = static_cast<short>(ifr.ifr_flags | IFF_UP | IFF_RUNNING);
+    up = up && ioctl(s, SIOCSIFFLAGS, &ifr) == 0;
+    close(s);
+    return up;
+}
+
+// A second X server for the joining program, so that each program has a
+// screen, a pointer and a keyboard focus of its own.
+class SecondDisplay {
+public:
+    SecondDisplay() {
+        int fds[2];
+        if (pipe(fds) != 0) return;
+        pid_ = fork();
+        if (pid_ == 0) {
+            close(fds[0]);
+            const std::string fd = std::to_string(fds[1]);
+            std::freopen("/dev/null", "w", stderr);
+            execlp("Xvfb", "Xvfb", "-displayfd", fd.c_str(), "-screen", "0", "1280x1024x24", "-nolisten", "tcp",
+                   "-noreset", static_cast<char*>(nullptr));
+            _exit(127);
+        }
+        close(fds[1]);
+        char buf[16] = {};
+        const ssize_t n = read(fds[0], buf, sizeof buf - 1);
+        close(fds[0]);
+        if (n > 0) name_ = ":" + std::to_string(std::atoi(buf));
+    }
+    ~SecondDisplay() {
+        if (pid_ > 0) {
+            kill(pid_, SIGTERM);
+            waitpid(pid_, nullptr, 0);
+        }
+    }
+    SecondDisplay(const SecondDisplay&) = delete;
+    SecondDisplay& operator=(const SecondDisplay&) = delete;
+    const std::string& name() const { return name_; }
+
+private:
+    pid_t pid_ = -1;
+    std::string name_;
+};
+
+// A rectangle of the window, x from the left and y from the bottom.
+struct Area {
+    int x0, y0, x1, y1;
+};
+
+// The world around the screen's centre, clear of every overlay: the
+// loadout window, the weapon text, name bars, the score box and the HUD.
+constexpr Area world_view{380, 148, 1000, 428};
+// The message log's lines at the bottom left.
+constexpr Area log_lines{0, 0, 600, 110};
+
+// Mean absolute difference of two shots over an area, 0 (alike) to 1.
+double difference(const driver::Shot& a, const driver::Shot& b, Area r) {
+    if (a.w == 0 || b.w == 0) return 1.0;
+    double sum = 0;
+    long n = 0;
+    for (int y = r.y0; y < r.y1; ++y)
+        for (int x = r.x0; x < r.x1; ++x) {
+            const unsigned char* p = a.at(x, y);
+            const unsigned char* q = b.at(x, y);
+            for (int c = 0; c < 3; ++c) sum += std::abs(p[c] - q[c]);
+            n += 3;
+        }
+    return n > 0 ? sum / (255.0 * n) : 1.0;
+}
+
+double brightness(const driver::Shot& s, Area r) {
+    double sum = 0;
+    long n = 0;
+    for (int y = r.y0; y < r.y1; ++y)
+        for (int x = r.x0; x < r.x1; ++x) {
+            const unsigned char* p = s.at(x, y);
+            sum += p[0] + p[1] + p[2];
+            n += 3;
+        }
+    return n > 0 ? sum / n : 0;
+}
+
+// Pixels of the chat colour (cyan) in an area.
+int cyan_pixels(const driver::Shot& s, Area r) {
+    int n = 0;
+    for (int y = r.y0; y < r.y1; ++y)
+        for (int x = r.x0; x < r.x1; ++x) {
+            const unsigned char* p = s.at(x, y);
+            n += p[0] < 90 && p[1] > 170 && p[2] > 170;
+        }
+    return n;
+}
+
+// Polls `done` every 0.2 s for up to `seconds`.
+bool within(double seconds, const std::function<bool()>& done) {
+    for (int i = 0; i < static_cast<int>(seconds * 5); ++i) {
+        if (done()) return true;
+        driver::pause(0.2);
+    }
+    return done();
+}
+
+// Spots of the 1024 x 768 layout (y from the bottom): the title's menu, the
+// new-game window's Start, the join window's address field and Join, the
+// escape menu's "Main menu".
+struct Spot {
+    int x, y;
+};
+constexpr Spot main_menu_item(int i) { return {702 + (i == 4 ? 50 : 100), 144 + 375 - 75 * i - 37}; }
+constexpr Spot server_start{642 + 150 + 115, 84 + 35 + 40};
+constexpr Spot join_address{642 + 30 + 150, 84 + 300 + 37};
+constexpr Spot join_button{642 + 190 + 65, 84 + 50 + 25};
+constexpr Spot esc_main_menu{702 + 150, 144 + 50 + 37};
+
+class DisplayProgramNetPlay : public ::testing::Test {
+protected:
+    void SetUp() override {
+        const std::string base = "zentrova_netplay_" + std::to_string(::getpid());
+        for (const char* side : {"host", "joiner"}) {
+            const fs::path d = fs::temp_directory_path() / base / side;
+            fs::remove_all(d);
+            fs::create_directories(d / "levels");
+            for (const char* sub : {"gfx", "sfx"}) fs::create_directory_symlink(game_dir / sub, d / sub);
+            // One level, so that the menu's choice is the small arena.
+            for (const char* f : {"arena.lev", "arena.png"})
+                fs::create_symlink(game_dir / "levels" / f, d / "levels" / f);
+            fs::create_directory_symlink(game_dir / "levels" / "proto", d / "levels" / "proto");
+        }
+        dir_ = fs::temp_directory_path() / base;
+        // As in the played-through test: the sanitizer build's output is
+        // checked for direct leaks; Xlib's input method leaves indirect ones.
+        if (const char* lsan = std::getenv("LSAN_OPTIONS")) {
+            old_lsan_ = lsan;
+            setenv("LSAN_OPTIONS", (old_lsan_ + ":exitcode=0").c_str(), 1);
+        }
+    }
+    void TearDown() override {
+        if (!old_lsan_.empty()) setenv("LSAN_OPTIONS", old_lsan_.c_str(), 1);
+        fs::remove_all(dir_);
+    }
+
+    static std::string shot_path(const std::string& name) { return testkit::output_path("netplay_" + name + ".png"); }
+    static void wait_title(driver::Program& game) {
+        const auto corner_red = [&] { return game.shot().at(20, 20)[0]; };
+        for (int i = 0; i < 50 && corner_red() <= 100; ++i) driver::pause(0.05);
+        for (int i = 0; i < 600 && corner_red() > 60; ++i) driver::pause(0.1);
+        driver::pause(1.5);
+    }
+    // Closes the controls screen that opens a match (any key) until the
+    // level's floor fills the view.
+    static bool into_match(driver::Program& game) {
+        for (int i = 0; i < 40; ++i) {
+            game.key("space");
+            if (within(1.0, [&] { return brightness(game.shot(), world_view) > 35; })) return true;
+        }
+        return false;
+    }
+
+    fs::path dir_;
+    std::string old_lsan_;
+};
+
+TEST_F(DisplayProgramNetPlay, OneHostsOneJoinsTheyFlyFireChatAndLeave) {
+    // The X server first: started inside the private network it would not
+    // see the displays outside it and could take a number already in use.
+    SecondDisplay second;
+    ASSERT_FALSE(second.name().empty()) << "Xvfb did not start";
+    if (!private_loopback()) std::printf("No network of its own: the programs share this machine's port 1234.\n");
+    const std::string exe = (game_dir / "zentrova").string();
+    driver::Program host(exe, dir_ / "host");
+    driver::Program joiner(exe, dir_ / "joiner", second.name());
+    ASSERT_TRUE(host.wait_window(30)) << host.output();
+    ASSERT_TRUE(joiner.wait_window(30)) << joiner.output();
+    wait_title(host);
+    wait_title(joiner);
+
+    // The host starts a match on the arena without bots and closes the
+    // controls screen; its ship waits to spawn.
+    host.click(main_menu_item(0).x, main_menu_item(0).y);
+    driver::pause(0.8);
+    host.save_shot(shot_path("1_host_new_game"));
+    host.click(server_start.x, server_start.y);
+    driver::pause(1.0);
+    ASSERT_TRUE(into_match(host)) << host.output();
+
+    // The other player types the host's address and joins.
+    joiner.click(main_menu_item(1).x, main_menu_item(1).y);
+    driver::pause(0.8);
+    joiner.click(join_address.x, join_address.y);
+    joiner.type("127.0.0.1");
+    joiner.save_shot(shot_path("2_join_address"));
+    joiner.click(join_button.x, join_button.y);
+    ASSERT_TRUE(into_match(joiner)) << joiner.output();
+
+    // Ships fly forward on their own; a held brake lets one come to rest.
+    // Two views are alike when the screens show the same place, both
+    // centred on the same ship: the one in a pair of shots that settled.
+    driver::Shot host_view, joiner_view;
+    const auto same_view = [&] {
+        host_view = host.shot();
+        joiner_view = joiner.shot();
+        return difference(host_view, joiner_view, world_view) < 0.02;
+    };
+    const auto views_differ = [&] {
+        return testing::Message() << "views differ by " << difference(host_view, joiner_view, world_view);
+    };
+    const auto save_views = [&](const std::string& name) {
+        testkit::write_png(shot_path(name + "_host"), host_view.w, host_view.h, host_view.rgba);
+        testkit::write_png(shot_path(name + "_joined"), joiner_view.w, joiner_view.h, joiner_view.rgba);
+    };
+
+    // The joined player spawns (the loadout's third row, held fire) and
+    // brakes; the waiting host turns its camera to the next ship in play.
+    // Both screens then show the joined ship at the same place.
+    joiner.key("Down");
+    joiner.key("Down");
+    joiner.hold("z", 0.3);
+    joiner.key_down("Down");
+    host.key("x");
+    EXPECT_TRUE(within(15, same_view)) << views_differ();
+    save_views("3_joined_ship");
+    const driver::Shot before_flight = host_view;
+
+    // The joined player turns and flies off, then brakes again; the host's
+    // view has followed the ship to where the joined player's own view is.
+    joiner.key_up("Down");
+    joiner.hold("Left", 0.3);
+    joiner.hold("Up", 0.8);
+    joiner.key_down("Down");
+    EXPECT_TRUE(within(15, same_view)) << views_differ();
+    EXPECT_GT(difference(before_flight, host_view, world_view), 0.04);
+    save_views("4_after_flight");
+
+    // The joined player fires a rocket; the host sees it leave the ship.
+    const driver::Shot quiet = host.shot();
+    const double still = difference(quiet, host.shot(), world_view);
+    double fired = 0;
+    joiner.hold("x", 0.2);
+    for (int i = 0; i < 5; ++i) {
+        const driver::Shot s = host.shot();
+        const double d = difference(quiet, s, world_view);
+        if (d > fired) {
+            fired = d;
+            testkit::write_png(shot_path("5_host_sees_the_shot"), s.w, s.h, s.rgba);
+        }
+    }
+    EXPECT_GT(fired, still + 0.005) << "still " << still << ", firing " << fired;
+    joiner.key_up("Down");
+
+    // A chat line of the joined player shows in the host's log, in the
+    // chat's colour.
+    const int cyan_before = cyan_pixels(host.shot(), log_lines);
+    joiner.key("t");
+    joiner.type("hello from the other side");
+    joiner.key("Return");
+    EXPECT_TRUE(within(5, [&] { return cyan_pixels(host.shot(), log_lines) > cyan_before + 40; }))
+        << cyan_before << " " << cyan_pixels(host.shot(), log_lines);
+    host.save_shot(shot_path("6_host_reads_chat"));
+
+    // The host restarts the match with a chat command: both ships wait for
+    // the five seconds of the start, the views on the middle of the level.
+    // Then the host spawns and brakes, the joined player turns its camera
+    // to the host's ship, and both screens show it away from the middle.
+    host.key("t");
+    host.type("/restart");
+    host.key("Return");
+    driver::pause(1.0);
+    const driver::Shot middle = host.shot();
+    driver::pause(5.0);
+    host.key("Down");
+    host.key("Down");
+    host.hold("z", 0.3);
+    host.key_down("Down");
+    driver::pause(0.5);
+    joiner.key("x");
+    EXPECT_TRUE(within(15, [&] { return same_view() && difference(middle, host_view, world_view) > 0.04; }))
+        << views_differ() << ", from the middle by " << difference(middle, host_view, world_view);
+    save_views("7_host_ship");
+    host.key_up("Down");
+
+    // The joined player leaves through the escape menu and quits; then the
+    // host does.
+    joiner.key("Escape");
+    driver::pause(1.0);
+    joiner.click(esc_main_menu.x, esc_main_menu.y);
+    driver::pause(1.0);
+    joiner.save_shot(shot_path("8_joined_left"));
+    joiner.click(main_menu_item(4).x, main_menu_item(4).y);
+    const int joiner_status = joiner.wait_exit(30);
+    host.key("Escape");
+    driver::pause(1.0);
+    host.click(esc_main_menu.x, esc_main_menu.y);
+    driver::pause(1.0);
+    host.click(main_menu_item(4).x, main_menu_item(4).y);
+    const int host_status = host.wait_exit(30);
+
+    const std::string host_out = host.output();
+    const std::string joiner_out = joiner.output();
+    EXPECT_EQ(host_status, 0) << host_out;
+    EXPECT_EQ(joiner_status, 0) << joiner_out;
+    EXPECT_NE(host_out.find("A new client connected from 127.0.0.1:"), std::string::npos) << host_out;
+    EXPECT_NE(host_out.find("+ Given id 1\n"), std::string::npos) << host_out;
+    EXPECT_NE(joiner_out.find("Connected to server 127.0.0.1:1234\n"), std::string::npos) << joiner_out;
+    EXPECT_NE(joiner_out.find("Assigned id 1\n"), std::string::npos) << joiner_out;
+    for (const std::string* out : {&host_out, &joiner_out})
+        for (const char* report : {"ERROR: AddressSanitizer", "Direct leak", "runtime error:"})
+            EXPECT_EQ(out->find(report), std::string::npos) << *out;
+}
+
+}  // namespace
