@@ -50,7 +50,8 @@ public:
     // Presses a key and keeps it down until key_up.
     void key_down(const std::string& name);
     void key_up(const std::string& name);
-    // Types a text into the focused field, one key at a time.
+    // Types a text (without single quotes) into the focused field, one key
+    // at a time.
     void type(const std::string& text);
     // The window's pixels as the screen shows them.
     Shot shot() const;
