@@ -274,20 +274,25 @@ TEST_F(DisplayProgramNetPlay, OneHostsOneJoinsTheyFlyFireChatAndLeave) {
     EXPECT_GT(difference(before_flight, host_view, world_view), 0.04);
     save_views("4_after_flight");
 
-    // The joined player fires a rocket; the host sees it leave the ship.
+    // The joined player fires both weapons, a stream of rays and a rocket;
+    // the host sees them leave the ship.
     const driver::Shot quiet = host.shot();
     const double still = difference(quiet, host.shot(), world_view);
     double fired = 0;
-    joiner.hold("x", 0.2);
-    for (int i = 0; i < 5; ++i) {
+    joiner.key_down("z");
+    joiner.key_down("x");
+    for (int i = 0; i < 6; ++i) {
         const driver::Shot s = host.shot();
         const double d = difference(quiet, s, world_view);
         if (d > fired) {
             fired = d;
-            testkit::write_png(shot_path("5_host_sees_the_shot"), s.w, s.h, s.rgba);
+            testkit::write_png(shot_path("5_host_sees_the_shots"), s.w, s.h, s.rgba);
         }
     }
-    EXPECT_GT(fired, still + 0.005) << "still " << still << ", firing " << fired;
+    joiner.key_up("x");
+    joiner.key_up("z");
+    EXPECT_GT(fired, still + 0.02) << "still " << still << ", firing " << fired;
+    std::printf("The host's view changed by %.3f while the joined player fired (%.3f at rest)\n", fired, still);
     joiner.key_up("Down");
 
     // A chat line of the joined player shows in the host's log, in the
