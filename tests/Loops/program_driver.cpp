@@ -34,6 +34,20 @@ std::string run(const std::string& cmd) {
 
 void pause(double seconds) { std::this_thread::sleep_for(std::chrono::duration<double>(seconds)); }
 
+bool display_answers(const std::string& name, double seconds) {
+    const auto end = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
+    for (;;) {
+        if (Display* d = XOpenDisplay(name.c_str())) {
+            int opcode = 0, event = 0, error = 0;
+            const bool glx = XQueryExtension(d, "GLX", &opcode, &event, &error);
+            XCloseDisplay(d);
+            if (glx) return true;
+        }
+        if (std::chrono::steady_clock::now() > end) return false;
+        pause(0.1);
+    }
+}
+
 const unsigned char* Shot::at(int x, int y) const {
     static const unsigned char none[4] = {0, 0, 0, 0};
     if (x < 0 || y < 0 || x >= w || y >= h) return none;

@@ -82,4 +82,8 @@ private:
 // Sleeps for `seconds`.
 void pause(double seconds);
 
+// True once the X display `name` accepts a connection and offers GLX;
+// false after `seconds`.
+bool display_answers(const std::string& name, double seconds);
+
 }  // namespace driver

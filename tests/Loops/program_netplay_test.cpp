@@ -209,10 +209,11 @@ TEST_F(DisplayProgramNetPlay, OneHostsOneJoinsTheyFlyFireChatAndLeave) {
     SecondDisplay second;
     ASSERT_FALSE(second.name().empty()) << "Xvfb did not start";
     if (!private_loopback()) std::printf("No network of its own: the programs share this machine's port 1234.\n");
+    ASSERT_TRUE(driver::display_answers(second.name(), 10)) << "display " << second.name() << " does not answer";
     const std::string exe = (game_dir / "zentrova").string();
     driver::Program host(exe, dir_ / "host");
-    driver::Program joiner(exe, dir_ / "joiner", second.name());
     ASSERT_TRUE(host.wait_window(30)) << host.output();
+    driver::Program joiner(exe, dir_ / "joiner", second.name());
     ASSERT_TRUE(joiner.wait_window(30)) << joiner.output();
     wait_title(host);
     wait_title(joiner);
