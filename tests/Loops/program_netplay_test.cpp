@@ -48,39 +48,65 @@ bool private_loopback() {
     return up;
 }
 
-// A second X server for the joining program, so that each program has a
-// screen, a pointer and a keyboard focus of its own.
-class SecondDisplay {
+// An X server of the test's own, so that each program has a screen, a
+// pointer and a keyboard focus of its own. Inside a network of its own the
+// test starts its servers there and names their numbers, from `first` on,
+// far above those that servers choosing for themselves take: clients then
+// reach them through the network's own abstract sockets rather than the
+// shared socket folder, whose entries a server starting elsewhere may
+// replace. A number that does not answer is left for another. With `first`
+// below 0 the server chooses a free number itself.
+class OwnDisplay {
 public:
-    SecondDisplay() {
+    explicit OwnDisplay(int first) {
+        for (int i = 0; i < 10; ++i)
+            if (start(first < 0 ? -1 : first + 41 * i)) return;
+    }
+    ~OwnDisplay() { stop(); }
+    OwnDisplay(const OwnDisplay&) = delete;
+    OwnDisplay& operator=(const OwnDisplay&) = delete;
+    const std::string& name() const { return name_; }
+
+private:
+    bool start(int number) {
         int fds[2];
-        if (pipe(fds) != 0) return;
+        if (pipe(fds) != 0) return false;
+        char fd[16], display[16];
+        std::snprintf(fd, sizeof fd, "%d", fds[1]);
+        std::snprintf(display, sizeof display, ":%d", number);
         pid_ = fork();
         if (pid_ == 0) {
             close(fds[0]);
-            const std::string fd = std::to_string(fds[1]);
             std::freopen("/dev/null", "w", stderr);
-            execlp("Xvfb", "Xvfb", "-displayfd", fd.c_str(), "-screen", "0", "1280x1024x24", "-nolisten", "tcp",
-                   "-noreset", static_cast<char*>(nullptr));
+            if (number < 0)
+                execlp("Xvfb", "Xvfb", "-displayfd", fd, "-screen", "0", "1280x1024x24", "-nolisten", "tcp",
+                       "-noreset", static_cast<char*>(nullptr));
+            else
+                execlp("Xvfb", "Xvfb", display, "-displayfd", fd, "-screen", "0", "1280x1024x24", "-nolisten",
+                       "tcp", "-noreset", static_cast<char*>(nullptr));
             _exit(127);
         }
         close(fds[1]);
         char buf[16] = {};
         const ssize_t n = read(fds[0], buf, sizeof buf - 1);
         close(fds[0]);
-        if (n > 0) name_ = ":" + std::to_string(std::atoi(buf));
+        if (n > 0) {
+            std::snprintf(display, sizeof display, ":%d", std::atoi(buf));
+            if (driver::display_answers(display, 5)) {
+                name_ = display;
+                return true;
+            }
+        }
+        stop();  // the number is taken, or the server gave up
+        return false;
     }
-    ~SecondDisplay() {
+    void stop() {
         if (pid_ > 0) {
             kill(pid_, SIGTERM);
             waitpid(pid_, nullptr, 0);
         }
+        pid_ = -1;
     }
-    SecondDisplay(const SecondDisplay&) = delete;
-    SecondDisplay& operator=(const SecondDisplay&) = delete;
-    const std::string& name() const { return name_; }
-
-private:
     pid_t pid_ = -1;
     std::string name_;
 };
@@ -93,8 +119,13 @@ struct Area {
 // The world around the screen's centre, clear of every overlay: the
 // loadout window, the weapon text, name bars, the score box and the HUD.
 constexpr Area world_view{380, 148, 1000, 428};
+// A square around the followed ship, where its shots show first.
+constexpr Area around_ship{262, 134, 762, 634};
 // The message log's lines at the bottom left.
 constexpr Area log_lines{0, 0, 600, 110};
+// The loadout window of a ship waiting to spawn, and its "Spawn!" row.
+constexpr Area loadout_window{40, 420, 340, 740};
+constexpr Area spawn_row{50, 424, 330, 464};
 
 // Mean absolute difference of two shots over an area, 0 (alike) to 1.
 double difference(const driver::Shot& a, const driver::Shot& b, Area r) {
@@ -123,6 +154,18 @@ double brightness(const driver::Shot& s, Area r) {
     return n > 0 ? sum / n : 0;
 }
 
+// Pixels of an area that differ strongly between two shots.
+int changed_pixels(const driver::Shot& a, const driver::Shot& b, Area r) {
+    int n = 0;
+    for (int y = r.y0; y < r.y1; ++y)
+        for (int x = r.x0; x < r.x1; ++x) {
+            const unsigned char* p = a.at(x, y);
+            const unsigned char* q = b.at(x, y);
+            n += std::abs(p[0] - q[0]) + std::abs(p[1] - q[1]) + std::abs(p[2] - q[2]) > 120;
+        }
+    return n;
+}
+
 // Pixels of the chat colour (cyan) in an area.
 int cyan_pixels(const driver::Shot& s, Area r) {
     int n = 0;
@@ -130,6 +173,17 @@ int cyan_pixels(const driver::Shot& s, Area r) {
         for (int x = r.x0; x < r.x1; ++x) {
             const unsigned char* p = s.at(x, y);
             n += p[0] < 90 && p[1] > 170 && p[2] > 170;
+        }
+    return n;
+}
+
+// Pixels of the red that marks the chosen row of a loadout window.
+int red_pixels(const driver::Shot& s, Area r) {
+    int n = 0;
+    for (int y = r.y0; y < r.y1; ++y)
+        for (int x = r.x0; x < r.x1; ++x) {
+            const unsigned char* p = s.at(x, y);
+            n += p[0] > 150 && p[1] < 130 && p[2] < 130;
         }
     return n;
 }
@@ -183,11 +237,33 @@ protected:
     }
 
     static std::string shot_path(const std::string& name) { return testkit::output_path("netplay_" + name + ".png"); }
-    static void wait_title(driver::Program& game) {
-        const auto corner_red = [&] { return game.shot().at(20, 20)[0]; };
-        for (int i = 0; i < 50 && corner_red() <= 100; ++i) driver::pause(0.05);
-        for (int i = 0; i < 600 && corner_red() > 60; ++i) driver::pause(0.1);
+    // The loading screen is light; the title after it is dark blue, not
+    // black as the window is before anything is drawn (a loaded machine
+    // may show that for seconds, and pass the loading screen between two
+    // looks).
+    static bool wait_title(driver::Program& game) {
+        const bool up = within(120, [&] {
+            const driver::Shot s = game.shot();
+            return s.w > 0 && s.at(20, 20)[0] <= 60 && brightness(s, {0, 0, s.w, s.h}) > 20;
+        });
         driver::pause(1.5);
+        return up;
+    }
+    // A player whose ship waits spawns it: the loadout window's "Spawn!"
+    // row (red once chosen), then fire held until the window has gone. A
+    // press in the countdown of a match start does nothing; it is tried
+    // again.
+    static bool spawn(driver::Program& game) {
+        const driver::Shot waiting = game.shot();
+        for (int i = 0; i < 15; ++i) {
+            if (red_pixels(game.shot(), spawn_row) < 30) {
+                game.key("Down");
+                continue;
+            }
+            game.hold("z", 0.5);
+            if (within(3, [&] { return difference(waiting, game.shot(), loadout_window) > 0.08; })) return true;
+        }
+        return false;
     }
     // Closes the controls screen that opens a match (any key) until the
     // level's floor fills the view.
@@ -204,19 +280,19 @@ protected:
 };
 
 TEST_F(DisplayProgramNetPlay, OneHostsOneJoinsTheyFlyFireChatAndLeave) {
-    // The X server first: started inside the private network it would not
-    // see the displays outside it and could take a number already in use.
-    SecondDisplay second;
-    ASSERT_FALSE(second.name().empty()) << "Xvfb did not start";
-    if (!private_loopback()) std::printf("No network of its own: the programs share this machine's port 1234.\n");
-    ASSERT_TRUE(driver::display_answers(second.name(), 10)) << "display " << second.name() << " does not answer";
+    const bool private_net = private_loopback();
+    if (!private_net) std::printf("No network of its own: the programs share this machine's port 1234.\n");
+    const int first = private_net ? 1000 + static_cast<int>(::getpid() % 10000) * 4 : -1;
+    OwnDisplay host_display(first);
+    OwnDisplay joiner_display(private_net ? first + 2 : -1);
+    for (const OwnDisplay* d : {&host_display, &joiner_display}) ASSERT_FALSE(d->name().empty()) << "no X server";
     const std::string exe = (game_dir / "zentrova").string();
-    driver::Program host(exe, dir_ / "host");
+    driver::Program host(exe, dir_ / "host", host_display.name());
     ASSERT_TRUE(host.wait_window(30)) << host.output();
-    driver::Program joiner(exe, dir_ / "joiner", second.name());
+    driver::Program joiner(exe, dir_ / "joiner", joiner_display.name());
     ASSERT_TRUE(joiner.wait_window(30)) << joiner.output();
-    wait_title(host);
-    wait_title(joiner);
+    ASSERT_TRUE(wait_title(host));
+    ASSERT_TRUE(wait_title(joiner));
 
     // The host starts a match on the arena without bots and closes the
     // controls screen; its ship waits to spawn.
@@ -256,9 +332,7 @@ TEST_F(DisplayProgramNetPlay, OneHostsOneJoinsTheyFlyFireChatAndLeave) {
     // The joined player spawns (the loadout's third row, held fire) and
     // brakes; the waiting host turns its camera to the next ship in play.
     // Both screens then show the joined ship at the same place.
-    joiner.key("Down");
-    joiner.key("Down");
-    joiner.hold("z", 0.3);
+    ASSERT_TRUE(spawn(joiner)) << joiner.output();
     joiner.key_down("Down");
     host.key("x");
     EXPECT_TRUE(within(15, same_view)) << views_differ();
@@ -278,22 +352,23 @@ TEST_F(DisplayProgramNetPlay, OneHostsOneJoinsTheyFlyFireChatAndLeave) {
     // The joined player fires both weapons, a stream of rays and a rocket;
     // the host sees them leave the ship.
     const driver::Shot quiet = host.shot();
-    const double still = difference(quiet, host.shot(), world_view);
-    double fired = 0;
+    const int still = changed_pixels(quiet, host.shot(), around_ship);
+    int fired = 0;
     joiner.key_down("z");
     joiner.key_down("x");
     for (int i = 0; i < 6; ++i) {
         const driver::Shot s = host.shot();
-        const double d = difference(quiet, s, world_view);
-        if (d > fired) {
-            fired = d;
+        const int changed = changed_pixels(quiet, s, around_ship);
+        if (changed > fired) {
+            fired = changed;
             testkit::write_png(shot_path("5_host_sees_the_shots"), s.w, s.h, s.rgba);
         }
     }
     joiner.key_up("x");
     joiner.key_up("z");
-    EXPECT_GT(fired, still + 0.02) << "still " << still << ", firing " << fired;
-    std::printf("The host's view changed by %.3f while the joined player fired (%.3f at rest)\n", fired, still);
+    EXPECT_GT(fired, 3 * still + 500) << "still " << still << ", firing " << fired;
+    std::printf("Pixels changed around the ship on the host's screen: %d while the joined player fired, %d at rest\n",
+                fired, still);
     joiner.key_up("Down");
 
     // A chat line of the joined player shows in the host's log, in the
@@ -316,9 +391,7 @@ TEST_F(DisplayProgramNetPlay, OneHostsOneJoinsTheyFlyFireChatAndLeave) {
     driver::pause(1.0);
     const driver::Shot middle = host.shot();
     driver::pause(5.0);
-    host.key("Down");
-    host.key("Down");
-    host.hold("z", 0.3);
+    ASSERT_TRUE(spawn(host)) << host.output();
     host.key_down("Down");
     driver::pause(0.5);
     joiner.key("x");
