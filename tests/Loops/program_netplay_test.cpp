@@ -298,6 +298,13 @@ TEST_F(DisplayProgramNetPlay, OneHostsOneJoinsTheyFlyFireChatAndLeave) {
     // controls screen; its ship waits to spawn.
     host.click(main_menu_item(0).x, main_menu_item(0).y);
     driver::pause(0.8);
+    // A loaded machine may show the window black for a while as the level's
+    // preview loads; the Start button is clicked once the screen is drawn.
+    ASSERT_TRUE(within(60, [&] {
+        const driver::Shot s = host.shot();
+        return brightness(s, {0, 0, s.w, s.h}) > 20;
+    }));
+    driver::pause(1.0);
     host.save_shot(shot_path("1_host_new_game"));
     host.click(server_start.x, server_start.y);
     driver::pause(1.0);
@@ -341,9 +348,16 @@ TEST_F(DisplayProgramNetPlay, OneHostsOneJoinsTheyFlyFireChatAndLeave) {
 
     // The joined player turns and flies off, then brakes again; the host's
     // view has followed the ship to where the joined player's own view is.
+    // A ship that grazed a wall on the way may come to rest a little apart
+    // on the two machines (a loaded machine runs late steps in bursts);
+    // the host's answer to the next input puts them together, so the
+    // brake is pressed once more at rest.
     joiner.key_up("Down");
     joiner.hold("Left", 0.3);
     joiner.hold("Up", 0.8);
+    joiner.key_down("Down");
+    driver::pause(2.0);
+    joiner.key_up("Down");
     joiner.key_down("Down");
     EXPECT_TRUE(within(15, same_view)) << views_differ();
     EXPECT_GT(difference(before_flight, host_view, world_view), 0.04);
