@@ -278,10 +278,12 @@ void gui_render() {
 
     const bool backdrop = game_state == OFF || menu_state == ESC_MENU || menu_state == OPTIONS || menu_state == CONTROLS;
     if (backdrop) draw_menu_backdrop();
-    if (game_state == WINNER && menu_state == OFF && level.winner != nullptr) draw_winner_line();
     draw_menu_screen();
     if (backdrop) side_borders();
     if (game_state == GAME || game_state == WINNER) chat_box();
     if ((show_score || game_state == WINNER) && menu_state == OFF) scoreboard();
+    // After the scoreboard: a board of many players reaches the top of the
+    // window, and the line then stands over its top edge.
+    if (game_state == WINNER && menu_state == OFF && level.winner != nullptr) draw_winner_line();
     fade();
 }

@@ -3,6 +3,8 @@
 
 #include "Loops/menu_screens.hpp"
 
+#include <algorithm>
+
 #include "Entities/player.hpp"
 #include "Graphics/graphics.hpp"
 #include "Graphics/text.hpp"
@@ -100,11 +102,18 @@ void draw_menu_backdrop() {
                        ADD, 0);
 }
 
+// Room above the winner line's centre for its sans40 letters.
+constexpr float winner_line_room = 30.0f;
+
 void draw_winner_line() {
     const CPlayer* winner = global::level.winner;
     const CWindow* table = global::score_table;
     if (!winner || !table) return;
-    text(table->x + table->w / 2, table->y + table->h + 40, winner->name + " is the winner!", "sans40", 1, white());
+    // Forty pixels over the scoreboard, but inside the window: a board of
+    // many players reaches its top, and the line then covers the board's edge.
+    const float top = static_cast<float>(CDisplay::height()) - winner_line_room;
+    text(table->x + table->w / 2, std::min(table->y + table->h + 40, top), winner->name + " is the winner!", "sans40",
+         1, white());
 }
 
 void draw_menu_screen() {

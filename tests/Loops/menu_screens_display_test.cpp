@@ -386,6 +386,22 @@ TEST_F(DisplayMenuScreens, WinnerLineOnlyWithAWinnerCentredOverTheScoreboard) {
     global::level.winner = nullptr;  // the ship goes with the world at the end
 }
 
+TEST_F(DisplayMenuScreens, WinnerLineStaysInsideTheWindowOverATallScoreboard) {
+    global::game_state = global::WINNER;
+    global::menu_state = global::OFF;
+    auto* ace = new CPlayer("Ace", 2);
+    global::level.winner = ace;
+    // Fifteen players: the board (670 high) reaches 16 pixels below the top.
+    global::score_table->h = 670;
+    global::score_table->y = static_cast<float>(height - 670 - 16);
+    const LitBox line = testkit::lit_box(testkit::render_capture({}, {}, [] { draw_winner_line(); }));
+    ASSERT_FALSE(line.empty());
+    EXPECT_NEAR((line.bottom + line.top) / 2.0, height - 30.0, 8.0);
+    EXPECT_LT(line.top, height - 1);  // not cut at the window's edge
+    EXPECT_GT(line.right - line.left, 250);
+    global::level.winner = nullptr;
+}
+
 TEST_F(DisplayMenuScreens, ShipSelectionClampsTheModelAndWritesItsName) {
     for (int m = 0; m < 8; ++m) {
         solid("char" + std::to_string(m), {30 * m + 20, 255 - 30 * m, 100, 255});

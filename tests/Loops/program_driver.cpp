@@ -54,6 +54,32 @@ const unsigned char* Shot::at(int x, int y) const {
     return &rgba[(static_cast<std::size_t>(h - 1 - y) * w + x) * 4];
 }
 
+double Shot::mean(int x, int y, int rw, int rh) const {
+    long sum = 0;
+    long n = 0;
+    for (int yy = y; yy < y + rh; ++yy)
+        for (int xx = x; xx < x + rw; ++xx) {
+            const unsigned char* p = at(xx, yy);
+            sum += p[0] + p[1] + p[2];
+            n += 3;
+        }
+    return n == 0 ? 0.0 : static_cast<double>(sum) / static_cast<double>(n);
+}
+
+double difference(const Shot& a, const Shot& b, int x, int y, int w, int h) {
+    if (a.w != b.w || a.h != b.h) return 255.0;
+    long sum = 0;
+    long n = 0;
+    for (int yy = y; yy < y + h; ++yy)
+        for (int xx = x; xx < x + w; ++xx) {
+            const unsigned char* p = a.at(xx, yy);
+            const unsigned char* q = b.at(xx, yy);
+            for (int c = 0; c < 3; ++c) sum += std::abs(p[c] - q[c]);
+            n += 3;
+        }
+    return n == 0 ? 0.0 : static_cast<double>(sum) / static_cast<double>(n);
+}
+
 Program::Program(const std::string& exe, const std::filesystem::path& dir) : dir_(dir) { start(exe); }
 
 Program::Program(const std::string& exe, const std::filesystem::path& dir, const std::string& display)

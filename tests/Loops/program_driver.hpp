@@ -19,7 +19,14 @@ struct Shot {
     std::vector<unsigned char> rgba;
     // Pixel (x, y) with y counted from the bottom, as the game counts it.
     const unsigned char* at(int x, int y) const;
+    // Mean of the red, green and blue channels over a rectangle (x, y its
+    // bottom-left corner, counted as in at()), 0 to 255.
+    double mean(int x, int y, int rw, int rh) const;
 };
+
+// Mean absolute difference of the red, green and blue channels of two shots
+// over a rectangle, 0 to 255; 255 when the shots differ in size.
+double difference(const Shot& a, const Shot& b, int x, int y, int w, int h);
 
 class Program {
 public:

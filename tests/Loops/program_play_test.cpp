@@ -4,6 +4,9 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <cmath>
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <string>
@@ -41,6 +44,16 @@ protected:
         fs::remove_all(dir_);
     }
 
+    // Waits through the loading screen until the title has faded in; a
+    // screenshot of the loading screen is saved as `loading_shot` if given.
+    static void reach_title(driver::Program& game, const char* loading_shot = nullptr) {
+        const auto corner_red = [&] { return game.shot().at(20, 20)[0]; };
+        for (int i = 0; i < 50 && corner_red() <= 100; ++i) driver::pause(0.05);
+        if (loading_shot != nullptr) game.save_shot(shot_path(loading_shot));
+        for (int i = 0; i < 600 && corner_red() > 60; ++i) driver::pause(0.1);
+        driver::pause(1.5);
+    }
+
     static std::string shot_path(const std::string& name) { return testkit::output_path("play_" + name + ".png"); }
     fs::path dir_;
     std::string old_lsan_;
@@ -60,6 +73,214 @@ constexpr Spot join_back{642 + 40 + 65, 84 + 50 + 25};
 constexpr Spot options_controls_tab{0 + 700 + 115, 84 + 200 + 25};
 constexpr Spot controls_cancel{0 + 690 + 65, 84 + 50 + 25};
 constexpr Spot esc_main_menu{702 + 150, 144 + 50 + 37};
+constexpr Spot server_frag_limit{642 + 150 + 40, 84 + 200 + 20};
+constexpr Spot server_ai_more{642 + 160 + 175, 84 + 300 + 15};
+
+// What a match shows, read from the screen of a 1024 x 768 window. A view's
+// panels stand at its right edge; in split screen view 0 ends at the middle.
+constexpr int view_right(int view, bool split) { return split ? 512 * (view + 1) : 1024; }
+constexpr int view_centre(int view, bool split) { return split ? 256 + 512 * view : 512; }
+
+// At least nine in ten pixels of the rectangle are the dark blue of a panel
+// or a window body (floors are grey, brown or rusty, never this).
+bool panel_blue(const driver::Shot& s, int x, int y, int w, int h) {
+    int blue = 0;
+    for (int yy = y; yy < y + h; ++yy)
+        for (int xx = x; xx < x + w; ++xx) {
+            const unsigned char* p = s.at(xx, yy);
+            if (p[2] >= p[0] + 6 && p[2] < 75 && p[0] < 50) ++blue;
+        }
+    return blue * 10 >= w * h * 9;
+}
+
+// The weapon panel of a flying ship (a plain strip of it between the heat
+// and the speed bars) and the loadout window of a destroyed one.
+bool weapon_panel(const driver::Shot& s, int view, bool split) {
+    return panel_blue(s, view_right(view, split) - 192, 50, 160, 12);
+}
+bool loadout_window(const driver::Shot& s, int view) { return panel_blue(s, 512 * view + 60, 664, 200, 12); }
+
+// Mean brightness of the middle of the heat bar, which fills from the left.
+double heat_bar(const driver::Shot& s, int view, bool split) {
+    return s.mean(view_right(view, split) - 160, 86, 100, 8);
+}
+
+// Share of the speed bar's middle row lit in its blue.
+double speed_bar(const driver::Shot& s, int view, bool split) {
+    const int right = view_right(view, split);
+    int lit = 0;
+    for (int x = right - 255; x < right - 45; ++x) {
+        const unsigned char* p = s.at(x, 39);
+        if (p[2] > 150 && p[2] > p[0] + 60) ++lit;
+    }
+    return lit / 210.0;
+}
+
+// The secondary weapon's ammunition count ("3/6") and the weapon icons.
+constexpr int ammo_x(int right) { return right - 115; }
+constexpr int ammo_y = 114;
+double ammo_change(const driver::Shot& a, const driver::Shot& b, int view, bool split) {
+    const int right = view_right(view, split);
+    return driver::difference(a, b, ammo_x(right), ammo_y, 60, 24);
+}
+// The primary weapon's icon of one view against the other view's.
+double icon_difference(const driver::Shot& a, int view_a, const driver::Shot& b, int view_b, bool split) {
+    const int ra = view_right(view_a, split) - 36, rb = view_right(view_b, split) - 36;
+    long sum = 0;
+    for (int y = 74; y < 106; ++y)
+        for (int x = 0; x < 32; ++x)
+            for (int c = 0; c < 3; ++c) sum += std::abs(a.at(ra + x, y)[c] - b.at(rb + x, y)[c]);
+    return static_cast<double>(sum) / (32.0 * 32.0 * 3.0);
+}
+
+// Direction of the crosshair, which stands a sixth of the window height
+// (128 pixels) ahead of the own ship at the view's centre, in degrees.
+// Found as the point on that circle where an upright cross of light lines
+// stands out most against its own diagonals.
+double aim_degrees(const driver::Shot& s, int view, bool split) {
+    const int cx = view_centre(view, split), cy = 384;
+    const auto light = [&](int x, int y) {
+        const unsigned char* p = s.at(x, y);
+        return (p[0] + p[1] + p[2]) / 3.0;
+    };
+    double best = -1e9;
+    int best_deg = 0;
+    for (int deg = 0; deg < 360; ++deg) {
+        const double r = deg * 3.14159265 / 180.0;
+        const int qx = cx + static_cast<int>(std::lround(128.0 * std::cos(r)));
+        const int qy = cy + static_cast<int>(std::lround(128.0 * std::sin(r)));
+        double arms = 0.0, diagonals = 0.0;
+        for (int d = 6; d <= 12; ++d) {
+            arms += light(qx + d, qy) + light(qx - d, qy) + light(qx, qy + d) + light(qx, qy - d);
+            diagonals += light(qx + d, qy + d) + light(qx - d, qy - d) + light(qx - d, qy + d) + light(qx + d, qy - d);
+        }
+        if (arms - diagonals > best) {
+            best = arms - diagonals;
+            best_deg = deg;
+        }
+    }
+    return best_deg;
+}
+
+// The signed turn from one direction to another, -180 to 180 degrees.
+double turn(double from, double to) {
+    double d = std::fmod(to - from + 540.0, 360.0) - 180.0;
+    return d;
+}
+
+// The scoreboard: its body near the lower right, clear of its text, for a
+// table of `n` players.
+bool scoreboard(const driver::Shot& s, int n) {
+    const int h = 40 * n + 70;
+    const int y = 576 - h * 3 / 4;
+    return panel_blue(s, 312 + 250, y + 6, 140, 22);
+}
+
+// Polls the screen until `ready` holds; false after `seconds`.
+template <typename Ready>
+bool wait_for(driver::Program& game, double seconds, Ready ready) {
+    for (double t = 0.0; t < seconds; t += 0.1) {
+        if (ready(game.shot())) return true;
+        driver::pause(0.1);
+    }
+    return false;
+}
+
+
+// Opens the new-game window from the title.
+void open_new_game(driver::Program& game) {
+    game.click(main_menu_item(0).x, main_menu_item(0).y);
+    driver::pause(0.8);
+}
+
+// Closes the tutorial screen of a starting match until the loadout window
+// of every local view shows; false when it never does.
+bool close_tutorial(driver::Program& game, bool split) {
+    for (int i = 0; i < 20; ++i) {
+        game.key("space");
+        if (wait_for(game, 0.6, [&](const driver::Shot& s) {
+                return loadout_window(s, 0) && (!split || loadout_window(s, 1));
+            }))
+            return true;
+    }
+    return false;
+}
+
+// The keys of the two local players: up, down, left, right, primary, secondary.
+struct Keys {
+    const char *up, *down, *left, *right, *primary, *secondary;
+};
+const Keys player_keys[2] = {{"Up", "Down", "Left", "Right", "z", "x"}, {"w", "s", "a", "d", "f", "g"}};
+
+// The control of a view's loadout window under its player's cursor: the
+// weapon rows (0, 1) write their weapon in cyan, the spawn button (2) its
+// title in red; -1 when none shows so.
+int loadout_cursor(const driver::Shot& s, int view) {
+    const int x0 = 512 * view;
+    const auto count = [&](int y0, auto match) {
+        int n = 0;
+        for (int y = y0; y < y0 + 24; ++y)
+            for (int x = x0 + 70; x < x0 + 250; ++x)
+                if (match(s.at(x, y))) ++n;
+        return n;
+    };
+    const auto cyan = [](const unsigned char* p) { return p[0] < 90 && p[1] > 180 && p[2] > 180; };
+    const auto red = [](const unsigned char* p) { return p[0] > 170 && p[1] < 130 && p[2] < 130; };
+    if (count(556, cyan) > 40) return 0;
+    if (count(496, cyan) > 40) return 1;
+    if (count(431, red) > 40) return 2;
+    return -1;
+}
+
+// Moves a player's cursor in the loadout window down to `row`.
+bool loadout_row(driver::Program& game, int view, int row) {
+    for (int i = 0; i < 6; ++i) {
+        if (loadout_cursor(game.shot(), view) == row) return true;
+        game.key(player_keys[view].down);
+    }
+    return false;
+}
+
+// Brings the players to their spawn buttons and presses their confirm keys
+// until the weapon panel of every view shows: the ships fly.
+bool spawn(driver::Program& game, bool split) {
+    const int views = split ? 2 : 1;
+    for (int v = 0; v < views; ++v)
+        if (!loadout_row(game, v, 2)) {
+            game.save_shot(testkit::output_path("play_spawn_failed.png"));
+            return false;
+        }
+    const std::string keys = split ? "z f" : "z";
+    for (int i = 0; i < 40; ++i) {
+        game.key(keys);
+        const driver::Shot s = game.shot();
+        if (weapon_panel(s, 0, split) && (!split || weapon_panel(s, 1, split))) return true;
+    }
+    game.save_shot(testkit::output_path("play_spawn_failed.png"));
+    return false;
+}
+
+// Opens the chat line, types a line and sends it.
+void chat(driver::Program& game, const std::string& line) {
+    game.key("t");
+    game.type(line);
+    game.key("Return");
+}
+
+// Leaves the match through the escape window, quits from the title and
+// checks that the program ended well.
+void leave_and_quit(driver::Program& game) {
+    game.key("Escape");
+    driver::pause(0.8);
+    game.click(esc_main_menu.x, esc_main_menu.y);
+    driver::pause(1.0);
+    game.click(main_menu_item(4).x, main_menu_item(4).y);
+    const int status = game.wait_exit(30);
+    const std::string out = game.output();
+    EXPECT_EQ(status, 0) << out;
+    for (const char* report : {"ERROR: AddressSanitizer", "Direct leak", "runtime error:"})
+        EXPECT_EQ(out.find(report), std::string::npos) << out;
+}
 
 TEST_F(DisplayProgramPlay, TitleMenusMatchAgainstBotsAndBackThenQuit) {
     driver::Program game((game_dir / "zentrova").string(), dir_);
@@ -69,11 +290,7 @@ TEST_F(DisplayProgramPlay, TitleMenusMatchAgainstBotsAndBackThenQuit) {
     // The loading screen's light background around the picture (shown from
     // half a second to two; a slow machine may pass it between two looks),
     // then the title once loaded and faded in.
-    const auto corner_red = [&] { return game.shot().at(20, 20)[0]; };
-    for (int i = 0; i < 50 && corner_red() <= 100; ++i) driver::pause(0.05);
-    game.save_shot(shot_path("1_loading"));
-    for (int i = 0; i < 600 && corner_red() > 60; ++i) driver::pause(0.1);
-    driver::pause(1.5);
+    reach_title(game, "1_loading");
     game.save_shot(shot_path("2_title"));
     const double title_mb = game.resident_mb();
 
@@ -133,6 +350,176 @@ TEST_F(DisplayProgramPlay, TitleMenusMatchAgainstBotsAndBackThenQuit) {
     RecordProperty("resident_mb_title", std::to_string(title_mb));
     RecordProperty("resident_mb_match16", std::to_string(match_mb));
     std::printf("Resident memory: %.1f MB at the title, %.1f MB in a match of 16 ships\n", title_mb, match_mb);
+}
+
+
+
+// Two players on one keyboard, each with their own keys: they pick their
+// weapons in the loadout window, spawn, fire both weapons, turn, boost, look
+// at the scores, blow themselves up and come back with other weapons. Every
+// primary weapon is fired, and the secondary weapons while ammunition lasts
+// (a new life starts without; the host's refill command serves player 1).
+TEST_F(DisplayProgramPlay, SplitScreenPlayersFlyFireDieAndRespawnWithOtherWeapons) {
+    driver::Program game((game_dir / "zentrova").string(), dir_);
+    ASSERT_TRUE(game.wait_window(30)) << game.output();
+    reach_title(game);
+    open_new_game(game);
+    game.click(server_split.x, server_split.y);
+    game.click(server_start.x, server_start.y);
+    driver::pause(1.0);
+    ASSERT_TRUE(close_tutorial(game, true)) << game.output();
+    game.save_shot(shot_path("split_1_loadout"));
+
+    // Player 2 (WASD, F, G) takes the second primary and secondary weapon;
+    // player 1 (arrows, Z, X) keeps the first ones.
+    ASSERT_EQ(loadout_cursor(game.shot(), 1), 0);
+    game.key("d");
+    ASSERT_TRUE(loadout_row(game, 1, 1));
+    game.key("d");
+    ASSERT_TRUE(spawn(game, true)) << game.output();
+    // Both brake (no thrust) to stay clear of the walls while they shoot.
+    game.key_down("Down s");
+    const driver::Shot life1 = game.shot();
+    game.save_shot(shot_path("split_2_spawned"));
+    EXPECT_GT(life1.at(512, 400)[0], 120) << "split-screen divider";
+    EXPECT_GT(icon_difference(life1, 0, life1, 1, true), 20.0) << "both players show the same primary weapon";
+
+    // Fires the primary weapons, then the secondary ones, of both players;
+    // `armed` says whose secondary weapon has ammunition.
+    const auto fire = [&](const std::string& name, const bool (&armed)[2]) {
+        const driver::Shot cool = game.shot();
+        game.key_down("z f");
+        driver::pause(0.7);
+        const driver::Shot hot = game.shot();
+        game.key_up("z f");
+        game.save_shot(shot_path(name + "_primary"));
+        game.key_down("x g");
+        driver::pause(0.25);
+        game.key_up("x g");
+        const driver::Shot fired = game.shot();
+        game.save_shot(shot_path(name + "_secondary"));
+        for (int v = 0; v < 2; ++v) {
+            EXPECT_GT(heat_bar(hot, v, true), heat_bar(cool, v, true) + 8.0) << name << " view " << v << ": no heat";
+            if (armed[v]) {
+                EXPECT_GT(ammo_change(cool, fired, v, true), 2.0) << name << " view " << v << ": ammunition kept";
+            }
+        }
+    };
+    fire("split_3_life1", {true, true});
+
+    // Turning on the spot, each way and back: player 1 first to the left,
+    // player 2 first to the right.
+    const auto turns = [&](const char* keys, double (&by)[2]) {
+        const driver::Shot a = game.shot();
+        game.hold(keys, 0.25);
+        driver::pause(0.2);
+        const driver::Shot b = game.shot();
+        for (int v = 0; v < 2; ++v) by[v] = turn(aim_degrees(a, v, true), aim_degrees(b, v, true));
+    };
+    double out[2], back[2];
+    turns("Left d", out);
+    turns("Right a", back);
+    EXPECT_GT(out[0], 15.0) << "player 1 turned " << out[0] << " degrees";
+    EXPECT_LT(out[1], -15.0) << "player 2 turned " << out[1] << " degrees";
+    EXPECT_LT(back[0], -15.0) << "player 1 turned back " << back[0] << " degrees";
+    EXPECT_GT(back[1], 15.0) << "player 2 turned back " << back[1] << " degrees";
+    // Brakes off and a boost: the speed bars fill.
+    game.key_up("Down s");
+    const driver::Shot slow = game.shot();
+    game.hold("Up w", 0.4);
+    const driver::Shot fast = game.shot();
+    game.save_shot(shot_path("split_4_fly"));
+    for (int v = 0; v < 2; ++v)
+        EXPECT_GT(speed_bar(fast, v, true), speed_bar(slow, v, true) + 0.15) << "view " << v;
+
+    // The scoreboard of the two players while its key is held.
+    game.key_down("Tab");
+    driver::pause(0.4);
+    const driver::Shot scores = game.shot();
+    game.save_shot(shot_path("split_5_scores"));
+    game.key_up("Tab");
+    driver::pause(0.3);
+    EXPECT_TRUE(scoreboard(scores, 2));
+    EXPECT_FALSE(scoreboard(game.shot(), 2));
+
+    // Each later life: blown up through the chat command, weapons picked in
+    // the loadout window with the players' own keys, spawned again.
+    const auto die = [&](const char* name) {
+        game.key_up("Down s");
+        chat(game, "/die");
+        driver::pause(0.2);
+        game.save_shot(shot_path(std::string(name) + "_destroyed"));
+        return wait_for(game, 5.0, [](const driver::Shot& s) { return loadout_window(s, 0) && loadout_window(s, 1); });
+    };
+    const auto respawn = [&] {
+        if (!spawn(game, true)) return false;
+        chat(game, "/gimmeload");
+        game.key_down("Down s");
+        return true;
+    };
+    ASSERT_TRUE(die("split_6")) << game.output();
+    // Player 1 the third primary and secondary, player 2 the fourth ones.
+    for (int row = 0; row < 2; ++row) {
+        ASSERT_TRUE(loadout_row(game, 0, row) && loadout_row(game, 1, row));
+        game.key("Right d");
+        game.key("Right d");
+    }
+    game.save_shot(shot_path("split_7_loadout"));
+    ASSERT_TRUE(respawn()) << game.output();
+    const driver::Shot life2 = game.shot();
+    EXPECT_GT(icon_difference(life1, 0, life2, 0, true), 20.0) << "player 1's primary weapon did not change";
+    EXPECT_GT(icon_difference(life1, 1, life2, 1, true), 20.0) << "player 2's primary weapon did not change";
+    fire("split_8_life2", {true, false});
+
+    // Player 1 the fifth secondary weapon.
+    ASSERT_TRUE(die("split_9")) << game.output();
+    ASSERT_TRUE(loadout_row(game, 0, 1));
+    game.key("Right");
+    game.key("Right");
+    ASSERT_TRUE(respawn()) << game.output();
+    fire("split_10_life3", {true, false});
+    game.key_up("Down s");
+    game.save_shot(shot_path("split_11_weapons"));
+
+    leave_and_quit(game);
+}
+
+// One player against fourteen bots with a frag limit of 1 typed into the
+// new-game window: the first frag ends the match on the winner screen, with
+// the scoreboard shown without its key and the winner's line over it.
+TEST_F(DisplayProgramPlay, MatchAgainstBotsEndsOnTheWinnerScreen) {
+    driver::Program game((game_dir / "zentrova").string(), dir_);
+    ASSERT_TRUE(game.wait_window(30)) << game.output();
+    reach_title(game);
+    open_new_game(game);
+    for (int i = 0; i < 14; ++i) game.click(server_bots_more.x, server_bots_more.y);
+    game.click(server_frag_limit.x, server_frag_limit.y);
+    for (int i = 0; i < 3; ++i) game.key("BackSpace");
+    game.type("1");
+    game.key("Return");
+    game.save_shot(shot_path("bots_1_new_game"));
+    game.click(server_start.x, server_start.y);
+    driver::pause(1.0);
+    ASSERT_TRUE(close_tutorial(game, false)) << game.output();
+    const driver::Shot before = game.shot();
+    // Into the fight, as long as it lasts: the bots may end it first.
+    spawn(game, false);
+    game.save_shot(shot_path("bots_2_fight"));
+
+    ASSERT_TRUE(wait_for(game, 90.0, [](const driver::Shot& s) { return scoreboard(s, 15); })) << game.output();
+    driver::pause(0.5);
+    const driver::Shot won = game.shot();
+    game.save_shot(shot_path("bots_3_winner"));
+    // The winner's line: white letters in the band at the top of the window.
+    int white = 0;
+    for (int y = 718; y < 758; ++y)
+        for (int x = 350; x < 674; ++x) {
+            const unsigned char* p = won.at(x, y);
+            if (p[0] > 220 && p[1] > 220 && p[2] > 220) ++white;
+        }
+    EXPECT_GT(white, 300) << "no winner line";
+    EXPECT_FALSE(scoreboard(before, 15));
+    leave_and_quit(game);
 }
 
 }  // namespace
