@@ -66,18 +66,15 @@ double Shot::mean(int x, int y, int rw, int rh) const {
     return n == 0 ? 0.0 : static_cast<double>(sum) / static_cast<double>(n);
 }
 
-double difference(const Shot& a, const Shot& b, int x, int y, int w, int h) {
-    if (a.w != b.w || a.h != b.h) return 255.0;
+double difference(const Shot& a, int ax, int ay, const Shot& b, int bx, int by, int w, int h) {
     long sum = 0;
-    long n = 0;
-    for (int yy = y; yy < y + h; ++yy)
-        for (int xx = x; xx < x + w; ++xx) {
-            const unsigned char* p = a.at(xx, yy);
-            const unsigned char* q = b.at(xx, yy);
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x) {
+            const unsigned char* p = a.at(ax + x, ay + y);
+            const unsigned char* q = b.at(bx + x, by + y);
             for (int c = 0; c < 3; ++c) sum += std::abs(p[c] - q[c]);
-            n += 3;
         }
-    return n == 0 ? 0.0 : static_cast<double>(sum) / static_cast<double>(n);
+    return w <= 0 || h <= 0 ? 0.0 : static_cast<double>(sum) / (3.0 * w * h);
 }
 
 Program::Program(const std::string& exe, const std::filesystem::path& dir) : dir_(dir) { start(exe); }
@@ -190,15 +187,29 @@ Shot Program::shot() const {
         s.w = w_;
         s.h = h_;
         s.rgba.resize(static_cast<std::size_t>(w_) * h_ * 4);
-        for (int yy = 0; yy < h_; ++yy)
+        // The usual 24-bit screen keeps a pixel in 32 bits, blue in the
+        // lowest byte: read straight from the rows, as a slow build would
+        // spend seconds a shot in XGetPixel.
+        const bool direct = img->bits_per_pixel == 32 && img->byte_order == LSBFirst && img->red_mask == 0xff0000 &&
+                            img->green_mask == 0xff00 && img->blue_mask == 0xff;
+        for (int yy = 0; yy < h_; ++yy) {
+            const auto* row = reinterpret_cast<const unsigned char*>(img->data) + static_cast<std::size_t>(yy) *
+                                                                                        img->bytes_per_line;
             for (int xx = 0; xx < w_; ++xx) {
-                const unsigned long p = XGetPixel(img, xx, yy);
                 unsigned char* o = &s.rgba[(static_cast<std::size_t>(yy) * w_ + xx) * 4];
-                o[0] = static_cast<unsigned char>((p & img->red_mask) >> 16);
-                o[1] = static_cast<unsigned char>((p & img->green_mask) >> 8);
-                o[2] = static_cast<unsigned char>(p & img->blue_mask);
+                if (direct) {
+                    o[0] = row[xx * 4 + 2];
+                    o[1] = row[xx * 4 + 1];
+                    o[2] = row[xx * 4];
+                } else {
+                    const unsigned long p = XGetPixel(img, xx, yy);
+                    o[0] = static_cast<unsigned char>((p & img->red_mask) >> 16);
+                    o[1] = static_cast<unsigned char>((p & img->green_mask) >> 8);
+                    o[2] = static_cast<unsigned char>(p & img->blue_mask);
+                }
                 o[3] = 255;
             }
+        }
         XDestroyImage(img);
     }
     XCloseDisplay(d);

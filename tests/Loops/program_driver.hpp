@@ -24,9 +24,10 @@ struct Shot {
     double mean(int x, int y, int rw, int rh) const;
 };
 
-// Mean absolute difference of the red, green and blue channels of two shots
-// over a rectangle, 0 to 255; 255 when the shots differ in size.
-double difference(const Shot& a, const Shot& b, int x, int y, int w, int h);
+// Mean absolute difference of the red, green and blue channels, 0 to 255,
+// between a w x h rectangle of one shot at (ax, ay) and one of another shot
+// at (bx, by); pixels outside a shot count as black.
+double difference(const Shot& a, int ax, int ay, const Shot& b, int bx, int by, int w, int h);
 
 class Program {
 public:

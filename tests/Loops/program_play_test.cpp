@@ -3,6 +3,9 @@
 // on a real X display. Screenshots of every screen go to the test output.
 
 #include <gtest/gtest.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
 
 #include <chrono>
 #include <cmath>
@@ -25,6 +28,7 @@ const fs::path game_dir = ZENTROVA_GAME_DIR;
 class DisplayProgramPlay : public ::testing::Test {
 protected:
     void SetUp() override {
+        wait_for_host_port();
         dir_ = fs::temp_directory_path() / ("zentrova_play_" + std::to_string(::getpid()));
         fs::remove_all(dir_);
         fs::create_directories(dir_);
@@ -44,14 +48,23 @@ protected:
         fs::remove_all(dir_);
     }
 
-    // Waits through the loading screen until the title has faded in; a
-    // screenshot of the loading screen is saved as `loading_shot` if given.
-    static void reach_title(driver::Program& game, const char* loading_shot = nullptr) {
-        const auto corner_red = [&] { return game.shot().at(20, 20)[0]; };
-        for (int i = 0; i < 50 && corner_red() <= 100; ++i) driver::pause(0.05);
-        if (loading_shot != nullptr) game.save_shot(shot_path(loading_shot));
-        for (int i = 0; i < 600 && corner_red() > 60; ++i) driver::pause(0.1);
-        driver::pause(1.5);
+    // The program hosts its matches on UDP port 1234: while another program
+    // on this machine holds it (tests of another checkout), a match would
+    // start without its host.
+    static void wait_for_host_port() {
+        const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+        while (std::chrono::steady_clock::now() < end) {
+            const int fd = socket(AF_INET, SOCK_DGRAM, 0);
+            sockaddr_in a{};
+            a.sin_family = AF_INET;
+            a.sin_port = htons(1234);
+            a.sin_addr.s_addr = htonl(INADDR_ANY);
+            const bool free = fd >= 0 && bind(fd, reinterpret_cast<sockaddr*>(&a), sizeof a) == 0;
+            if (fd >= 0) close(fd);
+            if (free) return;
+            driver::pause(0.2);
+        }
+        std::printf("UDP port 1234 stays taken: the matches start without a host\n");
     }
 
     static std::string shot_path(const std::string& name) { return testkit::output_path("play_" + name + ".png"); }
@@ -74,7 +87,6 @@ constexpr Spot options_controls_tab{0 + 700 + 115, 84 + 200 + 25};
 constexpr Spot controls_cancel{0 + 690 + 65, 84 + 50 + 25};
 constexpr Spot esc_main_menu{702 + 150, 144 + 50 + 37};
 constexpr Spot server_frag_limit{642 + 150 + 40, 84 + 200 + 20};
-constexpr Spot server_ai_more{642 + 160 + 175, 84 + 300 + 15};
 
 // What a match shows, read from the screen of a 1024 x 768 window. A view's
 // panels stand at its right edge; in split screen view 0 ends at the middle.
@@ -116,21 +128,14 @@ double speed_bar(const driver::Shot& s, int view, bool split) {
     return lit / 210.0;
 }
 
-// The secondary weapon's ammunition count ("3/6") and the weapon icons.
-constexpr int ammo_x(int right) { return right - 115; }
-constexpr int ammo_y = 114;
+// The secondary weapon's ammunition count ("3/6") of a view in two shots.
 double ammo_change(const driver::Shot& a, const driver::Shot& b, int view, bool split) {
     const int right = view_right(view, split);
-    return driver::difference(a, b, ammo_x(right), ammo_y, 60, 24);
+    return driver::difference(a, right - 115, 114, b, right - 115, 114, 60, 24);
 }
-// The primary weapon's icon of one view against the other view's.
+// The primary weapon's icon of a view in one shot against another view's.
 double icon_difference(const driver::Shot& a, int view_a, const driver::Shot& b, int view_b, bool split) {
-    const int ra = view_right(view_a, split) - 36, rb = view_right(view_b, split) - 36;
-    long sum = 0;
-    for (int y = 74; y < 106; ++y)
-        for (int x = 0; x < 32; ++x)
-            for (int c = 0; c < 3; ++c) sum += std::abs(a.at(ra + x, y)[c] - b.at(rb + x, y)[c]);
-    return static_cast<double>(sum) / (32.0 * 32.0 * 3.0);
+    return driver::difference(a, view_right(view_a, split) - 36, 74, b, view_right(view_b, split) - 36, 74, 32, 32);
 }
 
 // Direction of the crosshair, which stands a sixth of the window height
@@ -163,10 +168,7 @@ double aim_degrees(const driver::Shot& s, int view, bool split) {
 }
 
 // The signed turn from one direction to another, -180 to 180 degrees.
-double turn(double from, double to) {
-    double d = std::fmod(to - from + 540.0, 360.0) - 180.0;
-    return d;
-}
+double turn(double from, double to) { return std::fmod(to - from + 540.0, 360.0) - 180.0; }
 
 // The scoreboard: its body near the lower right, clear of its text, for a
 // table of `n` players.
@@ -179,7 +181,8 @@ bool scoreboard(const driver::Shot& s, int n) {
 // Polls the screen until `ready` holds; false after `seconds`.
 template <typename Ready>
 bool wait_for(driver::Program& game, double seconds, Ready ready) {
-    for (double t = 0.0; t < seconds; t += 0.1) {
+    const auto end = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
+    while (std::chrono::steady_clock::now() < end) {
         if (ready(game.shot())) return true;
         driver::pause(0.1);
     }
@@ -187,21 +190,54 @@ bool wait_for(driver::Program& game, double seconds, Ready ready) {
 }
 
 
+// Waits through the loading screen (its light background; a screenshot of
+// it goes to `loading_shot` when given) until the title has faded in: the
+// corner dark again and the letter of the logo bright.
+void reach_title(driver::Program& game, const std::string& loading_shot = "") {
+    const auto loading = [](const driver::Shot& s) { return s.at(20, 20)[0] > 100; };
+    const auto title = [](const driver::Shot& s) {
+        if (s.at(20, 20)[0] > 60) return false;
+        for (int y = 525; y < 531; ++y)
+            for (int x = 197; x < 203; ++x)
+                for (int c = 0; c < 3; ++c)
+                    if (s.at(x, y)[c] < 150) return false;
+        return true;
+    };
+    if (wait_for(game, 20.0, loading) && !loading_shot.empty()) game.save_shot(loading_shot);
+    wait_for(game, 60.0, title);
+    driver::pause(0.5);
+}
+
 // Opens the new-game window from the title.
 void open_new_game(driver::Program& game) {
     game.click(main_menu_item(0).x, main_menu_item(0).y);
     driver::pause(0.8);
 }
 
-// Closes the tutorial screen of a starting match until the loadout window
-// of every local view shows; false when it never does.
-bool close_tutorial(driver::Program& game, bool split) {
+// Ticks the split-screen box of the new-game window: clicked again until its
+// cross shows, as a click before the window is up does nothing.
+bool tick_split_screen(driver::Program& game) {
+    const auto ticked = [](const driver::Shot& s) {
+        int lit = 0;
+        for (int y = server_split.y - 6; y < server_split.y + 6; ++y)
+            for (int x = server_split.x - 6; x < server_split.x + 6; ++x)
+                if (s.at(x, y)[1] > 150 && s.at(x, y)[2] > 150) ++lit;
+        return lit > 10;
+    };
+    for (int i = 0; i < 3; ++i) {
+        game.click(server_split.x, server_split.y);
+        if (wait_for(game, 3.0, ticked)) return true;
+    }
+    return false;
+}
+
+// Closes the tutorial screen of a starting match (any key) until `ready`
+// shows; false when it never does.
+template <typename Ready>
+bool close_tutorial(driver::Program& game, Ready ready) {
     for (int i = 0; i < 20; ++i) {
         game.key("space");
-        if (wait_for(game, 0.6, [&](const driver::Shot& s) {
-                return loadout_window(s, 0) && (!split || loadout_window(s, 1));
-            }))
-            return true;
+        if (wait_for(game, 0.6, ready)) return true;
     }
     return false;
 }
@@ -290,7 +326,7 @@ TEST_F(DisplayProgramPlay, TitleMenusMatchAgainstBotsAndBackThenQuit) {
     // The loading screen's light background around the picture (shown from
     // half a second to two; a slow machine may pass it between two looks),
     // then the title once loaded and faded in.
-    reach_title(game, "1_loading");
+    reach_title(game, shot_path("1_loading"));
     game.save_shot(shot_path("2_title"));
     const double title_mb = game.resident_mb();
 
@@ -364,10 +400,11 @@ TEST_F(DisplayProgramPlay, SplitScreenPlayersFlyFireDieAndRespawnWithOtherWeapon
     ASSERT_TRUE(game.wait_window(30)) << game.output();
     reach_title(game);
     open_new_game(game);
-    game.click(server_split.x, server_split.y);
+    ASSERT_TRUE(tick_split_screen(game));
     game.click(server_start.x, server_start.y);
     driver::pause(1.0);
-    ASSERT_TRUE(close_tutorial(game, true)) << game.output();
+    ASSERT_TRUE(close_tutorial(game, [](const driver::Shot& s) { return loadout_window(s, 0) && loadout_window(s, 1); }))
+        << game.output();
     game.save_shot(shot_path("split_1_loadout"));
 
     // Player 2 (WASD, F, G) takes the second primary and secondary weapon;
@@ -500,25 +537,26 @@ TEST_F(DisplayProgramPlay, MatchAgainstBotsEndsOnTheWinnerScreen) {
     game.save_shot(shot_path("bots_1_new_game"));
     game.click(server_start.x, server_start.y);
     driver::pause(1.0);
-    ASSERT_TRUE(close_tutorial(game, false)) << game.output();
-    const driver::Shot before = game.shot();
+    // The bots may have won already behind the tutorial screen.
+    const auto won = [](const driver::Shot& s) { return scoreboard(s, 15); };
+    ASSERT_TRUE(close_tutorial(game, [&](const driver::Shot& s) { return loadout_window(s, 0) || won(s); }))
+        << game.output();
     // Into the fight, as long as it lasts: the bots may end it first.
     spawn(game, false);
     game.save_shot(shot_path("bots_2_fight"));
 
-    ASSERT_TRUE(wait_for(game, 90.0, [](const driver::Shot& s) { return scoreboard(s, 15); })) << game.output();
+    ASSERT_TRUE(wait_for(game, 90.0, won)) << game.output();
     driver::pause(0.5);
-    const driver::Shot won = game.shot();
+    const driver::Shot end = game.shot();
     game.save_shot(shot_path("bots_3_winner"));
     // The winner's line: white letters in the band at the top of the window.
     int white = 0;
     for (int y = 718; y < 758; ++y)
         for (int x = 350; x < 674; ++x) {
-            const unsigned char* p = won.at(x, y);
+            const unsigned char* p = end.at(x, y);
             if (p[0] > 220 && p[1] > 220 && p[2] > 220) ++white;
         }
     EXPECT_GT(white, 300) << "no winner line";
-    EXPECT_FALSE(scoreboard(before, 15));
     leave_and_quit(game);
 }
 
