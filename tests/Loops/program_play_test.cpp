@@ -7,6 +7,7 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <cstdio>
@@ -460,14 +461,20 @@ TEST_F(DisplayProgramPlay, SplitScreenPlayersFlyFireDieAndRespawnWithOtherWeapon
     EXPECT_LT(out[1], -15.0) << "player 2 turned " << out[1] << " degrees";
     EXPECT_LT(back[0], -15.0) << "player 1 turned back " << back[0] << " degrees";
     EXPECT_GT(back[1], 15.0) << "player 2 turned back " << back[1] << " degrees";
-    // Brakes off and a boost: the speed bars fill.
+    // Brakes off and a boost: the speed bars fill. The fastest moment of the
+    // next second counts, as a ship may meet a wall soon after.
     game.key_up("Down s");
     const driver::Shot slow = game.shot();
-    game.hold("Up w", 0.4);
-    const driver::Shot fast = game.shot();
+    game.key_down("Up w");
+    double fastest[2] = {0.0, 0.0};
+    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(1);
+    while (std::chrono::steady_clock::now() < end) {
+        const driver::Shot now = game.shot();
+        for (int v = 0; v < 2; ++v) fastest[v] = std::max(fastest[v], speed_bar(now, v, true));
+    }
+    game.key_up("Up w");
     game.save_shot(shot_path("split_4_fly"));
-    for (int v = 0; v < 2; ++v)
-        EXPECT_GT(speed_bar(fast, v, true), speed_bar(slow, v, true) + 0.15) << "view " << v;
+    for (int v = 0; v < 2; ++v) EXPECT_GT(fastest[v], speed_bar(slow, v, true) + 0.15) << "view " << v;
 
     // The scoreboard of the two players while its key is held.
     game.key_down("Tab");
