@@ -1,6 +1,8 @@
-// The built program played from start to end: from the title through the
-// menus into a match against bots and back, with the mouse and the keyboard
-// on a real X display. Screenshots of every screen go to the test output.
+// The built program played from start to end, with the mouse and the
+// keyboard on a real X display: from the title through the menus into a
+// match against bots and back; two players on one keyboard flying, firing,
+// dying and coming back with other weapons; a match played to its winner.
+// Screenshots of every screen go to the test output.
 
 #include <gtest/gtest.h>
 #include <netinet/in.h>
