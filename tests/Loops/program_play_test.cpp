@@ -96,16 +96,19 @@ constexpr Spot server_frag_limit{642 + 150 + 40, 84 + 200 + 20};
 constexpr int view_right(int view, bool split) { return split ? 512 * (view + 1) : 1024; }
 constexpr int view_centre(int view, bool split) { return split ? 256 + 512 * view : 512; }
 
-// At least nine in ten pixels of the rectangle are the dark blue of a panel
-// or a window body (floors are grey, brown or rusty, never this).
+// The rectangle is the smooth dark blue of a panel or a window body: nine in
+// ten pixels dark, not redder than blue and within a few steps of the mean
+// (floors are grainy, and a glow behind a panel tints it only a little).
 bool panel_blue(const driver::Shot& s, int x, int y, int w, int h) {
-    int blue = 0;
+    const double mean = s.mean(x, y, w, h);
+    int smooth = 0;
     for (int yy = y; yy < y + h; ++yy)
         for (int xx = x; xx < x + w; ++xx) {
             const unsigned char* p = s.at(xx, yy);
-            if (p[2] >= p[0] + 6 && p[2] < 75 && p[0] < 50) ++blue;
+            const double light = (p[0] + p[1] + p[2]) / 3.0;
+            if (p[0] < 60 && p[2] < 75 && p[2] + 2 >= p[0] && std::abs(light - mean) < 10.0) ++smooth;
         }
-    return blue * 10 >= w * h * 9;
+    return mean < 50.0 && smooth * 10 >= w * h * 9;
 }
 
 // The weapon panel of a flying ship (a plain strip of it between the heat
