@@ -454,7 +454,7 @@ TEST_F(DisplayProgramPlay, SplitScreenPlayersFlyFireDieAndRespawnWithOtherWeapon
     // player 2 first to the right.
     const auto turns = [&](const char* keys, double (&by)[2]) {
         const driver::Shot a = game.shot();
-        game.hold(keys, 0.25);
+        game.hold(keys, 0.12);
         driver::pause(0.2);
         const driver::Shot b = game.shot();
         for (int v = 0; v < 2; ++v) by[v] = turn(aim_degrees(a, v, true), aim_degrees(b, v, true));
