@@ -106,9 +106,7 @@ void set_video_seam(video_seam s) { seam = s; }
 bool has_window() { return window_open; }
 
 void init_gfx() {
-    for (auto& [name, id] : textures)
-        if (window_open) glDeleteTextures(1, &id);
-    textures.clear();
+    clear_textures();
     const bool video = SDL_Init(SDL_INIT_VIDEO) == 0;
     if (!video) std::printf("Unable to initialize SDL: %s\n", SDL_GetError());
     // SDL 1.2 cannot take OpenGL attributes without its video subsystem.
@@ -286,9 +284,7 @@ int render_frame(worldfunc world, hudfunc hud, guifunc gui) {
 }
 
 int close_gfx() {
-    for (auto& [name, id] : textures)
-        if (window_open) glDeleteTextures(1, &id);
-    textures.clear();
+    clear_textures();
     views.clear();
     clear_fonts();
     close_vbo();

@@ -141,6 +141,38 @@ int set_texture(const std::string& name);
 int reset_texture();
 // Deletes the texture and forgets the name; -1 when it is not registered.
 int unload_texture(const std::string& name);
+// Deletes every registered texture and forgets the names.
+void clear_textures();
+
+// What a texture's pixels let the drawing routines leave out, recorded when
+// load_texture uploads them. The image is cut into shape_cells x shape_cells
+// cells, first row first; a cell is marked where a texel within one texel of
+// it (the reach of the linear filter, wrapping round the edges) can change
+// the picture: any alpha above 0 under the alpha blend, any component above 0
+// under the additive blend. Cells left unmarked draw nothing.
+inline constexpr int shape_cells = 16;
+struct texture_shape {
+    bool opaque = false;  // every texel has alpha 255
+    std::vector<bool> alpha_cells;
+    std::vector<bool> add_cells;
+};
+// The shape of texture id `tex`; null for an id load_texture did not fill.
+const texture_shape* shape_of(int tex);
+// A run of cells of a region, in cells from the region's lower-left corner:
+// columns u0 to u1, rows v0 to v1 (rows counted upwards).
+struct cell_run {
+    int u0, u1, v0, v1;
+};
+// Splits the region s0..s1, t0..t1 of texture `tex` (coordinates as quads
+// carry them: t = 1 is the image's first row) into runs of cells, row by row,
+// that can change the picture under `blend` (ALPHA or ADD); *columns and
+// *rows receive the region's size in cells. False when the region is drawn
+// whole: no shape, edges off the cell grid, another blend, or nothing to
+// leave out.
+bool visible_runs(int tex, int blend, float s0, float s1, float t0, float t1, std::vector<cell_run>& runs,
+                  int* columns, int* rows);
+// The shape of tightly packed R, G, B, A pixels, first row first.
+texture_shape measure_shape(const unsigned char* pixels, int width, int height);
 
 void init_vbo();
 // Appends vertices at vbo_offset; what does not fit in the buffer is dropped
@@ -149,6 +181,8 @@ void load_into_vbo(const VertexGL* vertices, int size);
 // Draws vertices start .. start + num - 1 as quads, every four one quad,
 // shifted to depth `layer`. `end` is start + num - 1.
 void render_vbo(unsigned int tex, int start, int end, int num, float layer);
+// True when the first `vertices` vertices of the buffer are loaded and drawable.
+bool vbo_holds(int vertices);
 void reset_vbo();
 void close_vbo();
 
@@ -166,6 +200,9 @@ bool surface_to_rgba(SDL_Surface* surface, std::vector<unsigned char>& out);
 // A component above 1 is a 0 to 255 value and is divided by 255.
 s_color color(float r, float g, float b, float a);
 void set_color(s_color col);
+// Fills the whole viewport of view `view` with `col` as a clear does, alpha
+// included; what an opaque rectangle over the whole view draws.
+void fill_view(unsigned int view, s_color col);
 // Untextured filled rectangle with its lower-left corner at (x, y).
 void draw_box(float x, float y, float w, float h, s_color col);
 // Textured quad w x h centred at (x, y), turned by `ang` radians; `blend` is

@@ -3,7 +3,9 @@
 #include <SDL.h>
 #include <SDL_image.h>
 
+#include <algorithm>
 #include <climits>
+#include <cmath>
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
@@ -15,6 +17,64 @@
 namespace CDisplay {
 
 std::map<std::string, unsigned int> textures;
+
+namespace {
+
+// Shapes by OpenGL texture id.
+std::map<unsigned int, texture_shape> shapes;
+
+}  // namespace
+
+namespace {
+
+// The cells of one axis that a texel can show in: a pixel samples the two
+// texels round its coordinate, so a cell reaches a little over one texel
+// beyond its edges; two texels each way (wrapping, as the textures repeat)
+// cover that for any cell width.
+std::vector<std::vector<int>> reach_of_texels(int size) {
+    std::vector<std::vector<int>> reach(static_cast<size_t>(size));
+    for (int t = 0; t < size; ++t)
+        for (int d = -2; d <= 2; ++d) {
+            const int k = ((t + d) % size + size) % size;
+            const int cell = static_cast<int>(static_cast<long long>(k) * shape_cells / size);
+            std::vector<int>& r = reach[static_cast<size_t>(t)];
+            if (std::find(r.begin(), r.end(), cell) == r.end()) r.push_back(cell);
+        }
+    return reach;
+}
+
+}  // namespace
+
+texture_shape measure_shape(const unsigned char* pixels, int width, int height) {
+    texture_shape out;
+    if (!pixels || width <= 0 || height <= 0) return out;
+    constexpr int n = shape_cells;
+    out.opaque = true;
+    for (size_t i = 3; i < static_cast<size_t>(width) * height * 4; i += 4)
+        if (pixels[i] != 255) out.opaque = false;
+    // Images smaller than the grid keep every cell.
+    out.alpha_cells.assign(n * n, width < n || height < n);
+    out.add_cells.assign(n * n, width < n || height < n);
+    if (width < n || height < n) return out;
+    const auto columns = reach_of_texels(width), rows = reach_of_texels(height);
+    for (int y = 0; y < height; ++y)
+        for (int x = 0; x < width; ++x) {
+            const unsigned char* p = pixels + (static_cast<size_t>(y) * width + x) * 4;
+            const bool shows = p[3] != 0;
+            if (!shows && p[0] == 0 && p[1] == 0 && p[2] == 0) continue;
+            for (int cy : rows[static_cast<size_t>(y)])
+                for (int cx : columns[static_cast<size_t>(x)]) {
+                    out.add_cells[static_cast<size_t>(cy * n + cx)] = true;
+                    if (shows) out.alpha_cells[static_cast<size_t>(cy * n + cx)] = true;
+                }
+        }
+    return out;
+}
+
+const texture_shape* shape_of(int tex) {
+    auto it = shapes.find(static_cast<unsigned int>(tex));
+    return it == shapes.end() ? nullptr : &it->second;
+}
 
 void premultiplyAlpha(unsigned char* pixels, int width, int height) {
     if (!pixels || width <= 0 || height <= 0) return;
@@ -223,9 +283,11 @@ int load_texture(const std::string& path, const std::string& name, bool precompu
         half = createHalfRes(pixels.data(), w, h);
     }
     upload(id, w, h, pixels.data());
+    shapes[id] = measure_shape(pixels.data(), w, h);
     if (precompute) {
         const GLuint twin = texture_for(name + "_lowres");
         upload(twin, w / 2, h / 2, half.empty() ? nullptr : half.data());
+        shapes[twin] = measure_shape(half.empty() ? nullptr : half.data(), w / 2, h / 2);
     }
     gl::unbind_texture();
     return 0;
@@ -247,10 +309,62 @@ int reset_texture() {
     return -1;
 }
 
+namespace {
+
+// v * shape_cells when that is a whole number from 0 to shape_cells.
+bool on_grid(float v, int* cell) {
+    const float c = v * static_cast<float>(shape_cells);
+    const float r = std::round(c);
+    if (c != r || r < 0.0f || r > static_cast<float>(shape_cells)) return false;
+    *cell = static_cast<int>(r);
+    return true;
+}
+
+}  // namespace
+
+bool visible_runs(int tex, int blend, float s0, float s1, float t0, float t1, std::vector<cell_run>& runs,
+                  int* columns, int* rows) {
+    runs.clear();
+    const texture_shape* shape = shape_of(tex);
+    if (shape == nullptr || (blend != ALPHA && blend != ADD)) return false;
+    const std::vector<bool>& cells = blend == ADD ? shape->add_cells : shape->alpha_cells;
+    int left = 0, right = 0, bottom = 0, top = 0;
+    // Image rows run downwards: t = 1 is row 0.
+    if (!on_grid(s0, &left) || !on_grid(s1, &right) || !on_grid(1.0f - t0, &bottom) || !on_grid(1.0f - t1, &top))
+        return false;
+    if (left >= right || top >= bottom || cells.size() != static_cast<size_t>(shape_cells * shape_cells)) return false;
+    *columns = right - left;
+    *rows = bottom - top;
+    int marked = 0;
+    for (int v = 0; v < *rows; ++v) {
+        const int row = bottom - 1 - v;
+        for (int u = 0; u < *columns;) {
+            if (!cells[static_cast<size_t>(row * shape_cells + left + u)]) {
+                ++u;
+                continue;
+            }
+            int end = u + 1;
+            while (end < *columns && cells[static_cast<size_t>(row * shape_cells + left + end)]) ++end;
+            runs.push_back({u, end, v, v + 1});
+            marked += end - u;
+            u = end;
+        }
+    }
+    return marked < *columns * *rows;
+}
+
+void clear_textures() {
+    for (auto& [name, id] : textures)
+        if (has_window()) glDeleteTextures(1, &id);
+    textures.clear();
+    shapes.clear();
+}
+
 int unload_texture(const std::string& name) {
     auto it = textures.find(name);
     if (it == textures.end()) return -1;
     if (has_window()) glDeleteTextures(1, &it->second);
+    shapes.erase(it->second);
     textures.erase(it);
     return 0;
 }

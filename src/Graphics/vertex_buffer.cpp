@@ -76,6 +76,11 @@ void render_vbo(unsigned int tex, int start, int /*end*/, int num, float layer) 
     glPopMatrix();
 }
 
+bool vbo_holds(int vertices) {
+    return buffers_ready() && vertices >= 0 && vertices <= vbo_vertices &&
+           vbo_offset >= vertices * static_cast<int>(sizeof(VertexGL));
+}
+
 void reset_vbo() { vbo_offset = 0; }
 
 void close_vbo() {

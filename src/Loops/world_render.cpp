@@ -208,6 +208,89 @@ private:
     float sin_ = 0.0f;
 };
 
+// The world rectangle, axis aligned, that holds every point of the plane
+// z = 0 that view `view` shows; unknown for a view without area or a camera
+// that is not above the plane within the range the render pass draws.
+struct plane_rect {
+    bool known = false;
+    float x0 = 0, y0 = 0, x1 = 0, y1 = 0;
+};
+
+plane_rect plane_in_view(int view) {
+    plane_rect r;
+    if (view >= static_cast<int>(CDisplay::views.size())) return r;
+    const CDisplay::s_view& v = CDisplay::views[static_cast<std::size_t>(view)];
+    const float depth = -v.camera.z;
+    if (v.w <= 0 || v.h <= 0 || depth <= 2.0f || depth >= 500.0f) return r;
+    // The frustum sees depth / 1.5 up and down; the picture is turned by the
+    // tilt after the camera's translation.
+    const float half_h = depth / 1.5f, half_w = half_h * static_cast<float>(v.w) / static_cast<float>(v.h);
+    const double t = static_cast<double>(v.tilt) * 3.14159265358979323846 / 180.0;
+    const float c = static_cast<float>(std::cos(t)), s = static_cast<float>(std::sin(t));
+    r.known = true;
+    r.x0 = r.y0 = 1e30f;
+    r.x1 = r.y1 = -1e30f;
+    for (const float ex : {-half_w, half_w})
+        for (const float ey : {-half_h, half_h}) {
+            const float x = c * ex + s * ey - v.camera.x, y = -s * ex + c * ey - v.camera.y;
+            r.x0 = std::min(r.x0, x);
+            r.y0 = std::min(r.y0, y);
+            r.x1 = std::max(r.x1, x);
+            r.y1 = std::max(r.y1, y);
+        }
+    // A margin for rounding on the way to the pixels.
+    r.x0 -= 1.0f;
+    r.y0 -= 1.0f;
+    r.x1 += 1.0f;
+    r.y1 += 1.0f;
+    return r;
+}
+
+// Whether the floor mesh, drawn without any translucent texel, covers every
+// point of `area`: then nothing drawn before it can be seen. Only tiles that
+// are upright rectangles count, on a grid of whole world units; anything
+// else leaves the answer at no.
+bool floor_covers(const plane_rect& area, const CLevel& level, int floor_tex, int floor_vertices) {
+    if (!area.known || level.below_mesh == nullptr || floor_vertices <= 0) return false;
+    const CDisplay::texture_shape* shape = CDisplay::shape_of(floor_tex);
+    if (shape == nullptr || !shape->opaque || !CDisplay::vbo_holds(floor_vertices)) return false;
+    const float gx = std::floor(area.x0), gy = std::floor(area.y0);
+    const int w = static_cast<int>(std::ceil(area.x1) - gx), h = static_cast<int>(std::ceil(area.y1) - gy);
+    if (w <= 0 || h <= 0 || w * h > 250000) return false;
+    std::vector<unsigned char> covered(static_cast<std::size_t>(w * h), 0);
+    for (int q = 0; q + 3 < floor_vertices; q += 4) {
+        const VertexGL* k = level.below_mesh + q;
+        const float x0 = std::min({k[0].x, k[1].x, k[2].x, k[3].x}), x1 = std::max({k[0].x, k[1].x, k[2].x, k[3].x});
+        const float y0 = std::min({k[0].y, k[1].y, k[2].y, k[3].y}), y1 = std::max({k[0].y, k[1].y, k[2].y, k[3].y});
+        if (x1 <= area.x0 || x0 >= area.x1 || y1 <= area.y0 || y0 >= area.y1) continue;
+        // The corners in turn round the rectangle: each edge runs along one axis.
+        bool rectangle = x0 < x1 && y0 < y1;
+        for (int i = 0; i < 4 && rectangle; ++i) {
+            const VertexGL& a = k[i];
+            const VertexGL& b = k[(i + 1) % 4];
+            rectangle = (a.x == x0 || a.x == x1) && (a.y == y0 || a.y == y1) && ((a.x == b.x) != (a.y == b.y));
+        }
+        if (!rectangle) continue;
+        const int i0 = std::max(0, static_cast<int>(std::ceil(x0 - gx))), i1 = std::min(w, static_cast<int>(std::floor(x1 - gx)));
+        const int j0 = std::max(0, static_cast<int>(std::ceil(y0 - gy))), j1 = std::min(h, static_cast<int>(std::floor(y1 - gy)));
+        for (int j = j0; j < j1; ++j)
+            std::fill(covered.begin() + j * w + i0, covered.begin() + j * w + std::max(i0, i1), 1);
+    }
+    return std::all_of(covered.begin(), covered.end(), [](unsigned char c) { return c != 0; });
+}
+
+// The background square: a clear where it is opaque and fills the view,
+// else drawn as a box.
+void background(int view, CVector centre, s_color col, const plane_rect& area) {
+    constexpr float half = 2000.0f;
+    const bool fills = area.known && area.x0 >= centre.x - half && area.x1 <= centre.x + half &&
+                       area.y0 >= centre.y - half && area.y1 <= centre.y + half;
+    if (fills && col.a >= 1.0f)
+        CDisplay::fill_view(static_cast<unsigned>(view), col);
+    else
+        CDisplay::draw_box(centre.x - half, centre.y - half, 2 * half, 2 * half, col);
+}
+
 }  // namespace
 
 void world_render(int view) {
@@ -219,17 +302,26 @@ void world_render(int view) {
 
     // The world point at the middle of the view.
     const CVector c = (CVector(data.camera.x, data.camera.y, 0.0f) + data.camera_off) * -1.0f;
-    CDisplay::draw_box(c.x - 2000.0f, c.y - 2000.0f, 4000.0f, 4000.0f, level.background_col);
-
-    display_all(level.free_lowest);
-
     const int floors = static_cast<int>(level.floors.size()) * 4;
     const int low_walls = static_cast<int>(level.low_walls.size()) * 4;
     const int walls = static_cast<int>(level.walls.size()) * 4;
-    // The floor is drawn in white whatever colour the layers before left.
+    const unsigned floor_tex = atlas("floors");
+    const CDisplay::texture_shape* floor_shape = CDisplay::shape_of(static_cast<int>(floor_tex));
+    const bool opaque_floor = floor_shape != nullptr && floor_shape->opaque;
+
+    // What an opaque floor covers is not drawn: the same picture.
+    const plane_rect area = plane_in_view(view);
+    const bool hidden = floor_covers(area, level, static_cast<int>(floor_tex), floors);
+    if (!hidden || level.background_col.a >= 1.0f) background(view, c, level.background_col, area);
+    if (!hidden) display_all(level.free_lowest);
+
+    // The floor is drawn in white whatever colour the layers before left; an
+    // atlas without translucent texels needs no blending.
     CDisplay::set_color(white);
     premultiplied_blend();
-    CDisplay::render_vbo(atlas("floors"), 0, floors - 1, floors, 0);
+    if (opaque_floor) glDisable(GL_BLEND);
+    CDisplay::render_vbo(floor_tex, 0, floors - 1, floors, 0);
+    glEnable(GL_BLEND);
     alpha_blend();
     display_all(level.free_low);
 
