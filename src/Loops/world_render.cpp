@@ -246,17 +246,19 @@ plane_rect plane_in_view(int view) {
     return r;
 }
 
-// Whether the floor mesh, drawn without any translucent texel, covers every
-// point of `area`: then nothing drawn before it can be seen. Only tiles that
-// are upright rectangles count, on a grid of whole world units; anything
-// else leaves the answer at no.
-bool floor_covers(const plane_rect& area, const CLevel& level, int floor_tex, int floor_vertices) {
-    if (!area.known || level.below_mesh == nullptr || floor_vertices <= 0) return false;
+// The part of `area` that the floor mesh, drawn without any translucent
+// texel, leaves open: nothing drawn before the floor can be seen elsewhere.
+// Empty (x0 >= x1) when the floor covers all of it; unknown when it cannot
+// tell. Only tiles that are upright rectangles count, on a grid of whole
+// world units.
+plane_rect floor_gap(const plane_rect& area, const CLevel& level, int floor_tex, int floor_vertices) {
+    plane_rect gap;
+    if (!area.known || level.below_mesh == nullptr || floor_vertices <= 0) return gap;
     const CDisplay::texture_shape* shape = CDisplay::shape_of(floor_tex);
-    if (shape == nullptr || !shape->opaque || !CDisplay::vbo_holds(floor_vertices)) return false;
+    if (shape == nullptr || !shape->opaque || !CDisplay::vbo_holds(floor_vertices)) return gap;
     const float gx = std::floor(area.x0), gy = std::floor(area.y0);
     const int w = static_cast<int>(std::ceil(area.x1) - gx), h = static_cast<int>(std::ceil(area.y1) - gy);
-    if (w <= 0 || h <= 0 || w * h > 250000) return false;
+    if (w <= 0 || h <= 0 || w > 1000 || h > 1000) return gap;
     std::vector<unsigned char> covered(static_cast<std::size_t>(w * h), 0);
     for (int q = 0; q + 3 < floor_vertices; q += 4) {
         const VertexGL* k = level.below_mesh + q;
@@ -271,24 +273,66 @@ bool floor_covers(const plane_rect& area, const CLevel& level, int floor_tex, in
             rectangle = (a.x == x0 || a.x == x1) && (a.y == y0 || a.y == y1) && ((a.x == b.x) != (a.y == b.y));
         }
         if (!rectangle) continue;
-        const int i0 = std::max(0, static_cast<int>(std::ceil(x0 - gx))), i1 = std::min(w, static_cast<int>(std::floor(x1 - gx)));
-        const int j0 = std::max(0, static_cast<int>(std::ceil(y0 - gy))), j1 = std::min(h, static_cast<int>(std::floor(y1 - gy)));
+        const int i0 = std::max(0, static_cast<int>(std::ceil(x0 - gx)));
+        const int i1 = std::min(w, static_cast<int>(std::floor(x1 - gx)));
+        const int j0 = std::max(0, static_cast<int>(std::ceil(y0 - gy)));
+        const int j1 = std::min(h, static_cast<int>(std::floor(y1 - gy)));
         for (int j = j0; j < j1; ++j)
             std::fill(covered.begin() + j * w + i0, covered.begin() + j * w + std::max(i0, i1), 1);
     }
-    return std::all_of(covered.begin(), covered.end(), [](unsigned char c) { return c != 0; });
+    int i0 = w, i1 = 0, j0 = h, j1 = 0;
+    for (int j = 0; j < h; ++j)
+        for (int i = 0; i < w; ++i)
+            if (covered[static_cast<std::size_t>(j * w + i)] == 0) {
+                i0 = std::min(i0, i);
+                i1 = std::max(i1, i + 1);
+                j0 = std::min(j0, j);
+                j1 = std::max(j1, j + 1);
+            }
+    gap.known = true;
+    gap.x0 = gx + static_cast<float>(i0);
+    gap.x1 = gx + static_cast<float>(i1);
+    gap.y0 = gy + static_cast<float>(j0);
+    gap.y1 = gy + static_cast<float>(j1);
+    return gap;
 }
 
-// The background square: a clear where it is opaque and fills the view,
-// else drawn as a box.
-void background(int view, CVector centre, s_color col, const plane_rect& area) {
+// Limits drawing to the pixels of the view that can show `part` of the plane
+// z = 0, with a margin; false (and no limit) when that cannot be worked out.
+bool scissor_to(int view, const plane_rect& part) {
+    if (!part.known || view >= static_cast<int>(CDisplay::views.size())) return false;
+    const CDisplay::s_view& v = CDisplay::views[static_cast<std::size_t>(view)];
+    const float depth = -v.camera.z;
+    if (v.w <= 0 || v.h <= 0 || depth <= 2.0f) return false;
+    const float half_h = depth / 1.5f, half_w = half_h * static_cast<float>(v.w) / static_cast<float>(v.h);
+    const double t = static_cast<double>(v.tilt) * 3.14159265358979323846 / 180.0;
+    const float c = static_cast<float>(std::cos(t)), s = static_cast<float>(std::sin(t));
+    float px0 = 1e30f, py0 = 1e30f, px1 = -1e30f, py1 = -1e30f;
+    for (const float wx : {part.x0, part.x1})
+        for (const float wy : {part.y0, part.y1}) {
+            const float dx = wx + v.camera.x, dy = wy + v.camera.y;
+            const float ex = c * dx - s * dy, ey = s * dx + c * dy;
+            const float px = (ex / half_w + 1.0f) * 0.5f * static_cast<float>(v.w);
+            const float py = (ey / half_h + 1.0f) * 0.5f * static_cast<float>(v.h);
+            px0 = std::min(px0, px);
+            py0 = std::min(py0, py);
+            px1 = std::max(px1, px);
+            py1 = std::max(py1, py);
+        }
+    const int x0 = std::clamp(static_cast<int>(std::floor(px0)) - 2, 0, v.w);
+    const int y0 = std::clamp(static_cast<int>(std::floor(py0)) - 2, 0, v.h);
+    const int x1 = std::clamp(static_cast<int>(std::ceil(px1)) + 2, 0, v.w);
+    const int y1 = std::clamp(static_cast<int>(std::ceil(py1)) + 2, 0, v.h);
+    glEnable(GL_SCISSOR_TEST);
+    glScissor(v.x + x0, v.y + y0, x1 - x0, y1 - y0);
+    return true;
+}
+
+// Whether the background square covers the whole of `area`.
+bool background_fills(CVector centre, const plane_rect& area) {
     constexpr float half = 2000.0f;
-    const bool fills = area.known && area.x0 >= centre.x - half && area.x1 <= centre.x + half &&
-                       area.y0 >= centre.y - half && area.y1 <= centre.y + half;
-    if (fills && col.a >= 1.0f)
-        CDisplay::fill_view(static_cast<unsigned>(view), col);
-    else
-        CDisplay::draw_box(centre.x - half, centre.y - half, 2 * half, 2 * half, col);
+    return area.known && area.x0 >= centre.x - half && area.x1 <= centre.x + half &&
+           area.y0 >= centre.y - half && area.y1 <= centre.y + half;
 }
 
 }  // namespace
@@ -309,11 +353,18 @@ void world_render(int view) {
     const CDisplay::texture_shape* floor_shape = CDisplay::shape_of(static_cast<int>(floor_tex));
     const bool opaque_floor = floor_shape != nullptr && floor_shape->opaque;
 
-    // What an opaque floor covers is not drawn: the same picture.
+    // What an opaque floor covers is not drawn: the same picture. The
+    // background is a clear where it is opaque and fills the view.
     const plane_rect area = plane_in_view(view);
-    const bool hidden = floor_covers(area, level, static_cast<int>(floor_tex), floors);
-    if (!hidden || level.background_col.a >= 1.0f) background(view, c, level.background_col, area);
-    if (!hidden) display_all(level.free_lowest);
+    const plane_rect gap = floor_gap(area, level, static_cast<int>(floor_tex), floors);
+    const bool cleared = level.background_col.a >= 1.0f && background_fills(c, area);
+    if (cleared) CDisplay::fill_view(static_cast<unsigned>(view), level.background_col);
+    if (!gap.known || gap.x0 < gap.x1) {
+        const bool cut = scissor_to(view, gap);
+        if (!cleared) CDisplay::draw_box(c.x - 2000.0f, c.y - 2000.0f, 4000.0f, 4000.0f, level.background_col);
+        display_all(level.free_lowest);
+        if (cut) glDisable(GL_SCISSOR_TEST);
+    }
 
     // The floor is drawn in white whatever colour the layers before left; an
     // atlas without translucent texels needs no blending.
