@@ -55,8 +55,10 @@ protected:
 
     // Writes the probe level: 100 x 80 units, magenta background, one floor
     // tile of 160 units square over all of it, spawn points, the given
-    // pickups and tilt.
-    std::string write_probe(const std::string& pickups = "", int tilt = 0) {
+    // pickups and tilt; `more` adds objects, the floor's texels get alpha
+    // `floor_alpha` and the background's alpha is `background_alpha`.
+    std::string write_probe(const std::string& pickups = "", int tilt = 0, const std::string& more = "",
+                            uint8_t floor_alpha = 255, int background_alpha = 255) {
         if (probe_dir.empty()) {
             std::string name = (fs::temp_directory_path() / "zentrova-world-XXXXXX").string();
             if (mkdtemp(name.data()) == nullptr) return "";
@@ -66,7 +68,7 @@ protected:
         for (int y = 0; y < 512; ++y)
             for (int x = 0; x < 512; ++x) {
                 const Pixel p = (x % 2 == 1 && y % 2 == 1) ? colour_b : colour_a;
-                atlas.insert(atlas.end(), {p.r, p.g, p.b, p.a});
+                atlas.insert(atlas.end(), {p.r, p.g, p.b, floor_alpha});
             }
         fs::create_directories(probe_dir / "levels/t/gfx");
         if (!testkit::write_png((probe_dir / "levels/t/gfx/floors.png").string(), 512, 512, atlas)) return "";
@@ -76,11 +78,12 @@ protected:
                             "solid: 0\nlayer: 1\ntype: tile\nanim: static\n80\n(0 0)\nchildren: 0\n");
         testkit::write_file(probe_dir / "levels/probe.lev",
                             "size: 100 80\ntilt: " + std::to_string(tilt) +
-                                "\ntitle: Probe\nplayers: 2-4\nbackground: 255 0 255 255\n"
+                                "\ntitle: Probe\nplayers: 2-4\nbackground: 255 0 255 " +
+                                std::to_string(background_alpha) + "\n"
                                 "shadow: 0 0 0 0.5\nmusic: none\ntheme: t\n"
                                 "spawn: 50 40 0, 30 40 0, 70 40 0, 50 20 0;\n"
                                 "waypoints: 15 15 0, 60 60 100;\npickups: " +
-                                (pickups.empty() ? std::string(";") : pickups) + "\nobjects: ground 50 40 0 0;\n");
+                                (pickups.empty() ? std::string(";") : pickups) + "\nobjects: ground 50 40 0 0" + more + ";\n");
         return probe_dir.string();
     }
 
@@ -434,6 +437,48 @@ TEST_F(DisplayWorld, FirefightOnEveryShippedLevel) {
             const int armor = global::ships[own.model].armor;
             EXPECT_NEAR(health_bar_length(f, at), 71.0f * std::max(own.health, 0) / armor, 1.5f);
         }
+        runner.reset();
+    }
+}
+
+// What lies under an opaque floor cannot be seen; beyond the floor's edge the
+// lowest free layer and the background still show, also with the level
+// turned, a translucent background or a translucent floor.
+TEST_F(DisplayWorld, LowestLayerShowsWhereTheFloorLeavesItOpen) {
+    struct Case {
+        int tilt;
+        uint8_t floor_alpha;
+        int background_alpha;
+        Pixel floor, background;  // the floor over the white sprite; the background over black
+    } cases[] = {{0, 255, 255, colour_b, {255, 0, 255, 255}},
+                 {90, 255, 128, colour_b, {128, 0, 128, 255}},
+                 {0, 128, 255, {147, 227, 187, 255}, {255, 0, 255, 255}}};
+    for (const Case& k : cases) {
+        SCOPED_TRACE("tilt " + std::to_string(k.tilt) + " floor alpha " + std::to_string(k.floor_alpha));
+        matchkit::Config config;
+        config.level = "probe";
+        // A white sprite on the lowest layer beyond the floor (which ends at
+        // x = 130) and one under it.
+        config.dir = write_probe("", k.tilt, ", under 150 40 0 0, under 120 40 0 0", k.floor_alpha, k.background_alpha);
+        testkit::write_file(probe_dir / "levels/t/mobj/under.mobj",
+                            "solid: 0\nlayer: 0\ntype: alpha\nanim: static\n6\n1 under.png\nchildren: 0\n");
+        ASSERT_TRUE(testkit::write_png((probe_dir / "levels/t/gfx/under.png").string(), 16, 16,
+                                       std::vector<uint8_t>(16 * 16 * 4, 255)));
+        start(config, 0);
+        ASSERT_EQ(global::level.free_lowest.size(), 2u);
+        aim_camera(140, 40);
+        const Frame f = draw(false);
+        f.save_png(testkit::output_path("floor_edge_" + std::to_string(k.tilt) + "_" + std::to_string(k.floor_alpha) +
+                                        "_" + std::to_string(k.background_alpha) + ".png"));
+        const CVector centre(140, 40);
+        const auto at = [&](float x, float y) {
+            const CVector p = world_to_screen(CVector(x, y), centre, 0);
+            return f.at(static_cast<int>(p.x), static_cast<int>(p.y));
+        };
+        const Pixel beyond = at(150, 40), under = at(120, 40), open = at(175, 60);
+        EXPECT_TRUE(testkit::near(beyond, 255, 255, 255, 4)) << testkit::to_string(beyond);
+        EXPECT_TRUE(testkit::near(under, k.floor.r, k.floor.g, k.floor.b, 6)) << testkit::to_string(under);
+        EXPECT_TRUE(testkit::near(open, k.background.r, k.background.g, k.background.b, 4)) << testkit::to_string(open);
         runner.reset();
     }
 }
