@@ -146,10 +146,11 @@ void clear_textures();
 
 // What a texture's pixels let the drawing routines leave out, recorded when
 // load_texture uploads them. The image is cut into shape_cells x shape_cells
-// cells, first row first; a cell is marked where a texel within one texel of
-// it (the reach of the linear filter, wrapping round the edges) can change
-// the picture: any alpha above 0 under the alpha blend, any component above 0
-// under the additive blend. Cells left unmarked draw nothing.
+// cells, first row first; a cell is marked where a texel within two texels
+// of it (more than the reach of the linear filter, wrapping round the edges)
+// can change the picture: any alpha above 0 under the alpha blend, any
+// component above 0 under the additive blend. Cells left unmarked draw
+// nothing, so quads may leave them out.
 inline constexpr int shape_cells = 16;
 struct texture_shape {
     bool opaque = false;  // every texel has alpha 255

@@ -23,10 +23,6 @@ namespace {
 // Shapes by OpenGL texture id.
 std::map<unsigned int, texture_shape> shapes;
 
-}  // namespace
-
-namespace {
-
 // The cells of one axis that a texel can show in: a pixel samples the two
 // texels round its coordinate, so a cell reaches a little over one texel
 // beyond its edges; two texels each way (wrapping, as the textures repeat)
