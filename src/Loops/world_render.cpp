@@ -250,7 +250,8 @@ plane_rect plane_in_view(int view) {
 // texel, leaves open: nothing drawn before the floor can be seen elsewhere.
 // Empty (x0 >= x1) when the floor covers all of it; unknown when it cannot
 // tell. Only tiles that are upright rectangles count, on a grid of whole
-// world units.
+// world units. Corners of turned tiles land a rounding error off the grid:
+// a thousandth of a unit (a hundredth of a pixel) counts as on it.
 plane_rect floor_gap(const plane_rect& area, const CLevel& level, int floor_tex, int floor_vertices) {
     plane_rect gap;
     if (!area.known || level.below_mesh == nullptr || floor_vertices <= 0) return gap;
@@ -266,17 +267,20 @@ plane_rect floor_gap(const plane_rect& area, const CLevel& level, int floor_tex,
         const float y0 = std::min({k[0].y, k[1].y, k[2].y, k[3].y}), y1 = std::max({k[0].y, k[1].y, k[2].y, k[3].y});
         if (x1 <= area.x0 || x0 >= area.x1 || y1 <= area.y0 || y0 >= area.y1) continue;
         // The corners in turn round the rectangle: each edge runs along one axis.
-        bool rectangle = x0 < x1 && y0 < y1;
+        constexpr float eps = 1e-3f;
+        const auto same = [](float a, float b) { return std::fabs(a - b) <= eps; };
+        bool rectangle = x0 + eps < x1 && y0 + eps < y1;
         for (int i = 0; i < 4 && rectangle; ++i) {
             const VertexGL& a = k[i];
             const VertexGL& b = k[(i + 1) % 4];
-            rectangle = (a.x == x0 || a.x == x1) && (a.y == y0 || a.y == y1) && ((a.x == b.x) != (a.y == b.y));
+            rectangle = (same(a.x, x0) || same(a.x, x1)) && (same(a.y, y0) || same(a.y, y1)) &&
+                        (same(a.x, b.x) != same(a.y, b.y));
         }
         if (!rectangle) continue;
-        const int i0 = std::max(0, static_cast<int>(std::ceil(x0 - gx)));
-        const int i1 = std::min(w, static_cast<int>(std::floor(x1 - gx)));
-        const int j0 = std::max(0, static_cast<int>(std::ceil(y0 - gy)));
-        const int j1 = std::min(h, static_cast<int>(std::floor(y1 - gy)));
+        const int i0 = std::max(0, static_cast<int>(std::ceil(x0 - eps - gx)));
+        const int i1 = std::min(w, static_cast<int>(std::floor(x1 + eps - gx)));
+        const int j0 = std::max(0, static_cast<int>(std::ceil(y0 - eps - gy)));
+        const int j1 = std::min(h, static_cast<int>(std::floor(y1 + eps - gy)));
         for (int j = j0; j < j1; ++j)
             std::fill(covered.begin() + j * w + i0, covered.begin() + j * w + std::max(i0, i1), 1);
     }
