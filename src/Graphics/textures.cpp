@@ -346,7 +346,9 @@ bool visible_runs(int tex, int blend, float s0, float s1, float t0, float t1, st
             u = end;
         }
     }
-    return marked < *columns * *rows;
+    if (marked < *columns * *rows) return true;
+    runs.clear();
+    return false;
 }
 
 void clear_textures() {

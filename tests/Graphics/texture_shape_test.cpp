@@ -179,6 +179,7 @@ TEST_F(DisplayTextureShape, RunsLeaveOutTheCellsThatShowNothing) {
     // The right half alone has nothing to leave out; a region off the grid,
     // another blend and an unknown texture are drawn whole.
     EXPECT_FALSE(CDisplay::visible_runs(tex, ALPHA, 0.5f, 1, 0, 1, runs, &columns, &rows));
+    EXPECT_TRUE(runs.empty());
     EXPECT_TRUE(CDisplay::visible_runs(tex, ALPHA, 0, 0.5f, 0.25f, 0.5f, runs, &columns, &rows));
     EXPECT_EQ(columns, 8);
     EXPECT_EQ(rows, 4);
@@ -194,6 +195,11 @@ TEST_F(DisplayTextureShape, RunsLeaveOutTheCellsThatShowNothing) {
 // blend function set by hand.
 TEST_F(DisplayTextureShape, ImagesDrawnByCellsLookAsDrawnWhole) {
     const int tex = ring("ring");
+    // A faint image too small to be cut: drawn once, as it was.
+    Image faint_img(8, 8);
+    for (int y = 0; y < 8; ++y)
+        for (int x = 0; x < 8; ++x) faint_img.set(x, y, 250, 240, 30, 90);
+    const int faint = load("faint", faint_img);
     const std::vector<std::pair<float, float>> at = {{90.3f, 80.6f}, {250.0f, 150.0f}, {330.5f, 220.2f}};
     for (const int blend : {ALPHA, ADD}) {
         SCOPED_TRACE(blend);
@@ -211,6 +217,8 @@ TEST_F(DisplayTextureShape, ImagesDrawnByCellsLookAsDrawnWhole) {
                     CDisplay::draw_tex(at[i].first, at[i].second, size, size * 0.8f, col, tex, whole ? 7 : blend, turn);
                     set();
                     CDisplay::draw_pixels(at[i].second, at[i].first, size, size, col, tex, whole ? 7 : blend, 0);
+                    set();
+                    CDisplay::draw_tex(at[i].first + 30, at[i].second - 40, 60, 60, col, faint, whole ? 7 : blend, 0);
                 }
             };
         };
