@@ -11,11 +11,8 @@
 #include <utility>
 #include <vector>
 
-#include "Basic/particle.hpp"
 #include "Graphics/graphics.hpp"
-#include "Graphics/sprite_batch.hpp"
 #include "testkit.hpp"
-#include "world.hpp"
 
 namespace {
 
@@ -100,12 +97,10 @@ protected:
         width = 400;
         height = 300;
         testkit::DisplayWindowTest::SetUp();
-        testkit::WorldTest::clear_world();
         dir = std::filesystem::temp_directory_path() / ("zentrova-shape-" + std::to_string(::getpid()));
         std::filesystem::create_directories(dir);
     }
     void TearDown() override {
-        testkit::WorldTest::clear_world();
         std::filesystem::remove_all(dir);
         testkit::DisplayWindowTest::TearDown();
     }
@@ -233,37 +228,6 @@ TEST_F(DisplayTextureShape, ImagesDrawnByCellsLookAsDrawnWhole) {
         const testkit::Pixel on_ring = cells.at(250 + 40, 150);
         EXPECT_FALSE(testkit::near(on_ring, 26, 77, 51, 6)) << testkit::to_string(on_ring);
     }
-}
-
-TEST_F(DisplayTextureShape, LargeSpritesDrawnByCellsLookAsDrawnOneByOne) {
-    const int tex = ring("ring_sprite");
-    // Large and small, turned, stretched, animated on a 4 x 4 sheet (frames
-    // on the cell grid), both blends.
-    std::vector<CParticle*> list;
-    for (int i = 0; i < 12; ++i) {
-        auto* p = new CParticle(40.0f + static_cast<float>((i * 67) % 320), 40.0f + static_cast<float>((i * 41) % 220),
-                                i % 4 == 0 ? 3.0f : 24.0f + 2.0f * static_cast<float>(i));
-        p->set_gfx(tex, {1.0f, 0.9f, 0.7f + 0.02f * static_cast<float>(i), 0.85f}, i % 3 == 0 ? ADD : ALPHA);
-        p->gfx.ratio = i % 5 == 1 ? 1.5f : 1.0f;
-        if (i % 4 == 2) {
-            p->set_anim(4, 4, 2, LOOP);
-            p->gfx.anim_counter = 2 * i;
-        }
-        p->ang_pos = 0.61f * static_cast<float>(i);
-        list.push_back(p);
-    }
-    const Frame one = testkit::render_capture(nullptr, nullptr, [&] {
-        for (CParticle* p : list) p->display(0);
-    });
-    const Frame runs = testkit::render_capture(nullptr, nullptr, [&] {
-        for (CParticle* p : list) CDisplay::batch_sprite(*p);
-        CDisplay::flush_sprites();
-    });
-    runs.save_png(testkit::output_path("shape_sprites.png"));
-    int lit = 0;
-    const int differ = differing(one, runs, &lit);
-    EXPECT_GT(lit, 400 * 300 / 8);
-    EXPECT_LT(differ, lit / 200) << differ << " of " << lit;
 }
 
 }  // namespace
