@@ -23,18 +23,17 @@ namespace {
 // Shapes by OpenGL texture id.
 std::map<unsigned int, texture_shape> shapes;
 
-// The cells of one axis that a texel can show in: a pixel samples the two
-// texels round its coordinate, so a cell reaches a little over one texel
-// beyond its edges; two texels each way (wrapping, as the textures repeat)
-// cover that for any cell width.
-std::vector<std::vector<int>> reach_of_texels(int size) {
-    std::vector<std::vector<int>> reach(static_cast<size_t>(size));
+// The cells of one axis that each texel can show in, as bit masks: a pixel
+// samples the two texels round its coordinate, so a cell reaches a little
+// over one texel beyond its edges; two texels each way (wrapping, as the
+// textures repeat) cover that for any cell width.
+static_assert(shape_cells <= 32, "a row of cells must fit a mask");
+std::vector<uint32_t> reach_of_texels(int size) {
+    std::vector<uint32_t> reach(static_cast<size_t>(size), 0);
     for (int t = 0; t < size; ++t)
         for (int d = -2; d <= 2; ++d) {
             const int k = ((t + d) % size + size) % size;
-            const int cell = static_cast<int>(static_cast<long long>(k) * shape_cells / size);
-            std::vector<int>& r = reach[static_cast<size_t>(t)];
-            if (std::find(r.begin(), r.end(), cell) == r.end()) r.push_back(cell);
+            reach[static_cast<size_t>(t)] |= 1u << static_cast<int>(static_cast<long long>(k) * shape_cells / size);
         }
     return reach;
 }
@@ -45,24 +44,34 @@ texture_shape measure_shape(const unsigned char* pixels, int width, int height) 
     texture_shape out;
     if (!pixels || width <= 0 || height <= 0) return out;
     constexpr int n = shape_cells;
-    out.opaque = true;
-    for (size_t i = 3; i < static_cast<size_t>(width) * height * 4; i += 4)
-        if (pixels[i] != 255) out.opaque = false;
     // Images smaller than the grid keep every cell.
-    out.alpha_cells.assign(n * n, width < n || height < n);
-    out.add_cells.assign(n * n, width < n || height < n);
-    if (width < n || height < n) return out;
-    const auto columns = reach_of_texels(width), rows = reach_of_texels(height);
-    for (int y = 0; y < height; ++y)
-        for (int x = 0; x < width; ++x) {
-            const unsigned char* p = pixels + (static_cast<size_t>(y) * width + x) * 4;
-            const bool shows = p[3] != 0;
-            if (!shows && p[0] == 0 && p[1] == 0 && p[2] == 0) continue;
-            for (int cy : rows[static_cast<size_t>(y)])
-                for (int cx : columns[static_cast<size_t>(x)]) {
-                    out.add_cells[static_cast<size_t>(cy * n + cx)] = true;
-                    if (shows) out.alpha_cells[static_cast<size_t>(cy * n + cx)] = true;
-                }
+    const bool small = width < n || height < n;
+    out.alpha_cells.assign(n * n, small);
+    out.add_cells.assign(n * n, small);
+    out.opaque = true;
+    const std::vector<uint32_t> columns = reach_of_texels(width), rows = reach_of_texels(height);
+    uint32_t shows_in[n] = {}, adds_in[n] = {};
+    for (int y = 0; y < height; ++y) {
+        const unsigned char* p = pixels + static_cast<size_t>(y) * width * 4;
+        uint32_t shows = 0, adds = 0;
+        for (int x = 0; x < width; ++x, p += 4) {
+            if (p[3] != 255) out.opaque = false;
+            if (p[3] != 0)
+                shows |= columns[static_cast<size_t>(x)];
+            else if ((p[0] | p[1] | p[2]) != 0)
+                adds |= columns[static_cast<size_t>(x)];
+        }
+        for (int cy = 0; cy < n; ++cy)
+            if ((rows[static_cast<size_t>(y)] >> cy) & 1u) {
+                shows_in[cy] |= shows;
+                adds_in[cy] |= shows | adds;
+            }
+    }
+    if (small) return out;
+    for (int cy = 0; cy < n; ++cy)
+        for (int cx = 0; cx < n; ++cx) {
+            out.alpha_cells[static_cast<size_t>(cy * n + cx)] = ((shows_in[cy] >> cx) & 1u) != 0;
+            out.add_cells[static_cast<size_t>(cy * n + cx)] = ((adds_in[cy] >> cx) & 1u) != 0;
         }
     return out;
 }
