@@ -207,6 +207,33 @@ TEST_F(ShippedLevels, SpawnPointsForEveryPlayerClearOfTheSolids) {
     }
 }
 
+// Nothing of the top tile layer (walls, and the roofs, pipes and catwalks
+// that hang over the floor) covers a spawn point: a ship starting there
+// would be hidden from its own player.
+TEST_F(ShippedLevels, NoSpawnPointUnderTheTopLayer) {
+    for (const std::string& name : shipped_levels()) {
+        SCOPED_TRACE(name);
+        load(name);
+        const CLevel& lv = global::level;
+        ASSERT_NE(lv.above_mesh, nullptr);
+        for (const CVector& s : lv.spawn)
+            for (size_t i = 0; i < lv.walls.size(); ++i) {
+                const VertexGL* q = lv.above_mesh + 4 * i;
+                int sign = 0;
+                bool inside = true;
+                for (int k = 0; k < 4 && inside; ++k) {
+                    const VertexGL &a = q[k], &b = q[(k + 1) % 4];
+                    const float c = (b.x - a.x) * (s.y - a.y) - (b.y - a.y) * (s.x - a.x);
+                    const int sk = c > 0 ? 1 : -1;
+                    inside = sign == 0 || sk == sign;
+                    sign = sk;
+                }
+                EXPECT_FALSE(inside) << "spawn point (" << s.x << ", " << s.y << ") under the tile at ("
+                                     << (q[0].x + q[2].x) / 2 << ", " << (q[0].y + q[2].y) / 2 << ")";
+            }
+    }
+}
+
 // Orders 0..k, then 100 for the last, so bots go round; each waypoint sees
 // the next one (the last sees the first) with room for a ship to pass.
 TEST_F(ShippedLevels, WaypointsFormAPatrolLoop) {

@@ -964,13 +964,24 @@ ImagePtr cryo_aurora() {
         for (int k = 0; k < 3; ++k) {
             const float centre = -0.3f + 0.35f * k + 0.18f * std::sin(u * (2.5f + k) + k * 1.3f) + 0.1f * (fbm(u * 2 + k * 7, 0.5f, 901 + k, 3) - 0.5f);
             const float d = v - centre;
-            const float curtain = std::exp(-d * d / 0.008f) + (d > 0 ? 0.8f * std::exp(-d * 4.5f) : 0.0f);
+            // The glow under each curtain rises smoothly out of it: the sprite
+            // is seen magnified many times, so any step in it shows as a
+            // staircase of texels.
+            const float curtain = std::exp(-d * d / 0.008f) + 0.8f * std::exp(-std::max(d, 0.0f) * 4.5f) * smoothstep(-0.06f, 0.06f, d);
             const float rays = 0.35f + 0.65f * noise(u * 60 + k * 13, 0.3f, 905 + k);
             const RGBA col = k == 1 ? hex(0x60ffb0) : (k == 0 ? hex(0x40e0d0) : hex(0x9a70ff));
             c = mix(c, col, clamp01(curtain * rays * 0.6f));
         }
-        const float sx = (u + 1) * 320, sy = (v + 1) * 160;
-        if (hash01(static_cast<uint32_t>(sx), static_cast<uint32_t>(sy), 907) > 0.995f) c = mix(c, {1, 1, 1, 1}, 0.8f);
+        // Stars: one soft dot at a random place in some of the 16 x 16 texel
+        // cells, round however far the sprite is magnified.
+        const float px = (u + 1) * 512, py = (v + 1) * 256;
+        const auto cx = static_cast<uint32_t>(px / 16), cy = static_cast<uint32_t>(py / 16);
+        if (hash01(cx, cy, 907) > 0.9f) {
+            const float sx = (cx + 0.2f + 0.6f * hash01(cx, cy, 908)) * 16, sy = (cy + 0.2f + 0.6f * hash01(cx, cy, 909)) * 16;
+            const float r2 = (px - sx) * (px - sx) + (py - sy) * (py - sy);
+            const float size = 1.0f + 1.2f * hash01(cx, cy, 910);
+            c = mix(c, {1, 1, 1, 1}, 0.85f * std::exp(-r2 / (size * size)));
+        }
         return with_alpha(c, smoothstep(1.0f, 0.85f, std::max(std::fabs(u), std::fabs(v))));
     });
 }

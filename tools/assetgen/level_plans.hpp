@@ -95,9 +95,9 @@ inline const std::vector<LevelPlan>& level_plans() {
          },
          {
              {PLAN_SPAWN, 20.0f, 35.0f, 315.0f},
-             {PLAN_SPAWN, 220.0f, 35.0f, 45.0f},
+             {PLAN_SPAWN, 220.0f, 48.0f, 45.0f},
              {PLAN_SPAWN, 220.0f, 145.0f, 135.0f},
-             {PLAN_SPAWN, 20.0f, 145.0f, 225.0f},
+             {PLAN_SPAWN, 20.0f, 130.0f, 225.0f},
              {PLAN_SPAWN, 55.0f, 18.0f, 270.0f},
              {PLAN_SPAWN, 185.0f, 18.0f, 90.0f},
              {PLAN_SPAWN, 185.0f, 162.0f, 90.0f},

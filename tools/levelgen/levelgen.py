@@ -248,6 +248,9 @@ def check(level, upper_players):
         t = ray_hit(level, x, y, math.cos(a), math.sin(a))
         if t is None or t < 25:
             problems.append("spawn (%s, %s) faces a wall %.1f ahead" % (x, y, t or 0))
+        # A ship spawning under a roof would be hidden from its own player.
+        if any(kind == OVERHANG and inside(pts, x, y) for kind, pts in level.shapes):
+            problems.append("spawn (%s, %s) lies under an overhang" % (x, y))
     for i, a in enumerate(level.spawn):
         for b in level.spawn[i + 1:]:
             if math.hypot(a[0] - b[0], a[1] - b[1]) < 10:
@@ -525,7 +528,7 @@ def crucible():
     lv.line([("furnace_glow", x, y, 2, 0) for x, y in ((70, 50), (170, 50), (70, 130), (170, 130))])
     lv.line([("embers", 120, 90, 3, 0)])
 
-    lv.spawn = [(20, 35, 315), (220, 35, 45), (220, 145, 135), (20, 145, 225),
+    lv.spawn = [(20, 35, 315), (220, 48, 45), (220, 145, 135), (20, 130, 225),
                 (55, 18, 270), (185, 18, 90), (185, 162, 90), (55, 162, 270),
                 (120, 62, 0), (120, 118, 180), (40, 115, 225), (205, 90, 90)]
     lv.waypoints = [(40, 18, 0), (120, 18, 1), (200, 18, 2), (200, 90, 3), (200, 162, 4), (120, 162, 5),
