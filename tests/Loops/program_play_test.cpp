@@ -448,7 +448,6 @@ TEST_F(DisplayProgramPlay, SplitScreenPlayersFlyFireDieAndRespawnWithOtherWeapon
             }
         }
     };
-    fire("split_3_life1", {true, true});
 
     // Turning on the spot, each way and back: player 1 first to the left,
     // player 2 first to the right.
@@ -480,6 +479,10 @@ TEST_F(DisplayProgramPlay, SplitScreenPlayersFlyFireDieAndRespawnWithOtherWeapon
     game.key_up("Up w");
     game.save_shot(shot_path("split_4_fly"));
     for (int v = 0; v < 2; ++v) EXPECT_GT(fastest[v], speed_bar(slow, v, true) + 0.15) << "view " << v;
+    // Firing comes after the flight checks: spawn points are drawn at random,
+    // and one player's shots may destroy the other.
+    game.key_down("Down s");
+    fire("split_3_life1", {true, true});
 
     // The scoreboard of the two players while its key is held.
     game.key_down("Tab");
