@@ -27,6 +27,7 @@ protected:
         slot().active = true;
     }
     void TearDown() override {
+        EXPECT_EQ(rewind_depth(), 0) << "a rewind was left open";
         slot() = CPlayerWrap();
         global::level.time_seconds = 0;
         global::level.time_ticks = 0;
@@ -77,6 +78,10 @@ TEST_F(History, ReverseDropsOneEntryLessThanItsAgeAndKeepsTheOldest) {
         p->pos = CVector(77.0f, 5.0f);
         p->vel = CVector(3.0f, 0.0f);
         EXPECT_EQ(slot().server_reverse(c.time), c.result);
+        // A rewind that was entered is left again: the count is process-wide.
+        EXPECT_EQ(rewind_depth(), c.result);
+        if (c.result == 1) slot().server_advance(0);
+        EXPECT_EQ(rewind_depth(), 0);
         EXPECT_EQ(slot().past_positions.size(), c.left);
         EXPECT_FLOAT_EQ(p->pos.x, c.x);
         if (c.x != 77.0f) {

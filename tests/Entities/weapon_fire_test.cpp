@@ -168,7 +168,7 @@ TEST_F(Firing, SecondariesSpendAmmunitionAndClickWhenEmpty) {
     EXPECT_EQ(projectiles(global::ROCKET).size(), 3u);
 }
 
-TEST_F(Firing, TheAcidShotgunKicksBackAndTheOtherWeaponsDoNot) {
+TEST_F(Firing, TheAcidShotgunAndTheBoltDriverKickBackAndTheOtherWeaponsDoNot) {
     CPlayer* p = ship(0, 0, 0);
     arm_secondary(p, global::SHOTGUN, 3);
     trigger(p, false, true);
@@ -176,13 +176,45 @@ TEST_F(Firing, TheAcidShotgunKicksBackAndTheOtherWeaponsDoNot) {
     EXPECT_NEAR(p->vel.y, -30.0f / 80.0f, 1e-6f);
     EXPECT_EQ(projectiles(global::GOO).size(), 5u);
 
-    CPlayer* q = ship(1, 50, 0, 1.57075f);
-    arm_primary(q, global::CHARGER);
-    global::local_players[0] = q;
-    for (int i = 0; i < 20; ++i) trigger(q, true, false);
-    const CVector v = q->vel;
-    trigger(q, false, false);  // discharges: no kick
-    EXPECT_TRUE(q->vel == v);
+
+    // The Bolt driver kicks back by 20; every other weapon fires without
+    // moving the ship: projectiles, rays and the converger's full charge
+    // going off on the trigger.
+    struct Other {
+        bool primary;
+        int type;
+        int held;    // steps the trigger is held until the shot
+        float kick;  // backwards impulse
+    };
+    const Other others[] = {
+        {true, global::MACHINEGUN, 1, 0},  {true, global::BLASTER, 1, 0},    {true, global::LASERS, 1, 0},
+        {true, global::CHARGER, 100, 0},   {false, global::LAUNCHER, 1, 0},  {false, global::RAILGUN, 1, 20},
+        {false, global::MINES, 1, 0},      {false, global::REBOUNDER, 1, 0}, {false, global::SLING, 1, 0},
+    };
+    for (const Other& o : others) {
+        SCOPED_TRACE((o.primary ? "primary " : "secondary ") + std::to_string(o.type));
+        clear_world();
+        clear_slots();
+        const float h = 1.57075f;
+        CPlayer* q = ship(1, 50, 0, h);
+        global::local_players[0] = q;
+        q->vel = CVector(0.25f, -0.5f);
+        CWeapon& w = o.primary ? arm_primary(q, o.type) : arm_secondary(q, o.type, 3);
+        int shots = 0;
+        for (int i = 0; i < o.held; ++i) {
+            q->attacking_primary = o.primary;
+            q->attack(o.primary ? 0 : 1);
+            // A shot sets the countdown; the converger's goes off at full charge.
+            if (w.counter == w.firerate && (o.type != global::CHARGER || !o.primary || w.overheat >= 1000)) ++shots;
+            q->primary.update_weapon(q);
+            q->secondary.update_weapon(q);
+            sweep_effects();
+        }
+        EXPECT_EQ(shots, 1);
+        const CVector expect = CVector(0.25f, -0.5f) + CVector(0, -o.kick).rotate(h) / 80.0f;
+        EXPECT_NEAR(q->vel.x, expect.x, 1e-6f);
+        EXPECT_NEAR(q->vel.y, expect.y, 1e-6f);
+    }
 }
 
 TEST_F(Firing, MuzzleConesFollowAShot) {

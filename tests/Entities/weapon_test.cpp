@@ -1,6 +1,9 @@
 // Weapon records, their assignment and the ten templates.
 #include <gtest/gtest.h>
 
+#include <cstring>
+#include <iterator>
+#include <new>
 #include <string>
 
 #include "Entities/weapon.hpp"
@@ -12,17 +15,29 @@ namespace {
 // manager for a source during static construction.
 CWeapon early_weapon;
 
-TEST(Weapon, BuiltBeforeMainIsEmptyAndUsable) {
-    EXPECT_EQ(early_weapon.ammo, 0);
-    EXPECT_EQ(early_weapon.max_ammo, 0);
-    EXPECT_EQ(early_weapon.overheat, 0);
-    EXPECT_EQ(early_weapon.bullet_speed, 0.0f);
-    EXPECT_FALSE(early_weapon.primary);
-    EXPECT_TRUE(early_weapon.name.empty());
+TEST(Weapon, BuiltBeforeMainIsUsable) {
     early_weapon.sound_src.set_sample("noammo");
     EXPECT_EQ(early_weapon.sound_src.sample(), "noammo");
     early_weapon.sound_src.start();  // no such sample loaded: silently nothing
     EXPECT_FALSE(early_weapon.sound_src.is_playing());
+}
+
+// An empty weapon is empty whatever the memory under it held before.
+TEST(Weapon, AnEmptyWeaponHasEveryFieldZeroOverDirtyMemory) {
+    alignas(CWeapon) unsigned char store[sizeof(CWeapon)];
+    std::memset(store, 0xA5, sizeof store);
+    CWeapon* w = new (store) CWeapon();
+    EXPECT_FALSE(w->primary);
+    EXPECT_FALSE(w->reloading);
+    const int fields[] = {w->ammo,        w->overheat,     w->reload_rate, w->reload_progress,
+                          w->max_ammo,    w->firerate,     w->muzzle_random, w->bullet_type,
+                          w->weapon_type, w->damage,       w->counter,     w->bullet_tex};
+    for (std::size_t i = 0; i < std::size(fields); ++i) EXPECT_EQ(fields[i], 0) << "field " << i;
+    EXPECT_EQ(w->bullet_speed, 0.0f);
+    EXPECT_EQ(w->distribution, 0.0f);
+    EXPECT_TRUE(w->name.empty());
+    EXPECT_TRUE(w->fire_sound.empty() && w->hit_sound.empty() && w->reload_sound.empty() && w->last_sound.empty());
+    w->~CWeapon();
 }
 
 TEST(Weapon, TableConstructorFillsAmmunitionByClass) {

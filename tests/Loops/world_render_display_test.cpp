@@ -155,17 +155,27 @@ TEST_F(DisplayWorld, FloorIsDrawnInWhiteFromTheAtlasOfTheDetailSetting) {
         int detail;
         Pixel expect;      // the colour most floor pixels have
         int min_share;     // percent of the sampled pixels at least
-    } cases[] = {{0, colour_b, 99}, {1, colour_a, 15}};
+        float camera_x;    // 100: the right fifth of the view lies past the floor's edge
+        int background_alpha;
+    } cases[] = {{0, colour_b, 99, 50, 255}, {1, colour_a, 15, 50, 255}, {1, colour_a, 15, 100, 200},
+                 {0, colour_b, 99, 100, 200}};
     for (const Case& c : cases) {
-        SCOPED_TRACE("detail " + std::to_string(c.detail));
+        const std::string name = "detail" + std::to_string(c.detail) + (c.camera_x > 50 ? "_edge" : "");
+        SCOPED_TRACE(name);
         matchkit::Config config;
         config.level = "probe";
-        config.dir = write_probe();
+        config.dir = write_probe("", 0, "", 255, c.background_alpha);
         config.ships = 1;
         start(config, c.detail);
-        aim_camera(50, 40);
+        aim_camera(c.camera_x, 40);
         const Frame f = draw(false);
-        f.save_png(testkit::output_path("world_floor_detail" + std::to_string(c.detail) + ".png"));
+        f.save_png(testkit::output_path("world_floor_" + name + ".png"));
+        if (c.camera_x > 50) {
+            // Past the edge the translucent background is drawn (in its own
+            // colour) before the floor, which stays white-lit all the same.
+            const Pixel past = f.at(780, 300);
+            EXPECT_TRUE(past.r > 150 && past.g < 40 && past.b > 150) << testkit::to_string(past);
+        }
         // The background colour (magenta) must not tint the floor.
         const int share = count_near(f, 400, 300, 400, 300, c.expect, 12) * 100 / (400 * 300);
         EXPECT_GE(share, c.min_share) << "centre " << testkit::to_string(f.at(400, 300));

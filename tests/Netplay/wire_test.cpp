@@ -418,8 +418,9 @@ TEST(WireFormat, RandomAndMangledPacketsNeverCrashTheDecoder) {
                 p[static_cast<std::size_t>(std::rand()) % p.size()] = static_cast<uint8_t>(std::rand());
             p.resize(static_cast<std::size_t>(std::rand()) % (p.size() + 1));
         }
-        // An exact-size heap copy, so a read past the end is caught.
-        std::unique_ptr<uint8_t[]> exact(new uint8_t[p.size() + 1]);
+        // An exact-size heap copy, so a read past the end is caught (an
+        // empty packet is an allocation of no bytes: any read is caught).
+        std::unique_ptr<uint8_t[]> exact(new uint8_t[p.size()]);
         std::copy(p.begin(), p.end(), exact.get());
         for (bool from_host : {false, true}) {
             CNetMessage m;
