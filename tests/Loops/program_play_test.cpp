@@ -184,6 +184,35 @@ bool scoreboard(const driver::Shot& s, int n) {
     return panel_blue(s, 312 + 250, y + 6, 140, 22);
 }
 
+// Pixels of a rectangle (x, y its bottom-left corner) that `match`.
+template <typename Match>
+int count_in(const driver::Shot& s, int x, int y, int w, int h, Match match) {
+    int n = 0;
+    for (int yy = y; yy < y + h; ++yy)
+        for (int xx = x; xx < x + w; ++xx) n += match(s.at(xx, yy)) ? 1 : 0;
+    return n;
+}
+// The chosen cyan of the interface, and the grey-green of its plain text.
+bool cyan_px(const unsigned char* p) { return p[0] < 60 && p[1] > 200 && p[2] > 190; }
+bool text_px(const unsigned char* p) { return p[0] >= 110 && p[0] <= 160 && p[1] > 170 && p[2] > 150; }
+
+// Marks of the windows the title opens, in a 1024 x 768 window: the orange
+// bars of the ship's figures; the player name in its field; the chosen tab
+// "Controls" in cyan; the red first half of the join window's title. The
+// title shows the cyan first half of its word (where the ship selection's
+// title is cyan too).
+bool ship_bars(const driver::Shot& s) {
+    const auto orange = [](const unsigned char* p) { return p[0] > 200 && p[1] > 90 && p[1] < 190 && p[2] < 90; };
+    return count_in(s, 760, 258, 170, 10, orange) > 170 * 10 / 2;
+}
+bool name_field(const driver::Shot& s) { return count_in(s, 420, 280, 130, 37, text_px) > 400; }
+bool controls_tab(const driver::Shot& s) { return count_in(s, 712, 289, 146, 38, cyan_px) > 400; }
+bool join_title(const driver::Shot& s) {
+    const auto red = [](const unsigned char* p) { return p[0] > 180 && p[1] < 100 && p[2] < 100; };
+    return count_in(s, 765, 595, 93, 47, red) > 300;
+}
+bool title_logo(const driver::Shot& s) { return count_in(s, 782, 599, 88, 40, cyan_px) > 400 && !ship_bars(s); }
+
 // Polls the screen until `ready` holds; false after `seconds`.
 template <typename Ready>
 bool wait_for(driver::Program& game, double seconds, Ready ready) {
@@ -336,21 +365,25 @@ TEST_F(DisplayProgramPlay, TitleMenusMatchAgainstBotsAndBackThenQuit) {
     game.save_shot(shot_path("2_title"));
     const double title_mb = game.resident_mb();
 
-    const auto visit = [&](Spot open, const char* name, auto leave) {
+    // Each window shows what marks it, and leaving it brings the title back.
+    ASSERT_TRUE(title_logo(game.shot()));
+    const auto visit = [&](Spot open, const char* name, auto shows, auto leave) {
+        ASSERT_FALSE(shows(game.shot())) << name;
         game.click(open.x, open.y);
-        driver::pause(0.8);
+        EXPECT_TRUE(wait_for(game, 10.0, shows)) << name;
         game.save_shot(shot_path(name));
         leave();
-        driver::pause(0.5);
+        EXPECT_TRUE(wait_for(game, 10.0, title_logo)) << "after " << name;
     };
-    visit(main_menu_item(2), "3_ship_selection", [&] { game.click(ship_done.x, ship_done.y); });
-    visit(main_menu_item(3), "4_options", [&] {
+    visit(main_menu_item(2), "3_ship_selection", ship_bars, [&] { game.click(ship_done.x, ship_done.y); });
+    visit(main_menu_item(3), "4_options", name_field, [&] {
+        ASSERT_FALSE(controls_tab(game.shot()));
         game.click(options_controls_tab.x, options_controls_tab.y);
-        driver::pause(0.8);
+        EXPECT_TRUE(wait_for(game, 10.0, controls_tab));
         game.save_shot(shot_path("5_controls"));
         game.click(controls_cancel.x, controls_cancel.y);
     });
-    visit(main_menu_item(1), "6_join", [&] { game.click(join_back.x, join_back.y); });
+    visit(main_menu_item(1), "6_join", join_title, [&] { game.click(join_back.x, join_back.y); });
 
     // New game: fourteen bots and split screen make sixteen ships.
     game.click(main_menu_item(0).x, main_menu_item(0).y);
