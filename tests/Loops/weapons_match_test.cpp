@@ -7,6 +7,7 @@
 
 #include "Entities/bullet.hpp"
 #include "Entities/player.hpp"
+#include "Netplay/netplay.hpp"
 #include "global.hpp"
 #include "match_runner.hpp"
 
@@ -109,17 +110,33 @@ TEST(WeaponsInAMatch, RewindsAreCountedUntilTheOutermostEnds) {
     ASSERT_TRUE(c.start());
     CPlayerWrap& a = global::players[0];
     CPlayerWrap& b = global::players[1];
+    // The network marked up on the host, with no connection: a sent input
+    // goes nowhere but is recorded in the ship's input history.
+    struct NetworkMarkedUp {
+        NetworkMarkedUp() { CNetplay::net_up = true; }
+        ~NetworkMarkedUp() { CNetplay::net_up = false; }
+    } marked_up;
+    ASSERT_TRUE(CNetplay::is_server());
+    ASSERT_TRUE(c.target->past_states.empty());
     EXPECT_EQ(rewind_depth(), 0);
     a.at_past(5, [&] {
         EXPECT_EQ(rewind_depth(), 1);
         b.at_past(3, [&] {
             EXPECT_EQ(rewind_depth(), 2);
-            // A hit while rewound: its sends wait for the present.
-            c.target->damage(1, global::HITSCAN, global::RAILGUN, c.shooter);
+            // A pushing hit while rewound: its sends wait for the present.
+            c.target->damage(25, global::HITSCAN, global::RAILGUN, c.shooter);
+            EXPECT_TRUE(c.target->past_states.empty());
         });
         EXPECT_EQ(rewind_depth(), 1);
+        EXPECT_TRUE(c.target->past_states.empty());
     });
     EXPECT_EQ(rewind_depth(), 0);
+    ASSERT_EQ(c.target->past_states.size(), 1u);
+    EXPECT_EQ(c.target->past_states.front()->seconds, global::level.time_seconds);
+    EXPECT_EQ(c.target->past_states.front()->ticks, global::level.time_ticks);
+    // Not rewound, the same hit sends at once.
+    c.target->damage(25, global::HITSCAN, global::RAILGUN, c.shooter);
+    EXPECT_EQ(c.target->past_states.size(), 2u);
     // Calls that rewind nothing leave the count alone.
     EXPECT_EQ(a.server_reverse(-1), 0);
     a.server_advance(-1);

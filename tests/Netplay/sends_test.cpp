@@ -1,16 +1,17 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <memory>
+#include <vector>
 
 #include "Entities/level.hpp"
+#include "Netplay/net_internal.hpp"
 #include "host_fixture.hpp"
 
 namespace {
 
 using namespace nettest;
 using namespace CNetplay;
-
-using Senders = HostTest;
 
 // A hosted match with one client in slot 1, its welcome received.
 class NetSendsToClient : public HostTest {
@@ -34,6 +35,16 @@ protected:
         return all.empty() ? CNetMessage{} : all.back();
     }
     CPlayer* host_ship() { return global::local_players[0]; }
+    // Sends a marker and waits for it: the types of what the client
+    // received from index `from` on, before the marker.
+    std::vector<int> types_until_marker(std::size_t from) {
+        const std::size_t markers = client_->of(NET_CLOCK_OUT_OF_SYNC).size();
+        serverSend(1, NET_CLOCK_OUT_OF_SYNC);
+        EXPECT_TRUE(client_->wait([&] { return client_->of(NET_CLOCK_OUT_OF_SYNC).size() > markers; }));
+        std::vector<int> types;
+        for (std::size_t i = from; i + 1 < client_->got.size(); ++i) types.push_back(client_->got[i][0]);
+        return types;
+    }
 
     int port_ = 0;
     std::unique_ptr<RawClient> client_;
@@ -242,23 +253,165 @@ TEST_F(NetSendsToClient, HostMessagesGoWhereTheyBelong) {
     EXPECT_FLOAT_EQ(spawn.act.pos.y, 8.0f);
 }
 
-// With the network down every sender does nothing.
-TEST_F(Senders, NothingIsSentOrRecordedWithTheNetworkDown) {
-    global::players[0].player = global::local_players[0];
-    global::players[0].active = true;
-    global::players[0].last_input = 33;
+// A hit on the host tells the clients: the frag line and the personal
+// messages of a kill, the pushed ship's controls after a rocket, a mine or
+// a pushing ray, and the hit ship's state; a marker sent afterwards arrives
+// after all of them.
+TEST_F(NetSendsToClient, HitsOnTheHostSendTheFragLineMessagesControlsAndState) {
+    struct Hit {
+        const char* what;
+        int victim, attacker;  // slots: 0 the host's ship "Host", 1 the client's "Player"
+        int amount, bullet;
+        std::vector<int> sent;  // types the client receives, in order
+        const char* line;       // the frag line, or ""
+        const char* personal;   // the client's own message, or ""
+    };
+    const Hit hits[] = {
+        {"machinegun", 1, 0, 6, global::HITSCAN, {NET_SYNC}, "", ""},
+        {"pushing ray", 1, 0, 25, global::HITSCAN, {NET_INPUT, NET_SYNC}, "", ""},
+        {"rocket", 1, 0, 30, global::ROCKET, {NET_INPUT, NET_SYNC}, "", ""},
+        {"mine", 0, 1, 30, global::MINE, {NET_INPUT, NET_SYNC}, "", ""},
+        {"plasma", 1, 0, 30, global::PLASMA, {NET_SYNC}, "", ""},
+        {"client fragged", 1, 0, 500, global::PLASMA, {NET_CHAT, NET_PERSONAL_MSG, NET_SYNC},
+         "#(100,255,100)Host #(255,255,255)fragged Player", "You've been fragged by Host!"},
+        {"host fragged", 0, 1, 500, global::ROCKET, {NET_CHAT, NET_PERSONAL_MSG, NET_INPUT, NET_SYNC},
+         "#(100,255,100)Player #(255,255,255)fragged Host", "You fragged Host!"},
+        // Both personal sends of a suicide name the victim's slot.
+        {"client's suicide", 1, 1, 500, global::GOO, {NET_CHAT, NET_PERSONAL_MSG, NET_PERSONAL_MSG, NET_SYNC},
+         "#(255,100,100)Player #(255,255,255)fragged himself!", "#(255,050,050)You fragged yourself!"},
+    };
+    for (const Hit& h : hits) {
+        SCOPED_TRACE(h.what);
+        CPlayer* victim = nullptr;
+        {
+            guard g(net_lock);
+            for (int s : {0, 1}) {
+                CPlayer* p = global::players[s].player;
+                p->destroyed = p->waiting_for_spawn = false;
+                p->health = 100;
+                p->score = 0;
+            }
+            victim = global::players[h.victim].player;
+            victim->pos = CVector(3, 4);
+        }
+        const std::size_t from = client_->got.size();
+        {
+            guard g(net_lock);
+            victim->damage(h.amount, h.bullet, 0, global::players[h.attacker].player);
+        }
+        const std::vector<int> types = types_until_marker(from);
+        ASSERT_EQ(types, h.sent);
+
+        const bool lethal = h.amount >= 100;
+        const CNetMessage state = client_->of(NET_SYNC).back();
+        EXPECT_EQ(state.act.num, h.victim);
+        EXPECT_EQ(state.act.health, lethal ? 0 : 100 - h.amount);
+        EXPECT_EQ((state.act.flags & BIT_DESTROYED) != 0, lethal);
+        EXPECT_FLOAT_EQ(state.act.pos.y, 4.0f);
+        if (std::find(h.sent.begin(), h.sent.end(), NET_INPUT) != h.sent.end()) {
+            EXPECT_EQ(client_->of(NET_INPUT).back().act.num, h.victim);
+        }
+        if (lethal) {
+            EXPECT_EQ(client_->of(NET_CHAT).back().text, h.line);
+            EXPECT_EQ(client_->of(NET_PERSONAL_MSG).back().text, h.personal);
+            guard g(net_lock);
+            EXPECT_EQ(global::players[h.attacker].player->score, h.victim == h.attacker ? -1 : 1);
+        }
+    }
+}
+
+// A hit while ships stand in the past sends nothing until the outermost
+// rewind has ended; then the controls and the state of the present go out.
+TEST_F(NetSendsToClient, SendsOfAHitWaitWhileShipsAreRewound) {
+    CPlayer* target = nullptr;
+    CVector present;
+    {
+        guard g(net_lock);
+        for (int s : {0, 1}) {
+            CPlayer* p = global::players[s].player;
+            p->destroyed = p->waiting_for_spawn = false;
+            p->health = 100;
+        }
+        target = global::players[1].player;
+        // Ten steps of flight along +x, recorded as a replay records them.
+        target->pos = CVector(0, 0);
+        target->vel = CVector(0.5f, 0);
+        global::players[1].past_positions.clear();
+        global::players[1].push_pos();
+        global::players[1].server_advance(10);
+        present = target->pos;
+        // The host's ship stood still for as long.
+        global::players[0].past_positions.clear();
+        for (int i = 0; i < 10; ++i) global::players[0].push_pos();
+    }
+    ASSERT_GT(present.x, 2.0f);
+    const std::size_t from = client_->got.size();
+    float rewound_x = 0.0f;
+    {
+        guard g(net_lock);
+        global::players[0].at_past(4, [&] {
+            global::players[1].at_past(6, [&] {
+                rewound_x = target->pos.x;
+                target->damage(25, global::HITSCAN, global::RAILGUN, global::players[0].player);
+                serverSend(1, NET_CLOCK_OUT_OF_SYNC);
+            });
+            serverSend(1, NET_CLOCK_OUT_OF_SYNC);
+        });
+    }
+    serverSend(1, NET_CLOCK);
+    ASSERT_TRUE(client_->wait([&] { return client_->has(NET_CLOCK); }));
+    std::vector<int> types;
+    for (std::size_t i = from; i < client_->got.size(); ++i) types.push_back(client_->got[i][0]);
+    ASSERT_EQ(types, (std::vector<int>{NET_CLOCK_OUT_OF_SYNC, NET_CLOCK_OUT_OF_SYNC, NET_INPUT, NET_SYNC, NET_CLOCK}));
+    EXPECT_LT(rewound_x, present.x - 2.0f);
+    const CNetMessage in = client_->of(NET_INPUT).back();
+    const CNetMessage state = client_->of(NET_SYNC).back();
+    EXPECT_EQ(in.act.num, 1);
+    EXPECT_EQ(state.act.num, 1);
+    EXPECT_EQ(state.act.health, 75);
+    EXPECT_NEAR(in.act.pos.x, present.x, 0.01f);
+    EXPECT_NEAR(state.act.pos.x, present.x, 0.01f);
+}
+
+// With the network down every sender does nothing, though the connection
+// to the client is still there: a marker sent once it is up again is the
+// first thing the client receives.
+TEST_F(NetSendsToClient, NothingIsSentOrRecordedWithTheNetworkDown) {
+    end_network_thread();
     ASSERT_FALSE(net_up.load());
+    CPlayer* own = host_ship();
+    global::players[0].last_input = 33;
+    global::players[1].last_input = 12;
+    global::message_log.add("Host fragged Player");
+    own->message = global::players[1].player->message = "You fragged Player";
+    const uint64_t sent_before = payload_sent.load();
+    const std::size_t states_before = own->past_states.size();
+
     inputSend(0);
     noChangeSend(0);
     shotSend(0, 1);
     hitscanSend(0, 1, CVector(), -1, 0);
+    hitscanSend(0, 0, CVector(), 1, 0);
     loadoutSend(0);
     sendChatMsg(0, "#(000,255,255)[Host] hello");
     syncOneForAll(0, 0);
+    syncOneForAll(1, 0);
     syncAllForAll();
-    serverSend(0, NET_WINNER);
+    for (int kind : {NET_SPAWN, NET_NEW_PLAYER, NET_WELCOME, NET_PLAYER_LEFT, NET_CLOCK, NET_CLOCK_OUT_OF_SYNC,
+                     NET_KICKED, NET_PLAYER_INFO, NET_LEVEL_CHANGE, NET_WINNER, NET_PERSONAL_MSG, NET_CHAT,
+                     NET_PICKUPS, NET_FRAG_LIMIT})
+        for (int slot : {0, 1}) serverSend(slot, kind);
+
+    EXPECT_EQ(payload_sent.load(), sent_before);
+    EXPECT_EQ(own->past_states.size(), states_before);
     EXPECT_EQ(global::players[0].last_input, 33);
+    EXPECT_EQ(global::players[1].last_input, 12);
     EXPECT_EQ(kickPlayer("Host"), -1);
+
+    net_up = true;
+    serverSend(1, NET_CLOCK_OUT_OF_SYNC);
+    ASSERT_TRUE(client_->wait([&] { return client_->has(NET_CLOCK_OUT_OF_SYNC); }));
+    ASSERT_EQ(client_->got.size(), 1u) << "first received: type " << static_cast<int>(client_->got.front()[0]);
 }
 
 }  // namespace
