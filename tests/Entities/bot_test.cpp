@@ -4,8 +4,10 @@
 
 #include <cmath>
 #include <map>
+#include <string>
 
 #include "Entities/bot.hpp"
+#include "Netplay/netplay.hpp"
 #include "weapon_fixture.hpp"
 
 namespace {
@@ -272,6 +274,80 @@ TEST_F(Bots, AimedBotFires) {
     decide(b);
     EXPECT_TRUE(b->attacking_primary);
     EXPECT_FALSE(b->attacking_secondary);
+}
+
+// A bot aimed straight at a ship at rest 25 ahead: the decisions of its
+// trigger finger for the primary's heat.
+TEST_F(Bots, AnAimedBotWatchesItsPrimarysHeat) {
+    struct Case {
+        int level;
+        int weapon;
+        int overheat;
+        int min_releases, max_releases;  // of 400 decisions
+    };
+    const Case cases[] = {
+        {3, global::MACHINEGUN, 749, 0, 0},      // heat control: fires up to 749
+        {3, global::MACHINEGUN, 750, 400, 400},  // and holds from 750
+        {1, global::MACHINEGUN, 990, 0, 0},      // no heat control
+        {1, global::CHARGER, 199, 0, 0},         // the converger: let go at a random
+        {1, global::CHARGER, 999, 400, 400},     // charge from 200 to 999
+        {1, global::CHARGER, 600, 150, 250},     // (half of the draws at 600)
+        {3, global::CHARGER, 600, 150, 250},
+    };
+    std::srand(5);
+    for (const Case& c : cases) {
+        SCOPED_TRACE("level " + std::to_string(c.level) + ", weapon " + std::to_string(c.weapon) + ", heat " +
+                     std::to_string(c.overheat));
+        clear_world();
+        clear_slots();
+        CBot* b = bot(c.level, 0, 0, 0);
+        b->missmeasure_base = 0;
+        b->missmeasure_mult = 0.0f;
+        b->awareness = b->awareness_lag;
+        b->primary = global::weapons_pri[c.weapon];
+        ship(1, 0, 25)->handbrake = true;
+        int releases = 0;
+        for (int i = 0; i < 400; ++i) {
+            b->primary.overheat = c.overheat;
+            b->attacking_primary = true;
+            decide(b);
+            ASSERT_FALSE(b->left || b->right);  // aimed: the trigger alone decides
+            releases += b->attacking_primary ? 0 : 1;
+        }
+        EXPECT_GE(releases, c.min_releases);
+        EXPECT_LE(releases, c.max_releases);
+    }
+}
+
+// With the network up (no connection here) a bot sends its controls when
+// they change and once a second, at tick 0, when they do not; a sent input
+// is recorded in its input history.
+TEST_F(Bots, ABotResendsItsUnchangedControlsOnceASecond) {
+    struct NetworkMarkedUp {
+        NetworkMarkedUp() { CNetplay::net_up = true; }
+        ~NetworkMarkedUp() { CNetplay::net_up = false; }
+    } marked_up;
+    CBot* b = bot(3, 0, 0, 0);
+    ship(1, 0, 25)->handbrake = true;
+    const auto sends_at = [&](int tick) {
+        global::level.time_ticks = tick;
+        const std::size_t before = b->past_states.size();
+        decide(b);
+        return static_cast<int>(b->past_states.size() - before);
+    };
+    EXPECT_EQ(sends_at(7), 1);  // starts firing: a change
+    EXPECT_EQ(b->input_cooldown, 5);
+    EXPECT_EQ(sends_at(8), 0);
+    EXPECT_EQ(sends_at(0), 1);  // unchanged, but a new second
+    EXPECT_EQ(sends_at(50), 0);
+    EXPECT_EQ(sends_at(0), 1);
+    // A decision skipped for the input cooldown sends nothing, at tick 0 too.
+    global::level.time_ticks = 0;
+    b->input_cooldown = 2;
+    const std::size_t before = b->past_states.size();
+    b->bot_update();
+    EXPECT_EQ(b->past_states.size(), before);
+    EXPECT_EQ(b->input_cooldown, 1);
 }
 
 TEST_F(Bots, AwarenessComesBeforeAiming) {
