@@ -165,6 +165,66 @@ TEST_F(Bullets, RocketBlastsPushAndDamageEveryShipInRange) {
     EXPECT_NEAR(near->vel.x - v.x, 0.75f, 1e-5f);
 }
 
+// An impact of a late shot, replayed `time` steps in the past: it finds the
+// ship where it stood then, pushes it there and the ship is re-simulated to
+// the present, so the push has moved it on by the time it is back.
+TEST_F(Bullets, AnImpactReplayedInThePastMeetsTheShipWhereItStood) {
+    CPlayer* shooter = ship(0, -100, -100);
+    CPlayer* q = ship(1, 0, 0);
+    CPlayerWrap& slot = global::players[1];
+    CVector then, now;
+    // Twenty steps of flight along +x, recorded as a replay records them.
+    const auto fly = [&] {
+        q->pos = CVector(0, 0);
+        q->vel = CVector(2.0f, 0);
+        q->set_ang_vel(0.0f);
+        q->health = 100;
+        slot.past_positions.clear();
+        slot.push_pos();
+        slot.server_advance(20);
+        then = slot.past_positions[9].pos;  // where it stood 10 steps ago
+        now = q->pos;
+    };
+    fly();
+    ASSERT_GT((now - then).len(), 8.0f);
+
+    struct Case {
+        const char* what;
+        bool rocket;     // else an acid pellet hitting the ship, flying along +y
+        bool at_then;    // the rocket bursts where the ship stood, else where it is
+        int time;
+        int damage;      // taken
+        bool moved_on;   // pushed in the past: back in the present somewhere else
+    };
+    const Case cases[] = {
+        {"rocket where it stood, replayed", true, true, 10, 60, true},
+        {"rocket where it stood, now", true, true, 0, 0, false},
+        {"rocket where it is, replayed", true, false, 10, 0, false},
+        {"pellet, replayed", false, false, 10, 40, true},
+        {"pellet, now", false, false, 0, 40, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        fly();
+        const CVector v0 = q->vel;
+        CBullet* b = launched(c.rocket ? global::ROCKET : global::GOO, shooter, c.at_then ? then : now,
+                              CVector(0, 1), c.rocket ? 60 : 40);
+        if (c.rocket)
+            b->explosion(6.0f, c.time);
+        else
+            b->goo_explosion(c.time, true, q);
+        EXPECT_EQ(100 - q->health, c.damage);
+        EXPECT_EQ((q->pos - now).len() > 1.0f, c.moved_on) << q->pos.x << ", " << q->pos.y;
+        if (c.damage > 0 && !c.moved_on) {
+            // Pushed in the present: in place, with the push in its velocity.
+            EXPECT_EQ(q->pos.x, now.x);
+            EXPECT_NEAR(q->vel.y - v0.y, 40.0f / 80.0f, 1e-6f);
+        }
+        EXPECT_EQ(slot.past_positions.size(), 20u);
+        EXPECT_EQ(rewind_depth(), 0);
+    }
+}
+
 TEST_F(Bullets, PlasmaDamagesWithoutPushingAndTheShooterToo) {
     CPlayer* shooter = ship(0, 0, 0);
     CPlayer* other = ship(1, 2, 0);

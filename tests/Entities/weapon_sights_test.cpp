@@ -88,4 +88,26 @@ TEST_F(Sights, TheLineBendsOffASlantedSolid) {
     }
 }
 
+TEST_F(Sights, TheLineEndsAtItsSecondContact) {
+    // A solid's face across the line 18 ahead and another 8 behind: the
+    // line runs up, comes back down and ends where it meets the second.
+    wall(0, 20, 20, 2);
+    wall(0, -10, 20, 2);
+    CPlayer* p = ship(0, 0, 0);
+    global::local_players[0] = p;
+    arm_secondary(p, global::REBOUNDER, 1).rebounder_sights(0);
+    const std::vector<CParticle*> d = dots();
+    ASSERT_GT(d.size(), 20u);
+    ASSERT_LT(d.size(), 32u);
+    size_t top = 0;
+    for (size_t j = 1; j < d.size(); ++j)
+        if (d[j]->pos.y > d[top]->pos.y) top = j;
+    EXPECT_GT(d[top]->pos.y, 15.0f);
+    EXPECT_LT(d[top]->pos.y, 18.0f);
+    for (size_t j = top + 1; j < d.size(); ++j) EXPECT_LT(d[j]->pos.y, d[j - 1]->pos.y) << j;
+    // The last dot stands at the lower face, with no dot after the bounce.
+    EXPECT_LT(d.back()->pos.y, -5.0f);
+    EXPECT_GT(d.back()->pos.y, -8.0f);
+}
+
 }  // namespace
