@@ -36,11 +36,28 @@ constexpr float reference_distance = 15.0f;
 constexpr float max_distance = 400.0f;
 constexpr float screen_depth = 80.0f;
 
+// Headroom of the mix. OpenAL sums the voices and clamps the sum at full
+// scale, so the layer keeps a bound on that sum: for every playing voice, the
+// highest level its sample reaches over the next `look_ahead` seconds (from a
+// peak envelope made at loading) times its gain. While the bound lies above
+// `mix_ceiling`, the master gain is lowered to fit at once; it recovers by
+// `mix_recovery` per logic step once the crowd thins out. One sound alone is
+// never turned down (the files peak well under the ceiling).
+constexpr float mix_ceiling = 0.89f;  // -1 dBFS
+constexpr float look_ahead = 0.05f;
+constexpr float mix_recovery = 1.03f;  // about 0.25 dB
+constexpr int envelope_block = 256;    // frames per envelope value
+
 enum class Output { unopened, open, silent, closed };
+
+// The highest absolute level of each block of `envelope_block` frames.
+using Envelope = std::vector<float>;
 
 struct Sample {
     ALuint buffer = 0;
     int frames = 0;
+    int rate = 0;
+    std::shared_ptr<const Envelope> envelope;
 };
 
 struct Voice {
@@ -50,6 +67,14 @@ struct Voice {
     uint64_t started = 0;  // start order, to find the oldest one-shot
     bool global = false;
     float pos[3] = {0.0f, 0.0f, 0.0f};  // world position
+    // What the headroom bound needs to know of the voice.
+    std::shared_ptr<const Envelope> envelope;
+    int rate = 0;
+    bool loop = false;
+    float pitch = 1.0f;
+    float loudness = 1.0f;
+    float range = 1.0f;
+    float distance_gain = 1.0f;  // as OpenAL's distance model gives it
 };
 
 void cross(const float a[3], const float b[3], float out[3]) {
@@ -88,6 +113,8 @@ struct Core {
     uint64_t next_token = 1;
     uint64_t clock = 0;
     float volume = 1.0f;
+    float headroom = 1.0f;      // the master gain's factor for the crowd, 0 to 1
+    float crowd_bound = 0.0f;   // the bound as last measured, plus voices started since
     float listener[3] = {0.0f, 0.0f, 0.0f};
     float right[3] = {1.0f, 0.0f, 0.0f};  // the listener's axes, orthonormal
     float up[3] = {0.0f, 1.0f, 0.0f};
@@ -115,12 +142,15 @@ struct Core {
             device = alcOpenDevice(name);
         }
         if (device) {
+            // OpenAL's own output limiter stays on as a last guard.
             const ALCint loopback_attrs[] = {ALC_FORMAT_CHANNELS_SOFT, ALC_STEREO_SOFT,
                                              ALC_FORMAT_TYPE_SOFT,     ALC_SHORT_SOFT,
                                              ALC_FREQUENCY,            rate,
                                              ALC_HRTF_SOFT,            ALC_FALSE,
+                                             ALC_OUTPUT_LIMITER_SOFT,  ALC_TRUE,
                                              0};
-            context = alcCreateContext(device, loopback ? loopback_attrs : nullptr);
+            const ALCint device_attrs[] = {ALC_OUTPUT_LIMITER_SOFT, ALC_TRUE, 0};
+            context = alcCreateContext(device, loopback ? loopback_attrs : device_attrs);
             if (!context || !alcMakeContextCurrent(context)) {
                 if (context) alcDestroyContext(context);
                 alcCloseDevice(device);
@@ -138,6 +168,8 @@ struct Core {
         alDistanceModel(AL_INVERSE_DISTANCE_CLAMPED);
         // Pitch already follows speed where the game wants it.
         alDopplerFactor(0.0f);
+        headroom = 1.0f;
+        crowd_bound = 0.0f;
         alListenerf(AL_GAIN, volume);
         for (int i = 0; i < pool_size; ++i) {
             ALuint source = 0;
@@ -152,20 +184,23 @@ struct Core {
     }
 
     // Where OpenAL hears a sound at world point p (see the top of this file).
-    void place(const Voice& v) const {
+    void place(Voice& v) const {
         if (v.global) {
+            v.distance_gain = 1.0f;
             alSource3f(v.source, AL_POSITION, 0.0f, 0.0f, 0.0f);
             return;
         }
         const float d[3] = {v.pos[0] - listener[0], v.pos[1] - listener[1], v.pos[2] - listener[2]};
         const float distance = std::sqrt(dot(d, d));
+        const float ref = reference_distance * v.range;
+        v.distance_gain = ref / std::clamp(distance, ref, max_distance * v.range);
         float dir[3] = {dot(d, right), dot(d, up), -screen_depth};
         normalise(dir);
         alSource3f(v.source, AL_POSITION, dir[0] * distance, dir[1] * distance, dir[2] * distance);
     }
 
     void place_all() {
-        for (const Voice& v : voices)
+        for (Voice& v : voices)
             if (v.token != 0) place(v);
     }
 
@@ -240,15 +275,77 @@ struct Core {
         alSourcef(s, AL_REFERENCE_DISTANCE, reference_distance * v.range);
         alSourcef(s, AL_MAX_DISTANCE, max_distance * v.range);
         voice.global = v.global;
+        voice.range = v.range;
         for (Field f : {Field::loop, Field::pitch, Field::loudness, Field::position})
             update(voice, v, f);
     }
 
+    // The highest level voice `v` can reach from sample frame `frame` on,
+    // within the look-ahead.
+    float reach(const Voice& v, int frame) const {
+        if (!v.envelope || v.envelope->empty()) return 0.0f;
+        const Envelope& e = *v.envelope;
+        const int blocks = static_cast<int>(e.size());
+        const float frames = look_ahead * static_cast<float>(v.rate) * std::max(v.pitch, min_pitch);
+        const int span = std::min(blocks, static_cast<int>(frames / envelope_block) + 2);
+        const int first = std::clamp(frame / envelope_block, 0, blocks - 1);
+        float level = 0.0f;
+        for (int k = 0; k < span; ++k) {
+            int b = first + k;
+            if (b >= blocks) {
+                if (!v.loop) break;
+                b -= blocks;
+            }
+            level = std::max(level, e[b]);
+        }
+        return level * std::min(v.loudness, max_loudness) * v.distance_gain;
+    }
+
+    void set_master_gain() const { alListenerf(AL_GAIN, volume * headroom); }
+
+    // Measures the bound over every playing voice and sets the headroom;
+    // `recover` lets it rise by one step towards what the crowd allows.
+    void level_mix(bool recover) {
+        float bound = 0.0f;
+        for (const Voice& v : voices) {
+            if (v.token == 0) continue;
+            ALint state = AL_STOPPED, frame = 0;
+            alGetSourcei(v.source, AL_SOURCE_STATE, &state);
+            if (state != AL_PLAYING) continue;
+            alGetSourcei(v.source, AL_SAMPLE_OFFSET, &frame);
+            bound += reach(v, frame);
+        }
+        crowd_bound = bound;
+        const float allowed = bound > mix_ceiling ? mix_ceiling / bound : 1.0f;
+        const float before = headroom;
+        headroom = std::min(allowed, recover ? headroom * mix_recovery : headroom);
+        if (headroom != before) set_master_gain();
+    }
+
+    // A voice about to start at `frame` joins the bound; the headroom falls
+    // before it is heard if it must.
+    void admit(const Voice& v, int frame) {
+        crowd_bound += reach(v, frame);
+        if (crowd_bound * headroom > mix_ceiling) {
+            headroom = mix_ceiling / crowd_bound;
+            set_master_gain();
+        }
+    }
+
     void update(Voice& voice, const Voicing& v, Field field) const {
         switch (field) {
-        case Field::loop: alSourcei(voice.source, AL_LOOPING, v.loop ? AL_TRUE : AL_FALSE); break;
-        case Field::pitch: alSourcef(voice.source, AL_PITCH, v.pitch); break;
-        case Field::loudness: alSourcef(voice.source, AL_GAIN, v.loudness); break;
+        case Field::loop:
+            voice.loop = v.loop;
+            alSourcei(voice.source, AL_LOOPING, v.loop ? AL_TRUE : AL_FALSE);
+            break;
+        case Field::pitch:
+            voice.pitch = v.pitch;
+            alSourcef(voice.source, AL_PITCH, v.pitch);
+            break;
+        case Field::loudness:
+            voice.loudness = v.loudness;
+            alSourcef(voice.source, AL_GAIN, v.loudness);
+            break;
         case Field::position:
             for (int i = 0; i < 3; ++i) voice.pos[i] = v.pos[i];
             place(voice);
@@ -267,10 +364,13 @@ struct Core {
         if (index < 0) return -1;
         Voice& voice = voices[index];
         alSourcei(voice.source, AL_BUFFER, static_cast<ALint>(found->second.buffer));
+        voice.envelope = found->second.envelope;
+        voice.rate = found->second.rate;
         apply(voice, v);
         const int frames = found->second.frames;
         const int frame = std::min(static_cast<int>(v.offset * frames), frames - 1);
         alSourcei(voice.source, AL_SAMPLE_OFFSET, frame);
+        admit(voice, frame);
         alSourcePlay(voice.source);
         voice.token = next_token++;
         voice.one_shot = one_shot;
@@ -306,7 +406,12 @@ struct Core {
             }
             alDeleteBuffers(1, &old->second.buffer);
         }
-        samples[key] = Sample{buffer, static_cast<int>(pcm.samples.size())};
+        auto envelope = std::make_shared<Envelope>((pcm.samples.size() + envelope_block - 1) / envelope_block, 0.0f);
+        for (size_t i = 0; i < pcm.samples.size(); ++i) {
+            float& e = (*envelope)[i / envelope_block];
+            e = std::max(e, std::fabs(static_cast<float>(pcm.samples[i])) / 32768.0f);
+        }
+        samples[key] = Sample{buffer, static_cast<int>(pcm.samples.size()), pcm.rate, std::move(envelope)};
         return 0;
     }
 };
@@ -370,6 +475,9 @@ void AUDX_Source::update_voice(CSound::Field field) const {
     Locked held(*c);
     if (!c->owns(voice, token) || !c->ready()) return;
     c->update(c->voices[voice], settings, field);
+    // A louder voice may need more headroom at once; moves wait for the
+    // next logic step.
+    if (field == CSound::Field::loudness) c->level_mix(false);
 }
 
 void AUDX_Source::set_sample(std::string key) {
@@ -470,7 +578,7 @@ void AUDX_Manager::set_volume(float volume) {
     const auto c = get_core();
     Locked held(*c);
     c->volume = CSound::clamp_to(volume, 0.0f, 1.0f, 1.0f);
-    if (c->output == CSound::Output::open && c->ready()) alListenerf(AL_GAIN, c->volume);
+    if (c->output == CSound::Output::open && c->ready()) c->set_master_gain();
 }
 
 void AUDX_Manager::load_sound(std::string file, std::string key) {
@@ -563,7 +671,10 @@ void AUDX_Manager::listener_facing(float ax, float ay, float az, float ux, float
 void AUDX_Manager::manage_all_sources() {
     const auto c = get_core();
     Locked held(*c);
-    if (c->output == CSound::Output::open && c->ready()) c->reclaim();
+    if (c->output == CSound::Output::open && c->ready()) {
+        c->reclaim();
+        c->level_mix(true);
+    }
 }
 
 // ------------------------------------------------------------------ Test hooks
@@ -616,8 +727,9 @@ float AUDX_Manager::test_listener_gain() {
     const auto c = get_core();
     Locked held(*c);
     ALfloat gain = -1.0f;
-    if (c->ready()) alGetListenerf(AL_GAIN, &gain);
-    return gain;
+    if (!c->ready()) return gain;
+    alGetListenerf(AL_GAIN, &gain);
+    return c->headroom > 0.0f ? gain / c->headroom : gain;
 }
 
 AUDX_Manager::s_probe AUDX_Manager::test_probe(const AUDX_Source& source) {

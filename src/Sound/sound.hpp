@@ -134,6 +134,8 @@ public:
     // What the device holds for a key: frames, channels and rate. False if unknown.
     bool test_sample_info(const std::string& key, int* frames, int* channels, int* rate);
     int test_voices_in_use();
+    // The master gain OpenAL has, apart from the headroom a crowd of loud
+    // voices takes from it.
     float test_listener_gain();
     struct s_probe {
         bool voice = false;  // the source holds a voice

@@ -262,3 +262,87 @@ TEST_F(SoundMix, TheGameSoundsLoadAndPlay) {
 }
 
 }  // namespace
+
+// A crowded fight: however many loud sounds play at once, the sum stays below
+// full scale, while one loud sound alone plays at its own level.
+class SoundCrowd : public SoundMix {
+protected:
+    void SetUp() override {
+        SoundMix::SetUp();
+        // A bright buzz peaking at 0.9: harmonics of 110 Hz all in phase.
+        std::vector<float> buzz(rate);
+        for (int i = 0; i < rate; ++i)
+            for (int h = 1; h <= 12; ++h) buzz[i] += std::sin(6.2831853f * 110 * h * i / rate) / h;
+        float peak = 0;
+        for (float v : buzz) peak = std::max(peak, std::fabs(v));
+        for (float& v : buzz) v *= 0.9f / peak;
+        ASSERT_TRUE(soundfix::write_ogg("buzz.ogg", buzz, 1, rate));
+        mixer.load_sound("buzz.ogg", "buzz");
+    }
+
+    // The highest absolute sample of `frames` of output.
+    int peak_of(int frames) {
+        std::vector<int16_t> out(2 * frames);
+        mixer.test_render(out.data(), frames);
+        int peak = 0;
+        for (int16_t v : out) peak = std::max(peak, std::abs(int(v)));
+        return peak;
+    }
+};
+
+TEST_F(SoundCrowd, ThirtyTwoLoudSoundsStayBelowFullScale) {
+    // All at once, in phase, on the listener: the worst a sum can do.
+    for (int i = 0; i < 32; ++i) mixer.play_sound("buzz", 0, 0, 0, 1, 1, 1);
+    int peak = peak_of(rate / 2);
+    std::printf("32 in phase: peak %.2f dBFS\n", 20 * std::log10(peak / 32768.0));
+    EXPECT_LT(peak, 32767);
+    EXPECT_GT(peak, 8000);  // turned down, not silenced
+    mixer.test_render(std::vector<int16_t>(2 * rate).data(), rate);
+    mixer.manage_all_sources();
+    ASSERT_EQ(mixer.test_voices_in_use(), 0);
+
+    // As a fight has them: loud loops around the listener and one-shots
+    // arriving a few milliseconds apart, at several pitches.
+    std::vector<AUDX_Source> loops;
+    for (int i = 0; i < 16; ++i) {
+        loops.push_back(mixer.create_source("buzz", float(i % 4) * 4 - 6, float(i / 4) * 4 - 6, 0));
+        loops.back().set_loop(true);
+        loops.back().set_pitch(0.8f + 0.05f * i);
+        loops.back().set_loudness(i % 2 ? 4.0f : 2.0f);
+        loops.back().start();
+    }
+    peak = 0;
+    for (int i = 0; i < 16; ++i) {
+        mixer.play_sound("buzz", float(i) - 8, 3, 0, 2, 0.9f + 0.02f * i, 1);
+        peak = std::max(peak, peak_of(200));
+        mixer.manage_all_sources();
+    }
+    peak = std::max(peak, peak_of(rate));
+    std::printf("16 loops and 16 one-shots: peak %.2f dBFS\n", 20 * std::log10(peak / 32768.0));
+    EXPECT_LT(peak, 32767);
+    EXPECT_GT(peak, 8000);
+
+    // Once the crowd is gone, a single sound comes back to its full level
+    // within a second of logic steps.
+    loops.clear();
+    mixer.test_render(std::vector<int16_t>(2 * rate).data(), rate);
+    for (int step = 0; step < 100; ++step) mixer.manage_all_sources();
+    mixer.play_sound("beep", 0, 0, 0, 1, 1, 1);
+    const int tone = peak_of(rate / 20);
+    mixer.test_render(std::vector<int16_t>(2 * rate).data(), rate);
+    mixer.manage_all_sources();
+    mixer.play_sound("buzz", 0, 0, 0, 1, 1, 1);
+    EXPECT_NEAR(peak_of(rate / 2), tone * 9.0, tone * 9.0 * 0.1);
+}
+
+TEST_F(SoundCrowd, OneLoudSoundAloneKeepsItsLevel) {
+    // The quiet tone (peak 0.1) is never turned down: it gives the scale.
+    mixer.play_sound("beep", 0, 0, 0, 1, 1, 1);
+    const int tone = peak_of(rate / 20);
+    ASSERT_GT(tone, 1000);
+    mixer.test_render(std::vector<int16_t>(2 * rate).data(), rate);
+    mixer.manage_all_sources();
+    mixer.play_sound("buzz", 0, 0, 0, 1, 1, 1);
+    const int buzz = peak_of(rate / 2);
+    EXPECT_NEAR(buzz, tone * 9.0, tone * 9.0 * 0.1);
+}
