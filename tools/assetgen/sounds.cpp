@@ -5,8 +5,11 @@
 //
 // Every sound belongs to a loudness category: explosions are the loudest,
 // then shots and impacts, then engines and other loops, then interface
-// cues. `set_loudness` brings each to its category's level and keeps its
-// peaks under the ceiling; writing checks the decoded file once more.
+// sounds. Cues a player must notice in a fight (pickup, message, spawn, an
+// empty station, the boost) sit above their category, near the weapons.
+// `set_loudness` brings each to its category's level and keeps its peaks
+// under the ceiling; writing checks the decoded file once more. One-shots
+// are long enough for their tails to die away before the final fade.
 
 #include <cmath>
 
@@ -247,7 +250,7 @@ Samples exp_sling() {
     SVF f;
     for (size_t i = 0; i < s.size(); ++i) {
         const float t = t_of(i);
-        const float swell = t < 0.08f ? std::pow(t / 0.08f, 3.0f) * 0.5f : 0.0f;
+        const float swell = t < 0.08f ? (0.12f + 0.88f * std::pow(t / 0.08f, 2.0f)) * 0.5f : 0.0f;
         const float body = t >= 0.08f ? env_ad(t - 0.08f, 0.002f, 0.22f) : 0.0f;
         f.run(n.next(), t < 0.08f ? 600 + 3000 * t / 0.08f : 3600 * std::exp(-(t - 0.08f) / 0.15f) + 150, 3.0f);
         s[i] = (f.low + f.band) * (swell + body);
@@ -284,15 +287,7 @@ Samples exp_player() {
     return s;
 }
 
-// --- Engines: one recipe per faction, pitched per model. Every partial and
-// modulation is a whole number of Hz so that the loop repeats each second. ---
-
-enum class Faction { order, dentai, royal, xi };
-Faction faction_of(int model) {
-    static const Faction f[8] = {Faction::order,  Faction::dentai, Faction::dentai, Faction::order,
-                                 Faction::royal,  Faction::royal,  Faction::xi,     Faction::xi};
-    return f[model];
-}
+// --- Ships: engines, exhausts and boosts, one voice per model. ---
 
 // Harmonics 1 to `count` of f at time t, falling off as 1 / h^tilt; with
 // `hollow`, the even ones above the second are left out (a square-ish tone).
@@ -305,65 +300,113 @@ float harmonic_sum(float f, float t, int count, float tilt, bool hollow) {
     return v;
 }
 
+// Band-pass noise of the given centre and sharpness (two filters in a row).
+// Used for whistles and whines: a narrow band of noise wavers like air,
+// never like a test tone.
+struct NoiseBand {
+    SVF f, g;
+    float run(float x, float centre, float q) {
+        f.run(x, centre, q);
+        g.run(f.band, centre, q);
+        return g.band;
+    }
+};
+
+// A resonant body struck by pulses: each pulse rings through a low-pass with
+// resonance, as a cylinder's firing does.
+struct Thumper {
+    SVF f;
+    float run(float pulse, float centre, float q) {
+        f.run(pulse, centre, q);
+        return f.low;
+    }
+};
+
+// Pulse train: a short decaying click every 1 / rate s, with an optional
+// weaker second beat `lag` s after each (an uneven twin).
+float pulses(float t, float rate, float lag = 0.0f, float second = 0.0f) {
+    const float period = 1.0f / rate;
+    const float ph = std::fmod(t, period);
+    float v = std::exp(-ph / 0.0015f);
+    if (lag > 0 && ph >= lag) v += second * std::exp(-(ph - lag) / 0.0015f);
+    return v;
+}
+
+// Every ship's engine is a voice of its own: two per faction, built from
+// the faction's parts but with their own pitch, rhythm and resonances. The
+// tones and rhythms are whole numbers of Hz, so the one-second loop repeats;
+// the noise is crossfaded.
 Samples engine(int model) {
     const size_t n = RATE;
     Samples s(n + RATE / 10, 0.0f);
     Noise nz(300 + model);
-    SVF a, b;
-    OnePole lp;
-    const bool second = model == 3 || model == 2 || model == 5 || model == 7;
+    NoiseBand nb1, nb2, nb3;
+    Thumper th1, th2;
+    OnePole lp, lp2;
     for (size_t i = 0; i < s.size(); ++i) {
         const float t = t_of(i);
+        const float x = nz.next();
         float v = 0;
-        switch (faction_of(model)) {
-            case Faction::order: {
-                // Robotic: a square-ish reactor hum, a gear whine that
-                // chugs with the drive and a metallic midrange buzz.
-                const float f = second ? 49 : 55;
-                const float chug = 0.75f + 0.25f * std::sin(TAU * (second ? 6 : 8) * t);
-                v = 0.55f * harmonic_sum(f, t, 15, 1.0f, true) * chug;
-                v += 0.22f * std::sin(TAU * (second ? 588 : 660) * t) * (0.6f + 0.4f * std::sin(TAU * 4 * t));
-                v += 0.1f * std::sin(TAU * (second ? 1177 : 1321) * t);
-                a.run(nz.next(), 900, 3.0f);
-                v += 0.5f * a.band * chug;
+        switch (model) {
+            case 0: {  // reactor: a hollow square hum that chugs, a gritty gear band
+                const float chug = 0.7f + 0.3f * std::sin(TAU * 8 * t);
+                v = 0.5f * soft(1.6f * harmonic_sum(55, t, 15, 1.0f, true)) * chug;
+                v += 0.9f * nb1.run(x, 660, 6.0f) * (0.6f + 0.4f * std::sin(TAU * 4 * t));
+                v += 0.5f * nb2.run(x, 1500, 2.0f) * chug;
                 break;
             }
-            case Faction::dentai: {
-                // Turbine: a soft low tone under a dominant, beating blade
-                // whine and its overtone, with an airy hiss.
-                const float f = second ? 80 : 90;
-                const float w = second ? 1180 : 1320;
-                v = 0.45f * harmonic_sum(f, t, 6, 1.4f, false);
-                v += 0.32f * (std::sin(TAU * w * t) + std::sin(TAU * (w + 3) * t));
-                v += 0.12f * std::sin(TAU * (2 * w + 1) * t) + 0.06f * std::sin(TAU * (3 * w - 2) * t);
-                a.run(nz.next(), 2200, 1.2f);
-                v += 0.35f * a.band;
+            case 3: {  // servo drive: a deep uneven two-step and a ratchet
+                const float step = 0.6f + 0.4f * std::fabs(std::sin(TAU * 5 * t)) +
+                                   0.2f * std::sin(TAU * 10 * t + 1.0f);
+                v = 0.55f * harmonic_sum(41, t, 11, 0.8f, true) * step;
+                v += 0.45f * th1.run(pulses(t, 23) * (0.6f + 0.4f * x), 2400, 6.0f);
+                v += 0.6f * nb1.run(x, 320, 1.5f) * step;
                 break;
             }
-            case Faction::royal: {
-                // Combustion: a saw-like growl pulsed by the firing rate,
-                // a broad roar and a modest compressor whine.
-                const float f = second ? 70 : 62;
-                const float fire = 0.65f + 0.35f * std::fabs(std::sin(TAU * (second ? 11 : 9) * t));
-                v = 0.5f * harmonic_sum(f, t, 20, 1.0f, false) * fire;
-                a.run(nz.next(), 1400, 0.8f);
-                v += 0.9f * lp.run(a.low, 2500) * fire;
-                v += 0.14f * std::sin(TAU * (second ? 940 : 870) * t);
+            case 1: {  // turbine: a rushing low body, blades chopping a breathy band
+                const float blades = 0.55f + 0.45f * std::sin(TAU * 90 * t);
+                v = 0.35f * harmonic_sum(90, t, 6, 1.4f, false);
+                v += 1.0f * lp2.run(lp.run(x, 350), 500);
+                v += 0.8f * nb1.run(x, 1900, 2.5f) * blades * (0.8f + 0.2f * std::sin(TAU * 3 * t));
+                v += 0.25f * nb2.run(x, 4500, 0.8f);
                 break;
             }
-            case Faction::xi: {
-                // Alien: an FM voice with a warbling index, beating partials
-                // and a vowel-like resonance that opens and closes.
-                const float f = second ? 98 : 110;
-                const float index = 1.6f + 1.2f * std::sin(TAU * (second ? 3 : 5) * t);
-                const float mod = std::sin(TAU * f * 1.5f * t);
-                v = 0.6f * std::sin(TAU * f * t + index * mod);
-                v += 0.3f * std::sin(TAU * (f * 4 + 2) * t + 0.5f * index * mod);
-                v += 0.18f * std::sin(TAU * (f * 7 + 3) * t) * (0.5f + 0.5f * std::sin(TAU * 2 * t));
-                b.run(v + 0.3f * nz.next(), 700 + 500 * std::sin(TAU * (second ? 1 : 2) * t), 4.0f);
-                // The hive whine: two high partials beating seven times a second.
-                const float whine = std::sin(TAU * (f * 12 + 5) * t) + std::sin(TAU * (f * 12 + 12) * t);
-                v = 0.6f * v + 0.5f * b.band + 0.12f * whine * (0.6f + 0.4f * std::sin(TAU * 3 * t));
+            case 2: {  // jet: a dark roar with a hiss that swirls
+                const float swirl = 0.7f + 0.3f * std::sin(TAU * 2 * t);
+                v = 1.2f * lp2.run(lp.run(x, 500), 700);
+                v += 0.35f * nb1.run(x, 3200, 1.2f) * swirl;
+                v += 0.3f * harmonic_sum(67, t, 4, 1.5f, false);
+                break;
+            }
+            case 4: {  // big twin: uneven firing thumps through a rasping pipe
+                const float p = pulses(t, 12, 0.028f, 0.8f);
+                v = 1.6f * th1.run(p, 160, 3.0f);
+                v += 0.6f * nb1.run(x * (0.3f + p), 1100, 1.0f);
+                v += 0.2f * harmonic_sum(36, t, 6, 1.2f, false);
+                break;
+            }
+            case 5: {  // straight six: a smooth growl through two mouth-like formants
+                const float ripple = 0.75f + 0.25f * std::sin(TAU * 35 * t);
+                const float growl = harmonic_sum(70, t, 24, 1.0f, false) * ripple;
+                v = 0.5f * nb1.run(growl, 450, 2.0f) + 0.35f * nb2.run(growl, 1150, 3.0f);
+                v += 0.25f * nb3.run(x, 2600, 3.0f) * ripple;
+                v += 0.2f * growl;
+                break;
+            }
+            case 6: {  // alien: an FM voice whose brightness warbles, a vowel that opens
+                const float index = 1.6f + 1.2f * std::sin(TAU * 5 * t);
+                const float mod = std::sin(TAU * 165 * t);
+                v = 0.6f * std::sin(TAU * 110 * t + index * mod);
+                v += 0.3f * std::sin(TAU * 442 * t + 0.5f * index * mod);
+                v = 0.6f * v + 0.9f * nb1.run(v + 0.3f * x, 700 + 500 * std::sin(TAU * 2 * t), 4.0f);
+                break;
+            }
+            case 7: {  // hive: noise buzzing like wings through moving formants
+                const float wing = std::pow(0.5f + 0.5f * std::sin(TAU * 37 * t), 3.0f);
+                const float vowel = std::sin(TAU * 1 * t);
+                const float src = x * wing + 0.4f * std::sin(TAU * 74 * t) * wing;
+                v = 1.2f * nb1.run(src, 650 + 150 * vowel, 5.0f) + 0.8f * nb2.run(src, 1700 - 300 * vowel, 6.0f);
+                v += 0.25f * std::sin(TAU * 74 * t);
                 break;
             }
         }
@@ -373,94 +416,147 @@ Samples engine(int model) {
     return done_loop(s, Cat::loop, 0.5f);
 }
 
-// The thruster hiss, played back two to five times faster: each faction its
-// own texture.
+// The thruster hiss, played back two to five times faster: each ship a
+// texture and a band of its own.
 Samples exhaust(int model) {
     const size_t n = RATE;
     Samples s(n + RATE / 8, 0.0f);
     Noise nz(400 + model);
     SVF f, g;
-    OnePole pop_filter;
+    NoiseBand nb;
+    OnePole pop_filter, lp;
     float pop = 0;
-    const float centre = 380 + (model % 2) * 60;
     for (size_t i = 0; i < s.size(); ++i) {
         const float t = t_of(i);
+        const float x = nz.next();
         float v = 0;
-        switch (faction_of(model)) {
-            case Faction::order: {  // rough, chugging
+        switch (model) {
+            case 0: {  // rough, chugging
                 const float chug = 0.55f + 0.45f * std::fabs(std::sin(TAU * 7 * t));
-                f.run(nz.next(), centre * 1.4f, 0.8f);
-                g.run(f.low, centre, 2.0f);
+                f.run(x, 530, 0.8f);
+                g.run(f.low, 380, 2.0f);
                 v = (g.low + g.band) * chug;
                 break;
             }
-            case Faction::dentai: {  // smooth hiss with a faint tone
-                f.run(nz.next(), centre * 2.4f, 0.7f);
-                g.run(f.low, centre * 1.6f, 1.0f);
-                v = g.band + 0.08f * std::sin(TAU * 640 * t);
+            case 3: {  // a dark rumble cut into hard pulses
+                const float beat = std::sin(TAU * 11 * t) > -0.2f ? 1.0f : 0.25f;
+                v = lp.run(x, 170) * 4.0f * (0.3f + 0.7f * pop_filter.run(beat, 150));
                 break;
             }
-            case Faction::royal: {  // crackling roar
-                f.run(nz.next(), centre * 1.8f, 0.7f);
-                g.run(f.low, centre * 0.9f, 0.9f);
+            case 1: {  // smooth mid hiss
+                f.run(x, 1000, 0.8f);
+                v = f.band;
+                break;
+            }
+            case 2: {  // airy, high, swelling slowly
+                f.run(x, 2300, 0.6f);
+                v = (f.band + 0.4f * f.high) * (0.75f + 0.25f * std::sin(TAU * 1 * t));
+                break;
+            }
+            case 4: {  // crackling roar
+                f.run(x, 790, 0.7f);
+                g.run(f.low, 400, 0.9f);
                 // Pops: short swells of a couple of milliseconds, not clicks.
                 if (nz.next() > 0.996f) pop = 1.0f;
                 pop *= 0.985f;
                 v = (g.low + 0.5f * g.band) * (1 + 2.5f * pop_filter.run(pop, 600));
                 break;
             }
-            case Faction::xi: {  // bubbling
-                const float c = centre * (1 + 0.35f * std::sin(TAU * 6 * t) * std::sin(TAU * 2 * t));
-                f.run(nz.next(), c * 1.6f, 0.8f);
+            case 5: {  // a low burble, popping in a steady rhythm
+                const float burble = pulses(t, 15) * 6.0f + 0.4f;
+                v = nb.run(x * burble, 250, 3.0f) * 2.0f;
+                break;
+            }
+            case 6: {  // bubbling
+                const float c = 440 * (1 + 0.35f * std::sin(TAU * 6 * t) * std::sin(TAU * 2 * t));
+                f.run(x, c * 1.6f, 0.8f);
                 g.run(f.low, c, 4.0f);
                 v = g.band + 0.3f * g.low;
+                break;
+            }
+            case 7: {  // a fluttering reed
+                const float flutter = 0.5f + 0.5f * std::sin(TAU * 23 * t);
+                v = nb.run(x, 900, 5.0f) * 2.5f * (0.25f + flutter * flutter);
                 break;
             }
         }
         s[i] = v;
     }
     make_loop(s, n);
-    // Under the engine, which now carries the body of the ship's sound.
+    // Under the engine, which carries the body of the ship's sound.
     return done_loop(s, Cat::loop, -3.0f);
 }
 
-// The boost kick: an ignition transient, a faction body, a fading tail.
+// The boost kick: an ignition transient, a body and a short tail, each ship
+// its own.
 Samples boost(int model) {
-    const float p = 1 + 0.12f * (model % 2);
     Samples s;
-    switch (faction_of(model)) {
-        case Faction::order:  // hydraulic clunk and steam
-            s = clank(0.3f, 190 * p, 0.05f, 500 + model);
-            mixin(s, sweep(0.3f, 90 * p, 45, 0.08f, 0.002f, 0.6f), 1.5f);
-            mixin(s, band(0.7f, 3000, 1200, 0.8f, 0.2f, 510 + model, 0.01f), 1.6f, 0.02f);
+    switch (model) {
+        case 0:  // hydraulic clunk and steam
+            s = clank(0.3f, 190, 0.05f, 500);
+            mixin(s, sweep(0.3f, 90, 45, 0.08f, 0.002f, 0.6f), 1.5f);
+            mixin(s, band(0.55f, 3000, 1200, 0.8f, 0.12f, 510, 0.01f), 1.6f, 0.02f);
             break;
-        case Faction::dentai: {  // turbine spooling up into a jet
-            s = crack(0.003f, 520 + model, 2500);
-            Samples whine = sweep(0.7f, 900 * p, 2200 * p, 0.25f, 0.03f, 0.3f);
-            mixin(s, whine, 0.5f);
-            mixin(s, band(0.7f, 1200, 3500, 1.0f, 0.25f, 530 + model, 0.02f), 1.8f);
+        case 3:  // pneumatic double latch and a sharp high vent
+            s = clank(0.25f, 140, 0.04f, 503);
+            mixin(s, clank(0.25f, 230, 0.035f, 504), 0.8f, 0.06f);
+            mixin(s, sweep(0.25f, 70, 40, 0.06f, 0.002f, 0.6f), 1.5f);
+            mixin(s, band(0.4f, 6000, 3500, 1.2f, 0.08f, 513, 0.005f), 1.4f, 0.07f);
+            break;
+        case 1: {  // turbine spooling up into a jet
+            s = crack(0.003f, 521, 2500);
+            Samples whine = band(0.55f, 900, 2400, 6.0f, 0.2f, 522, 0.03f);
+            mixin(s, whine, 3.0f);
+            mixin(s, band(0.55f, 1200, 3500, 1.0f, 0.2f, 531, 0.02f), 1.8f);
             break;
         }
-        case Faction::royal:  // afterburner thump and roar
-            s = crack(0.005f, 540 + model, 800);
-            mixin(s, sweep(0.4f, 110 * p, 50, 0.1f, 0.002f, 0.5f), 1.4f);
-            mixin(s, burst(0.8f, 3000, 400, 0.25f, 550 + model, 0.9f, 0.008f), 1.6f);
-            mixin(s, crackle(0.8f, 1500, 80, 0.25f, 560 + model, 0.02f), 0.6f);
+        case 2:  // jet blast: a punch of dark roar and a rising hiss
+            s = crack(0.004f, 522, 1200);
+            mixin(s, burst(0.55f, 1400, 250, 0.16f, 532, 0.8f, 0.004f), 2.2f);
+            mixin(s, band(0.55f, 2500, 6000, 1.2f, 0.15f, 533, 0.02f), 1.0f);
+            mixin(s, sweep(0.3f, 80, 45, 0.08f, 0.002f, 0.5f), 1.0f);
             break;
-        case Faction::xi: {  // a warped warble
-            s = make(0.8f);
+        case 4:  // afterburner thump and roar
+            s = crack(0.005f, 544, 800);
+            mixin(s, sweep(0.4f, 110, 50, 0.1f, 0.002f, 0.5f), 1.4f);
+            mixin(s, burst(0.6f, 3000, 400, 0.17f, 554, 0.9f, 0.008f), 1.6f);
+            mixin(s, crackle(0.6f, 1500, 80, 0.17f, 564, 0.02f), 0.6f);
+            break;
+        case 5:  // backfires: three bangs and a low roar
+            s = make(0.6f);
+            for (int k = 0; k < 3; ++k) {
+                mixin(s, crack(0.004f, 545 + k, 600), 1.0f - 0.2f * k, 0.07f * k);
+                mixin(s, sweep(0.2f, 95 - 10 * k, 45, 0.05f, 0.001f, 0.7f), 1.3f, 0.07f * k);
+            }
+            mixin(s, burst(0.6f, 900, 200, 0.16f, 555, 1.2f, 0.01f), 1.4f);
+            break;
+        case 6: {  // a warped warble, falling
+            s = make(0.6f);
             float ph = 0;
             for (size_t i = 0; i < s.size(); ++i) {
                 const float t = t_of(i);
-                const float f = 220 * p * std::pow(0.45f, t / 0.8f);
+                const float f = 220 * std::pow(0.45f, t / 0.6f);
                 ph += TAU * f / RATE;
-                s[i] = std::sin(ph + 2.5f * std::sin(ph * 1.5f) * std::sin(TAU * 9 * t)) * env_ad(t, 0.01f, 0.22f);
+                s[i] = std::sin(ph + 2.5f * std::sin(ph * 1.5f) * std::sin(TAU * 9 * t)) * env_ad(t, 0.004f, 0.16f);
             }
-            mixin(s, band(0.8f, 900, 2400, 3.0f, 0.15f, 570 + model, 0.01f), 1.5f);
+            mixin(s, band(0.6f, 900, 2400, 3.0f, 0.12f, 576, 0.01f), 1.5f);
+            break;
+        }
+        case 7: {  // a bright zip that rises through a sweeping resonance
+            s = make(0.6f);
+            float ph = 0;
+            for (size_t i = 0; i < s.size(); ++i) {
+                const float t = t_of(i);
+                const float f = 300 * std::pow(3.0f, t / 0.6f);
+                ph += TAU * f / RATE;
+                s[i] = std::sin(ph + 1.5f * std::sin(ph * 2.0f)) * env_ad(t, 0.004f, 0.13f);
+            }
+            mixin(s, band(0.6f, 1500, 5000, 4.0f, 0.12f, 577, 0.005f), 1.8f);
             break;
         }
     }
-    return done(s, Cat::loop, 0.0f, 0.1f);
+    // A cue as much as a sound of the ship: it sits near the weapons.
+    return done(s, Cat::loop, 2.5f, 0.1f);
 }
 
 Samples loop_noise(float len, float centre, float q, uint32_t seed, float lfo, float depth) {
@@ -502,25 +598,34 @@ Samples tone_seq(std::initializer_list<float> freqs, float step, float decay, fl
     return s;
 }
 
-// A hum that falls for ever and still loops: octave-spaced partials each
-// glide down one octave per loop under a fixed bell over pitch, so the end
-// of the loop is its beginning (phases included: the base is chosen so each
-// partial turns a whole number of cycles).
-Samples endless_fall(float seconds) {
-    const double T = seconds, cycles = 318;  // cycles of the lowest partial per loop
-    const double base = cycles * 2 * std::log(2.0) / T;  // about 110 Hz for 4 s
-    const size_t n = static_cast<size_t>(T * RATE);
+// The health station's hum: a warm chord that breathes and shimmers but
+// holds its pitch, so it can start anywhere and loop for as long as a ship
+// docks. Every partial and swell turns a whole number of times per loop;
+// the soft chimes that sparkle over it are folded round the loop's end.
+Samples healing_hum(float seconds) {
+    const size_t n = static_cast<size_t>(seconds * RATE);
     Samples s(n, 0.0f);
-    for (int k = 0; k < 6; ++k)
+    struct Partial {
+        float hz, amp, swell;  // swell: cycles of its loudness per loop
+    };
+    static const Partial chord[] = {{220, 1.0f, 1}, {221, 0.6f, 2}, {330, 0.55f, 3}, {331.5f, 0.35f, 1},
+                                    {440, 0.4f, 2}, {554, 0.3f, 3}, {660, 0.22f, 5}, {880, 0.12f, 4}};
+    int k = 0;
+    for (const Partial& p : chord) {
         for (size_t i = 0; i < n; ++i) {
-            const double t = static_cast<double>(i) / RATE;
-            const double pos = k - t / T;  // octaves above base
-            const double bell = std::exp(-std::pow((pos - 2.3) / 1.1, 2));
-            const double phase = 2 * M_PI * base * std::pow(2.0, k) * T * (1 - std::pow(2.0, -t / T)) / std::log(2.0);
-            s[i] += static_cast<float>(bell * (std::sin(phase) + 0.25 * std::sin(3 * phase)));
+            const float t = t_of(i);
+            const float swell = 0.75f + 0.25f * std::sin(TAU * p.swell * t / seconds + k);
+            s[i] += p.amp * swell * std::sin(TAU * p.hz * t + k);
         }
-    // A gentle shimmer, a whole number of times per loop.
-    for (size_t i = 0; i < n; ++i) s[i] *= 0.85f + 0.15f * std::sin(TAU * 2 * t_of(i));
+        ++k;
+    }
+    // Chimes every half second, rising through the chord and round again.
+    static const float chime_hz[] = {1760, 2217, 2640, 3520};
+    for (int c = 0; c < 8; ++c) {
+        const Samples chime = ping(0.6f, chime_hz[c % 4], 0.12f, {1.0f, 2.0f});
+        const size_t at = static_cast<size_t>(c * 0.5f * RATE);
+        for (size_t i = 0; i < chime.size(); ++i) s[(at + i) % n] += 0.08f * chime[i];
+    }
     return s;
 }
 
@@ -529,13 +634,17 @@ Samples endless_fall(float seconds) {
 void add_sounds(Registry& r) {
     auto& m = r.sounds;
     // --- Shots and impacts ---
-    m["ckm"] = [] {  // fires ten times a second: short and a little softer
-        Samples s = crack(0.002f, 1, 2500);
-        mixin(s, band(0.1f, 1400, 900, 1.0f, 0.016f, 2, 0.0005f), 1.5f);
-        mixin(s, sweep(0.08f, 170, 70, 0.025f, 0.001f, 0.5f), 0.9f);
-        mixin(s, burst(0.12f, 3500, 700, 0.035f, 3, 0.8f, 0.004f), 0.5f, 0.008f);
-        saturate(s, 1.5f);
-        return done(s, Cat::weapon, -1.0f, 0.01f);
+    m["ckm"] = [] {
+        // Fires ten times a second, so it is short, but it has a report (a
+        // crack and a barking midrange), a punch of body, the clack of the
+        // action and a short tail; driven hard for grit.
+        Samples s = crack(0.0025f, 1, 1800);
+        mixin(s, band(0.14f, 2400, 1100, 1.3f, 0.028f, 2, 0.0004f), 2.2f);
+        mixin(s, sweep(0.16f, 160, 55, 0.04f, 0.001f, 0.7f), 1.4f);
+        mixin(s, ping(0.08f, 3100, 0.012f, {1.0f, 1.52f, 2.31f}), 0.18f, 0.014f);
+        mixin(s, burst(0.2f, 3000, 400, 0.04f, 3, 0.8f, 0.003f), 0.8f, 0.004f);
+        saturate(s, 2.4f);
+        return done(s, Cat::weapon, -1.0f, 0.03f);
     };
     m["ric5"] = [] {
         Samples s = crack(0.002f, 4, 3000);
@@ -600,7 +709,7 @@ void add_sounds(Registry& r) {
     };
     m["hit_lasers"] = [] {  // scorching sizzle
         Samples s = crack(0.002f, 11, 4000);
-        Samples fizz = band(0.12f, 6000, 3500, 2.0f, 0.03f, 12, 0.001f);
+        Samples fizz = band(0.25f, 6000, 3500, 2.0f, 0.03f, 12, 0.001f);
         for (size_t i = 0; i < fizz.size(); ++i) fizz[i] *= std::sin(TAU * 2300 * t_of(i));
         mixin(s, fizz, 2.5f);
         return done(s, Cat::weapon, -1.5f);
@@ -634,17 +743,29 @@ void add_sounds(Registry& r) {
             const float t = t_of(i);
             const float f = 200 + 1200 * t * t;
             ph += TAU * f / RATE;
-            s[i] = (std::sin(ph) + 0.3f * std::sin(2 * ph)) * (0.4f + 0.6f * t) * (1 + 0.2f * std::sin(TAU * 30 * t));
+            // Dies away over the last tenth of a second.
+            const float end = std::min(1.0f, (1.0f - t) / 0.1f);
+            s[i] = (std::sin(ph) + 0.3f * std::sin(2 * ph)) * (0.4f + 0.6f * t) * (1 + 0.2f * std::sin(TAU * 30 * t)) *
+                   end * end;
         }
         mixin(s, crackle(1.0f, 3000, 30, 1.0f, 17, 0.3f), 0.3f);
         return done(s, Cat::weapon, -3.0f, 0.02f);
     };
-    m["rocket"] = [] {  // ignition pop, a rising hiss and a low rumble
-        Samples s = burst(0.03f, 2500, 800, 0.008f, 18, 0.8f, 0.0005f);
-        mixin(s, band(0.45f, 700, 2600, 1.4f, 0.16f, 19, 0.01f), 2.0f);
-        mixin(s, rumble(0.45f, 0.15f, 20, 200), 1.5f);
-        mixin(s, sweep(0.3f, 140, 60, 0.08f), 0.5f);
-        return done(s, Cat::weapon, 0.0f, 0.05f);
+    m["rocket"] = [] {
+        // Ignition: a crack and a bright spit of burning propellant, the
+        // launch thump, then the motor's roar rising and crackling away.
+        Samples s = crack(0.003f, 18, 1200);
+        mixin(s, band(0.08f, 6000, 3000, 0.9f, 0.018f, 181, 0.0005f), 2.0f);
+        mixin(s, sweep(0.25f, 120, 50, 0.05f, 0.001f, 0.5f), 1.3f);
+        Samples roar = band(0.8f, 500, 2400, 1.0f, 0.2f, 19, 0.015f);
+        Noise n(183);
+        OnePole grain;
+        for (float& v : roar) v *= 0.6f + 0.4f * std::fabs(grain.run(n.next(), 40.0f)) * 8;
+        mixin(s, roar, 2.2f, 0.008f);
+        mixin(s, rumble(0.8f, 0.2f, 20, 220), 1.6f);
+        mixin(s, crackle(0.8f, 2600, 160, 0.18f, 182, 0.02f), 0.5f);
+        saturate(s, 1.6f);
+        return done(s, Cat::weapon, 0.0f, 0.08f);
     };
     m["rocket_fly"] = [] { return done_loop(loop_noise(1.0f, 700, 0.8f, 21, 5, 0.2f), Cat::loop, -2.0f); };
     m["exp_rocket"] = [] { return done(exp_rocket(), Cat::explosion, 0.0f, 0.05f); };
@@ -694,8 +815,8 @@ void add_sounds(Registry& r) {
     m["noammo"] = [] { return done(burst(0.04f, 6000, 3000, 0.006f, 34, 2.0f, 0.0005f), Cat::interface, 0.0f, 0.005f); };
     m["disc_shot"] = [] {  // a launcher thunk and a spinning whirr
         Samples s = crack(0.002f, 35, 2000);
-        mixin(s, sweep(0.2f, 220, 100, 0.05f, 0.002f, 0.6f), 1.0f);
-        Samples whirr = band(0.25f, 1800, 1200, 1.5f, 0.08f, 36, 0.01f);
+        mixin(s, sweep(0.3f, 220, 100, 0.05f, 0.002f, 0.6f), 1.0f);
+        Samples whirr = band(0.45f, 1800, 1200, 1.5f, 0.08f, 36, 0.01f);
         for (size_t i = 0; i < whirr.size(); ++i) whirr[i] *= 0.5f + 0.5f * std::sin(TAU * 45 * t_of(i));
         mixin(s, whirr, 1.5f);
         return done(s, Cat::weapon);
@@ -712,7 +833,7 @@ void add_sounds(Registry& r) {
         return done_loop(s, Cat::loop, -2.0f);
     };
     m["disc_bounce"] = [] {
-        Samples s = clank(0.12f, 780, 0.03f, 37);
+        Samples s = clank(0.35f, 780, 0.03f, 37);
         mixin(s, crack(0.0015f, 38, 3000), 0.5f);
         return done(s, Cat::weapon, -1.5f);
     };
@@ -753,8 +874,7 @@ void add_sounds(Registry& r) {
     }
     m["down"] = [] {  // the drive spinning down: hum and whine glide together
         Samples s = glide(0.8f, 90, 90 * 0.35f, {1.0f, 0.5f, 0.33f, 0.25f, 0.2f, 0.15f, 0.1f});
-        Samples whine = glide(0.8f, 1300, 1300 * 0.3f, {0.25f, 0.08f});
-        mixin(s, whine);
+        mixin(s, band(0.8f, 1300, 1300 * 0.3f, 6.0f, 10.0f, 47, 0.001f), 2.5f);
         for (size_t i = 0; i < s.size(); ++i) s[i] *= 1 - t_of(i) / 0.8f;
         return done(s, Cat::loop, 0.0f, 0.05f);
     };
@@ -776,8 +896,8 @@ void add_sounds(Registry& r) {
         return done_loop(s, Cat::loop, -1.0f);
     };
     m["bounce"] = [] {  // the hull hitting a wall: thud and clank
-        Samples s = sweep(0.15f, 140, 60, 0.04f, 0.001f, 0.3f);
-        mixin(s, clank(0.15f, 300, 0.04f, 44), 0.2f);
+        Samples s = sweep(0.3f, 140, 60, 0.04f, 0.001f, 0.3f);
+        mixin(s, clank(0.35f, 300, 0.04f, 44), 0.2f);
         mixin(s, burst(0.05f, 3000, 600, 0.012f, 45), 0.6f);
         return done(s, Cat::weapon, -1.0f);
     };
@@ -785,32 +905,33 @@ void add_sounds(Registry& r) {
     // --- Interface and cues ---
     m["spawn"] = [] {
         // A rising whoosh into a shimmering chord and a chime on arrival.
-        Samples s = band(0.8f, 400, 3500, 1.5f, 0.1f, 46, 0.35f);
+        Samples s = band(0.8f, 400, 3500, 1.5f, 0.1f, 46, 0.2f);
+        mixin(s, ping(0.3f, 2960, 0.06f, {1.0f, 1.5f}), 0.15f);  // a glint as the field opens
         Samples pad = make(0.8f);
         for (size_t i = 0; i < pad.size(); ++i) {
             const float t = t_of(i);
-            const float e = env_ad(t, 0.3f, 0.2f);
+            const float e = env_ad(t, 0.2f, 0.2f);
             const float rise = 1 + 0.5f * std::min(t / 0.35f, 1.0f);
             pad[i] = e * (std::sin(TAU * 330 * rise * t) + 0.6f * std::sin(TAU * 495 * 1.003f * rise * t) +
                           0.4f * std::sin(TAU * 660 * rise * t) * (0.7f + 0.3f * std::sin(TAU * 11 * t)));
         }
         mixin(s, pad, 0.4f);
         mixin(s, ping(0.45f, 1480, 0.12f, {1.0f, 2.0f, 3.0f}), 0.25f, 0.32f);
-        return done(s, Cat::interface, 1.0f, 0.1f);
+        return done(s, Cat::interface, 5.5f, 0.1f);
     };
     m["hit_indicator"] = [] { return done(sweep(0.04f, 2600, 2400, 0.01f, 0.0005f), Cat::interface, -1.0f, 0.005f); };
     m["pickup"] = [] {  // a bright rising arpeggio and a sparkle of high pings
         Samples s = tone_seq({660, 880, 1320}, 0.055f, 0.03f);
         for (int k = 0; k < 3; ++k)
             mixin(s, ping(0.12f, 2640 + 880 * k, 0.025f, {1.0f, 2.0f}), 0.2f, 0.08f + 0.05f * k);
-        return done(s, Cat::interface, 0.0f, 0.02f);
+        return done(s, Cat::interface, 6.0f, 0.02f);
     };
-    m["heal"] = [] { return done_loop(endless_fall(4.0f), Cat::loop, -2.0f); };
-    m["depleted"] = [] { return done(tone_seq({880, 587}, 0.15f, 0.06f, 0.2f), Cat::interface, 0.0f, 0.05f); };
+    m["heal"] = [] { return done_loop(healing_hum(4.0f), Cat::loop, -2.0f); };
+    m["depleted"] = [] { return done(tone_seq({880, 587}, 0.15f, 0.06f, 0.2f), Cat::interface, 6.0f, 0.05f); };
     m["click"] = [] { return done(ping(0.04f, 2200, 0.006f, {1.0f, 2.7f}), Cat::interface, -2.0f, 0.005f); };
     m["click_back"] = [] { return done(ping(0.04f, 1400, 0.007f, {1.0f, 2.7f}), Cat::interface, -2.0f, 0.005f); };
-    m["hover"] = [] { return done(sweep(0.025f, 1800, 2200, 0.008f, 0.001f), Cat::interface, -5.0f, 0.005f); };
-    m["msg"] = [] { return done(tone_seq({1047, 1568}, 0.06f, 0.04f, 0.1f), Cat::interface, 0.0f, 0.02f); };
+    m["hover"] = [] { return done(sweep(0.07f, 1800, 2400, 0.008f, 0.001f), Cat::interface, -5.0f, 0.005f); };
+    m["msg"] = [] { return done(tone_seq({1047, 1568}, 0.06f, 0.04f, 0.1f), Cat::interface, 6.0f, 0.02f); };
 }
 
 }  // namespace assetgen
