@@ -37,16 +37,24 @@ constexpr float max_distance = 400.0f;
 constexpr float screen_depth = 80.0f;
 
 // Headroom of the mix. OpenAL sums the voices and clamps the sum at full
-// scale, so the layer keeps a bound on that sum: for every playing voice, the
-// highest level its sample reaches over the next `look_ahead` seconds (from a
-// peak envelope made at loading) times its gain. While the bound lies above
-// `mix_ceiling`, the master gain is lowered to fit at once; it recovers by
-// `mix_recovery` per logic step once the crowd thins out. One sound alone is
-// never turned down (the files peak well under the ceiling).
+// scale, so the layer estimates the highest level the sum can reach. Each
+// playing voice reaches at most the peak of its sample over the next
+// `look_ahead` seconds (from a peak envelope made at loading) times its
+// gain. Voices of one sample that play in step (started together) add up
+// fully; unrelated voices add up as their powers do, their peaks rarely
+// meeting: the estimate is `crowd_crest` times the square root of the sum
+// of squares, never more than the plain sum of peaks. While the estimate
+// lies above `mix_ceiling`, the master gain is lowered to fit at once; it
+// recovers by `mix_recovery` per logic step once the crowd thins out. One
+// sound alone is never turned down (the files peak well under the ceiling).
+// OpenAL's own output limiter stays on behind this, for the rare moment
+// when unrelated peaks meet all the same.
 constexpr float mix_ceiling = 0.89f;  // -1 dBFS
+constexpr float crowd_crest = 1.6f;
 constexpr float look_ahead = 0.05f;
 constexpr float mix_recovery = 1.03f;  // about 0.25 dB
 constexpr int envelope_block = 256;    // frames per envelope value
+constexpr int in_step = 2 * envelope_block;  // frames apart that still count as in step
 
 enum class Output { unopened, open, silent, closed };
 
@@ -114,7 +122,12 @@ struct Core {
     uint64_t clock = 0;
     float volume = 1.0f;
     float headroom = 1.0f;      // the master gain's factor for the crowd, 0 to 1
-    float crowd_bound = 0.0f;   // the bound as last measured, plus voices started since
+    // The estimate as last measured, with the voices started since: the
+    // plain sum of peaks, the sum of squares of the groups playing in step,
+    // and the groups started since the measurement (sample, summed peaks).
+    float crowd_sum = 0.0f;
+    float crowd_squares = 0.0f;
+    std::vector<std::pair<const Envelope*, float>> fresh;
     float listener[3] = {0.0f, 0.0f, 0.0f};
     float right[3] = {1.0f, 0.0f, 0.0f};  // the listener's axes, orthonormal
     float up[3] = {0.0f, 1.0f, 0.0f};
@@ -169,7 +182,8 @@ struct Core {
         // Pitch already follows speed where the game wants it.
         alDopplerFactor(0.0f);
         headroom = 1.0f;
-        crowd_bound = 0.0f;
+        crowd_sum = crowd_squares = 0.0f;
+        fresh.clear();
         alListenerf(AL_GAIN, volume);
         for (int i = 0; i < pool_size; ++i) {
             ALuint source = 0;
@@ -305,31 +319,69 @@ struct Core {
 
     // Measures the bound over every playing voice and sets the headroom;
     // `recover` lets it rise by one step towards what the crowd allows.
+    // The highest level the sum can reach at full headroom, with the volume.
+    float crowd_estimate() const {
+        return volume * std::min(crowd_sum, crowd_crest * std::sqrt(crowd_squares));
+    }
+
+    // Lowers the headroom at once when the estimate needs it.
+    void fit_crowd() {
+        const float estimate = crowd_estimate();
+        if (estimate * headroom > mix_ceiling) {
+            headroom = mix_ceiling / estimate;
+            set_master_gain();
+        }
+    }
+
     void level_mix(bool recover) {
-        float bound = 0.0f;
+        struct Group {
+            const Envelope* sample;
+            int frame;
+            float peak;
+        };
+        std::vector<Group> groups;
+        crowd_sum = 0.0f;
         for (const Voice& v : voices) {
             if (v.token == 0) continue;
             ALint state = AL_STOPPED, frame = 0;
             alGetSourcei(v.source, AL_SOURCE_STATE, &state);
             if (state != AL_PLAYING) continue;
             alGetSourcei(v.source, AL_SAMPLE_OFFSET, &frame);
-            bound += reach(v, frame);
+            const float r = reach(v, frame);
+            crowd_sum += r;
+            auto g = std::find_if(groups.begin(), groups.end(), [&](const Group& o) {
+                return o.sample == v.envelope.get() && std::abs(o.frame - frame) <= in_step;
+            });
+            if (g == groups.end())
+                groups.push_back({v.envelope.get(), frame, r});
+            else
+                g->peak += r;
         }
-        crowd_bound = bound;
-        const float allowed = bound > mix_ceiling ? mix_ceiling / bound : 1.0f;
+        crowd_squares = 0.0f;
+        for (const Group& g : groups) crowd_squares += g.peak * g.peak;
+        fresh.clear();
+        const float estimate = crowd_estimate();
+        const float allowed = estimate > mix_ceiling ? mix_ceiling / estimate : 1.0f;
         const float before = headroom;
         headroom = std::min(allowed, recover ? headroom * mix_recovery : headroom);
         if (headroom != before) set_master_gain();
     }
 
-    // A voice about to start at `frame` joins the bound; the headroom falls
-    // before it is heard if it must.
+    // A voice about to start at `frame` joins the estimate, in step with the
+    // voices of its sample started since the last measurement; the headroom
+    // falls before it is heard if it must.
     void admit(const Voice& v, int frame) {
-        crowd_bound += reach(v, frame);
-        if (crowd_bound * headroom > mix_ceiling) {
-            headroom = mix_ceiling / crowd_bound;
-            set_master_gain();
+        const float r = reach(v, frame);
+        crowd_sum += r;
+        auto g = std::find_if(fresh.begin(), fresh.end(), [&](const auto& o) { return o.first == v.envelope.get(); });
+        if (g == fresh.end()) {
+            fresh.emplace_back(v.envelope.get(), r);
+            crowd_squares += r * r;
+        } else {
+            crowd_squares += (g->second + r) * (g->second + r) - g->second * g->second;
+            g->second += r;
         }
+        fit_crowd();
     }
 
     void update(Voice& voice, const Voicing& v, Field field) const {
@@ -578,7 +630,10 @@ void AUDX_Manager::set_volume(float volume) {
     const auto c = get_core();
     Locked held(*c);
     c->volume = CSound::clamp_to(volume, 0.0f, 1.0f, 1.0f);
-    if (c->output == CSound::Output::open && c->ready()) c->set_master_gain();
+    if (c->output == CSound::Output::open && c->ready()) {
+        c->set_master_gain();
+        c->fit_crowd();
+    }
 }
 
 void AUDX_Manager::load_sound(std::string file, std::string key) {
