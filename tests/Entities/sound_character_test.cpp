@@ -39,6 +39,13 @@ std::vector<float> decode(const std::string& key) {
 
 double db(double power) { return 10 * std::log10(std::max(power, 1e-20)); }
 
+// RMS of the whole file, in dBFS.
+double file_rms(const std::vector<float>& s) {
+    double sum = 0;
+    for (float v : s) sum += double(v) * v;
+    return db(sum / double(s.size()));
+}
+
 // RMS of the loudest 100 ms, in dBFS (a shorter sound counts silence).
 double loudest_rms(const std::vector<float>& s) {
     const size_t window = rate / 10;
@@ -136,18 +143,21 @@ double cosine(const std::vector<double>& a, const std::vector<double>& b) {
 }
 
 // Pickups, messages, spawns, empty stations and boosts are heard over the
-// guns, not under them.
+// guns, not under them: within 6 dB of the main gun, over the whole file and
+// over its loudest 100 ms.
 TEST(SoundCharacter, CuesAreAsLoudAsTheMainGun) {
-    const double gun = loudest_rms(decode("ckm"));
+    const std::vector<float> ckm = decode("ckm");
+    ASSERT_FALSE(ckm.empty());
+    const double gun = file_rms(ckm), gun100 = loudest_rms(ckm);
     std::vector<std::string> cues = {"pickup", "msg", "spawn", "depleted"};
     for (int i = 0; i < 8; ++i) cues.push_back("boost" + std::to_string(i));
-    std::printf("%-10s %6.1f dBFS\n", "ckm", gun);
+    std::printf("%-10s %6.1f %6.1f dBFS (file, loudest 100 ms)\n", "ckm", gun, gun100);
     for (const std::string& key : cues) {
         const std::vector<float> s = decode(key);
         ASSERT_FALSE(s.empty()) << key;
-        const double level = loudest_rms(s);
-        std::printf("%-10s %6.1f dBFS\n", key.c_str(), level);
-        EXPECT_NEAR(level, gun, 6.0) << key;
+        std::printf("%-10s %6.1f %6.1f\n", key.c_str(), file_rms(s), loudest_rms(s));
+        EXPECT_NEAR(file_rms(s), gun, 6.0) << key;
+        EXPECT_NEAR(loudest_rms(s), gun100, 6.0) << key;
     }
 }
 

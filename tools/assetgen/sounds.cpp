@@ -537,7 +537,7 @@ Samples boost(int model) {
                 const float t = t_of(i);
                 const float f = 220 * std::pow(0.45f, t / 0.6f);
                 ph += TAU * f / RATE;
-                s[i] = std::sin(ph + 2.5f * std::sin(ph * 1.5f) * std::sin(TAU * 9 * t)) * env_ad(t, 0.004f, 0.16f);
+                s[i] = std::sin(ph + 2.5f * std::sin(ph * 1.5f) * std::sin(TAU * 9 * t)) * env_ad(t, 0.004f, 0.19f);
             }
             mixin(s, band(0.6f, 900, 2400, 3.0f, 0.12f, 576, 0.01f), 1.5f);
             break;
@@ -549,14 +549,15 @@ Samples boost(int model) {
                 const float t = t_of(i);
                 const float f = 300 * std::pow(3.0f, t / 0.6f);
                 ph += TAU * f / RATE;
-                s[i] = std::sin(ph + 1.5f * std::sin(ph * 2.0f)) * env_ad(t, 0.004f, 0.13f);
+                s[i] = std::sin(ph + 1.5f * std::sin(ph * 2.0f)) * env_ad(t, 0.004f, 0.18f);
             }
-            mixin(s, band(0.6f, 1500, 5000, 4.0f, 0.12f, 577, 0.005f), 1.8f);
+            mixin(s, band(0.6f, 1500, 5000, 4.0f, 0.16f, 577, 0.005f), 1.8f);
             break;
         }
     }
-    // A cue as much as a sound of the ship: it sits near the weapons.
-    return done(s, Cat::loop, 2.5f, 0.1f);
+    // A cue as much as a sound of the ship: it sits near the weapons (the
+    // bright zip is weighted as louder than it is heard next to a gun).
+    return done(s, Cat::loop, model == 7 ? 6.0f : 4.5f, 0.1f);
 }
 
 Samples loop_noise(float len, float centre, float q, uint32_t seed, float lfo, float depth) {
@@ -917,21 +918,21 @@ void add_sounds(Registry& r) {
         }
         mixin(s, pad, 0.4f);
         mixin(s, ping(0.45f, 1480, 0.12f, {1.0f, 2.0f, 3.0f}), 0.25f, 0.32f);
-        return done(s, Cat::interface, 5.5f, 0.1f);
+        return done(s, Cat::interface, 7.0f, 0.1f);
     };
     m["hit_indicator"] = [] { return done(sweep(0.04f, 2600, 2400, 0.01f, 0.0005f), Cat::interface, -1.0f, 0.005f); };
     m["pickup"] = [] {  // a bright rising arpeggio and a sparkle of high pings
         Samples s = tone_seq({660, 880, 1320}, 0.055f, 0.03f);
         for (int k = 0; k < 3; ++k)
             mixin(s, ping(0.12f, 2640 + 880 * k, 0.025f, {1.0f, 2.0f}), 0.2f, 0.08f + 0.05f * k);
-        return done(s, Cat::interface, 6.0f, 0.02f);
+        return done(s, Cat::interface, 7.0f, 0.02f);
     };
     m["heal"] = [] { return done_loop(healing_hum(4.0f), Cat::loop, -2.0f); };
-    m["depleted"] = [] { return done(tone_seq({880, 587}, 0.15f, 0.06f, 0.2f), Cat::interface, 6.0f, 0.05f); };
+    m["depleted"] = [] { return done(tone_seq({880, 587}, 0.15f, 0.06f, 0.2f), Cat::interface, 7.0f, 0.05f); };
     m["click"] = [] { return done(ping(0.04f, 2200, 0.006f, {1.0f, 2.7f}), Cat::interface, -2.0f, 0.005f); };
     m["click_back"] = [] { return done(ping(0.04f, 1400, 0.007f, {1.0f, 2.7f}), Cat::interface, -2.0f, 0.005f); };
     m["hover"] = [] { return done(sweep(0.07f, 1800, 2400, 0.008f, 0.001f), Cat::interface, -5.0f, 0.005f); };
-    m["msg"] = [] { return done(tone_seq({1047, 1568}, 0.06f, 0.04f, 0.1f), Cat::interface, 6.0f, 0.02f); };
+    m["msg"] = [] { return done(tone_seq({1047, 1568}, 0.06f, 0.04f, 0.1f), Cat::interface, 7.5f, 0.02f); };
 }
 
 }  // namespace assetgen
