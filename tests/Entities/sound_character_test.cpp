@@ -218,3 +218,32 @@ TEST(SoundCharacter, HealLoopHoldsItsPitch) {
 }
 
 }  // namespace
+
+// Engines, exhausts and the spool-down carry no pure-tone whine: above 1 kHz
+// no single line stands out of its third of an octave.
+TEST(SoundCharacter, NoEngineWhinesOnOnePureTone) {
+    std::vector<std::string> keys = {"down"};
+    for (int i = 0; i < 8; ++i) {
+        keys.push_back("engine" + std::to_string(i));
+        keys.push_back("exhaust" + std::to_string(i));
+    }
+    for (const std::string& key : keys) {
+        const std::vector<float> s = decode(key);
+        ASSERT_GT(s.size(), 8192u) << key;
+        const std::vector<double> p = power_spectrum(s, 0, int(s.size() / 2048) - 1);
+        double worst = 0, at = 0;
+        for (size_t k = 1000 * 4096 / rate; k < p.size(); ++k) {
+            // Three bins hold a pure line (the window's main lobe).
+            const double line = p[k - 1] + p[k] + p[k + 1 < p.size() ? k + 1 : k];
+            const size_t lo = size_t(k / 1.12), hi = std::min(p.size(), size_t(k * 1.12) + 1);
+            double third = 0;
+            for (size_t j = lo; j < hi; ++j) third += p[j];
+            if (line / third > worst) {
+                worst = line / third;
+                at = double(k) * rate / 4096;
+            }
+        }
+        std::printf("%-9s strongest line above 1 kHz: %.2f of its band at %.0f Hz\n", key.c_str(), worst, at);
+        EXPECT_LT(worst, 0.5) << key << " whines at " << at << " Hz";
+    }
+}
