@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
 
 #include "Entities/bot.hpp"
 #include "global.hpp"
@@ -52,6 +53,35 @@ TEST(SlowBotMatch, FourteenBotsFightOnEveryShippedLevel) {
         EXPECT_GT(reached, 0);   // the bots patrol
         EXPECT_GT(frags, 0);     // and fight
         EXPECT_GT(in_play, 0);
+    }
+}
+
+// What a player relies on: fourteen bots on their own fight a match to its
+// winner in reasonable time, and more than one of them scores. The bound is
+// about twice the longest of today's runs (3,800 to 8,150 steps over four
+// seeds on the shipped levels).
+TEST(BotMatch, FourteenBotsFightToTheWinnerOnEveryShippedLevel) {
+    constexpr int frag_limit = 3;
+    constexpr int max_steps = 16000;
+    const std::vector<std::string> levels = matchkit::shipped_levels();
+    ASSERT_GE(levels.size(), 3u);
+    for (const std::string& name : levels) {
+        SCOPED_TRACE(name);
+        matchkit::Config c = bot_match(name, 16);
+        c.frag_limit = frag_limit;
+        matchkit::MatchRunner m(c);
+        ASSERT_EQ(m.start(), 0);
+        m.set_script(players_wait());
+        while (global::game_state == global::GAME && m.steps() < max_steps) ASSERT_EQ(m.run(50), "");
+        ASSERT_EQ(global::game_state, global::WINNER) << "no winner after " << m.steps() << " steps";
+        ASSERT_NE(global::level.winner, nullptr);
+        EXPECT_EQ(global::level.winner->score, frag_limit);
+        int scorers = 0;
+        for (int s = 2; s < 16; ++s) scorers += bot_in(s)->score > 0 ? 1 : 0;
+        EXPECT_GE(scorers, 3) << "after " << m.steps() << " steps";
+        // The two players who only wait scored nothing.
+        EXPECT_EQ(m.ship(0)->score, 0);
+        EXPECT_EQ(m.ship(1)->score, 0);
     }
 }
 
