@@ -7,6 +7,11 @@
 //   zentrova_netpeer host [bots] [level]   prints "PORT <n>" once hosting
 //   zentrova_netpeer join <port> <name>
 //   zentrova_netpeer hostile <port> <seconds>
+// A last argument "--main-loop" makes host and join start as the program
+// does (its window on the X display, fonts, textures and menus) and run its
+// own main loop: main_step for every step the wall clock owes, then
+// main_frame, which draws the match, with no pause between turns. Without a
+// display the instance prints "NODISPLAY" and ends.
 //
 // Commands of host and join:
 //   state            prints the match: "STATE ..." then "SLOT ..." lines, then "END"
@@ -52,6 +57,8 @@
 #include "Entities/ships.hpp"
 #include "Entities/weapon.hpp"
 #include "Interface/menus.hpp"
+#include "Loops/main_loop.hpp"
+#include "Loops/startup.hpp"
 #include "Loops/logic.hpp"
 #include "Netplay/net_internal.hpp"
 #include "Netplay/netplay.hpp"
@@ -94,6 +101,9 @@ void say(const std::string& line) {
     std::printf("%s\n", line.c_str());
     std::fflush(stdout);
 }
+
+// Runs the program's own main loop (--main-loop).
+bool main_loop_mode = false;
 
 // --- The instance ---------------------------------------------------------------------------
 
@@ -242,6 +252,17 @@ struct Peer {
 void prepare() {
     std::filesystem::current_path(matchkit::game_dir());
     CVector::compute_luts();
+    if (main_loop_mode) {
+        if (init(0) != 0) {
+            say("NODISPLAY");
+            std::exit(1);
+        }
+        global::options.restore();
+        std::srand(0);
+        global::game_state = global::OFF;
+        global::menu_state = global::MAINMENU;
+        return;
+    }
     CPhysics::gravity = 0.0f;
     CPhysics::damping = 0.0f;
     CPhysics::time_multiplier = 1.0f;
@@ -255,12 +276,44 @@ void prepare() {
     global::menu_state = global::MAINMENU;
 }
 
+// The program's main loop: the commands and the player's hands first, as
+// its input pass would, then the steps that are due and one frame.
+bool main_loop_turn(Peer& peer, CStepClock& clock, const std::vector<std::string>& lines) {
+    bool quit = false;
+    {
+        guard g(CNetplay::net_lock);
+        for (const std::string& l : lines) {
+            if (l == "quit") quit = true;
+            peer.command(l);
+        }
+        peer.hands();
+        peer.print_log();
+    }
+    const auto start = clock_type::time_point();
+    clock.advance(static_cast<uint32_t>(
+        std::chrono::duration_cast<std::chrono::milliseconds>(clock_type::now() - start).count()));
+    while (clock.step_due()) {
+        main_step();
+        clock.consume();
+    }
+    main_frame();
+    CNetplay::reap_network_thread();
+    return quit;
+}
+
 int run(Peer& peer) {
     bool closed = false;
     auto next = clock_type::now();
     bool quit = false;
+    CStepClock step_clock;
+    step_clock.start(static_cast<uint32_t>(
+        std::chrono::duration_cast<std::chrono::milliseconds>(next - clock_type::time_point()).count()));
     while (!quit) {
         const std::vector<std::string> lines = read_commands(&closed);
+        if (main_loop_mode) {
+            quit = main_loop_turn(peer, step_clock, lines) || closed;
+            continue;
+        }
         CNetplay::yield_to_network();
         {
             guard g(CNetplay::net_lock);
@@ -290,6 +343,7 @@ int run(Peer& peer) {
         global::level.quit();
         global::level.unload();
     }
+    if (main_loop_mode) CDisplay::close_gfx();
     say("BYE");
     return 0;
 }
@@ -509,7 +563,11 @@ int probe(int port, int count) {
 }  // namespace
 
 int main(int argc, char** argv) {
-    const std::vector<std::string> args(argv + 1, argv + argc);
+    std::vector<std::string> args(argv + 1, argv + argc);
+    if (!args.empty() && args.back() == "--main-loop") {
+        main_loop_mode = true;
+        args.pop_back();
+    }
     if (!args.empty() && args[0] == "host")
         return host(args.size() > 1 ? std::atoi(args[1].c_str()) : 0, args.size() > 2 ? args[2] : "arena");
     if (args.size() >= 3 && args[0] == "join") return join(std::atoi(args[1].c_str()), args[2]);

@@ -1,0 +1,92 @@
+// A host and a client, each running the program's own main loop (logic
+// steps by the wall clock and a frame after each turn, both under the
+// network lock, which each turn first yields to a waiting network thread)
+// while their network threads take the traffic: in the thread sanitizer's
+// build any access outside the lock ends an instance at once with its code,
+// and a main loop that never lets its network thread in shows as answers
+// that come late.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+#include "instance.hpp"
+
+namespace {
+
+using namespace netpeer;
+
+constexpr int GAME = 1;
+
+struct Peer : Instance {
+    explicit Peer(const std::vector<std::string>& args) : Instance(ZENTROVA_NETPEER, args) {}
+};
+
+// In the address sanitizer's build the display libraries leave a few blocks
+// behind (indirect leaks with no frame of ours): a leak report of an
+// instance does not change its exit status. Memory errors still do.
+struct LeaksDoNotFail {
+    std::string old;
+    bool had = false;
+    LeaksDoNotFail() {
+        if (const char* v = std::getenv("LSAN_OPTIONS")) {
+            had = true;
+            old = v;
+            setenv("LSAN_OPTIONS", (old + ":exitcode=0").c_str(), 1);
+        }
+    }
+    ~LeaksDoNotFail() {
+        if (had) setenv("LSAN_OPTIONS", old.c_str(), 1);
+    }
+};
+
+TEST(DisplayNetMainLoop, AHostAndAClientPlayTogetherThroughTheProgramsMainLoop) {
+    const LeaksDoNotFail leaks;
+    Peer host({"host", "6", "arena", "--main-loop"});
+    const int port = host.port();
+    ASSERT_GT(port, 0);
+    Peer client({"join", std::to_string(port), "Joiner", "--main-loop"});
+
+    const View joined = client.wait_view(
+        [](const View& v) { return v.num("game") == GAME && v.slots.size() == 8; }, 20000);
+    // An instance that the sanitizer stopped is no longer running.
+    ASSERT_EQ(joined.num("game"), GAME) << "host running " << host.running() << ", client running " << client.running();
+    ASSERT_EQ(joined.slots.size(), 8u);
+
+    // The client's ship comes into play, thrusts and fires while the bots
+    // fight: states, inputs and shots flow both ways.
+    const View flying = host.wait_view([](const View& v) { return v.slots.count(1) && !v.slots.at(1).waiting; }, 20000);
+    ASSERT_FALSE(flying.slots.at(1).waiting) << "host running " << host.running() << ", client running "
+                                             << client.running();
+    client.send("thrust 400");
+    client.send("fire 400");
+
+    // Chat lines both ways, each answered promptly: the network threads get
+    // their turns.
+    std::vector<double> waits;
+    for (int i = 0; i < 8; ++i) {
+        const bool from_client = i % 2 == 0;
+        Peer& from = from_client ? client : host;
+        Peer& to = from_client ? host : client;
+        const std::string text = "line " + std::to_string(i);
+        const std::string seen = "LOG #(000,255,255)[" + std::string(from_client ? "Joiner" : "Host") + "] " + text;
+        const auto t0 = clock_type::now();
+        from.send("chat " + text);
+        ASSERT_TRUE(to.has_line(seen, 10000)) << text;
+        waits.push_back(std::chrono::duration<double, std::milli>(clock_type::now() - t0).count());
+    }
+    std::sort(waits.begin(), waits.end());
+    const double median = waits[waits.size() / 2];
+    RecordProperty("chat_median_ms", std::to_string(median));
+    EXPECT_LT(median, 2000.0) << "slowest " << waits.back() << " ms";
+
+    const View after = host.view();
+    EXPECT_EQ(after.num("game"), GAME);
+    EXPECT_EQ(client.finish(), 0);
+    EXPECT_EQ(host.finish(), 0);
+}
+
+}  // namespace
