@@ -13,7 +13,7 @@ namespace {
 std::size_t projectiles_in_flight() {
     std::size_t n = 0;
     for (const CParticle* p : particles)
-        if (dynamic_cast<const CBullet*>(p) != nullptr && p->type != global::MACHINEGUN_TRACE) ++n;
+        if (p->body == CParticle::body_kind::projectile && p->type != global::MACHINEGUN_TRACE) ++n;
     return n;
 }
 

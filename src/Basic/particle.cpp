@@ -21,11 +21,7 @@ void CParticle::set_gfx(int tex, s_color col, int blend) {
     gfx.colour = col;
     gfx.texture = tex;
     const float r = props.radius;
-    gfx.geometry.clear();
-    gfx.geometry.push_back(CVector(r, r, 0.0f));
-    gfx.geometry.push_back(CVector(r, -r, 0.0f));
-    gfx.geometry.push_back(CVector(-r, -r, 0.0f));
-    gfx.geometry.push_back(CVector(-r, r, 0.0f));
+    gfx.geometry = {CVector(r, r, 0.0f), CVector(r, -r, 0.0f), CVector(-r, -r, 0.0f), CVector(-r, r, 0.0f)};
     gfx.blend = blend;
 }
 
@@ -47,18 +43,71 @@ void CParticle::set_anim(int v, int h, int s, int t) {
     gfx.anim_pause_counter = 0;
 }
 
-void CParticle::set_layer(int l) {
+void CParticle::set_layer(int l) { particles.move_to_layer(this, l); }
+
+std::size_t particle_set::count(const CParticle* p) const {
+    const auto l = layers_.find(p->gfx.layer);
+    if (l == layers_.end()) return 0;
+    std::size_t n = 0;
+    for (const CParticle* q : l->second) n += q != nullptr;
+    return n;
+}
+
+particle_set::const_iterator particle_set::insert(CParticle* p) {
+    std::vector<CParticle*>& v = layers_[p->gfx.layer];
+    v.push_back(p);
+    ++size_;
+    return const_iterator(&layers_, layers_.find(p->gfx.layer), v.size() - 1);
+}
+
+particle_set::const_iterator particle_set::erase(const_iterator pos) {
+    if (pos.layer_ == layers_.end()) return pos;
+    // The set owns the arrays; its iterators only read them.
+    CParticle*& entry = const_cast<std::vector<CParticle*>&>(pos.layer_->second)[pos.i_];
+    if (entry != nullptr) {
+        entry = nullptr;
+        --size_;
+        ++holes_;
+    }
+    ++pos;
+    return pos;
+}
+
+bool particle_set::move_to_layer(CParticle* p, int l) {
     // Only the entries of the particle's own layer can hold it; a particle
     // just made is the last of its layer, so the search runs from the back.
-    const auto [first, last] = particles.equal_range(this);
-    for (auto i = last; i != first;) {
-        --i;
-        if (*i != this) continue;
-        particles.erase(i);
-        gfx.layer = l;
-        particles.insert(this);
-        return;
+    const auto layer = layers_.find(p->gfx.layer);
+    if (layer == layers_.end()) return false;
+    std::vector<CParticle*>& v = layer->second;
+    for (std::size_t i = v.size(); i-- > 0;) {
+        if (v[i] != p) continue;
+        if (i + 1 == v.size())
+            v.pop_back();
+        else {
+            v[i] = nullptr;
+            ++holes_;
+        }
+        --size_;
+        p->gfx.layer = l;
+        insert(p);
+        return true;
     }
+    return false;
+}
+
+void particle_set::compact() {
+    std::size_t slots = 0;
+    for (const auto& [layer, v] : layers_) slots += v.size();
+    if (holes_ == 0 || holes_ * 8 < slots) return;
+    for (auto l = layers_.begin(); l != layers_.end();) {
+        std::vector<CParticle*>& v = l->second;
+        std::erase(v, nullptr);
+        if (v.empty())
+            l = layers_.erase(l);
+        else
+            ++l;
+    }
+    holes_ = 0;
 }
 
 namespace {

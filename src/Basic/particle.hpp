@@ -2,7 +2,10 @@
 // Particles: the light drawable bodies (effects, sprites, projectiles,
 // pickups) and the global set `particles`, ordered by draw layer.
 
-#include <set>
+#include <cstddef>
+#include <iterator>
+#include <map>
+#include <vector>
 
 #include "Basic/cursor.hpp"
 #include "Basic/primitives.hpp"
@@ -11,6 +14,11 @@
 
 class CParticle {
 public:
+    // What the object is beyond a particle, so that a pass can tell a
+    // projectile or a pickup without asking the type system. Set by the
+    // constructors of CBullet and CPickup.
+    enum class body_kind : unsigned char { plain, projectile, pickup };
+
     graphical gfx;
     physical props;  // props.radius: collision radius and half-size of the quad
     CVector pos;     // z is added to the drawing depth
@@ -20,6 +28,7 @@ public:
     int type = 0;     // kind (global::enum_type)
     int counter = 0;  // step counter of the behaviours
     bool ang_from_dir = false;  // the motion step turns it to face its velocity
+    body_kind body = body_kind::plain;
 
     // An empty particle at the origin; not inserted into `particles`.
     CParticle();
@@ -50,12 +59,96 @@ public:
     void display(float z);
 };
 
-// Draw order: ascending layer; equal layers keep their insertion order.
-struct particlecomp {
-    bool operator()(const CParticle* a, const CParticle* b) const { return a->gfx.layer < b->gfx.layer; }
+// The particles of the world in draw order: ascending layer, equal layers in
+// the order they went in. Each layer keeps its entries in one array, so a
+// walk reads them in a row. An erased entry leaves a hole that every walk
+// steps over; the holes are closed by compact() only.
+//
+// Iterators stay valid while particles are inserted and erased (an iterator
+// standing on an erased entry steps on to the next entry when incremented);
+// compact() invalidates them all.
+class particle_set {
+    using layer_map = std::map<int, std::vector<CParticle*>>;
+
+public:
+    using value_type = CParticle*;
+    using size_type = std::size_t;
+
+    class const_iterator {
+    public:
+        using iterator_category = std::forward_iterator_tag;
+        using value_type = CParticle*;
+        using difference_type = std::ptrdiff_t;
+        using pointer = CParticle* const*;
+        using reference = CParticle* const&;
+
+        const_iterator() = default;
+        reference operator*() const { return layer_->second[i_]; }
+        const_iterator& operator++() {
+            ++i_;
+            settle();
+            return *this;
+        }
+        const_iterator operator++(int) {
+            const_iterator old = *this;
+            ++*this;
+            return old;
+        }
+        friend bool operator==(const const_iterator& a, const const_iterator& b) {
+            return a.layer_ == b.layer_ && a.i_ == b.i_;
+        }
+
+    private:
+        friend class particle_set;
+        const_iterator(const layer_map* m, layer_map::const_iterator l, std::size_t i) : map_(m), layer_(l), i_(i) {
+            settle();
+        }
+        // Onto the first entry at or after the present position.
+        void settle() {
+            while (layer_ != map_->end()) {
+                const std::vector<CParticle*>& v = layer_->second;
+                while (i_ < v.size() && v[i_] == nullptr) ++i_;
+                if (i_ < v.size()) return;
+                ++layer_;
+                i_ = 0;
+            }
+        }
+
+        const layer_map* map_ = nullptr;
+        layer_map::const_iterator layer_{};
+        std::size_t i_ = 0;
+    };
+    using iterator = const_iterator;
+
+    particle_set() = default;
+    particle_set(const particle_set&) = delete;
+    particle_set& operator=(const particle_set&) = delete;
+
+    const_iterator begin() const { return const_iterator(&layers_, layers_.begin(), 0); }
+    const_iterator end() const { return const_iterator(&layers_, layers_.end(), 0); }
+    std::size_t size() const { return size_; }
+    bool empty() const { return size_ == 0; }
+    // The entries on p's layer, p or others.
+    std::size_t count(const CParticle* p) const;
+
+    // At the end of p's layer.
+    const_iterator insert(CParticle* p);
+    // Removes the entry; the result designates the entry that followed it.
+    const_iterator erase(const_iterator pos);
+    // Moves p's entry to the end of layer l and sets p's layer; false (and
+    // nothing changed) when p is not in the set.
+    bool move_to_layer(CParticle* p, int l);
+    // Closes the holes that erased entries left, when they are many enough
+    // to slow a walk. Invalidates every iterator: call only where no walk
+    // over the set is under way.
+    void compact();
+
+private:
+    layer_map layers_;
+    std::size_t size_ = 0;
+    std::size_t holes_ = 0;
 };
 
-using particle_set = std::multiset<CParticle*, particlecomp>;
 extern particle_set particles;
 using particle_cursor = body_cursor<particle_set::const_iterator>;
 

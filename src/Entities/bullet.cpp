@@ -29,6 +29,7 @@ CBullet::CBullet() : sound_src(global::mixer.create_source("", 0, 0, 0)) {
     gfx.ratio = 1.0f;
     gfx.layer = 5;
     ang_from_dir = true;
+    body = body_kind::projectile;
 }
 
 CBullet::~CBullet() {
@@ -55,8 +56,9 @@ CVector past_position(CPlayer* ship, int time) {
 void free_projectiles_of(CPlayer* owner) {
     if (owner == nullptr) return;
     for (particle_cursor c = particles.begin(); c != particles.end(); ++c) {
-        auto* b = dynamic_cast<CBullet*>(*c);
-        if (b != nullptr && b->owner == owner) erase_particle(&c);
+        CParticle* p = *c;
+        if (p != nullptr && p->body == CParticle::body_kind::projectile && static_cast<CBullet*>(p)->owner == owner)
+            erase_particle(&c);
     }
 }
 

@@ -46,7 +46,7 @@ void CLevel::reset() {
         CParticle* p = *c;
         switch (p->type) {
         case global::PICKUP:
-            if (auto* pickup = dynamic_cast<CPickup*>(p)) pickup->reset();
+            if (p->body == CParticle::body_kind::pickup) static_cast<CPickup*>(p)->reset();
             break;
         case global::PLAYER:
         case global::SHADOW:

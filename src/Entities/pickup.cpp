@@ -41,6 +41,7 @@ CPickup::CPickup(float x, float y, int respawn, int kind) {
     counter = 0;
     ang_from_dir = false;
     type = global::PICKUP;
+    body = body_kind::pickup;
     particles.insert(this);
 
     respawn_max = static_cast<int>(std::clamp<long long>(respawn * 100LL, INT_MIN, INT_MAX));

@@ -2,6 +2,8 @@
 // Drawing records shared by the simulation and the display. This header
 // includes no OpenGL header, so bodies can be built and tested headless.
 
+#include <cstddef>
+#include <initializer_list>
 #include <vector>
 
 #include "Basic/primitives.hpp"
@@ -28,13 +30,45 @@ enum animation_type {
     FADE_FORTH = 7,  // opacity ramps up, then FADE_BACK
 };
 
+// The corners of a particle's or figure's quad: at most four, held in place
+// (no allocation), with the few vector operations the bodies use. Corners
+// beyond the fourth are dropped.
+class quad_corners {
+public:
+    quad_corners() = default;
+    quad_corners(std::initializer_list<CVector> corners) { *this = corners; }
+    quad_corners& operator=(std::initializer_list<CVector> corners) {
+        clear();
+        for (const CVector& k : corners) push_back(k);
+        return *this;
+    }
+
+    static constexpr std::size_t capacity = 4;
+    std::size_t size() const { return n_; }
+    bool empty() const { return n_ == 0; }
+    void clear() { n_ = 0; }
+    void push_back(const CVector& k) {
+        if (n_ < capacity) k_[n_++] = k;
+    }
+    CVector& operator[](std::size_t i) { return k_[i]; }
+    const CVector& operator[](std::size_t i) const { return k_[i]; }
+    CVector* begin() { return k_; }
+    CVector* end() { return k_ + n_; }
+    const CVector* begin() const { return k_; }
+    const CVector* end() const { return k_ + n_; }
+
+private:
+    CVector k_[capacity];
+    std::size_t n_ = 0;
+};
+
 // Drawing state of a particle or figure.
 struct graphical {
     bool outline = false;
     s_color colour{1.0f, 1.0f, 1.0f, 1.0f};
     s_color o_colour{};
     int texture = -1;               // -1: none
-    std::vector<CVector> geometry;  // quad corners: upper right, lower right, lower left, upper left
+    quad_corners geometry;  // quad corners: upper right, lower right, lower left, upper left
     int animation = NO_ANIM;
     int anim_counter = 0;
     int frames_h = 0;               // sheet columns

@@ -11,7 +11,7 @@ namespace {
 constexpr float degrees_per_radian = 360.0f / 6.283f;
 
 // The quad of entries 0 to 3 of `geometry`, each x stretched by `ratio`.
-void quad(const std::vector<CVector>& geometry, const float tc[4][2], float ratio) {
+void quad(const quad_corners& geometry, const float tc[4][2], float ratio) {
     if (geometry.size() < 4) return;
     glBegin(GL_QUADS);
     for (int i = 0; i < 4; ++i) {

@@ -364,15 +364,15 @@ int particle_rule(CParticle* p) {
     case DISC:
     case POSITRON:
     case NEGATRON:
-        if (auto* b = dynamic_cast<CBullet*>(p)) return projectile_behaviour(b);
+        if (p->body == CParticle::body_kind::projectile) return projectile_behaviour(static_cast<CBullet*>(p));
         break;
     case MACHINEGUN_TRACE:
-        if (auto* b = dynamic_cast<CBullet*>(p)) return tracer(b);
+        if (p->body == CParticle::body_kind::projectile) return tracer(static_cast<CBullet*>(p));
         break;
     case PICKUP:
         // Pickups are never removed here.
-        if (auto* pickup = dynamic_cast<CPickup*>(p)) {
-            pickup->update_pickup();
+        if (p->body == CParticle::body_kind::pickup) {
+            static_cast<CPickup*>(p)->update_pickup();
             return 0;
         }
         break;
@@ -426,12 +426,16 @@ int particle_rule(CParticle* p) {
 }  // namespace
 
 void particle_pass() {
+    // No walk is under way between passes: the place to close the holes.
+    particles.compact();
     particle_cursor& cur = global::it2;
     for (cur = particles.begin(); cur != particles.end();) {
         const particle_set::const_iterator next = std::next(cur.base());
-        CParticle* p = *cur;
-        p->update_counter();
-        if (particle_rule(p) == 1) erase_particle(&cur);
+        // An entry another rule erased on the way is passed over.
+        if (CParticle* p = *cur) {
+            p->update_counter();
+            if (particle_rule(p) == 1) erase_particle(&cur);
+        }
         cur = next;
     }
 }
