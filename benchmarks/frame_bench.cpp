@@ -5,12 +5,16 @@
 #include <benchmark/benchmark.h>
 
 #include <GL/gl.h>
+#include <malloc.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <cstdlib>
+#include <fstream>
 
 #include "Entities/player.hpp"
 #include "Graphics/graphics.hpp"
+#include "Loops/interface_pass.hpp"
 #include "Loops/world_render.hpp"
 #include "global.hpp"
 #include "match_runner.hpp"
@@ -89,5 +93,86 @@ BENCHMARK(BM_FirefightFrame)
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime()
     ->Iterations(300);
+
+// The soak of the frame set-up: a 30-minute split-screen bot match at full
+// speed on the largest shipped level, drawn (world, heads-up display and
+// interface, both views) every 20th logic step. After every simulated
+// minute it prints the heap in use and the resident size at the minute's
+// end and the least heap in use after any frame of the minute; it fails
+// when that least grows by more than 5 MiB from minute 5 to the last minute
+// (peaks of a moment come and go, a leak raises the least).
+double heap_mib() {
+    const struct mallinfo2 mi = mallinfo2();
+    return static_cast<double>(mi.uordblks + mi.hblkhd) / (1024.0 * 1024.0);
+}
+
+double resident_mib() {
+    std::ifstream statm("/proc/self/statm");
+    double pages = 0, resident = 0;
+    statm >> pages >> resident;
+    return resident * 4096.0 / (1024.0 * 1024.0);
+}
+
+void BM_FirefightFrameSoak(benchmark::State& state) {
+    if (!open_game_window(1024, 768)) {
+        state.SkipWithError("no window: run under an X server (Xvfb) with the game's assets built");
+        CDisplay::close_gfx();
+        return;
+    }
+    for (auto _ : state) {
+        matchkit::Config c;
+        c.level = matchkit::largest_level();
+        c.ships = 16;
+        c.splitscreen = true;
+        c.local_bots = true;
+        c.frag_limit = 1000000;  // the match must not end on the way
+        c.seed = 3;
+        matchkit::MatchRunner m(c);
+        if (m.start() != 0) {
+            state.SkipWithError("the level did not load");
+            break;
+        }
+        global::options.gfx_settings = 1;
+        global::level.reload_vbo();
+        const matchkit::Script wander = matchkit::wander(true, true);
+        m.set_script([wander](CPlayer& ship, int slot, int step) {
+            if (!global::players[slot].local_bot) wander(ship, slot, step);
+        });
+        constexpr int minutes = 30, warm_up = 5, per_minute = 60 * static_cast<int>(global::LPS), every = 20;
+        double warm = 0.0, floor = 0.0, last = 0.0, rss_warm = 0.0, rss_last = 0.0;
+        std::printf("BM_FirefightFrameSoak: minute  heap at end (MiB)  least (MiB)  resident (MiB)  particles\n");
+        for (int minute = 1; minute <= minutes; ++minute) {
+            floor = 1e30;
+            for (int i = 0; i < per_minute; ++i) {
+                m.step();
+                if (i % every == 0) {
+                    CDisplay::render_frame(world_render, hud_render, gui_render);
+                    glFinish();
+                    floor = std::min(floor, heap_mib());
+                }
+            }
+            last = heap_mib();
+            rss_last = resident_mib();
+            if (minute == warm_up) {
+                warm = floor;
+                rss_warm = rss_last;
+            }
+            std::printf("BM_FirefightFrameSoak: %6d  %17.2f  %11.2f  %14.2f  %9zu\n", minute, last, floor,
+                        rss_last, particles.size());
+            std::fflush(stdout);
+        }
+        state.counters["least_min5_MiB"] = warm;
+        state.counters["least_end_MiB"] = floor;
+        state.counters["growth_MiB"] = floor - warm;
+        state.counters["rss_min5_MiB"] = rss_warm;
+        state.counters["rss_end_MiB"] = rss_last;
+        if (floor - warm > 5.0) {
+            state.SkipWithError("the heap grew by more than 5 MiB from minute 5 to the end of the match");
+            break;
+        }
+    }
+    CDisplay::close_gfx();
+}
+BENCHMARK(BM_FirefightFrameSoak)->Iterations(1)->Unit(benchmark::kSecond);
 
 }  // namespace

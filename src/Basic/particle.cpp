@@ -1,6 +1,8 @@
 #include "Basic/particle.hpp"
 
 #include <initializer_list>
+#include <mutex>
+#include <new>
 
 particle_set particles;
 
@@ -17,11 +19,81 @@ CParticle::CParticle(float x, float y, float r) : pos(x, y, 0.0f) {
 
 CParticle::~CParticle() = default;
 
+namespace {
+
+// Blocks of the size of a CParticle, carved out of chunks that are kept for
+// the life of the program (a busy match reuses them). Freed blocks go to the
+// front of a list and are handed out first. The network thread makes
+// particles too: the list has a lock of its own.
+class particle_pool {
+public:
+    void* take() {
+        const std::lock_guard<std::mutex> hold(lock_);
+        if (free_ == nullptr) grow();
+        block* b = free_;
+        free_ = b->next;
+        return b;
+    }
+    void give(void* p) {
+        const std::lock_guard<std::mutex> hold(lock_);
+        auto* b = static_cast<block*>(p);
+        b->next = free_;
+        free_ = b;
+    }
+
+private:
+    union block {
+        block* next;
+        alignas(CParticle) unsigned char bytes[sizeof(CParticle)];
+    };
+    static constexpr std::size_t chunk_blocks = 256;
+
+    void grow() {
+        auto* chunk = static_cast<block*>(::operator new(sizeof(block) * chunk_blocks));
+        // Handed out from the chunk's start onwards.
+        for (std::size_t i = chunk_blocks; i-- > 0;) {
+            chunk[i].next = free_;
+            free_ = &chunk[i];
+        }
+    }
+
+    std::mutex lock_;
+    block* free_ = nullptr;
+};
+
+// Never destroyed: particles may be freed during the program's exit.
+particle_pool& pool() {
+    static particle_pool* p = new particle_pool;
+    return *p;
+}
+
+#ifdef __SANITIZE_ADDRESS__
+// The address sanitizer checks each particle's block on its own.
+constexpr bool pooled = false;
+#else
+constexpr bool pooled = true;
+#endif
+
+}  // namespace
+
+void* CParticle::operator new(std::size_t size) {
+    if (pooled && size == sizeof(CParticle)) return pool().take();
+    return ::operator new(size);
+}
+
+void CParticle::operator delete(void* p, std::size_t size) {
+    if (p == nullptr) return;
+    if (pooled && size == sizeof(CParticle))
+        pool().give(p);
+    else
+        ::operator delete(p);
+}
+
 void CParticle::set_gfx(int tex, s_color col, int blend) {
     gfx.colour = col;
     gfx.texture = tex;
     const float r = props.radius;
-    gfx.geometry = {CVector(r, r, 0.0f), CVector(r, -r, 0.0f), CVector(-r, -r, 0.0f), CVector(-r, r, 0.0f)};
+    gfx.geometry.set_square(r);
     gfx.blend = blend;
 }
 
@@ -81,12 +153,9 @@ bool particle_set::move_to_layer(CParticle* p, int l) {
     std::vector<CParticle*>& v = layer->second;
     for (std::size_t i = v.size(); i-- > 0;) {
         if (v[i] != p) continue;
-        if (i + 1 == v.size())
-            v.pop_back();
-        else {
-            v[i] = nullptr;
-            ++holes_;
-        }
+        // A hole, even at the end: an array never shrinks under an iterator.
+        v[i] = nullptr;
+        ++holes_;
         --size_;
         p->gfx.layer = l;
         insert(p);
@@ -131,10 +200,10 @@ long long sheet_steps(const graphical& g) {
 
 void CParticle::update_counter() {
     graphical& g = gfx;
-    int& c = g.anim_counter;
-    const long long total = sheet_steps(g);
     const int a = g.animation;
     if (a == NO_ANIM) return;
+    int& c = g.anim_counter;
+    const long long total = sheet_steps(g);
     if (g.anim_pause > 0 && g.anim_pause_counter > 0) {
         --g.anim_pause_counter;
     } else if (a == LOOP && total > 0) {

@@ -39,6 +39,11 @@ public:
     // Drawing (Graphics/specific.cpp): the quad in the particle's own frame.
     virtual void draw();
     virtual ~CParticle();
+    // Plain particles come from a pool of their own, so that those made
+    // together lie together in memory, in the order the passes walk them.
+    // Objects of other sizes (the derived kinds) use the global heap.
+    static void* operator new(std::size_t size);
+    static void operator delete(void* p, std::size_t size);
     CParticle(const CParticle&) = delete;
     CParticle& operator=(const CParticle&) = delete;
 

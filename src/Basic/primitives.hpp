@@ -5,6 +5,8 @@
 // angles turn counter-clockwise. 2*pi, pi and pi/2 are written as the
 // constants 6.2831, 3.1415 and 1.57075 throughout the game.
 
+#include <cmath>
+
 class CFigure;
 
 class CVector {
@@ -32,7 +34,7 @@ public:
     // Equal within 0.0001 per component, bounds included.
     bool operator==(const CVector& v) const;
 
-    float len() const;
+    float len() const { return std::sqrt(x * x + y * y + z * z); }
     float len2() const { return x * x + y * y + z * z; }
     // Unit vector; a vector of zero length gives (1, 0, 0).
     CVector norm() const;
@@ -49,13 +51,39 @@ public:
 };
 
 // Parabolic approximations, within 0.0012 of the true value on [-3.1415, 3.1415].
-float sine(float x);
-float cosine(float x);
+inline float sine(float x) {
+    constexpr float B = 1.273277f;
+    constexpr float C = -0.40530863f;
+    constexpr float P = 0.225f;
+    const float y = B * x + C * x * std::fabs(x);
+    return P * (y * std::fabs(y) - y) + y;
+}
+
+inline float cosine(float x) {
+    x += 1.57075f;
+    if (x > 3.1415f) x -= 6.2831f;
+    return sine(x);
+}
 
 // Float helpers of our own; kept apart from std::max/std::min (never put
 // `using namespace std` where these are called).
-float max(float num1, float num2);
-float min(float num1, float num2);
+inline float max(float num1, float num2) { return num2 > num1 ? num2 : num1; }
+inline float min(float num1, float num2) { return num2 <= num1 ? num2 : num1; }
+
+inline CVector CVector::rotate(float a) const {
+    // Angles far outside one turn (level files can hold any number of
+    // degrees) are first folded back; the usual range needs one correction.
+    if (std::isfinite(a) && (a < -6.2831f || a > 12.5662f)) a = std::fmod(a, 6.2831f);
+    if (a < 0.0f)
+        a += 6.2831f;
+    else if (a > 6.2831f)
+        a -= 6.2831f;
+    a -= 3.1415f;
+    // Half a turn away, sine and cosine change sign.
+    const float c = -cosine(a);
+    const float s = -sine(a);
+    return {x * c - y * s, x * s + y * c, z};
+}
 
 // Remainder that wraps negatives into [0, num2): modulus_neg(-1, 5) == 4.
 int modulus_neg(int num1, int num2);

@@ -43,6 +43,15 @@ public:
         return *this;
     }
 
+    // The square of half-side r about the origin, corners in the quad order.
+    void set_square(float r) {
+        k_[0].x = r, k_[0].y = r, k_[0].z = 0.0f;
+        k_[1].x = r, k_[1].y = -r, k_[1].z = 0.0f;
+        k_[2].x = -r, k_[2].y = -r, k_[2].z = 0.0f;
+        k_[3].x = -r, k_[3].y = r, k_[3].z = 0.0f;
+        n_ = 4;
+    }
+
     static constexpr std::size_t capacity = 4;
     std::size_t size() const { return n_; }
     bool empty() const { return n_ == 0; }

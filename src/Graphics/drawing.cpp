@@ -13,8 +13,6 @@ namespace {
 // Radians to the degrees OpenGL turns by.
 float degrees(float ang) { return ang * 360.0f / 6.283f; }
 
-float component(float v) { return v > 1.0f ? v / 255.0f : v; }
-
 struct corners {
     float right, top, left, bottom;
 };
@@ -77,10 +75,6 @@ void end_textured() {
 }
 
 }  // namespace
-
-s_color color(float r, float g, float b, float a) {
-    return {component(r), component(g), component(b), component(a)};
-}
 
 void set_color(s_color col) {
     if (has_window()) glColor4f(col.r, col.g, col.b, col.a);

@@ -199,7 +199,10 @@ bool surface_to_rgba(SDL_Surface* surface, std::vector<unsigned char>& out);
 // --- Colours and drawing primitives ----------------------------------------
 
 // A component above 1 is a 0 to 255 value and is divided by 255.
-s_color color(float r, float g, float b, float a);
+inline s_color color(float r, float g, float b, float a) {
+    const auto component = [](float v) { return v > 1.0f ? v / 255.0f : v; };
+    return {component(r), component(g), component(b), component(a)};
+}
 void set_color(s_color col);
 // Fills the whole viewport of view `view` with `col` as a clear does, alpha
 // included; what an opaque rectangle over the whole view draws.

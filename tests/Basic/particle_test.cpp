@@ -335,4 +335,57 @@ TEST_F(ParticleSet, EraseOnlyWhatTheCursorDesignates) {
     EXPECT_TRUE(particles.empty());
 }
 
+TEST_F(ParticleSet, PositionsHoldWhileTheSetGrowsAndHolesClose) {
+    std::vector<CParticle*> made;
+    for (int i = 0; i < 6; ++i) made.push_back(new CParticle(0, 0, 1));
+    made[5]->set_layer(2);
+    // A cursor on the third particle keeps designating it while a thousand
+    // more go into its layer (the layer's array moves meanwhile).
+    particle_cursor at = particles.begin();
+    ++at;
+    ++at;
+    ++at;
+    ASSERT_EQ(*at, made[2]);
+    for (int i = 0; i < 1000; ++i) new CParticle(0, 0, 1);
+    EXPECT_EQ(*at, made[2]);
+    // Erased under it, the cursor goes on with the next one.
+    erase_particle(&at);
+    ++at;
+    EXPECT_EQ(*at, made[3]);
+    // An entry erased ahead of a position is stepped over.
+    particle_set::const_iterator ahead = particles.begin();
+    ASSERT_EQ(*ahead, made[5]);
+    ++ahead;
+    ASSERT_EQ(*ahead, made[0]);
+    particle_cursor other = ahead;
+    erase_particle(&other);  // made[0]
+    EXPECT_EQ(*++ahead, made[1]);
+
+    // Every particle after the first six goes; the holes are closed and the
+    // order stays.
+    for (particle_cursor c = particles.begin(); c != particles.end(); ++c)
+        if (std::find(made.begin(), made.end(), *c) == made.end()) erase_particle(&c);
+    EXPECT_EQ(particles.size(), 4u);
+    particles.compact();
+    EXPECT_EQ(set_order(), (std::vector<CParticle*>{made[5], made[1], made[3], made[4]}));
+    EXPECT_EQ(particles.size(), 4u);
+    EXPECT_EQ(particles.count(made[1]), 3u);  // by layer
+    auto* later = new CParticle(0, 0, 1);
+    EXPECT_EQ(set_order(), (std::vector<CParticle*>{made[5], made[1], made[3], made[4], later}));
+}
+
+TEST(QuadCorners, HoldsFourCornersInPlace) {
+    quad_corners q;
+    EXPECT_TRUE(q.empty());
+    for (int i = 0; i < 6; ++i) q.push_back(CVector(static_cast<float>(i), 0));
+    ASSERT_EQ(q.size(), 4u);  // the fifth and sixth are dropped
+    EXPECT_EQ(q[3], CVector(3, 0));
+    q = {{1, 2}, {3, 4}};
+    EXPECT_EQ(q.size(), 2u);
+    EXPECT_EQ(q[1], CVector(3, 4));
+    q.set_square(0.5f);
+    EXPECT_EQ(std::vector<CVector>(q.begin(), q.end()),
+              (std::vector<CVector>{{0.5f, 0.5f}, {0.5f, -0.5f}, {-0.5f, -0.5f}, {-0.5f, 0.5f}}));
+}
+
 }  // namespace
