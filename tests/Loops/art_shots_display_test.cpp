@@ -223,6 +223,66 @@ TEST_P(DisplayArtShots, FirefightWithHudAndScoreboardOnEveryLevel) {
     }
 }
 
+// Every weapon in flight at once round the own ship, and a ship blown apart
+// beside it, on every shipped level: ten ships in a ring, each holding the
+// trigger of one weapon for the last steps before the frame, and a wreck
+// burning out in the middle of the fight. The frames are for judging the
+// projectiles and the explosion by eye; the checks only make sure that the
+// scene is what it is meant to be.
+TEST_P(DisplayArtShots, EveryWeaponInFlightAndAKillOnEveryLevel) {
+    constexpr int gunners = 10, victim = gunners + 1, fire_from = 30, frame_at = 42;
+    for (const std::string& name : matchkit::shipped_levels()) {
+        SCOPED_TRACE(name);
+        matchkit::MatchRunner& m = start(name, victim + 1);
+        m.spawn_all();
+        // The spawn point nearest the middle of the level.
+        CVector centre = m.ship(0)->pos;
+        const CVector middle(global::level.width / 2.0f, global::level.height / 2.0f);
+        for (const CVector& at : global::level.spawn)
+            if ((CVector(at.x, at.y) - middle).len() < (centre - middle).len()) centre = CVector(at.x, at.y);
+        m.ship(0)->pos = centre;
+        for (int s = 1; s <= victim; ++s) {
+            CPlayer& ship = *m.ship(s);
+            if (s <= 4) {
+                ship.primary = global::weapons_pri[s - 1];
+            } else if (s <= gunners) {
+                ship.secondary = global::weapons_sec[s - 5];
+                ship.secondary.ammo = ship.secondary.max_ammo;
+            }
+            // A ring 18 units round the own ship, each gunner aiming along
+            // the ring, so that the shots cross the view; the victim sits
+            // between the own ship and the ring.
+            const float a = static_cast<float>(s) * 6.2831f / gunners;
+            ship.pos = s == victim ? centre + CVector(9, -5) : centre + CVector(0, 18).rotate(a);
+            ship.vel = CVector(0, 0);
+            ship.set_ang_pos(a + 1.9f);
+        }
+        m.set_script([](CPlayer& ship, int slot, int step) {
+            matchkit::idle()(ship, slot, step);
+            if (slot == 0 || slot > gunners) return;
+            // The ion converger fires when the trigger is let go.
+            const bool hold = slot == 4 ? step >= 10 && step < frame_at - 3 : step >= fire_from;
+            (slot <= 4 ? ship.attacking_primary : ship.attacking_secondary) = hold;
+        });
+        CPlayer& target = *m.ship(victim);
+        target.damage(target.health + 40, global::HITSCAN, 0, m.ship(1));
+        ASSERT_TRUE(target.destroyed);
+        ASSERT_EQ(m.run(frame_at), "");
+        // A machine-gun tracer lives only the few steps it takes to reach
+        // what it hit: the frame waits for one.
+        for (int wait = 0; wait < 12 && matchkit::MatchRunner::particle_count(global::MACHINEGUN_TRACE) == 0; ++wait)
+            ASSERT_EQ(m.run(1), "");
+        EXPECT_GT(matchkit::MatchRunner::particle_count(global::EXPLOSION), 0u);
+        EXPECT_GT(matchkit::MatchRunner::particle_count(global::MACHINEGUN_TRACE), 0u);
+        EXPECT_GT(matchkit::MatchRunner::particle_count(global::RAILGUN_TRACE), 0u);
+        aim_camera(centre);
+        testkit::render_capture(world_render, hud_render, gui_render);
+        const Frame fight = testkit::render_capture(world_render, hud_render, gui_render);
+        fight.save_png(testkit::output_path("art_weapons_" + name + "_" + size_name() + ".png"));
+        finish();
+    }
+}
+
 INSTANTIATE_TEST_SUITE_P(Sizes, DisplayArtShots, ::testing::Values(Size{1366, 768}, Size{1920, 1080}),
                          [](const ::testing::TestParamInfo<Size>& i) {
                              return std::to_string(i.param.w) + "x" + std::to_string(i.param.h);

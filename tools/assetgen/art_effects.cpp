@@ -89,55 +89,51 @@ RGBA fireball(float t, float u, float v, uint32_t seed, float hot = 1.0f) {
 }
 
 
-// Sparks flying out of a blast: `count` short streaks at seeded angles and
-// speeds, at progress t; returns their intensity at (u, v).
-float sparks(float t, float u, float v, uint32_t seed, int count, float reach) {
-    const float d = std::sqrt(u * u + v * v);
-    const float ang = std::atan2(v, u);
-    float i = 0;
-    for (int k = 0; k < count; ++k) {
-        const float a = hash01(seed, k) * 2 * PI;
-        const float speed = 0.55f + 0.45f * hash01(seed, k, 1);
-        const float r = reach * speed * std::pow(t, 0.55f);
-        float da = std::fabs(ang - a);
-        da = std::min(da, 2 * PI - da);
-        const float across = da * d;
-        const float streak = std::exp(-std::pow(across / 0.018f, 2.0f)) * smoothstep(r - 0.16f, r, d) *
-                             smoothstep(r + 0.03f, r, d);
-        i += streak * (1 - t);
-    }
-    return i;
-}
-
-// A ship or rocket explosion at progress t: a white flash filling most of the
-// cell, a shock ring racing out, the fireball, a rim of glowing smoke as it
-// cools and sparks flying out.
+// A ship or rocket explosion at progress t: a short flash, then a round,
+// dense fireball that fills most of the cell, billowing and cooling from
+// yellow through orange to a dull red rim, with a faint shock ring early and
+// a few embers thrown out. It stays orange rather than white past the flash,
+// so that it still reads as fire where it is added over a light floor.
 RGBA explosion(float t, int, float u, float v) {
     const float d = std::sqrt(u * u + v * v);
-    const float flash = smoothstep(0.95f, 0.15f, d / (0.92f + 0.3f * t)) * std::pow(clamp01(1 - t / 0.3f), 1.2f);
-    const float ring_r = 0.35f + 0.63f * std::pow(t, 0.35f);
-    const float ring = std::exp(-std::pow((d - ring_r) / (0.04f + 0.05f * t), 2.0f)) * std::pow(clamp01(1 - t / 0.6f), 1.4f);
-    RGBA ball = fireball(0.15f + 0.85f * t, u * 0.92f, v * 0.92f, 101, 1.15f);
-    // Smoke: a ragged band at the edge of the cooling fireball, glowing dimly.
-    const float edge = 0.4f + 0.5f * std::pow(t, 0.5f);
-    const float ragged = fbm(u * 4 + 40, v * 4 - t * 2, 177, 3);
-    const float smoke = std::exp(-std::pow((d - edge * (0.85f + 0.3f * ragged)) / 0.12f, 2.0f)) *
-                        smoothstep(0.15f, 0.5f, t) * (1 - t) * (0.5f + ragged);
-    const float spark = sparks(t, u, v, 303, 18, 0.95f);
-    RGBA c = {ball.r * ball.a, ball.g * ball.a, ball.b * ball.a, 0};
+    const float flash = smoothstep(0.7f, 0.0f, d / (0.75f + 0.4f * t)) * std::pow(clamp01(1 - t / 0.12f), 1.5f);
+    const float ring_r = 0.4f + 0.55f * std::pow(t, 0.4f);
+    const float ring = std::exp(-std::pow((d - ring_r) / 0.035f, 2.0f)) * std::pow(clamp01(1 - t / 0.35f), 1.5f);
+    // The fireball: a warped ball of billows whose radius grows quickly and
+    // then slows; its inside burns out from the middle late in its life.
+    const float radius = 0.55f + 0.33f * std::pow(t, 0.5f);
+    const float wx = fbm(u * 1.8f + 3, v * 1.8f + t * 1.2f, 401, 3) - 0.5f;
+    const float wy = fbm(u * 1.8f + 8, v * 1.8f - t * 1.2f, 409, 3) - 0.5f;
+    const float dw = std::sqrt((u + 0.35f * wx) * (u + 0.35f * wx) + (v + 0.35f * wy) * (v + 0.35f * wy)) / radius;
+    const float billow = fbm(u * 3.2f + 20, v * 3.2f + t * 1.5f, 411, 4);
+    const float body = smoothstep(1.0f, 0.7f, dw) * (0.55f + 0.7f * billow);
+    const float hollow = 1 - 0.6f * smoothstep(0.5f, 1.0f, t) * smoothstep(0.55f, 0.0f, dw);
+    const float heat = clamp01((1.05f - 0.75f * t) * (1.1f - 0.45f * dw) * (0.6f + 0.6f * billow));
+    const float ball = clamp01(body * hollow) * (1 - 0.55f * std::pow(t, 1.3f));
+    // Embers: small hot dots flung out along seeded directions.
+    float embers = 0;
+    for (int k = 0; k < 10; ++k) {
+        const float a = hash01(503, k) * 2 * PI;
+        const float r = (0.45f + 0.45f * hash01(509, k)) * std::pow(t, 0.5f) + 0.1f;
+        const float dx = u - r * std::cos(a), dy = v - r * std::sin(a);
+        embers += std::exp(-(dx * dx + dy * dy) / 0.0009f) * (1 - t);
+    }
+    RGBA c = {0, 0, 0, 0};
     auto put = [&](RGBA col, float i) {
         c.r += col.r * i;
         c.g += col.g * i;
         c.b += col.b * i;
     };
-    put(hex(0xfffcf0), 1.6f * flash);
-    put(hex(0xffe6b0), 0.9f * ring);
-    put(hex(0x5a4236), 0.9f * smoke);
-    put(hex(0xffd880), 1.2f * spark);
+    // Fire colour from yellow-orange when hot to deep red when cool.
+    const RGBA fire_c = heat > 0.6f ? mix(hex(0xff7a18), hex(0xffc850), (heat - 0.6f) / 0.4f)
+                                    : mix(hex(0x8a1c06), hex(0xff7a18), heat / 0.6f);
+    put(fire_c, 0.95f * ball);
+    put(hex(0xfff4d8), 1.4f * flash);
+    put(hex(0xffd8a0), 0.6f * ring);
+    put(hex(0xffc060), 1.2f * embers);
     const float i = std::max({c.r, c.g, c.b});
     if (i <= 0) return {0, 0, 0, 0};
-    const float a = clamp01(i);
-    return {c.r / i, c.g / i, c.b / i, a};
+    return {c.r / i, c.g / i, c.b / i, clamp01(i)};
 }
 
 // The positron blast: an annihilation flash, two sharp rings (violet and
@@ -198,12 +194,14 @@ void add_effects(Registry& r) {
         });
     };
     r.images["smoke"] = [] {
+        // Sooty smoke: dark, warm grey billows, lit a little on their tops.
         return square(128, Blend::alpha, [](float u, float v) {
             const float d = std::sqrt(u * u + v * v);
-            const float n = fbm(u * 2.2f + 3, v * 2.2f + 7, 21, 5);
-            const float a = clamp01(falloff(d * (0.75f + 0.5f * n), 1.3f) * (0.6f + 0.7f * n));
-            const float g = 0.35f + 0.3f * n;
-            return RGBA{g, g, g * 1.05f, a};
+            const float n = fbm(u * 2.4f + 3, v * 2.4f + 7, 21, 5);
+            const float lit = fbm(u * 2.4f + 3.15f, v * 2.4f + 6.85f, 21, 5) - n;
+            const float a = clamp01(smoothstep(1.0f, 0.35f, d * (0.75f + 0.5f * n)) * (0.55f + 0.75f * n));
+            const float g = 0.16f + 0.22f * n + 0.6f * std::max(0.0f, lit);
+            return RGBA{g * 1.06f, g, g * 0.94f, a};
         });
     };
     r.images["white_smoke"] = [] {
@@ -216,11 +214,18 @@ void add_effects(Registry& r) {
         });
     };
     r.images["flame"] = [] {
+        // A soft puff of burning gas, deep orange and dim on its own: a
+        // ship's death lays twenty of them over each other, which add up to
+        // a round fireball with a yellow heart, and every piece of the wreck
+        // leaves a string of them, which stays an orange smoulder instead
+        // of adding up to a bright line.
         return square(128, Blend::add, [](float u, float v) {
             const float d = std::sqrt(u * u + v * v);
-            const float n = fbm(u * 2.5f + 1, v * 2.5f + 4, 45, 4);
-            const float heat = falloff(d * (0.8f + 0.4f * n), 1.2f) * (0.7f + 0.6f * n);
-            return add(fire(heat * 1.1f), clamp01(heat * 1.5f));
+            const float n = fbm(u * 2.2f + 1, v * 2.2f + 4, 45, 4);
+            const float shape = smoothstep(1.0f, 0.3f, d * (0.8f + 0.4f * n));
+            const float heat = shape * (0.5f + 0.6f * n);
+            const RGBA c = mix(hex(0xe03008), hex(0xff7a1a), clamp01(heat * 1.3f));
+            return add(c, 0.26f * heat);
         });
     };
     r.images["rocket_flame"] = [] {
@@ -254,10 +259,13 @@ void add_effects(Registry& r) {
         });
     };
     r.images["spark"] = [] {
+        // A flying ember, drawn stretched along its flight: a small hot head
+        // in the upper half with a short tail, not a streak the cell's length.
         return square(64, Blend::add, [](float u, float v) {
-            const float d = std::sqrt(u * u * 4 + v * v * 1.2f);
-            const float heat = falloff(d, 1.6f);
-            return add(mix(hex(0xffb040), hex(0xfffce0), heat), heat);
+            const float head = falloff(std::sqrt(u * u * 5 + (v - 0.3f) * (v - 0.3f) * 9), 1.5f);
+            const float tail = std::exp(-u * u * 30) * smoothstep(-0.35f, 0.3f, v) * smoothstep(0.75f, 0.3f, v);
+            const float heat = clamp01(head + 0.45f * tail);
+            return add(mix(hex(0xff7a20), hex(0xfff0c0), head), heat);
         });
     };
     r.images["charger"] = [] {

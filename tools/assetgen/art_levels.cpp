@@ -214,11 +214,11 @@ float blades_at(float u, float v, int blades, float turn, float hub, float tip) 
 RGBA proto_floor(int t, float u, float v) {
     const float n = cell_noise(u, v, 101 + t, 4);
     const float scratch = cell_noise(u, v, 102 + t, 16, 2);
-    // Broad light and dark patches, different in every cell: plates framed
-    // by their seams need not match their neighbours, and a floor of two
-    // alternating plates no longer reads as a grid of identical ones.
+    // A gentle light and dark cast, different in every cell: plates framed
+    // by their seams need not match their neighbours. It stays faint, as a
+    // cell repeats all over a level and any blotch in it repeats with it.
     const float broad = fbm(u * 1.6f + t * 5.3f, v * 1.6f, 105, 2);
-    float base = (0.21f + 0.05f * n + 0.02f * scratch) * (0.78f + 0.44f * broad);
+    float base = (0.21f + 0.035f * n + 0.02f * scratch) * (0.93f + 0.14f * broad);
     const bool alt = t % 2 == 1;
     if (alt) base *= 0.86f;
     RGBA c{base * 0.86f, base * 0.96f, base * 1.14f, 1};
@@ -250,8 +250,13 @@ RGBA proto_floor(int t, float u, float v) {
         break;
     case 5:  // a quarter of a landing ring (four make the ring)
         c = shade_by(c, rivets4(u, v, 0.07f, 0.022f));
-        if (std::fabs(std::hypot(1 - u, 1 - v) - 0.62f) < 0.035f) c = mix(c, hex(0x50e8ff), 0.7f);
-        else if (std::fabs(std::hypot(1 - u, 1 - v) - 0.62f) < 0.05f) c = shade_by(c, 0.6f);
+        {
+            // Soft edges a few texels wide: the level draws this atlas at
+            // half its size, magnified about three times.
+            const float off = std::fabs(std::hypot(1 - u, 1 - v) - 0.62f);
+            c = shade_by(c, 1 - 0.4f * smoothstep(0.062f, 0.045f, off));
+            c = mix(c, hex(0x50e8ff), 0.7f * smoothstep(0.045f, 0.027f, off));
+        }
         c = shade_by(c, 1 - 0.25f * quarter_patch(u, v, 151, 0.55f, 0.0f));
         break;
     case 6:  // dark plate with a service hatch
@@ -262,7 +267,7 @@ RGBA proto_floor(int t, float u, float v) {
         break;
     case 7:  // grime pooled round a corner (four make a stain)
         if (std::fabs(e - 0.14f) < 0.006f) c = shade_by(c, 0.6f);
-        c = mix(c, hex(0x0a0c10), 0.55f * quarter_patch(u, v, 171));
+        c = mix(c, hex(0x0a0c10), 0.3f * quarter_patch(u, v, 171));
         break;
     default:
         if (std::fabs(e - 0.2f) < 0.005f) c = shade_by(c, 0.7f);
@@ -491,12 +496,15 @@ RGBA foundry_floor(int t, float u, float v) {
         break;
     }
     case 7: {  // heal pad: painted ring and cross
+        // Darker only inside the painted ring, fading out before it: a tile
+        // darker as a whole shows as a square round the station.
         const float d = std::sqrt(cu * cu + cv * cv);
-        c = shade_by(c, 0.9f);
-        if (std::fabs(d - 0.42f) < 0.03f) c = mix(c, hex(0xe8e2d0), 0.75f);
-        if (std::fabs(d - 0.35f) < 0.012f) c = mix(c, hex(0xd89018), 0.8f);
-        if ((std::fabs(cu) < 0.07f && std::fabs(cv) < 0.22f) || (std::fabs(cv) < 0.07f && std::fabs(cu) < 0.22f))
-            c = mix(c, hex(0x38d070), 0.7f);
+        c = shade_by(c, 1 - 0.14f * smoothstep(0.4f, 0.25f, d));
+        c = mix(c, hex(0xe8e2d0), 0.75f * smoothstep(0.045f, 0.025f, std::fabs(d - 0.42f)));
+        c = mix(c, hex(0xd89018), 0.8f * smoothstep(0.02f, 0.008f, std::fabs(d - 0.35f)));
+        const float arm = std::max(smoothstep(0.08f, 0.065f, std::fabs(cu)) * smoothstep(0.23f, 0.215f, std::fabs(cv)),
+                                   smoothstep(0.08f, 0.065f, std::fabs(cv)) * smoothstep(0.23f, 0.215f, std::fabs(cu)));
+        c = mix(c, hex(0x38d070), 0.7f * arm);
         break;
     }
     case 8:  // scorched plate
@@ -703,9 +711,21 @@ ImagePtr foundry_backdrop() {
 }
 
 // ---------------------------------------------------------------------------
-// cryo: a white and ice-blue polar base under an aurora.
+// cryo: a white and ice-blue polar base under an aurora. Its walls are
+// white; its floors are kept to cool mid tones, darker than the walls, so
+// that white names and added light (shots, blasts) still read over them.
 
 RGBA hull(float u, float v, uint32_t seed) {
+    const float n = cell_noise(u, v, seed, 5);
+    const float base = 0.47f + 0.035f * n;
+    return {base * 0.86f, base * 0.93f, base * 1.0f, 1};
+}
+
+// Packed snow over the deck, a little lighter and bluer than the panels.
+const RGBA snow_colour{0.6f, 0.66f, 0.73f, 1};
+
+// Wall panels: white hull.
+RGBA wall_hull(float u, float v, uint32_t seed) {
     const float n = cell_noise(u, v, seed, 5);
     const float base = 0.72f + 0.08f * n;
     return {base * 0.9f, base * 0.95f, base * 1.0f, 1};
@@ -715,7 +735,7 @@ RGBA ice(float u, float v, uint32_t seed) {
     // Turned copies meet without a seam (the ice is drawn in quarter patches).
     const float n = turn_noise(u, v, seed, 4, 5);
     const float deep = turn_noise(u, v, seed + 1, 2, 3);
-    RGBA c = mix(hex(0x2a6a94), hex(0xa8dcf0), clamp01((n - 0.5f) * 2.2f + 0.5f));
+    RGBA c = mix(hex(0x24597e), hex(0x80b8d4), clamp01((n - 0.5f) * 2.2f + 0.5f));
     c = mix(c, hex(0x123a5a), deep * 0.4f);
     const float crack = std::fabs(turn_noise(u, v, seed + 2, 3, 3) - 0.5f);
     if (crack < 0.01f) c = mix(c, hex(0xf0fcff), 0.8f);
@@ -727,7 +747,7 @@ RGBA cryo_floor(int t, float u, float v) {
     const float cu = u - 0.5f, cv = v - 0.5f;
     RGBA c = hull(u, v, 701 + t);
     const RGBA blue = hex(0x3aa8e8);
-    auto seam = [&](RGBA x) { return e < 0.01f ? shade_by(x, 0.6f) : shade_by(x, bevel(u, v, 0.025f, 1.08f, 0.88f)); };
+    auto seam = [&](RGBA x) { return e < 0.01f ? shade_by(x, 0.7f) : shade_by(x, bevel(u, v, 0.025f, 1.06f, 0.9f)); };
     switch (t) {
     case 0:  // white deck panel
         c = seam(c);
@@ -736,7 +756,7 @@ RGBA cryo_floor(int t, float u, float v) {
     case 1: {  // frosted panel: snow dusted into the seams
         c = seam(c);
         const float snow = smoothstep(0.45f, 0.75f, cell_noise(u, v, 711, 6));
-        return mix(c, {0.97f, 0.98f, 1, 1}, snow);
+        return mix(c, snow_colour, snow);
     }
     case 2:  // ice sheet
         return ice(u, v, 721);
@@ -746,9 +766,11 @@ RGBA cryo_floor(int t, float u, float v) {
         return shade_by(c, 0.7f);
     }
     case 4: {  // snow; the same after a quarter turn, so patches turned any way meet it cleanly
-        const float n = 0.5f + 1.6f * (turn_noise(u, v, 741, 8, 5) - 0.5f);
-        const float b = 0.86f + 0.12f * n;
-        return {b * 0.95f, b * 0.97f, b, 1};
+        // Fine, faint grain only: a level lays this cell many times over,
+        // and any shape in it that the eye can find repeats as a pattern.
+        const float n = turn_noise(u, v, 741, 12, 4) - 0.5f;
+        const float k = 1 + 0.1f * n;
+        return {snow_colour.r * k, snow_colour.g * k, snow_colour.b * k, 1};
     }
     case 5:  // deck panel with a blue guide strip along v
         c = seam(c);
@@ -783,7 +805,7 @@ RGBA cryo_floor(int t, float u, float v) {
         if (std::fabs(std::max(std::fabs(cu), std::fabs(cv)) - 0.24f) < 0.008f) c = shade_by(c, 0.6f);
         return shade_by(c, rivets4(u, v, 0.3f, 0.018f));
     case 11:  // deck panel under a quarter of a frost patch
-        return mix(cryo_floor(0, u, v), {0.97f, 0.98f, 1, 1},
+        return mix(cryo_floor(0, u, v), snow_colour,
                    0.9f * quarter_patch(u, v, 1111) * smoothstep(0.4f, 0.6f, turn_noise(u, v, 1112, 8)));
     case 12:  // snow over a quarter of a frozen pond
         return mix(cryo_floor(4, u, v), ice(u, v, 1121), quarter_patch(u, v, 1122, 0.85f, 0.3f));
@@ -855,7 +877,7 @@ RGBA cryo_piece(int open, int accent, float u, float v) {
 }
 
 RGBA cryo_wall(int t, float u, float v) {
-    RGBA c = shade_by(hull(u, v, 801 + t), 0.95f);
+    RGBA c = shade_by(wall_hull(u, v, 801 + t), 0.95f);
     const float cu = u - 0.5f, cv = v - 0.5f;
     const RGBA blue = hex(0x40b8f0);
     switch (t) {
@@ -1211,7 +1233,7 @@ void add_levels(Registry& r) {
     // Previews of the shipped levels.
     const PreviewStyle proto_style{hex(0x080810), hex(0x262c38), hex(0x5a6678), hex(0x3a4656), hex(0x5a8aa8), hex(0x40d8ff)};
     const PreviewStyle foundry_style{hex(0x140a06), hex(0x2e2620), hex(0x6a5446), hex(0x8a5a2a), hex(0x8a7a60), hex(0xff7a20)};
-    const PreviewStyle cryo_style{hex(0x040a14), hex(0x9aa8b8), hex(0xe8f0f8), hex(0x4aa8d8), hex(0x7ac8f0), hex(0x40c8ff)};
+    const PreviewStyle cryo_style{hex(0x040a14), hex(0x6a7888), hex(0xe8f0f8), hex(0x4aa8d8), hex(0x7ac8f0), hex(0x40c8ff)};
     for (const LevelPlan& plan : level_plans()) {
         const PreviewStyle s = plan.theme == std::string("foundry") ? foundry_style
                                : plan.theme == std::string("cryo") ? cryo_style

@@ -3,6 +3,7 @@
 #include <cmath>
 #include <initializer_list>
 #include <utility>
+#include <vector>
 
 #include "registry.hpp"
 
@@ -37,36 +38,52 @@ void outline(cairo_t* cr, RGBA c, double w) {
     cairo_stroke(cr);
 }
 
+// Every shot in flight is drawn in bright or strongly coloured paint only:
+// it is seen against the dark floors and the light ones alike, where any
+// mid grey or dark line would sink into one of them.
+const RGBA hot_white = hex(0xfffbf0), warm_red = hex(0xf0401a), amber = hex(0xffc23a);
+
 ImagePtr missile() {
     auto img = std::make_unique<Image>(64, 64);
     cairo_t* cr = img->cr;
+    cairo_set_line_join(cr, CAIRO_LINE_JOIN_ROUND);
+    // Exhaust glow at the nozzle, inside the cell.
+    glow(cr, 32, 58, 7, {1.0f, 0.75f, 0.3f, 0.9f}, 1.5);
     // Fins.
     for (int s = -1; s <= 1; s += 2) {
-        cairo_move_to(cr, 32 + s * 4, 38);
-        cairo_line_to(cr, 32 + s * 12, 52);
-        cairo_line_to(cr, 32 + s * 12, 58);
-        cairo_line_to(cr, 32 + s * 4, 54);
+        cairo_move_to(cr, 32 + s * 4, 36);
+        cairo_line_to(cr, 32 + s * 13, 50);
+        cairo_line_to(cr, 32 + s * 13, 57);
+        cairo_line_to(cr, 32 + s * 4, 53);
         cairo_close_path(cr);
-        set_rgba(cr, hex(0xc8501c));
-        cairo_fill_preserve(cr);
-        outline(cr, metal_dark, 1.2);
+        set_rgba(cr, warm_red);
+        cairo_fill(cr);
     }
-    // Body.
-    cairo_move_to(cr, 32, 4);
-    cairo_curve_to(cr, 38, 10, 38, 16, 38, 22);
-    cairo_line_to(cr, 38, 56);
-    cairo_line_to(cr, 26, 56);
-    cairo_line_to(cr, 26, 22);
-    cairo_curve_to(cr, 26, 16, 26, 10, 32, 4);
+    // Body: white, shaded only down to a light grey.
+    cairo_move_to(cr, 32, 3);
+    cairo_curve_to(cr, 38.5, 10, 38.5, 16, 38.5, 22);
+    cairo_line_to(cr, 38.5, 55);
+    cairo_line_to(cr, 25.5, 55);
+    cairo_line_to(cr, 25.5, 22);
+    cairo_curve_to(cr, 25.5, 16, 25.5, 10, 32, 3);
     cairo_close_path(cr);
-    fill_gradient(cr, 26, 0, 38, 0, hex(0xe8eef4), hex(0x6a7684));
-    outline(cr, metal_dark, 1.2);
-    // Warhead band and nozzle.
-    cairo_rectangle(cr, 26.5, 18, 11, 4);
-    set_rgba(cr, hex(0xff7a20));
+    fill_gradient(cr, 25, 0, 39, 0, hex(0xffffff), hex(0xc4ccd8));
+    outline(cr, warm_red, 1.2);
+    // Red nose cone and a stripe, amber band, glowing nozzle.
+    cairo_save(cr);
+    cairo_move_to(cr, 32, 3);
+    cairo_curve_to(cr, 38.5, 10, 38.5, 16, 38.5, 22);
+    cairo_line_to(cr, 25.5, 22);
+    cairo_curve_to(cr, 25.5, 16, 25.5, 10, 32, 3);
+    cairo_close_path(cr);
+    set_rgba(cr, warm_red);
     cairo_fill(cr);
-    cairo_rectangle(cr, 28, 56, 8, 4);
-    set_rgba(cr, metal_dark);
+    cairo_restore(cr);
+    cairo_rectangle(cr, 26, 24, 12, 4);
+    set_rgba(cr, amber);
+    cairo_fill(cr);
+    cairo_rectangle(cr, 28, 54, 8, 5);
+    set_rgba(cr, amber);
     cairo_fill(cr);
     return img;
 }
@@ -74,33 +91,39 @@ ImagePtr missile() {
 ImagePtr mine() {
     auto img = std::make_unique<Image>(64, 64);
     cairo_t* cr = img->cr;
-    // Spikes.
+    // Spikes: amber, tipped with white.
     for (int i = 0; i < 8; ++i) {
         const double a = i * M_PI / 4;
         cairo_save(cr);
         cairo_translate(cr, 32, 32);
         cairo_rotate(cr, a);
-        cairo_move_to(cr, -3.5, -18);
+        cairo_move_to(cr, -4, -17);
         cairo_line_to(cr, 0, -29);
-        cairo_line_to(cr, 3.5, -18);
+        cairo_line_to(cr, 4, -17);
         cairo_close_path(cr);
-        set_rgba(cr, metal_lo);
-        cairo_fill_preserve(cr);
-        outline(cr, metal_dark, 1);
+        fill_gradient(cr, 0, -17, 0, -29, amber, hot_white);
+        cairo_new_path(cr);
         cairo_restore(cr);
     }
+    // A red shell with an amber hazard ring and a white-hot core.
     cairo_arc(cr, 32, 32, 20, 0, 2 * M_PI);
     cairo_pattern_t* g = cairo_pattern_create_radial(26, 25, 2, 32, 32, 21);
-    cairo_pattern_add_color_stop_rgba(g, 0, 0.85, 0.9, 0.95, 1);
-    cairo_pattern_add_color_stop_rgba(g, 1, 0.2, 0.24, 0.3, 1);
+    cairo_pattern_add_color_stop_rgba(g, 0, 1.0, 0.45, 0.35, 1);
+    cairo_pattern_add_color_stop_rgba(g, 1, 1.0, 0.16, 0.08, 1);
     cairo_set_source(cr, g);
-    cairo_fill_preserve(cr);
+    cairo_fill(cr);
     cairo_pattern_destroy(g);
-    outline(cr, metal_dark, 1.5);
-    cairo_arc(cr, 32, 32, 11, 0, 2 * M_PI);
-    outline(cr, metal_dark, 1.5);
-    cairo_arc(cr, 32, 32, 5, 0, 2 * M_PI);
-    set_rgba(cr, hex(0xff3020));
+    for (int i = 0; i < 8; ++i) {
+        const double a0 = i * M_PI / 4, a1 = a0 + M_PI / 8;
+        cairo_arc(cr, 32, 32, 15, a0, a1);
+        cairo_arc_negative(cr, 32, 32, 11, a1, a0);
+        cairo_close_path(cr);
+        set_rgba(cr, amber);
+        cairo_fill(cr);
+    }
+    glow(cr, 32, 32, 9, {1.0f, 0.95f, 0.8f, 1.0f}, 1.2);
+    cairo_arc(cr, 32, 32, 4, 0, 2 * M_PI);
+    set_rgba(cr, hot_white);
     cairo_fill(cr);
     return img;
 }
@@ -122,18 +145,23 @@ ImagePtr minebg() {
     return img;
 }
 
+// An acid pellet: a glowing bead of acid, a white-green core in a bright
+// green body, inside a soft green glow that fills most of its cell.
 ImagePtr blob() {
     auto img = std::make_unique<Image>(64, 64);
     img->shade([](float x, float y) {
         const float u = x / 32 - 1, v = y / 32 - 1;
         const float ang = std::atan2(v, u);
-        const float wobble = 0.8f + 0.15f * noise(std::cos(ang) * 2 + 3, std::sin(ang) * 2 + 3, 5);
-        const float d = std::sqrt(u * u + v * v) / wobble;
-        const float a = smoothstep(1.0f, 0.9f, d);
-        const float shine = std::exp(-((u + 0.3f) * (u + 0.3f) + (v + 0.3f) * (v + 0.3f)) * 30);
-        RGBA c = mix(hex(0x2c8a10), hex(0xa8ff40), clamp01(1.1f - d));
-        c = mix(c, hex(0xf0ffe0), shine);
-        c.a = a * (0.75f + 0.25f * (1 - d));
+        const float wobble = 0.56f + 0.08f * noise(std::cos(ang) * 2 + 3, std::sin(ang) * 2 + 3, 5);
+        const float r = std::sqrt(u * u + v * v);
+        const float d = r / wobble;  // 1 at the body's edge
+        const float body = smoothstep(1.0f, 0.9f, d);
+        const float halo = std::pow(clamp01(1 - (r - wobble) / (0.9f - wobble)), 1.6f);
+        const float shine = std::exp(-((u + 0.18f) * (u + 0.18f) + (v + 0.2f) * (v + 0.2f)) * 40);
+        RGBA c = mix(hex(0x80ff10), hex(0xd8ff70), clamp01(1.1f - d));
+        c = mix(c, hex(0xf8fff0), clamp01(shine + 0.6f * smoothstep(0.55f, 0.0f, d)));
+        c = mix(hex(0x8cff28), c, body);
+        c.a = std::max(body, 0.7f * halo);
         return c;
     });
     return img;
@@ -142,43 +170,55 @@ ImagePtr blob() {
 ImagePtr disc() {
     auto img = std::make_unique<Image>(64, 64);
     cairo_t* cr = img->cr;
-    cairo_arc(cr, 32, 32, 24, 0, 2 * M_PI);
-    cairo_pattern_t* g = cairo_pattern_create_radial(25, 24, 2, 32, 32, 25);
-    cairo_pattern_add_color_stop_rgba(g, 0, 0.95, 0.97, 1, 1);
-    cairo_pattern_add_color_stop_rgba(g, 1, 0.28, 0.32, 0.4, 1);
+    // A bright steel ring round a glowing orange rotor.
+    cairo_arc(cr, 32, 32, 25, 0, 2 * M_PI);
+    cairo_pattern_t* g = cairo_pattern_create_radial(25, 24, 2, 32, 32, 26);
+    cairo_pattern_add_color_stop_rgba(g, 0, 1, 1, 1, 1);
+    cairo_pattern_add_color_stop_rgba(g, 1, 0.74, 0.8, 0.88, 1);
     cairo_set_source(cr, g);
-    cairo_fill_preserve(cr);
+    cairo_fill(cr);
     cairo_pattern_destroy(g);
-    outline(cr, metal_dark, 1.5);
-    // Leading edge, rotor slots and the hot core.
-    cairo_arc(cr, 32, 32, 21, -M_PI * 0.85, -M_PI * 0.15);
-    set_rgba(cr, hex(0xff9a30));
+    cairo_arc(cr, 32, 32, 24.2, 0, 2 * M_PI);
+    outline(cr, amber, 1.8);
+    cairo_arc(cr, 32, 32, 18, 0, 2 * M_PI);
+    set_rgba(cr, hex(0xff6a14));
+    cairo_fill(cr);
+    // Leading edge, rotor blades and the hot core.
+    cairo_arc(cr, 32, 32, 22, -M_PI * 0.85, -M_PI * 0.15);
+    set_rgba(cr, amber);
     cairo_set_line_width(cr, 3);
     cairo_stroke(cr);
     for (int i = 0; i < 6; ++i) {
         cairo_save(cr);
         cairo_translate(cr, 32, 32);
         cairo_rotate(cr, i * M_PI / 3);
-        line(cr, 0, -8, 0, -16);
-        outline(cr, metal_dark, 2);
+        line(cr, 0, -6, 0, -16);
+        outline(cr, amber, 3);
         cairo_restore(cr);
     }
-    glow(cr, 32, 32, 10, {1.0f, 0.7f, 0.3f, 1.0f});
+    glow(cr, 32, 32, 11, {1.0f, 0.95f, 0.75f, 1.0f}, 1.3);
     return img;
 }
 
-// Streak with a bright head at the top (squeezed to 0.4 of its width in play).
+// A tracer round, squeezed to 0.4 of its width in play: a white-hot core
+// with its head at the top, in an orange glow that fills the cell's width
+// and trails off behind it.
 ImagePtr bullet() {
     auto img = std::make_unique<Image>(64, 64);
     img->shade([](float x, float y) {
         const float u = x / 32 - 1, v = 1 - y / 32;  // v up
         const float across = std::fabs(u);
-        const float along = clamp01((v + 0.9f) / 1.7f);  // 0 at the tail, 1 at the head
-        const float tip = smoothstep(0.9f, 0.75f, v);
-        const float w = 0.12f + 0.18f * along;
-        const float a = std::exp(-std::pow(across / w, 2.0f)) * along * along * tip;
-        RGBA c = mix(hex(0xffa040), hex(0xfffae0), along);
-        c.a = clamp01(a * 1.3f);
+        const float along = clamp01((v + 0.92f) / 1.72f);  // 0 at the tail, 1 at the head
+        const float head = smoothstep(0.9f, 0.72f, v);
+        // The core: a rounded slug over the front two thirds.
+        const float core_w = 0.3f * std::sqrt(clamp01((0.8f - v) / 0.25f)) * smoothstep(-0.35f, 0.15f, v);
+        const float core = smoothstep(core_w + 0.08f, core_w - 0.04f, across) * (core_w > 0 ? 1.0f : 0.0f);
+        // The glow: full width near the head, narrowing and fading to the tail.
+        const float glow_w = 0.35f + 0.55f * along;
+        const float glow_a = std::exp(-std::pow(across / glow_w, 2.0f) * 2.2f) * std::pow(along, 0.8f) * head;
+        RGBA c = mix(hex(0xff5a10), hex(0xffa830), along);
+        c = mix(c, hex(0xfffce8), core);
+        c.a = clamp01(std::max(core * head, 0.95f * glow_a));
         return c;
     });
     return img;
@@ -218,52 +258,70 @@ ImagePtr disc_part(bool left) {
     return img;
 }
 
-// Wreck debris: a torn metal plate filling the w x h quad.
+// Wreck debris: a torn hull plate filling the w x h quad, seen from above:
+// light painted metal with a bevelled, lit edge, a panel seam and rivets, a
+// dark scorch spreading from a glowing, torn side. Broad shapes only: the
+// pieces are small on screen and spin, so fine creases read as paper.
 ImagePtr gib(int w, int h, uint32_t seed, int corner_cut) {
     auto img = std::make_unique<Image>(w, h);
     cairo_t* cr = img->cr;
-    const int n = 14;
+    const int n = 10;
+    // The plate's outline: a rectangle with a few straight torn cuts.
+    std::vector<std::pair<double, double>> pts;
+    for (int i = 0; i < n; ++i) {
+        const double t = 2 * M_PI * (i + 0.5) / n;
+        double x = std::cos(t), y = std::sin(t);
+        const double m = std::max(std::fabs(x), std::fabs(y));
+        x /= m;
+        y /= m;
+        const double jag = 0.84 + 0.14 * hash01(seed, i);
+        double px = w / 2.0 + x * (w / 2.0 - 2) * jag, py = h / 2.0 + y * (h / 2.0 - 2) * jag;
+        if (corner_cut && x > 0.2 && y * corner_cut < -0.2) {  // a triangle's cut corner
+            px = w / 2.0 + (px - w / 2.0) * 0.35;
+            py = h / 2.0 + (py - h / 2.0) * 0.35;
+        }
+        pts.emplace_back(px, py);
+    }
     auto plate = [&] {
         cairo_new_path(cr);
-        for (int i = 0; i < n; ++i) {
-            const double t = 2 * M_PI * i / n;
-            double x = std::cos(t), y = std::sin(t);
-            const double m = std::max(std::fabs(x), std::fabs(y));
-            x /= m;
-            y /= m;
-            const double jag = 0.78 + 0.2 * hash01(seed, i);
-            double px = w / 2.0 + x * (w / 2.0 - 2) * jag, py = h / 2.0 + y * (h / 2.0 - 2) * jag;
-            if (corner_cut && x > 0.2 && y * corner_cut < -0.2) {  // a triangle's cut corner
-                px = w / 2.0 + (px - w / 2.0) * 0.35;
-                py = h / 2.0 + (py - h / 2.0) * 0.35;
-            }
-            if (i == 0) cairo_move_to(cr, px, py);
-            else cairo_line_to(cr, px, py);
-        }
+        for (const auto& [x, y] : pts) cairo_line_to(cr, x, y);
         cairo_close_path(cr);
     };
-    // Light, nearly neutral paint: the game tints each piece with the colour
-    // of the ship's faction, so only the paint takes the colour while bare
-    // metal and scorch stay dark.
+    const double s = std::min(w, h);
+    // The torn side, where the scorch and the glow sit.
+    const double tx = w * (0.15 + 0.7 * hash01(seed, 70)), ty = hash01(seed, 71) < 0.5 ? 0.0 : h;
     plate();
-    fill_gradient(cr, 0, 0, w, h, hex(0xf4f4f4), hex(0xa8a8aa));
+    fill_gradient(cr, 0, 0, w, h, hex(0xe6eaee), hex(0x8c949e));
     cairo_new_path(cr);
     cairo_save(cr);
     plate();
     cairo_clip(cr);
-    // A paint stripe, a panel seam, scorch marks and the torn, bare edge.
-    line(cr, 0, h * (0.3 + 0.2 * hash01(seed, 60)), w, h * (0.55 + 0.2 * hash01(seed, 61)));
-    outline(cr, hex(0x6c6c70), std::max(3.0, std::min(w, h) * 0.14));
-    line(cr, w * 0.2, h * 0.5, w * 0.8, h * 0.45);
-    outline(cr, hex(0x3a3c40), 2);
-    for (int i = 0; i < 3; ++i)
-        glow(cr, w * hash01(seed, 40 + i), h * hash01(seed, 50 + i), std::max(w, h) * 0.32,
-             {0.05f, 0.035f, 0.03f, 0.8f}, 1.4);
+    // A panel seam with rivets along it.
+    const bool across = w >= h;
+    const double seam = 0.35 + 0.3 * hash01(seed, 60);
+    if (across)
+        line(cr, w * seam, 0, w * seam, h);
+    else
+        line(cr, 0, h * seam, w, h * seam);
+    outline(cr, hex(0x4a525c), std::max(2.0, s * 0.08));
+    for (int k = 0; k < 3; ++k) {
+        const double f = (k + 0.5) / 3;
+        const double rx = across ? w * seam + s * 0.14 : w * f, ry = across ? h * f : h * seam + s * 0.14;
+        cairo_arc(cr, rx, ry, std::max(1.5, s * 0.05), 0, 2 * M_PI);
+        set_rgba(cr, hex(0x5a626c));
+        cairo_fill(cr);
+    }
+    // Scorch from the torn side, with a hot glow right at the tear.
+    glow(cr, tx, ty, std::max(w, h) * 0.75, {0.08f, 0.05f, 0.04f, 0.85f}, 1.3);
+    glow(cr, tx, ty, s * 0.6, {1.0f, 0.45f, 0.08f, 0.9f}, 1.6);
+    // The bevel: a light band inside a dark outer line.
     plate();
-    outline(cr, hex(0x2a2c30), 6);
+    outline(cr, hex(0xf8fafc), std::max(3.0, s * 0.16));
+    plate();
+    outline(cr, hex(0x30363e), std::max(2.0, s * 0.08));
     cairo_restore(cr);
     plate();
-    outline(cr, hex(0x141518), 1.5);
+    outline(cr, hex(0x14171a), 1.5);
     return img;
 }
 
