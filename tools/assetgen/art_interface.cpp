@@ -522,6 +522,17 @@ void emblem(cairo_t* cr, double cx, double cy, double r, RGBA metal, RGBA accent
 ImagePtr logo() {
     const int W = 406, H = 513;
     auto img = std::make_unique<Image>(W, H);
+    // An opaque plate of night sky behind the emblem and the name, its edge
+    // feathered into the backdrop: the star field and the strip of ships
+    // that scroll behind the title never show through the emblem's ring,
+    // the name or its underline.
+    img->shade([](float x, float y) {
+        const float disc = smoothstep(196.0f, 168.0f, std::hypot(x - W / 2.0f, y - 200.0f));
+        const float dx = std::max(0.0f, std::fabs(x - W / 2.0f) - 150.0f), dy = std::max(0.0f, std::fabs(y - 458.0f) - 26.0f);
+        const float plate = smoothstep(26.0f, 4.0f, std::hypot(dx, dy));
+        const RGBA sky = mix(hex(0x081424), hex(0x050b14), clamp01(y / H));
+        return RGBA{sky.r, sky.g, sky.b, std::max(disc, plate)};
+    });
     cairo_t* cr = img->cr;
     emblem(cr, W / 2.0, 200, 170, hex(0x8a9cb0), edge, true);
     text(cr, "ZENTROVA", 62, W / 2.0, 455, true);

@@ -331,6 +331,59 @@ void draw_ship(cairo_t* cr, int model, double px, bool fine) {
         break;
     }
     }
+    // Each model's own marking, bold enough to tell apart at play scale the
+    // two models that share a faction's paint.
+    switch (model) {
+    case 0:  // twin orange stripes down the whole hull, either side of the spine
+        for (int s = -1; s <= 1; s += 2) {
+            line(cr, s * 0.36, fy - 1.0, s * 0.36, by + 0.45);
+            stroke(cr, st.accent, 0.95f, 0.17);
+        }
+        break;
+    case 3: {  // a gun turret amidships, its barrel run out to the muzzle
+        const double ty = mid - 0.15;
+        cairo_arc(cr, 0, ty, 0.72, 0, 2 * M_PI);
+        set_rgba(cr, st.trim);
+        cairo_fill(cr);
+        rounded_rect(cr, -0.13, ty, 0.26, fy - 0.25 - ty, 0.08);
+        set_rgba(cr, st.trim);
+        cairo_fill_preserve(cr);
+        set_rgba(cr, hex(0xd8dee6));
+        cairo_set_line_width(cr, 0.09);
+        cairo_stroke(cr);
+        cairo_arc(cr, 0, ty, 0.56, 0, 2 * M_PI);
+        cairo_pattern_t* dome = cairo_pattern_create_radial(-0.2, ty + 0.2, 0.05, 0, ty, 0.6);
+        cairo_pattern_add_color_stop_rgba(dome, 0, 0.92, 0.94, 0.97, 1);
+        cairo_pattern_add_color_stop_rgba(dome, 1, st.hull_lo.r, st.hull_lo.g, st.hull_lo.b, 1);
+        cairo_set_source(cr, dome);
+        cairo_fill(cr);
+        cairo_pattern_destroy(dome);
+        cairo_arc(cr, 0, ty, 0.56, 0, 2 * M_PI);
+        stroke(cr, st.accent, 0.95f, 0.12);
+        break;
+    }
+    case 4:  // red wingtips with a white band inboard of them
+        for (int s = -1; s <= 1; s += 2) {
+            cairo_rectangle(cr, s > 0 ? 1.45 : -2.4, by - 0.2, 0.95, len + 0.4);
+            set_rgba(cr, hex(0xe0362c));
+            cairo_fill(cr);
+            cairo_rectangle(cr, s > 0 ? 1.17 : -1.45, by - 0.2, 0.28, len + 0.4);
+            set_rgba(cr, hex(0xf4f8ff));
+            cairo_fill(cr);
+        }
+        break;
+    case 5:  // a broad amber chevron pointing to the nose
+        cairo_move_to(cr, -1.25, by + 0.55);
+        cairo_line_to(cr, 0, mid + 0.95);
+        cairo_line_to(cr, 1.25, by + 0.55);
+        cairo_set_line_join(cr, CAIRO_LINE_JOIN_MITER);
+        stroke(cr, st.accent, 1.0f, 0.3);
+        cairo_set_line_join(cr, CAIRO_LINE_JOIN_ROUND);
+        break;
+    default:
+        break;
+    }
+
     // Spine.
     line(cr, 0, fy - 0.2, 0, by + 0.2);
     stroke(cr, st.trim, 0.35f, thin);
@@ -525,29 +578,289 @@ void insignia(cairo_t* cr, int faction, double x, double y, double r, RGBA accen
     cairo_restore(cr);
 }
 
-// A human face (skin tone `skin`) from brow to chin, centred on cx.
-void face(cairo_t* cr, double cx, double top, double w, double h, RGBA skin, RGBA rim) {
-    cairo_move_to(cr, cx - w / 2, top);
-    cairo_curve_to(cr, cx - w / 2, top + h * 0.6, cx - w * 0.3, top + h, cx, top + h);
-    cairo_curve_to(cr, cx + w * 0.3, top + h, cx + w / 2, top + h * 0.6, cx + w / 2, top);
-    cairo_close_path(cr);
-    lit_fill(cr, cx - w / 2, top, cx + w / 2, top + h, skin, mix(skin, hex(0x200c08), 0.55f), rim);
-    // Eyes, nose shadow and mouth.
+// How a human pilot looks: skin, hair and eye colours, the head's size,
+// the jaw from pointed (0) to square (1), and the hair and facial hair.
+struct FaceLook {
+    RGBA skin, hair, eyes;
+    double w, h;  // head width and brow-to-chin height
+    double jaw;
+    double brow;  // eyebrow weight in px
+    int hair_style;  // 0 hidden under headgear, 1 short crop, 2 bob with a fringe
+    bool moustache = false;
+    bool lined = false;  // creases of age round the eyes and mouth
+};
+
+// Radial shade: colour c at (x, y), fading out by radius r.
+void shade_spot(cairo_t* cr, double x, double y, double rx, double ry, RGBA c) {
+    cairo_save(cr);
+    cairo_translate(cr, x, y);
+    cairo_scale(cr, rx, ry);
+    cairo_pattern_t* p = cairo_pattern_create_radial(0, 0, 0, 0, 0, 1);
+    cairo_pattern_add_color_stop_rgba(p, 0, c.r, c.g, c.b, c.a);
+    cairo_pattern_add_color_stop_rgba(p, 1, c.r, c.g, c.b, 0);
+    cairo_set_source(cr, p);
+    cairo_arc(cr, 0, 0, 1, 0, 2 * M_PI);
+    cairo_fill(cr);
+    cairo_pattern_destroy(p);
+    cairo_restore(cr);
+}
+
+// A human face from brow to chin, centred on cx, lit from the upper left:
+// ears, a modelled head, eyes with lids and irises, brows, a shaded nose,
+// lips, and the hair.
+void face(cairo_t* cr, double cx, double top, const FaceLook& f, RGBA rim) {
+    const double w = f.w, h = f.h;
+    const RGBA shadow = mix(f.skin, hex(0x2a0e08), 0.45f), deep = mix(f.skin, hex(0x1a0804), 0.7f);
+    // Ears.
     for (int side = -1; side <= 1; side += 2) {
-        ellipse(cr, cx + side * w * 0.22, top + h * 0.3, w * 0.08, h * 0.035);
-        set_rgba(cr, hex(0x1a1410));
+        ellipse(cr, cx + side * w * 0.5, top + h * 0.4, w * 0.07, h * 0.13);
+        set_rgba(cr, side < 0 ? f.skin : shadow);
+        cairo_fill_preserve(cr);
+        set_rgba(cr, deep, 0.8f);
+        cairo_set_line_width(cr, 2);
+        cairo_stroke(cr);
+    }
+    // The head: full temples, cheekbones, then the jaw down to the chin.
+    const double jaw_x = w * (0.2 + 0.2 * f.jaw), jaw_y = top + h * (0.8 + 0.06 * f.jaw);
+    cairo_move_to(cr, cx - w * 0.5, top - h * 0.05);
+    cairo_curve_to(cr, cx - w * 0.52, top + h * 0.35, cx - w * 0.5, top + h * 0.55, cx - jaw_x - w * 0.06, jaw_y - h * 0.06);
+    cairo_curve_to(cr, cx - jaw_x, jaw_y + h * 0.02, cx - w * 0.14, top + h, cx, top + h);
+    cairo_curve_to(cr, cx + w * 0.14, top + h, cx + jaw_x, jaw_y + h * 0.02, cx + jaw_x + w * 0.06, jaw_y - h * 0.06);
+    cairo_curve_to(cr, cx + w * 0.5, top + h * 0.55, cx + w * 0.52, top + h * 0.35, cx + w * 0.5, top - h * 0.05);
+    cairo_curve_to(cr, cx + w * 0.48, top - h * 0.5, cx - w * 0.48, top - h * 0.5, cx - w * 0.5, top - h * 0.05);
+    cairo_close_path(cr);
+    cairo_path_t* head = cairo_copy_path(cr);
+    lit_fill(cr, cx - w * 0.5, top, cx + w * 0.6, top + h, mix(f.skin, hex(0xffffff), 0.12f), shadow, rim);
+    cairo_save(cr);
+    cairo_append_path(cr, head);
+    cairo_clip(cr);
+    // Modelling: shadow under the cheekbones and on the far side, a warm
+    // cheek, the eye sockets.
+    shade_spot(cr, cx + w * 0.34, top + h * 0.62, w * 0.22, h * 0.22, {shadow.r, shadow.g, shadow.b, 0.55f});
+    shade_spot(cr, cx - w * 0.3, top + h * 0.62, w * 0.16, h * 0.14, {0.85f, 0.35f, 0.3f, 0.18f});
+    for (int side = -1; side <= 1; side += 2)
+        shade_spot(cr, cx + side * w * 0.2, top + h * 0.34, w * 0.16, h * 0.09, {shadow.r, shadow.g, shadow.b, 0.6f});
+    if (f.lined)
+        for (int side = -1; side <= 1; side += 2) {
+            cairo_move_to(cr, cx + side * w * 0.12, top + h * 0.6);
+            cairo_curve_to(cr, cx + side * w * 0.2, top + h * 0.68, cx + side * w * 0.2, top + h * 0.76, cx + side * w * 0.16, top + h * 0.8);
+            stroke(cr, deep, 0.5f, 2.5);
+        }
+    cairo_restore(cr);
+    cairo_path_destroy(head);
+    // Eyes: white, iris, pupil and a catch light under a dark upper lid.
+    for (int side = -1; side <= 1; side += 2) {
+        const double ex = cx + side * w * 0.2, ey = top + h * 0.35;
+        ellipse(cr, ex, ey, w * 0.09, h * 0.04);
+        set_rgba(cr, hex(0xf2ece4));
+        cairo_fill(cr);
+        cairo_save(cr);
+        ellipse(cr, ex, ey, w * 0.09, h * 0.04);
+        cairo_clip(cr);
+        cairo_arc(cr, ex + 1, ey + 1, h * 0.034, 0, 2 * M_PI);
+        set_rgba(cr, f.eyes);
+        cairo_fill(cr);
+        cairo_arc(cr, ex + 1, ey + 1, h * 0.016, 0, 2 * M_PI);
+        set_rgba(cr, hex(0x080604));
+        cairo_fill(cr);
+        cairo_restore(cr);
+        cairo_arc(cr, ex - 2, ey - 2, 2.2, 0, 2 * M_PI);
+        set_rgba(cr, hex(0xffffff), 0.9f);
+        cairo_fill(cr);
+        cairo_move_to(cr, ex - w * 0.1, ey + 1);
+        cairo_curve_to(cr, ex - w * 0.05, ey - h * 0.06, ex + w * 0.05, ey - h * 0.06, ex + w * 0.1, ey);
+        stroke(cr, hex(0x1a0c08), 0.95f, 3);
+        // Brow.
+        cairo_move_to(cr, ex - side * w * 0.1, ey - h * 0.08);
+        cairo_curve_to(cr, ex - side * w * 0.02, ey - h * 0.12, ex + side * w * 0.06, ey - h * 0.12, ex + side * w * 0.12, ey - h * 0.08);
+        cairo_set_line_cap(cr, CAIRO_LINE_CAP_ROUND);
+        stroke(cr, f.hair, 1.0f, f.brow);
+    }
+    // Nose: a shadow down its far side, the nostrils and a light on the bridge.
+    cairo_move_to(cr, cx + w * 0.04, top + h * 0.38);
+    cairo_curve_to(cr, cx + w * 0.06, top + h * 0.5, cx + w * 0.1, top + h * 0.58, cx + w * 0.06, top + h * 0.64);
+    stroke(cr, shadow, 0.8f, 4);
+    for (int side = -1; side <= 1; side += 2) {
+        ellipse(cr, cx + side * w * 0.055, top + h * 0.645, w * 0.03, h * 0.014);
+        set_rgba(cr, deep, 0.85f);
         cairo_fill(cr);
     }
-    cairo_move_to(cr, cx + 2, top + h * 0.38);
-    cairo_line_to(cr, cx + 8, top + h * 0.6);
-    cairo_line_to(cr, cx - 2, top + h * 0.62);
-    set_rgba(cr, hex(0x3a1a10), 0.5f);
-    cairo_set_line_width(cr, 3);
-    cairo_stroke(cr);
-    line(cr, cx - 14, top + h * 0.78, cx + 12, top + h * 0.77);
-    set_rgba(cr, hex(0x3a1410), 0.8f);
-    cairo_set_line_width(cr, 3.5);
-    cairo_stroke(cr);
+    line(cr, cx - w * 0.02, top + h * 0.42, cx - w * 0.015, top + h * 0.58);
+    stroke(cr, hex(0xffffff), 0.25f, 3);
+    // Lips.
+    const double my = top + h * 0.78, mw = w * (0.17 + 0.03 * f.jaw);
+    cairo_move_to(cr, cx - mw, my);
+    cairo_curve_to(cr, cx - mw * 0.4, my + h * 0.045, cx + mw * 0.4, my + h * 0.045, cx + mw, my);
+    cairo_curve_to(cr, cx + mw * 0.4, my + h * 0.012, cx - mw * 0.4, my + h * 0.012, cx - mw, my);
+    set_rgba(cr, mix(f.skin, hex(0xa0403a), 0.45f));
+    cairo_fill(cr);
+    cairo_move_to(cr, cx - mw, my);
+    cairo_curve_to(cr, cx - mw * 0.4, my - h * 0.012, cx + mw * 0.4, my - h * 0.012, cx + mw, my);
+    stroke(cr, hex(0x3a140e), 0.9f, 2.5);
+    if (f.moustache) {
+        cairo_move_to(cr, cx - mw * 1.35, my + h * 0.01);
+        cairo_curve_to(cr, cx - mw * 0.8, my - h * 0.09, cx - mw * 0.2, my - h * 0.07, cx, my - h * 0.05);
+        cairo_curve_to(cr, cx + mw * 0.2, my - h * 0.07, cx + mw * 0.8, my - h * 0.09, cx + mw * 1.35, my + h * 0.01);
+        cairo_curve_to(cr, cx + mw * 0.7, my - h * 0.025, cx - mw * 0.7, my - h * 0.025, cx - mw * 1.35, my + h * 0.01);
+        set_rgba(cr, f.hair);
+        cairo_fill(cr);
+    }
+    // Hair.
+    if (f.hair_style == 1) {  // a short crop with a side parting
+        cairo_move_to(cr, cx - w * 0.53, top + h * 0.22);
+        cairo_curve_to(cr, cx - w * 0.62, top - h * 0.78, cx + w * 0.62, top - h * 0.8, cx + w * 0.53, top + h * 0.22);
+        cairo_curve_to(cr, cx + w * 0.45, top + h * 0.02, cx + w * 0.2, top - h * 0.04, cx - w * 0.15, top - h * 0.02);
+        cairo_curve_to(cr, cx - w * 0.35, top - h * 0.02, cx - w * 0.47, top + h * 0.05, cx - w * 0.53, top + h * 0.22);
+        cairo_close_path(cr);
+        lit_fill(cr, cx - w * 0.6, top - h * 0.35, cx + w * 0.6, top + h * 0.2, mix(f.hair, hex(0xffffff), 0.18f), f.hair, rim);
+    } else if (f.hair_style == 2) {  // a bob to the jaw with a swept fringe
+        cairo_move_to(cr, cx - w * 0.58, top + h * 0.72);
+        cairo_curve_to(cr, cx - w * 0.74, top - h * 0.88, cx + w * 0.74, top - h * 0.88, cx + w * 0.58, top + h * 0.72);
+        cairo_line_to(cr, cx + w * 0.46, top + h * 0.7);
+        cairo_curve_to(cr, cx + w * 0.5, top + h * 0.3, cx + w * 0.4, top + h * 0.1, cx + w * 0.1, top + h * 0.12);
+        cairo_curve_to(cr, cx - w * 0.2, top + h * 0.14, cx - w * 0.4, top + h * 0.05, cx - w * 0.46, top + h * 0.3);
+        cairo_line_to(cr, cx - w * 0.46, top + h * 0.7);
+        cairo_close_path(cr);
+        lit_fill(cr, cx - w * 0.7, top - h * 0.4, cx + w * 0.7, top + h * 0.7, mix(f.hair, hex(0xffffff), 0.2f), f.hair, rim);
+    }
+}
+
+// The pilot's build from the neck down: how broad and how high the
+// shoulders sit, and what they wear.
+enum class Wear { armour, flightsuit, chassis, jacket, uniform, slim_carapace, heavy_carapace };
+
+struct Build {
+    double shoulders;  // half width at the shoulder line
+    double top;        // height of the shoulder line
+    double slope;      // how far the shoulders fall to the arms
+    double neck;       // half width of the neck
+    Wear wear;
+};
+
+void body(cairo_t* cr, const Style& st, RGBA rim, const Build& b, RGBA neck_colour, double W, double H) {
+    const double cx = W / 2.0, sw = b.shoulders, y = b.top;
+    // Neck.
+    cairo_rectangle(cr, cx - b.neck, y - 70, 2 * b.neck, 90);
+    lit_fill(cr, cx - b.neck, y - 70, cx + b.neck, y + 20, neck_colour, mix(neck_colour, hex(0x000000), 0.5f), rim);
+    // Shoulders and chest.
+    cairo_move_to(cr, cx - sw - 30, H);
+    cairo_curve_to(cr, cx - sw - 20, y + b.slope + 60, cx - sw, y + b.slope, cx - sw * 0.6, y + b.slope * 0.35);
+    cairo_curve_to(cr, cx - sw * 0.35, y, cx - b.neck - 10, y, cx, y - 4);
+    cairo_curve_to(cr, cx + b.neck + 10, y, cx + sw * 0.35, y, cx + sw * 0.6, y + b.slope * 0.35);
+    cairo_curve_to(cr, cx + sw, y + b.slope, cx + sw + 20, y + b.slope + 60, cx + sw + 30, H);
+    cairo_close_path(cr);
+    const bool xi = b.wear == Wear::slim_carapace || b.wear == Wear::heavy_carapace;
+    lit_fill(cr, cx - sw, y, cx + sw, H, xi ? st.hull_hi : mix(st.hull_hi, st.hull_lo, 0.25f),
+             mix(st.hull_lo, hex(0x000000), 0.5f), rim);
+    switch (b.wear) {
+    case Wear::armour:  // great pauldrons and a ridged breastplate
+        for (int s = -1; s <= 1; s += 2) {
+            cairo_save(cr);
+            cairo_translate(cr, cx + s * sw * 0.78, y + b.slope * 0.6);
+            cairo_rotate(cr, s * 0.35);
+            for (int k = 2; k >= 0; --k) {
+                ellipse(cr, 0, k * 16, 52 - k * 6, 30);
+                lit_fill(cr, -50, -30, 50, 60, st.hull_hi, st.hull_lo, rim);
+            }
+            cairo_restore(cr);
+        }
+        cairo_move_to(cr, cx, y + 20);
+        cairo_line_to(cr, cx, H);
+        stroke(cr, st.trim, 0.8f, 5);
+        cairo_move_to(cr, cx - 60, y + 70);
+        cairo_curve_to(cr, cx - 30, y + 95, cx + 30, y + 95, cx + 60, y + 70);
+        stroke(cr, st.trim, 0.7f, 4);
+        break;
+    case Wear::flightsuit:  // a harness over a close suit, piped in the faction's light
+        for (int s = -1; s <= 1; s += 2) {
+            cairo_move_to(cr, cx + s * 40, y + 6);
+            cairo_line_to(cr, cx + s * 26, H);
+            stroke(cr, st.trim, 0.9f, 9);
+            cairo_move_to(cr, cx + s * sw * 0.55, y + b.slope * 0.3);
+            cairo_curve_to(cr, cx + s * sw * 0.8, y + b.slope + 20, cx + s * (sw + 6), y + b.slope + 80, cx + s * (sw + 16), H);
+            stroke(cr, st.accent, 0.9f, 3);
+        }
+        rounded_rect(cr, cx - 18, y + 90, 36, 26, 6);
+        lit_fill(cr, cx - 18, y + 90, cx + 18, y + 116, st.hull_hi, st.trim, rim);
+        break;
+    case Wear::chassis:  // a boxy frame, neck pistons, a vent grille
+        rounded_rect(cr, cx - sw * 0.7, y + 14, sw * 1.4, 80, 10);
+        lit_fill(cr, cx - sw * 0.7, y + 14, cx + sw * 0.7, y + 94, st.hull_lo, st.trim, rim);
+        for (int k = 0; k < 5; ++k) {
+            line(cr, cx - sw * 0.5, y + 30 + k * 12, cx + sw * 0.5, y + 30 + k * 12);
+            stroke(cr, hex(0x0a0c10), 0.85f, 4);
+        }
+        for (int s = -1; s <= 1; s += 2) {
+            line(cr, cx + s * (b.neck + 6), y - 60, cx + s * (b.neck + 14), y + 10);
+            stroke(cr, st.hull_hi, 1.0f, 7);
+            cairo_arc(cr, cx + s * sw * 0.85, y + b.slope + 20, 9, 0, 2 * M_PI);
+            set_rgba(cr, st.accent);
+            cairo_fill(cr);
+        }
+        break;
+    case Wear::jacket:  // a flight jacket under an orange life vest
+        for (int s = -1; s <= 1; s += 2) {
+            cairo_move_to(cr, cx + s * 20, y);
+            cairo_line_to(cr, cx + s * 62, y + 60);
+            cairo_line_to(cr, cx + s * 58, H);
+            cairo_line_to(cr, cx + s * 24, H);
+            cairo_close_path(cr);
+            lit_fill(cr, cx - 62, y, cx + 62, H, hex(0xffa040), hex(0xa04810), rim);
+        }
+        line(cr, cx - 60, y + 110, cx + 60, y + 110);
+        stroke(cr, st.trim, 0.9f, 8);
+        break;
+    case Wear::uniform:  // a high collar, epaulettes, a row of ribbons and buttons
+        for (int s = -1; s <= 1; s += 2) {
+            rounded_rect(cr, cx + (s < 0 ? -sw * 0.95 : sw * 0.45), y + b.slope * 0.4 - 6, sw * 0.5, 18, 6);
+            lit_fill(cr, cx - sw, y, cx + sw, y + 30, st.accent, mix(st.accent, hex(0x402000), 0.5f), rim);
+            for (int k = 0; k < 5; ++k) {
+                const double fx = cx + s * (sw * 0.55 + k * sw * 0.08);
+                line(cr, fx, y + b.slope * 0.4 + 12, fx, y + b.slope * 0.4 + 24);
+                stroke(cr, st.accent, 0.9f, 3);
+            }
+        }
+        for (int k = 0; k < 3; ++k) {
+            cairo_rectangle(cr, cx + 26 + k * 16, y + 56, 14, 8);
+            set_rgba(cr, k == 1 ? hex(0xd03030) : (k == 0 ? st.accent : hex(0x3a8ad0)));
+            cairo_fill(cr);
+        }
+        for (int k = 0; k < 3; ++k) {
+            cairo_arc(cr, cx, y + 40 + k * 34, 5, 0, 2 * M_PI);
+            set_rgba(cr, st.accent);
+            cairo_fill(cr);
+        }
+        cairo_rectangle(cr, cx - b.neck - 6, y - 24, 2 * b.neck + 12, 26);
+        lit_fill(cr, cx - b.neck - 6, y - 24, cx + b.neck + 6, y + 2, hex(0x2a3a5a), hex(0x0e1626), rim);
+        break;
+    case Wear::slim_carapace:  // overlapping sloped plates down a narrow frame
+        for (int k = 0; k < 4; ++k) {
+            cairo_move_to(cr, cx - sw * (0.5 + 0.12 * k), y + 30 + k * 36);
+            cairo_curve_to(cr, cx - 20, y + 52 + k * 36, cx + 20, y + 52 + k * 36, cx + sw * (0.5 + 0.12 * k), y + 30 + k * 36);
+            stroke(cr, st.trim, 0.7f, 4);
+        }
+        cairo_move_to(cr, cx, y + 10);
+        cairo_line_to(cr, cx, y + 60);
+        stroke(cr, st.accent, 0.8f, 3);
+        break;
+    case Wear::heavy_carapace:  // a hunched shell with spines along its ridge
+        for (int s = -1; s <= 1; s += 2)
+            for (int k = 0; k < 3; ++k) {
+                const double bx = cx + s * (sw * 0.35 + k * sw * 0.2), by = y + b.slope * (0.15 + 0.3 * k) - 6;
+                cairo_move_to(cr, bx - 10, by + 10);
+                cairo_line_to(cr, bx + s * 6, by - 26);
+                cairo_line_to(cr, bx + 10, by + 10);
+                cairo_close_path(cr);
+                lit_fill(cr, bx - 10, by - 26, bx + 10, by + 10, st.hull_hi, st.trim, rim);
+            }
+        for (int s = -1; s <= 1; s += 2) {
+            glow(cr, cx + s * sw * 0.5, y + 90, 26, {st.accent.r, st.accent.g, st.accent.b, 0.7f});
+            cairo_arc(cr, cx + s * sw * 0.5, y + 90, 7, 0, 2 * M_PI);
+            set_rgba(cr, hex(0xe8ffe8));
+            cairo_fill(cr);
+        }
+        break;
+    }
 }
 
 ImagePtr portrait(int model) {
@@ -573,15 +886,17 @@ ImagePtr portrait(int model) {
     glow(cr, W * 0.62, 200, 200, {st.accent.r, st.accent.g, st.accent.b, 0.3f});
     const double cx = W / 2.0;
 
-    // Shoulders and chest, with the insignia on the left breast.
-    cairo_move_to(cr, 22, H - 14);
-    cairo_curve_to(cr, 30, 370, 80, 335, cx, 330);
-    cairo_curve_to(cr, W - 80, 335, W - 30, 370, W - 22, H - 14);
-    cairo_close_path(cr);
-    lit_fill(cr, 20, 330, W - 20, H, st.hull_hi, mix(st.hull_lo, hex(0x000000), 0.5f), rim);
-    rounded_rect(cr, cx - 48, 300, 96, 62, 16);
-    lit_fill(cr, cx - 48, 300, cx + 48, 362, mix(st.trim, st.hull_lo, 0.4f), st.trim, rim);
-    insignia(cr, st.faction, cx - 72, 410, 22, st.accent);
+    // The build of each pilot, with the insignia on the left breast.
+    static const Build builds[8] = {
+        {118, 330, 40, 34, Wear::armour},     {88, 340, 55, 26, Wear::flightsuit},
+        {78, 348, 62, 22, Wear::flightsuit},  {110, 325, 24, 30, Wear::chassis},
+        {100, 338, 46, 28, Wear::jacket},     {116, 336, 36, 32, Wear::uniform},
+        {70, 352, 78, 18, Wear::slim_carapace}, {126, 300, 34, 46, Wear::heavy_carapace},
+    };
+    const RGBA skin[8] = {st.trim, st.hull_lo, hex(0xc8906c), st.trim, hex(0x8a5a3c), hex(0xe0b494), st.hull_lo, st.hull_lo};
+    const Build& build = builds[model];
+    body(cr, st, rim, build, skin[model], W, H);
+    insignia(cr, st.faction, cx - build.shoulders * 0.62, build.top + 78, 20, st.accent);
 
     switch (model) {
     case 0: {  // Order: an angular battle helm with a visor slit and a crest
@@ -663,20 +978,15 @@ ImagePtr portrait(int model) {
         lit_fill(cr, cx - 8, 36, cx + 40, 98, st.accent, mix(st.accent, hex(0x002030), 0.6f), rim);
         break;
     }
-    case 2: {  // Dentai: bare-headed, goggles pushed up, a headset microphone
-        face(cr, cx, 150, 130, 150, hex(0xd8a88a), rim);
-        cairo_move_to(cr, cx - 72, 170);
-        cairo_curve_to(cr, cx - 80, 80, cx + 80, 80, cx + 72, 170);
-        cairo_curve_to(cr, cx + 40, 130, cx - 40, 130, cx - 72, 170);
-        cairo_close_path(cr);
-        lit_fill(cr, cx - 80, 80, cx + 80, 170, hex(0x3a4a6a), hex(0x10141e), rim);
+    case 2: {  // Dentai: a young pilot, bare-headed, goggles pushed up, a headset microphone
+        FaceLook f{skin[2], hex(0x1a1e2c), hex(0x3a7a5a), 118, 150, 0.15, 4, 2};
+        face(cr, cx, 158, f, rim);
+        line(cr, cx - 66, 118, cx + 66, 118);
+        stroke(cr, st.trim, 1.0f, 7);
         for (int side = -1; side <= 1; side += 2) {
-            cairo_arc(cr, cx + side * 30, 128, 22, 0, 2 * M_PI);
-            canopy(cr, cairo_pattern_create_linear(cx + side * 30 - 20, 108, cx + side * 30 + 20, 150), {1, 1, 1, 1},
+            cairo_arc(cr, cx + side * 28, 116, 20, 0, 2 * M_PI);
+            canopy(cr, cairo_pattern_create_linear(cx + side * 28 - 18, 98, cx + side * 28 + 18, 136), {1, 1, 1, 1},
                    st.accent, 0.4, {0.02f, 0.1f, 0.15f, 1}, st.trim, 5);
-            ellipse(cr, cx + side * 34, 200, 12, 6);
-            set_rgba(cr, hex(0x101820));
-            cairo_fill(cr);
         }
         cairo_arc(cr, cx - 70, 215, 16, 0, 2 * M_PI);
         set_rgba(cr, st.trim);
@@ -695,7 +1005,8 @@ ImagePtr portrait(int model) {
         cairo_line_to(cr, cx - 76, 280);
         cairo_close_path(cr);
         lit_fill(cr, cx - 90, 100, cx + 90, 280, hex(0xe8eef6), st.hull_lo, rim);
-        face(cr, cx, 160, 112, 120, hex(0xc89070), rim);
+        FaceLook f{skin[4], hex(0x140c08), hex(0x3a2414), 112, 128, 0.6, 6, 0};
+        face(cr, cx, 158, f, rim);
         cairo_move_to(cr, cx - 84, 150);
         cairo_curve_to(cr, cx - 40, 128, cx + 40, 128, cx + 84, 150);
         cairo_line_to(cr, cx + 80, 120);
@@ -712,14 +1023,16 @@ ImagePtr portrait(int model) {
         insignia(cr, 2, cx - 56, 176, 14, st.accent);
         break;
     }
-    case 5: {  // Royal Space Force: an officer in a peaked cap, moustached
-        face(cr, cx, 150, 128, 150, hex(0xe0b494), rim);
-        cairo_move_to(cr, cx - 30, 262);
-        cairo_curve_to(cr, cx - 10, 248, cx + 10, 248, cx + 30, 262);
-        cairo_curve_to(cr, cx + 10, 256, cx - 10, 256, cx - 30, 262);
-        set_rgba(cr, hex(0x5a3a20));
-        cairo_set_line_width(cr, 7);
-        cairo_stroke(cr);
+    case 5: {  // Royal Space Force: a grey, square-jawed officer in a peaked cap, moustached
+        FaceLook f{skin[5], hex(0x8a8680), hex(0x4a6a8a), 136, 156, 0.95, 7, 0};
+        f.moustache = true;
+        f.lined = true;
+        face(cr, cx, 150, f, rim);
+        for (int side = -1; side <= 1; side += 2) {  // grey sideburns under the cap
+            rounded_rect(cr, cx + side * 62 - 7, 150, 14, 44, 6);
+            set_rgba(cr, f.hair);
+            cairo_fill(cr);
+        }
         cairo_move_to(cr, cx - 100, 150);
         cairo_curve_to(cr, cx - 110, 80, cx + 110, 80, cx + 100, 150);
         cairo_close_path(cr);
