@@ -108,8 +108,8 @@ RGBA explosion(float t, int, float u, float v) {
     const float billow = fbm(u * 3.2f + 20, v * 3.2f + t * 1.5f, 411, 4);
     const float body = smoothstep(1.0f, 0.7f, dw) * (0.55f + 0.7f * billow);
     const float hollow = 1 - 0.6f * smoothstep(0.5f, 1.0f, t) * smoothstep(0.55f, 0.0f, dw);
-    const float heat = clamp01((1.05f - 0.75f * t) * (1.1f - 0.45f * dw) * (0.6f + 0.6f * billow));
-    const float ball = clamp01(body * hollow) * (1 - 0.55f * std::pow(t, 1.3f));
+    const float heat = clamp01((1.15f - 0.7f * t) * (1.15f - 0.45f * dw) * (0.65f + 0.6f * billow));
+    const float ball = clamp01(body * hollow) * (1 - 0.35f * std::pow(t, 1.5f));
     // Embers: small hot dots flung out along seeded directions.
     float embers = 0;
     for (int k = 0; k < 10; ++k) {
@@ -127,7 +127,7 @@ RGBA explosion(float t, int, float u, float v) {
     // Fire colour from yellow-orange when hot to deep red when cool.
     const RGBA fire_c = heat > 0.6f ? mix(hex(0xff7a18), hex(0xffc850), (heat - 0.6f) / 0.4f)
                                     : mix(hex(0x8a1c06), hex(0xff7a18), heat / 0.6f);
-    put(fire_c, 0.95f * ball);
+    put(fire_c, 1.35f * ball);
     put(hex(0xfff4d8), 1.4f * flash);
     put(hex(0xffd8a0), 0.6f * ring);
     put(hex(0xffc060), 1.2f * embers);
@@ -194,13 +194,14 @@ void add_effects(Registry& r) {
         });
     };
     r.images["smoke"] = [] {
-        // Sooty smoke: dark, warm grey billows, lit a little on their tops.
+        // Smoke: warm grey billows, lit a little on their tops, thin enough
+        // that the twenty over a ship's death veil its fireball, not hide it.
         return square(128, Blend::alpha, [](float u, float v) {
             const float d = std::sqrt(u * u + v * v);
             const float n = fbm(u * 2.4f + 3, v * 2.4f + 7, 21, 5);
             const float lit = fbm(u * 2.4f + 3.15f, v * 2.4f + 6.85f, 21, 5) - n;
-            const float a = clamp01(smoothstep(1.0f, 0.35f, d * (0.75f + 0.5f * n)) * (0.55f + 0.75f * n));
-            const float g = 0.16f + 0.22f * n + 0.6f * std::max(0.0f, lit);
+            const float a = clamp01(smoothstep(1.0f, 0.3f, d * (0.75f + 0.5f * n)) * (0.25f + 0.55f * n));
+            const float g = 0.26f + 0.26f * n + 0.6f * std::max(0.0f, lit);
             return RGBA{g * 1.06f, g, g * 0.94f, a};
         });
     };
