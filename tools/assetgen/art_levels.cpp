@@ -737,8 +737,10 @@ RGBA ice(float u, float v, uint32_t seed) {
     const float deep = turn_noise(u, v, seed + 1, 2, 3);
     RGBA c = mix(hex(0x24597e), hex(0x80b8d4), clamp01((n - 0.5f) * 2.2f + 0.5f));
     c = mix(c, hex(0x123a5a), deep * 0.4f);
+    // Fine cracks, pale but not white: a bright network repeats loudly
+    // from one ice tile to the next.
     const float crack = std::fabs(turn_noise(u, v, seed + 2, 3, 3) - 0.5f);
-    if (crack < 0.01f) c = mix(c, hex(0xf0fcff), 0.8f);
+    c = mix(c, hex(0xc8ecfa), 0.45f * smoothstep(0.012f, 0.004f, crack));
     return c;
 }
 
@@ -755,8 +757,9 @@ RGBA cryo_floor(int t, float u, float v) {
         return c;
     case 1: {  // frosted panel: snow dusted into the seams
         c = seam(c);
-        const float snow = smoothstep(0.45f, 0.75f, cell_noise(u, v, 711, 6));
-        return mix(c, snow_colour, snow);
+        // Small drifts of even strength: fl_frost covers much of a level.
+        const float snow = smoothstep(0.5f, 0.7f, cell_noise(u, v, 711, 10, 3));
+        return mix(c, snow_colour, 0.6f * snow);
     }
     case 2:  // ice sheet
         return ice(u, v, 721);

@@ -588,6 +588,7 @@ struct FaceLook {
     int hair_style;  // 0 hidden under headgear, 1 short crop, 2 bob with a fringe
     bool moustache = false;
     bool lined = false;  // creases of age round the eyes and mouth
+    bool lashes = false;  // dark lashes and coloured lips
 };
 
 // Radial shade: colour c at (x, y), fading out by radius r.
@@ -669,7 +670,12 @@ void face(cairo_t* cr, double cx, double top, const FaceLook& f, RGBA rim) {
         cairo_fill(cr);
         cairo_move_to(cr, ex - w * 0.1, ey + 1);
         cairo_curve_to(cr, ex - w * 0.05, ey - h * 0.06, ex + w * 0.05, ey - h * 0.06, ex + w * 0.1, ey);
-        stroke(cr, hex(0x1a0c08), 0.95f, 3);
+        stroke(cr, hex(0x1a0c08), 0.95f, f.lashes ? 4.5 : 3);
+        if (f.lashes) {  // a flick at the outer corner
+            cairo_move_to(cr, ex + side * w * 0.085, ey - h * 0.01);
+            cairo_line_to(cr, ex + side * w * 0.13, ey - h * 0.04);
+            stroke(cr, hex(0x1a0c08), 0.95f, 3);
+        }
         // Brow.
         cairo_move_to(cr, ex - side * w * 0.1, ey - h * 0.08);
         cairo_curve_to(cr, ex - side * w * 0.02, ey - h * 0.12, ex + side * w * 0.06, ey - h * 0.12, ex + side * w * 0.12, ey - h * 0.08);
@@ -692,7 +698,7 @@ void face(cairo_t* cr, double cx, double top, const FaceLook& f, RGBA rim) {
     cairo_move_to(cr, cx - mw, my);
     cairo_curve_to(cr, cx - mw * 0.4, my + h * 0.045, cx + mw * 0.4, my + h * 0.045, cx + mw, my);
     cairo_curve_to(cr, cx + mw * 0.4, my + h * 0.012, cx - mw * 0.4, my + h * 0.012, cx - mw, my);
-    set_rgba(cr, mix(f.skin, hex(0xa0403a), 0.45f));
+    set_rgba(cr, mix(f.skin, hex(0xb03a40), f.lashes ? 0.7f : 0.45f));
     cairo_fill(cr);
     cairo_move_to(cr, cx - mw, my);
     cairo_curve_to(cr, cx - mw * 0.4, my - h * 0.012, cx + mw * 0.4, my - h * 0.012, cx + mw, my);
@@ -708,7 +714,7 @@ void face(cairo_t* cr, double cx, double top, const FaceLook& f, RGBA rim) {
     // Hair.
     if (f.hair_style == 1) {  // a short crop with a side parting
         cairo_move_to(cr, cx - w * 0.53, top + h * 0.22);
-        cairo_curve_to(cr, cx - w * 0.62, top - h * 0.78, cx + w * 0.62, top - h * 0.8, cx + w * 0.53, top + h * 0.22);
+        cairo_curve_to(cr, cx - w * 0.6, top - h * 0.66, cx + w * 0.6, top - h * 0.66, cx + w * 0.53, top + h * 0.22);
         cairo_curve_to(cr, cx + w * 0.45, top + h * 0.02, cx + w * 0.2, top - h * 0.04, cx - w * 0.15, top - h * 0.02);
         cairo_curve_to(cr, cx - w * 0.35, top - h * 0.02, cx - w * 0.47, top + h * 0.05, cx - w * 0.53, top + h * 0.22);
         cairo_close_path(cr);
@@ -888,12 +894,12 @@ ImagePtr portrait(int model) {
 
     // The build of each pilot, with the insignia on the left breast.
     static const Build builds[8] = {
-        {118, 330, 40, 34, Wear::armour},     {88, 340, 55, 26, Wear::flightsuit},
-        {78, 348, 62, 22, Wear::flightsuit},  {110, 325, 24, 30, Wear::chassis},
-        {100, 338, 46, 28, Wear::jacket},     {116, 336, 36, 32, Wear::uniform},
+        {118, 330, 40, 34, Wear::armour},     {78, 348, 62, 22, Wear::flightsuit},
+        {92, 338, 50, 27, Wear::flightsuit},  {110, 325, 24, 30, Wear::chassis},
+        {114, 336, 38, 32, Wear::jacket},     {90, 342, 52, 24, Wear::uniform},
         {70, 352, 78, 18, Wear::slim_carapace}, {126, 300, 34, 46, Wear::heavy_carapace},
     };
-    const RGBA skin[8] = {st.trim, st.hull_lo, hex(0xc8906c), st.trim, hex(0x8a5a3c), hex(0xe0b494), st.hull_lo, st.hull_lo};
+    const RGBA skin[8] = {st.trim, hex(0xe0b898), st.hull_lo, st.trim, hex(0xc89a78), hex(0x8a5a3c), st.hull_lo, st.hull_lo};
     const Build& build = builds[model];
     body(cr, st, rim, build, skin[model], W, H);
     insignia(cr, st.faction, cx - build.shoulders * 0.62, build.top + 78, 20, st.accent);
@@ -957,7 +963,7 @@ ImagePtr portrait(int model) {
         glow(cr, cx + 84, 58, 16, {st.accent.r, st.accent.g, st.accent.b, 1});
         break;
     }
-    case 1: {  // Dentai: a sleek helmet with a wide wraparound visor and a fin
+    case 2: {  // Dentai: Ren, who never shows his face: a sleek helmet, a wraparound visor and a fin
         cairo_move_to(cr, cx, 92);
         cairo_curve_to(cr, cx + 96, 96, cx + 96, 250, cx + 56, 300);
         cairo_line_to(cr, cx - 56, 300);
@@ -978,8 +984,9 @@ ImagePtr portrait(int model) {
         lit_fill(cr, cx - 8, 36, cx + 40, 98, st.accent, mix(st.accent, hex(0x002030), 0.6f), rim);
         break;
     }
-    case 2: {  // Dentai: a young pilot, bare-headed, goggles pushed up, a headset microphone
-        FaceLook f{skin[2], hex(0x1a1e2c), hex(0x3a7a5a), 118, 150, 0.15, 4, 2};
+    case 1: {  // Dentai: Kaede, an engineer, bare-headed, goggles pushed up, a headset microphone
+        FaceLook f{skin[1], hex(0x1a1e2c), hex(0x3a7a5a), 118, 150, 0.15, 4, 2};
+        f.lashes = true;
         face(cr, cx, 158, f, rim);
         line(cr, cx - 66, 118, cx + 66, 118);
         stroke(cr, st.trim, 1.0f, 7);
@@ -999,14 +1006,28 @@ ImagePtr portrait(int model) {
         glow(cr, cx - 18, 268, 10, {st.accent.r, st.accent.g, st.accent.b, 1});
         break;
     }
-    case 4: {  // Royal Space Force: a flight helmet, visor up, oxygen mask
-        cairo_arc(cr, cx, 190, 90, M_PI * 0.92, M_PI * 2.08);
-        cairo_line_to(cr, cx + 76, 280);
-        cairo_line_to(cr, cx - 76, 280);
+    case 4: {  // Royal Space Force: Varga, a grey veteran with a cropped head, a moustache and a scar
+        FaceLook f{skin[4], hex(0x9a968e), hex(0x4a6a8a), 136, 156, 0.95, 7, 1};
+        f.moustache = true;
+        f.lined = true;
+        face(cr, cx, 150, f, rim);
+        cairo_move_to(cr, cx + 18, 140);
+        cairo_line_to(cr, cx + 40, 214);
+        stroke(cr, mix(skin[4], hex(0xffffff), 0.35f), 0.9f, 4);
+        cairo_move_to(cr, cx + 20, 141);
+        cairo_line_to(cr, cx + 42, 215);
+        stroke(cr, hex(0x5a2a20), 0.6f, 2);
+        break;
+    }
+    case 5: {  // Royal Space Force: Mira, a young ace in her flight helmet, visor up
+        cairo_arc(cr, cx, 188, 88, M_PI * 0.92, M_PI * 2.08);
+        cairo_line_to(cr, cx + 74, 282);
+        cairo_line_to(cr, cx - 74, 282);
         cairo_close_path(cr);
-        lit_fill(cr, cx - 90, 100, cx + 90, 280, hex(0xe8eef6), st.hull_lo, rim);
-        FaceLook f{skin[4], hex(0x140c08), hex(0x3a2414), 112, 128, 0.6, 6, 0};
-        face(cr, cx, 158, f, rim);
+        lit_fill(cr, cx - 88, 100, cx + 88, 282, hex(0xe8eef6), st.hull_lo, rim);
+        FaceLook f{skin[5], hex(0x2a1810), hex(0x5a3a1a), 108, 134, 0.1, 4, 0};
+        f.lashes = true;
+        face(cr, cx, 160, f, rim);
         cairo_move_to(cr, cx - 84, 150);
         cairo_curve_to(cr, cx - 40, 128, cx + 40, 128, cx + 84, 150);
         cairo_line_to(cr, cx + 80, 120);
@@ -1014,46 +1035,11 @@ ImagePtr portrait(int model) {
         cairo_close_path(cr);
         canopy(cr, cairo_pattern_create_linear(cx - 60, 100, cx + 60, 150), {1, 0.95f, 0.8f, 1}, hex(0xffb030), 0.4,
                {0.3f, 0.15f, 0.02f, 1}, st.trim, 3);
-        rounded_rect(cr, cx - 34, 222, 68, 64, 22);
-        lit_fill(cr, cx - 34, 222, cx + 34, 286, hex(0x5a6a7c), hex(0x1a2430), rim);
-        line(cr, cx + 20, 270, cx + 60, 330);
-        set_rgba(cr, hex(0x1a2430));
-        cairo_set_line_width(cr, 8);
-        cairo_stroke(cr);
+        // The microphone of her headset, and the unit's wings on the helmet.
+        cairo_move_to(cr, cx - 78, 236);
+        cairo_curve_to(cr, cx - 70, 266, cx - 44, 276, cx - 26, 270);
+        stroke(cr, st.trim, 1.0f, 5);
         insignia(cr, 2, cx - 56, 176, 14, st.accent);
-        break;
-    }
-    case 5: {  // Royal Space Force: a grey, square-jawed officer in a peaked cap, moustached
-        FaceLook f{skin[5], hex(0x8a8680), hex(0x4a6a8a), 136, 156, 0.95, 7, 0};
-        f.moustache = true;
-        f.lined = true;
-        face(cr, cx, 150, f, rim);
-        for (int side = -1; side <= 1; side += 2) {  // grey sideburns under the cap
-            rounded_rect(cr, cx + side * 62 - 7, 150, 14, 44, 6);
-            set_rgba(cr, f.hair);
-            cairo_fill(cr);
-        }
-        cairo_move_to(cr, cx - 100, 150);
-        cairo_curve_to(cr, cx - 110, 80, cx + 110, 80, cx + 100, 150);
-        cairo_close_path(cr);
-        lit_fill(cr, cx - 110, 80, cx + 110, 150, hex(0x5a78a8), hex(0x16223a), rim);
-        cairo_move_to(cr, cx - 80, 150);
-        cairo_line_to(cr, cx + 80, 150);
-        cairo_curve_to(cr, cx + 60, 178, cx - 60, 178, cx - 80, 150);
-        cairo_close_path(cr);
-        lit_fill(cr, cx - 80, 150, cx + 80, 178, hex(0x303846), hex(0x08090c), rim);
-        rounded_rect(cr, cx - 82, 136, 164, 14, 4);
-        set_rgba(cr, st.accent);
-        cairo_fill(cr);
-        for (int side = -1; side <= 1; side += 2) {
-            cairo_move_to(cr, cx + side * 8, 110);
-            cairo_curve_to(cr, cx + side * 30, 96, cx + side * 50, 100, cx + side * 62, 92);
-            cairo_curve_to(cr, cx + side * 50, 112, cx + side * 30, 116, cx + side * 8, 118);
-            cairo_close_path(cr);
-            set_rgba(cr, st.accent);
-            cairo_fill(cr);
-        }
-        insignia(cr, 2, cx, 114, 10, st.accent);
         break;
     }
     case 6: {  // Xi: a long skull with four eyes and glowing veins
