@@ -1,5 +1,6 @@
 // Projectiles, pickups, wreck debris and the weapon icons.
 
+#include <algorithm>
 #include <cmath>
 #include <initializer_list>
 #include <utility>
@@ -43,6 +44,12 @@ void outline(cairo_t* cr, RGBA c, double w) {
 // mid grey or dark line would sink into one of them.
 const RGBA hot_white = hex(0xfffbf0), warm_red = hex(0xf0401a), amber = hex(0xffc23a);
 
+// Textures wrap: a glow reaching the image's edge would show on the far side.
+void clear_edge(Image& img) {
+    const float w = static_cast<float>(img.w), h = static_cast<float>(img.h);
+    img.mask([w, h](float x, float y) { return smoothstep(1.0f, 2.5f, std::min({x, w - x, y, h - y})); });
+}
+
 ImagePtr missile() {
     auto img = std::make_unique<Image>(64, 64);
     cairo_t* cr = img->cr;
@@ -85,6 +92,7 @@ ImagePtr missile() {
     cairo_rectangle(cr, 28, 54, 8, 5);
     set_rgba(cr, amber);
     cairo_fill(cr);
+    clear_edge(*img);
     return img;
 }
 
@@ -221,6 +229,7 @@ ImagePtr bullet() {
         c.a = clamp01(std::max(core * head, 0.95f * glow_a));
         return c;
     });
+    clear_edge(*img);
     return img;
 }
 
