@@ -134,6 +134,12 @@ inline constexpr int ibo_bytes = 1024 * 1024;
 // are alpha-premultiplied and a half-size twin is registered as name +
 // "_lowres". 0, or -1 when the file cannot be read (the name keeps what it had).
 int load_texture(const std::string& path, const std::string& name, bool precompute);
+// As load_texture (without precompute), but the pixels are let go once the
+// file has been read and measured: the texture is read again when
+// set_texture first asks for it. Of the textures loaded this way only the
+// one asked for last keeps its pixels, for pictures that are shown one at a
+// time on screens seldom seen.
+int load_texture_on_demand(const std::string& path, const std::string& name);
 // Binds the texture registered under `name` and returns its id; an
 // unregistered name unbinds and gives -1.
 int set_texture(const std::string& name);

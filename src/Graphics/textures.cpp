@@ -23,6 +23,17 @@ namespace {
 // Shapes by OpenGL texture id.
 std::map<unsigned int, texture_shape> shapes;
 
+// Textures read when first drawn: name -> file. `on_demand_held` is the one
+// whose pixels are uploaded, if any.
+std::map<std::string, std::string> on_demand;
+std::string on_demand_held;
+
+// Lets go of the pixels of a texture, keeping its name and id.
+void release_pixels(GLuint id) {
+    glBindTexture(GL_TEXTURE_2D, id);
+    glTexImage2D(GL_TEXTURE_2D, 0, 4, 0, 0, 0, GL_RGBA, GL_UNSIGNED_BYTE, nullptr);
+}
+
 // The cells of one axis that each texel can show in, as bit masks: a pixel
 // samples the two texels round its coordinate, so a cell reaches a little
 // over one texel beyond its edges; two texels each way (wrapping, as the
@@ -265,7 +276,11 @@ void upload(GLuint id, int w, int h, const unsigned char* pixels) {
 
 }  // namespace
 
-int load_texture(const std::string& path, const std::string& name, bool precompute) {
+namespace {
+
+// load_texture; without `keep` the texture is registered and measured but
+// its pixels are not uploaded.
+int read_texture(const std::string& path, const std::string& name, bool precompute, bool keep) {
     if (!has_window()) return -1;
     std::vector<unsigned char> pixels;
     int w = 0;
@@ -287,7 +302,10 @@ int load_texture(const std::string& path, const std::string& name, bool precompu
         premultiplyAlpha(pixels.data(), w, h);
         half = createHalfRes(pixels.data(), w, h);
     }
-    upload(id, w, h, pixels.data());
+    if (keep)
+        upload(id, w, h, pixels.data());
+    else
+        release_pixels(id);
     shapes[id] = measure_shape(pixels.data(), w, h);
     if (precompute) {
         const GLuint twin = texture_for(name + "_lowres");
@@ -298,12 +316,34 @@ int load_texture(const std::string& path, const std::string& name, bool precompu
     return 0;
 }
 
+}  // namespace
+
+int load_texture(const std::string& path, const std::string& name, bool precompute) {
+    return read_texture(path, name, precompute, true);
+}
+
+int load_texture_on_demand(const std::string& path, const std::string& name) {
+    if (read_texture(path, name, false, false) != 0) return -1;
+    on_demand[name] = path;
+    if (on_demand_held == name) on_demand_held.clear();
+    return 0;
+}
+
 int set_texture(const std::string& name) {
     if (!has_window()) return -1;
     auto it = textures.find(name);
     if (it == textures.end()) {
         gl::unbind_texture();
         return -1;
+    }
+    if (on_demand_held != name) {
+        const auto wanted = on_demand.find(name);
+        if (wanted != on_demand.end()) {
+            const auto held = textures.find(on_demand_held);
+            if (held != textures.end()) release_pixels(held->second);
+            on_demand_held = name;
+            load_texture(wanted->second, name, false);
+        }
     }
     glBindTexture(GL_TEXTURE_2D, it->second);
     return static_cast<int>(it->second);
@@ -365,9 +405,13 @@ void clear_textures() {
         if (has_window()) glDeleteTextures(1, &id);
     textures.clear();
     shapes.clear();
+    on_demand.clear();
+    on_demand_held.clear();
 }
 
 int unload_texture(const std::string& name) {
+    on_demand.erase(name);
+    if (on_demand_held == name) on_demand_held.clear();
     auto it = textures.find(name);
     if (it == textures.end()) return -1;
     if (has_window()) glDeleteTextures(1, &it->second);

@@ -1,8 +1,10 @@
 #include "Loops/loading.hpp"
 
 #include <SDL.h>
+#include <malloc.h>
 
 #include <chrono>
+#include <string>
 
 #include "Graphics/graphics.hpp"
 #include "Loops/interface_pass.hpp"
@@ -44,6 +46,13 @@ struct splash_clock {
     }
 };
 
+// The large ship pictures of the help screen: one is shown at a time, and
+// only there, so they are read when shown instead of held all the time.
+bool shown_alone(const std::string& name) {
+    const std::string tail = "_backdrop";
+    return name.size() > tail.size() && name.compare(name.size() - tail.size(), tail.size(), tail) == 0;
+}
+
 }  // namespace
 
 int splash_loader(std::vector<CAsset> v) {
@@ -57,13 +66,18 @@ int splash_loader(std::vector<CAsset> v) {
     asset_load_seconds = 0.0;
     for (const CAsset& row : v) {
         const auto before = std::chrono::steady_clock::now();
-        if (row.type == GFX)
+        if (row.type == GFX && shown_alone(row.name))
+            CDisplay::load_texture_on_demand(row.file, row.name);
+        else if (row.type == GFX)
             CDisplay::load_texture(row.file, row.name, false);
         else if (row.type == SFX)
             global::mixer.load_sound(row.file, row.name);
         asset_load_seconds += std::chrono::duration<double>(std::chrono::steady_clock::now() - before).count();
         clock.step(true);
     }
+    // What reading the files took for a while (file data, decoded images)
+    // is handed back to the system instead of staying in the heap.
+    malloc_trim(0);
     while (clock.elapsed < 2.5f) clock.step(false);
 
     SDL_Event event;

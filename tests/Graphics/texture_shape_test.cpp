@@ -230,4 +230,54 @@ TEST_F(DisplayTextureShape, ImagesDrawnByCellsLookAsDrawnWhole) {
     }
 }
 
+// Pictures read when first drawn: the same picture as one loaded at once,
+// and only the one drawn last holds its pixels.
+TEST_F(DisplayTextureShape, PicturesReadWhenShownLookAsLoadedAtOnce) {
+    const auto texels = [](int tex) {
+        GLint w = -1;
+        glBindTexture(GL_TEXTURE_2D, static_cast<GLuint>(tex));
+        glGetTexLevelParameteriv(GL_TEXTURE_2D, 0, GL_TEXTURE_WIDTH, &w);
+        glBindTexture(GL_TEXTURE_2D, 0);
+        return w;
+    };
+    const int eager = ring("eager");
+    Image other(32, 16);
+    other.set(3, 4, 10, 200, 30, 255);
+    std::vector<CDisplay::cell_run> runs;
+    int columns = 0, rows = 0;
+    ASSERT_TRUE(testkit::write_png((dir / "other.png").string(), other.w, other.h,
+                                   std::vector<uint8_t>(other.px.begin(), other.px.end())));
+    // The ring's file under a second name, read later.
+    std::filesystem::copy_file(dir / "eager.png", dir / "ring_later.png",
+                               std::filesystem::copy_options::overwrite_existing);
+    ASSERT_EQ(CDisplay::load_texture_on_demand((dir / "ring_later.png").string(), "ring_later"), 0);
+    ASSERT_EQ(CDisplay::load_texture_on_demand((dir / "other.png").string(), "other"), 0);
+    EXPECT_EQ(CDisplay::load_texture_on_demand((dir / "missing.png").string(), "missing"), -1);
+    EXPECT_EQ(CDisplay::set_texture("missing"), -1);
+    const int later = CDisplay::set_texture("ring_later");
+    const int second = CDisplay::set_texture("other");
+    ASSERT_GT(later, 0);
+    ASSERT_GT(second, 0);
+    // Measured when registered, before any pixels are uploaded.
+    ASSERT_TRUE(CDisplay::visible_runs(later, ALPHA, 0, 1, 0, 1, runs, &columns, &rows));
+    EXPECT_EQ(texels(second), 32);  // asked for last: held
+    EXPECT_EQ(texels(later), 0);    // let go
+
+    const auto scene = [](int tex) {
+        return [tex] {
+            CDisplay::draw_box(0, 0, 400, 300, {0.1f, 0.3f, 0.2f, 1});
+            CDisplay::draw_tex(200.5f, 150.2f, 180, 150, {1.0f, 0.8f, 0.9f, 0.9f}, tex, ALPHA, 0.3f);
+        };
+    };
+    const Frame at_once = testkit::render_capture(nullptr, nullptr, scene(eager));
+    const Frame when_shown =
+        testkit::render_capture(nullptr, nullptr, [&] { scene(CDisplay::set_texture("ring_later"))(); });
+    EXPECT_EQ(texels(later), 64);
+    EXPECT_EQ(texels(second), 0);
+    int lit = 0;
+    EXPECT_EQ(differing(at_once, when_shown, &lit), 0);
+    EXPECT_FALSE(testkit::near(when_shown.at(200 + 70, 150), 26, 77, 51, 6));  // the ring is drawn
+    for (const char* name : {"eager", "ring_later", "other"}) CDisplay::unload_texture(name);
+}
+
 }  // namespace
