@@ -5,6 +5,7 @@
 #include <SDL.h>
 #include <SDL_ttf.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <set>
 
@@ -24,6 +25,8 @@ namespace CDisplay {
 std::map<std::string, TTF_Font*> fonts;
 std::map<s_text, s_text_render, classcomp> strings;
 std::size_t strings_limit = 2048;
+std::function<void(const s_drawn_line&)> line_observer;
+std::function<void(const s_drawn_box&)> box_observer;
 
 namespace {
 
@@ -67,6 +70,9 @@ bool render_line(TTF_Font* font, const std::string& line, s_text_render* out) {
     std::vector<unsigned char> rgba(static_cast<std::size_t>(s->w) * s->h * 4);
     SDL_LockSurface(s);
     const SDL_Palette* pal = s->format->palette;
+    // Coverage below this is the faint edge of the smoothing, not a glyph.
+    constexpr unsigned char ink_coverage = 48;
+    int ink_x0 = s->w, ink_y0 = s->h, ink_x1 = 0, ink_y1 = 0;
     for (int row = 0; row < s->h; ++row) {
         const auto* src = static_cast<const Uint8*>(s->pixels) + static_cast<std::size_t>(row) * s->pitch;
         unsigned char* dst = rgba.data() + static_cast<std::size_t>(row) * s->w * 4;
@@ -74,9 +80,21 @@ bool render_line(TTF_Font* font, const std::string& line, s_text_render* out) {
             const Uint8 idx = src[col];
             dst[0] = dst[1] = dst[2] = 255;
             dst[3] = idx < pal->ncolors ? pal->colors[idx].b : 0;
+            if (dst[3] >= ink_coverage) {
+                ink_x0 = std::min(ink_x0, col);
+                ink_x1 = std::max(ink_x1, col + 1);
+                ink_y0 = std::min(ink_y0, row);
+                ink_y1 = std::max(ink_y1, row + 1);
+            }
         }
     }
     SDL_UnlockSurface(s);
+    if (ink_x1 > ink_x0) {
+        out->ink_x0 = ink_x0;
+        out->ink_y0 = ink_y0;
+        out->ink_x1 = ink_x1;
+        out->ink_y1 = ink_y1;
+    }
     out->w = s->w;
     out->h = s->h;
     SDL_FreeSurface(s);
@@ -110,6 +128,39 @@ const s_text_render* line_texture(TTF_Font* font, const std::string& line, const
     return &it->second;
 }
 
+// Window pixels of the point (x, y) of the current drawing coordinates.
+void to_window(float x, float y, float* wx, float* wy) {
+    GLfloat mv[16], pr[16];
+    GLint vp[4];
+    glGetFloatv(GL_MODELVIEW_MATRIX, mv);
+    glGetFloatv(GL_PROJECTION_MATRIX, pr);
+    glGetIntegerv(GL_VIEWPORT, vp);
+    const float ex = mv[0] * x + mv[4] * y + mv[12], ey = mv[1] * x + mv[5] * y + mv[13];
+    const float ew = mv[3] * x + mv[7] * y + mv[15];
+    const float cx = pr[0] * ex + pr[4] * ey + pr[12] * ew, cy = pr[1] * ex + pr[5] * ey + pr[13] * ew;
+    const float cw = pr[3] * ex + pr[7] * ey + pr[15] * ew;
+    *wx = static_cast<float>(vp[0]) + (cx / cw + 1.0f) * 0.5f * static_cast<float>(vp[2]);
+    *wy = static_cast<float>(vp[1]) + (cy / cw + 1.0f) * 0.5f * static_cast<float>(vp[3]);
+}
+
+// Tells the line observer where a line was drawn, its anchor at (x, y) and
+// drawn at `scale`.
+void observe_line(const std::string& line, const std::string& font, s_color colour, const s_text_render& r, float x,
+                  float y, float scale) {
+    const auto at = [&](float px, float py, float* wx, float* wy) { to_window(x + px * scale, y + py * scale, wx, wy); };
+    s_drawn_line d;
+    d.text = line;
+    d.font = font;
+    d.colour = colour;
+    at(0, 0, &d.anchor_x, &d.anchor_y);
+    const float l = static_cast<float>(-r.add_x), t = static_cast<float>(r.h - r.add_y);
+    at(l, static_cast<float>(-r.add_y), &d.left, &d.bottom);
+    at(l + static_cast<float>(r.w), t, &d.right, &d.top);
+    at(l + static_cast<float>(r.ink_x0), t - static_cast<float>(r.ink_y1), &d.ink_left, &d.ink_bottom);
+    at(l + static_cast<float>(r.ink_x1), t - static_cast<float>(r.ink_y0), &d.ink_right, &d.ink_top);
+    line_observer(d);
+}
+
 // Width write_ttf returns for `text` (the last line's), rendering what is
 // not cached yet but drawing nothing.
 int measure(const std::string& text, const std::string& name, int mode) {
@@ -134,6 +185,17 @@ int measure(const std::string& text, const std::string& name, int mode) {
 
 }  // namespace
 
+void observe_box(const void* owner, float x, float y, float w, float h) {
+    if (!box_observer || !has_window()) return;
+    s_drawn_box d;
+    d.owner = owner;
+    if (owner) {
+        to_window(x, y, &d.left, &d.bottom);
+        to_window(x + w, y + h, &d.right, &d.top);
+    }
+    box_observer(d);
+}
+
 void load_font(std::string path, std::string name, int size) {
     TTF_Font* f = TTF_OpenFont(path.c_str(), size);
     if (!f) std::printf("Unable to load font: %s \n", TTF_GetError());
@@ -157,7 +219,13 @@ int write_ttf(float x, float y, std::string text, std::string name, int mode, s_
     if (!has_window()) return -1;
     TTF_Font* font = font_for(name);
     if (!font) return -1;
-    if (shadow) write_ttf(x + 1, y - 1, text, name, mode, s_color{0.0f, 0.0f, 0.3f, col.a}, false, scale);
+    if (shadow) {
+        // The observer hears of the line itself, not of its shadow.
+        auto observer = std::move(line_observer);
+        line_observer = nullptr;
+        write_ttf(x + 1, y - 1, text, name, mode, s_color{0.0f, 0.0f, 0.3f, col.a}, false, scale);
+        line_observer = std::move(observer);
+    }
 
     int last = 0;
     float line_y = y;
@@ -189,9 +257,10 @@ int write_ttf(float x, float y, std::string text, std::string name, int mode, s_
         glEnd();
         glPopMatrix();
         gl::unbind_texture();
+        if (line_observer) observe_line(text.substr(start, nl - start), name, col, *r, x, line_y, scale);
 
         last = r->w;
-        line_y -= static_cast<float>(r->h);
+        line_y -= static_cast<float>(r->h) * scale;
         if (nl == std::string::npos) break;
         start = nl + 1;
     }

@@ -31,6 +31,9 @@ struct s_text_render {
     int h = 0;
     int add_x = 0;             // anchor point to the quad's lower-left corner
     int add_y = 0;
+    // The pixels the glyphs cover, columns ink_x0 to ink_x1 - 1 and rows
+    // ink_y0 to ink_y1 - 1 counted from the top; empty for a blank line.
+    int ink_x0 = 0, ink_y0 = 0, ink_x1 = 0, ink_y1 = 0;
     unsigned long last_used = 0;  // use stamp, for bounding the cache
 };
 
@@ -57,9 +60,37 @@ void load_font(std::string path, std::string name, int size);
 // Closes every font and empties the line cache (at exit).
 void clear_fonts();
 
+// A line as write_ttf drew it, in window pixels (origin bottom-left): its
+// anchor, the whole rendered line and the part its glyphs cover (empty,
+// ink_right <= ink_left, for a blank line).
+struct s_drawn_line {
+    std::string text;
+    std::string font;
+    s_color colour{};
+    float anchor_x = 0, anchor_y = 0;
+    float left = 0, bottom = 0, right = 0, top = 0;
+    float ink_left = 0, ink_bottom = 0, ink_right = 0, ink_top = 0;
+};
+// While set, told of every line write_ttf draws (not of shadow copies):
+// the tests read a frame's text layout through it. Unset in the game.
+extern std::function<void(const s_drawn_line&)> line_observer;
+
+// A box that texts are laid into (a control, a tooltip), in window pixels.
+struct s_drawn_box {
+    const void* owner = nullptr;  // null: the box that was open ends
+    float left = 0, bottom = 0, right = 0, top = 0;
+};
+// While set, told when such a box starts being drawn and when it ends: the
+// lines drawn in between belong to it. Unset in the game.
+extern std::function<void(const s_drawn_box&)> box_observer;
+// Tells the box observer, if set, of the box (x, y)..(x + w, y + h) in the
+// current drawing coordinates, or with a null owner that the box ends.
+void observe_box(const void* owner, float x, float y, float w, float h);
+
 // Draws `text` line by line ("\n" breaks lines), each line centred
 // vertically on its y, x being its left end (mode 0), centre (1) or right
 // end (2). `shadow` first draws a dark blue copy one pixel right and down.
+// Lines are `scale` times the line height apart.
 // Returns the width of the last line drawn, 0 for an empty text, -1 when a
 // line cannot be rendered (an empty line, a font that is not loaded).
 int write_ttf(float x, float y, std::string text, std::string name, int mode, s_color col,

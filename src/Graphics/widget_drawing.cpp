@@ -1,8 +1,11 @@
 // Drawing of windows, buttons, the message log and free interface elements.
 
+#include <algorithm>
+
 #include "Graphics/gl_api.hpp"
 #include "Graphics/graphics.hpp"
 #include "Graphics/text.hpp"
+#include "Graphics/text_box.hpp"
 #include "Interface/interface.hpp"
 
 namespace {
@@ -84,6 +87,49 @@ void CWindow::draw_buttons() {
 
 // ---------------------------------------------------------------- CButton
 
+namespace {
+
+// Whether a button shows a picture with a frame: its own texture or its
+// look's, unless that is the blank "empty" picture.
+bool framed(const CButton& b, const window_graphics& look) {
+    const int tex = b.texture != -1 ? b.texture : look.texture;
+    if (tex == -1) return false;
+    const auto empty = CDisplay::textures.find("empty");
+    return empty == CDisplay::textures.end() || static_cast<int>(empty->second) != tex;
+}
+
+// The title of button b laid into the button. It stays clear of the edges
+// (and of a selector's arrows): beside the arrows, 10 pixels in from the side
+// it is justified to, 8 pixels in from an edge it is centred between, and
+// inside the frame of a framed button, whose corners are cut.
+void draw_title(const CButton& b, const window_graphics& look) {
+    const bool frame = framed(b, look);
+    float side = frame ? (b.w >= 100 ? 12.0f : 4.0f) : 8.0f;
+    const float rim = frame ? 6.0f : 1.0f;
+    if (b.type == CInput::RANGE && b.parent) {
+        const window_graphics& n = b.parent->normal;
+        const float arrow = n.range != -1 ? static_cast<float>(std::max(n.range_w, b.parent->hover.range_w))
+                                          : static_cast<float>(CDisplay::line_width(" <", look.font));
+        side = arrow + 4.0f;
+    }
+    float left = b.justify == 0 ? std::max(side, 10.0f) : side;
+    float right = b.w - (b.justify == 2 ? std::max(side, 10.0f) : side);
+    if (b.justify == 1) {
+        // Centred on the control's middle, as wide as the nearer side allows.
+        const float mid = static_cast<float>(static_cast<int>(b.w / 2));
+        const float half = std::min(mid - left, right - mid);
+        left = mid - half;
+        right = mid + half;
+    }
+    CDisplay::s_fit fit;
+    fit.mode = b.justify;
+    fit.keep_end = b.editing;
+    CDisplay::write_boxed(CDisplay::s_box{left, rim, right - left, b.h - 2 * rim}, b.title, look.font, fit,
+                          look.f_colour, false);
+}
+
+}  // namespace
+
 void CButton::draw(int mode) {
     if (disabled || !parent || !CDisplay::has_window()) return;
     const window_graphics& look = mode == 1 ? parent->hover : mode == 2 ? parent->active : parent->normal;
@@ -96,8 +142,9 @@ void CButton::draw(int mode) {
         fill_rect(w, h, look.colour, look.texture);
     if (look.outline) outline_rect(w, h, look.o_colour);
 
-    const float tx = static_cast<float>(static_cast<int>(justify == 0 ? 10.0f : justify == 2 ? w - 10.0f : w / 2));
-    CDisplay::write_ttf(tx, h / 2, title, look.font, justify, look.f_colour, false, 1.0f);
+    CDisplay::observe_box(this, 0, 0, w, h);
+    draw_title(*this, look);
+    CDisplay::observe_box(nullptr, 0, 0, 0, 0);
     if (type == CInput::RANGE) draw_range(mode);
     unbind_texture();
     glPopMatrix();
