@@ -5,6 +5,9 @@
 // out in integers from the truncated halves of the window size and only then
 // turned into a float, so an odd size lands on the same pixel every time.
 
+#include <algorithm>
+#include <cmath>
+
 #include "Graphics/graphics.hpp"
 #include "Interface/interface.hpp"
 #include "Interface/menus.hpp"
@@ -13,6 +16,10 @@
 namespace menus {
 
 namespace {
+
+// The smallest window the menu screens are laid out for at full size.
+constexpr int layout_min_width = 1024;
+constexpr int layout_min_height = 768;
 
 // One look of a window or its buttons, by texture key ("" for none).
 struct look_style {
@@ -122,10 +129,11 @@ CWindow** built_windows[] = {
 void build_main_menu(int hw, int hh) {
     CWindow* m = new_window(hw + 190, hh - 240, 300, 375);
     apply_looks(m, list_looks());
-    m->add_button(0, 300, 200, 75, "New game", -1, 0);
-    m->add_button(0, 225, 200, 75, "Join game", -1, 0);
-    m->add_button(0, 150, 200, 75, "Select ship", -1, 0);
-    m->add_button(0, 75, 200, 75, "Options", -1, 0);
+    // As wide as the window, so the larger font of a hovered item fits.
+    m->add_button(0, 300, 300, 75, "New game", -1, 0);
+    m->add_button(0, 225, 300, 75, "Join game", -1, 0);
+    m->add_button(0, 150, 300, 75, "Select ship", -1, 0);
+    m->add_button(0, 75, 300, 75, "Options", -1, 0);
     m->add_button(0, 0, 100, 75, "Quit", -1, 0);
     for (int i = 0; i < 4; ++i) m->buttons[static_cast<std::size_t>(i)]->justify = 0;
     global::main_menu = m;
@@ -256,6 +264,20 @@ void place_strip(CInterfaceElem& strip, int x, int y, int w, int h) {
 
 }  // namespace
 
+float scale() {
+    const float w = static_cast<float>(CDisplay::width()) / static_cast<float>(layout_min_width);
+    const float h = static_cast<float>(CDisplay::height()) / static_cast<float>(layout_min_height);
+    return std::clamp(std::min(w, h), 0.01f, 1.0f);
+}
+
+int layout_width() {
+    return static_cast<int>(std::ceil(static_cast<float>(CDisplay::width()) / scale() - 0.001f));
+}
+
+int layout_height() {
+    return static_cast<int>(std::ceil(static_cast<float>(CDisplay::height()) / scale() - 0.001f));
+}
+
 void free_windows() {
     // A text or key field of a window about to go must not keep the focus.
     if (CButton* focus = CActive::read()) {
@@ -279,24 +301,27 @@ void free_windows() {
 
 void init_windows() {
     free_windows();
+    // The menu windows and strips are placed in the menus' layout, which is
+    // drawn smaller in a window below 1024 x 768; the scoreboard and the
+    // loadout windows belong to the match and are placed in window pixels.
+    const int hw = layout_width() / 2;
+    const int hh = layout_height() / 2;
     const int width = CDisplay::width();
     const int height = CDisplay::height();
-    const int hw = width / 2;
-    const int hh = height / 2;
 
     build_main_menu(hw, hh);
     build_esc_menu(hw, hh);
     build_options_menu(hw, hh);
     build_controls_menu(hw, hh);
     build_join_menu(hw, hh);
-    build_score_table(hw, hh);
+    build_score_table(width / 2, height / 2);
     build_server_menu(hw, hh);
     build_info_screen(hw, hh);
     build_character_menu(hw, hh);
 
     // Both loadout windows exist with or without split screen.
     global::local_pdata[0].weapons_menu = new_window(25, height - 365, 331, 341);
-    global::local_pdata[1].weapons_menu = new_window(hw + 25, height - 365, 331, 341);
+    global::local_pdata[1].weapons_menu = new_window(width / 2 + 25, height - 365, 331, 341);
     build_loadout_controls(global::local_pdata[0].weapons_menu);
     build_loadout_controls(global::local_pdata[1].weapons_menu);
 
@@ -316,9 +341,10 @@ void init_windows() {
 
     place_strip(global::ships_scrollerA, hw - 2468, hh - 300, 2468, 300);
     place_strip(global::ships_scrollerB, hw, hh - 300, 2468, 300);
-    place_strip(global::small_scrollerA, hw - 1646, height - 250, 823, 100);
-    place_strip(global::small_scrollerB, hw - 823, height - 250, 823, 100);
-    place_strip(global::small_scrollerC, hw, height - 250, 823, 100);
+    const int top = layout_height();
+    place_strip(global::small_scrollerA, hw - 1646, top - 250, 823, 100);
+    place_strip(global::small_scrollerB, hw - 823, top - 250, 823, 100);
+    place_strip(global::small_scrollerC, hw, top - 250, 823, 100);
 }
 
 }  // namespace menus

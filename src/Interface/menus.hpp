@@ -9,6 +9,13 @@
 
 namespace menus {
 
+// The menus are laid out for a window at least 1024 x 768 pixels and drawn
+// smaller in a smaller one: window pixels per layout pixel (1 at most), and
+// the window's size in layout pixels.
+float scale();
+int layout_width();
+int layout_height();
+
 // Builds every menu window, the scoreboard and the two loadout windows again
 // for the current window size, frees the ones built before, fills
 // global::windows and places the menu backdrop's scrolling strips.

@@ -264,14 +264,33 @@ void key_release(SDLKey key) {
 
 // The mouse serves the open menu window only: it is off while no menu is
 // open, so the loadout window of a destroyed ship is driven by its keys.
+// The pointer in window pixels (origin bottom-left) as the last motion left it.
+int pointer_x = 0, pointer_y = 0;
+
+// Hands the pointer to the widgets in the coordinates of the open window:
+// the menu windows are laid out in the menus' layout, the chat log in
+// window pixels.
+void place_pointer() {
+    if (menu_state == CHAT || menu_state == OFF) {
+        CInput::set_mouse(pointer_x, pointer_y);
+        return;
+    }
+    const float s = menus::scale();
+    CInput::set_mouse(static_cast<int>(static_cast<float>(pointer_x) / s),
+                      static_cast<int>(static_cast<float>(pointer_y) / s));
+}
+
 void mouse_motion(int x, int y) {
-    CInput::set_mouse(x, CDisplay::height() - y);
+    pointer_x = x;
+    pointer_y = CDisplay::height() - y;
+    place_pointer();
     if (menu_open()) {
         if (CWindow* w = open_menu()) w->hover_button = w->check(CInput::MOVE);
     }
 }
 
 void mouse_down() {
+    place_pointer();
     if (menu_open()) {
         if (CWindow* w = open_menu()) w->hover_button = w->check(CInput::CLICK);
     }
@@ -282,6 +301,7 @@ void mouse_down() {
 }
 
 void mouse_up() {
+    place_pointer();
     if (menu_open()) {
         if (CWindow* w = open_menu()) w->hover_button = w->check(CInput::CLICK);
     }

@@ -2,6 +2,7 @@
 
 #include <GL/gl.h>
 
+#include <algorithm>
 #include <cmath>
 #include <iterator>
 #include <list>
@@ -9,6 +10,8 @@
 #include "Entities/player.hpp"
 #include "Graphics/graphics.hpp"
 #include "Graphics/text.hpp"
+#include "Graphics/text_box.hpp"
+#include "Interface/menus.hpp"
 #include "Loops/menu_screens.hpp"
 #include "Netplay/netplay.hpp"
 #include "global.hpp"
@@ -58,6 +61,17 @@ void divider() {
     glLineWidth(1);
 }
 
+// One line of the ranking centred on y: the place and name from X - 200,
+// drawn smaller or cut short where it would reach the score that ends at X - 20.
+void ranking_line(float X, float y, const std::string& who, int score, s_color colour) {
+    const std::string points = int2string(score);
+    CDisplay::write_ttf(X - 20, y, points, "sans20", 2, colour, true, 1);
+    const float room = X - 28 - static_cast<float>(CDisplay::line_width(points, "sans20")) - (X - 200);
+    CDisplay::s_fit fit;
+    fit.mode = 0;
+    CDisplay::write_boxed(CDisplay::s_box{X - 200, y - 10, room, 20}, who, "sans20", fit, colour, true);
+}
+
 // The leader and the view's player (or the runner-up when the view's player
 // leads), top right of the view's panels.
 void ranking(const CPlayer* p, float X) {
@@ -68,8 +82,7 @@ void ranking(const CPlayer* p, float X) {
 
     CDisplay::draw_pixels(X - 120, H() - 40, 200, 60, white(), set_texture("cornerscore"), alpha_blend, 0);
     const s_color first_colour = leader == p ? green() : white();
-    CDisplay::write_ttf(X - 200, H() - 20, "1st " + leader->name, "sans20", 0, first_colour, true, 1);
-    CDisplay::write_ttf(X - 20, H() - 20, int2string(leader->score), "sans20", 2, first_colour, true, 1);
+    ranking_line(X, H() - 20, "1st " + leader->name, leader->score, first_colour);
     if (second == nullptr) return;
 
     int place = 1;
@@ -78,8 +91,7 @@ void ranking(const CPlayer* p, float X) {
         ++place;
     }
     const s_color second_colour = leader == p ? white() : green();
-    CDisplay::write_ttf(X - 200, H() - 40, place_prefix(place) + second->name, "sans20", 0, second_colour, true, 1);
-    CDisplay::write_ttf(X - 20, H() - 40, int2string(second->score), "sans20", 2, second_colour, true, 1);
+    ranking_line(X, H() - 40, place_prefix(place) + second->name, second->score, second_colour);
 }
 
 void weapon_panel(const CPlayer* p, float X) {
@@ -99,9 +111,22 @@ void weapon_panel(const CPlayer* p, float X) {
     CDisplay::draw_bar(X - 150, 39, 225, 13, white(), set_texture("speedbar"), 1.5f * p->vel.len(), alpha_blend);
 }
 
+// The tooltip of a loadout control whose screen position is (xp, yp): to
+// the right of the loadout window m, or, where the view (view_left to
+// view_right) has no room there, under the window.
+CDisplay::s_box tooltip_box(const CWindow& m, int xp, int yp, float view_left, float view_right) {
+    constexpr float w = 250, h = 130, gap = 6;
+    CDisplay::s_box box{static_cast<float>(xp + 335), static_cast<float>(yp - 90), w, h};
+    if (box.x + w <= view_right) return box;
+    box.x = std::clamp(static_cast<float>(xp + 30), view_left + gap, view_right - w - gap);
+    box.y = m.y - h - gap;
+    return box;
+}
+
 // The icon of loadout control k (0 primary, 1 secondary), highlighted with
-// its help text while hovered.
-void loadout_icon(CWindow& m, int k, const CWeapon& weapon, const std::string& help) {
+// its help text while hovered; the tooltip stays inside the view.
+void loadout_icon(CWindow& m, int k, const CWeapon& weapon, const std::string& help, float view_left,
+                  float view_right) {
     if (m.button_num() <= k) return;
     const CButton& b = *m.buttons[k];
     const int x = static_cast<int>(m.x);
@@ -112,10 +137,21 @@ void loadout_icon(CWindow& m, int k, const CWeapon& weapon, const std::string& h
         CDisplay::draw_pixels(static_cast<float>(xp + 280), static_cast<float>(yp + 15), 52, 52, color(0, 1, 1, 1),
                               weapon.bullet_tex, alpha_blend, 0);
         if (global::options.tutorial) {
-            CDisplay::draw_pixels(static_cast<float>(xp + 460), static_cast<float>(yp - 25), 250, 130, white(),
-                                  set_texture("tooltip"), alpha_blend, 0);
-            CDisplay::write_ttf(static_cast<float>(xp + 350), static_cast<float>(yp + 15), help, "sans20", 0, white(),
-                                false, 1);
+            const CDisplay::s_box box = tooltip_box(m, xp, yp, view_left, view_right);
+            CDisplay::draw_pixels(box.x + box.w / 2, box.y + box.h / 2, box.w, box.h, white(), set_texture("tooltip"),
+                                  alpha_blend, 0);
+            CDisplay::observe_box(&help, box.x, box.y, box.w, box.h);
+            // The help text inside the tooltip's frame, its lines broken
+            // again to the frame's width, drawn smaller when too long.
+            CDisplay::s_fit fit;
+            fit.mode = 0;
+            fit.wrap = true;
+            fit.from_top = true;
+            std::string prose = help;
+            std::replace(prose.begin(), prose.end(), '\n', ' ');
+            CDisplay::write_boxed(CDisplay::s_box{box.x + 15, box.y + 8, box.w - 25, box.h - 20}, prose, "sans20", fit,
+                                  white(), false);
+            CDisplay::observe_box(nullptr, 0, 0, 0, 0);
         }
     } else {
         CDisplay::draw_pixels(b.x + 280 + static_cast<float>(x), b.y + static_cast<float>(y) + 15, 52, 52, white(),
@@ -129,9 +165,15 @@ const std::string& description(const std::string (&texts)[N], int type) {
     return type >= 0 && static_cast<std::size_t>(type) < N ? texts[type] : none;
 }
 
-void loadout_window(int i, const CPlayer* p) {
+// The loadout window of view i, whose panels end at X. It stands below the
+// top edge of the window, and lower, under the view's ranking, where the view
+// is so narrow that the ranking's lines (from X - 200) would reach its
+// "configure" heading (ending 270 pixels into the window) beside them.
+void loadout_window(int i, const CPlayer* p, float X) {
     CWindow* m = global::local_pdata[i].weapons_menu;
     if (m == nullptr) return;
+    const float top = X - 200 < m->x + 274 ? H() - 74 : H() - 24;
+    m->y = top - m->h;
     const int x = static_cast<int>(m->x);
     const int y = static_cast<int>(m->y);
     const bool spawn_hovered = m->hover_button == 2;
@@ -159,16 +201,26 @@ void loadout_window(int i, const CPlayer* p) {
         moves += ", ";
         moves += key2string(k);
     }
-    CDisplay::write_ttf(m->x + 320, m->y + 250, hint(moves, "selects"), "sans20", 2, white(), false, 1);
-    CDisplay::write_ttf(m->x + 320, m->y + 230, hint(key2string(keys.primary), "confirms"), "sans20", 2, white(),
-                        false, 1);
-    CDisplay::write_ttf(m->x + 320, m->y + 210, hint(key2string(keys.secondary), "cycles camera"), "sans20", 2,
-                        white(), false, 1);
+    // Right-aligned, and drawn smaller where long key names would run out
+    // of the window.
+    CDisplay::s_fit right;
+    right.mode = 2;
+    const auto hint_line = [&](float dy, const std::string& line) {
+        CDisplay::write_boxed(CDisplay::s_box{m->x + 12, m->y + dy - 10, 308, 20}, line, "sans20", right, white(),
+                              false);
+    };
+    hint_line(250, hint(moves, "selects"));
+    hint_line(230, hint(key2string(keys.primary), "confirms"));
+    hint_line(210, hint(key2string(keys.secondary), "cycles camera"));
 
     if (m->button_num() > 0) m->buttons[0]->title = p->primary.name;
     if (m->button_num() > 1) m->buttons[1]->title = p->secondary.name;
-    loadout_icon(*m, 0, p->primary, description(global::descriptions_pri, p->primary.weapon_type));
-    loadout_icon(*m, 1, p->secondary, description(global::descriptions_sec, p->secondary.weapon_type));
+    const float view_left = global::splitscreen && i == 1 ? half_w() : 0;
+    const float view_right = global::splitscreen && i == 0 ? half_w() : W();
+    loadout_icon(*m, 0, p->primary, description(global::descriptions_pri, p->primary.weapon_type), view_left,
+                 view_right);
+    loadout_icon(*m, 1, p->secondary, description(global::descriptions_sec, p->secondary.weapon_type), view_left,
+                 view_right);
 }
 
 void match_panels() {
@@ -184,19 +236,24 @@ void match_panels() {
         if (!p->destroyed)
             weapon_panel(p, X);
         else
-            loadout_window(i, p);
+            loadout_window(i, p, X);
         if (seconds <= 4)
             CDisplay::write_ttf(half_w(), 200, "The match will start in: " + int2string(5 - seconds), "sans40", 1,
                                 white(), true, 1);
     }
 }
 
+// In the menus' layout, like the menu screens.
 void side_borders() {
-    if (CDisplay::width() <= 1024) return;
-    const float left = static_cast<float>((CDisplay::width() - 1024) / 2);
-    const float right = static_cast<float>((CDisplay::width() + 1024) / 2);
-    CDisplay::draw_tex(left, half_h(), 8, H(), white(), set_texture("left_border"), alpha_blend, 0);
-    CDisplay::draw_tex(right, half_h(), 8, H(), white(), set_texture("right_border"), alpha_blend, 0);
+    const int w = menus::layout_width();
+    const int h = menus::layout_height();
+    if (w <= 1024) return;
+    const float left = static_cast<float>((w - 1024) / 2);
+    const float right = static_cast<float>((w + 1024) / 2);
+    CDisplay::draw_tex(left, static_cast<float>(h / 2), 8, static_cast<float>(h), white(), set_texture("left_border"),
+                       alpha_blend, 0);
+    CDisplay::draw_tex(right, static_cast<float>(h / 2), 8, static_cast<float>(h), white(),
+                       set_texture("right_border"), alpha_blend, 0);
 }
 
 void chat_box() {
@@ -214,18 +271,40 @@ bool is_local(const CPlayer* p) {
     return false;
 }
 
+// One cell of a scoreboard row: centred on x, as wide as its column.
+void score_cell(float x, float column, float row_y, const std::string& text, s_color c) {
+    CDisplay::write_boxed(CDisplay::s_box{x - column / 2 + 6, row_y - 20, column - 12, 40}, text, "sans30",
+                          CDisplay::s_fit{}, c, false);
+}
+
 void scoreboard() {
     CWindow* t = global::score_table;
     if (t == nullptr) return;
-    const int n = static_cast<int>(global::players_sorted.size());
-    t->h = static_cast<float>(40 * n + 70);
-    t->y = std::trunc(static_cast<float>((3 * CDisplay::height()) / 4) - 0.75f * t->h);
+    const s_board_layout layout = scoreboard_layout();
+    t->h = layout.h;
+    t->y = layout.y;
     for (CButton* b : t->buttons) b->y = t->h - 40;
+    // Drawn smaller, from the middle of its bottom edge, when its rows do
+    // not fit into the window.
+    const float pivot_x = t->x + t->w / 2;
+    glPushMatrix();
+    glTranslatef(pivot_x, t->y, 0);
+    glScalef(layout.scale, layout.scale, 1);
+    glTranslatef(-pivot_x, -t->y, 0);
+    // The column titles go over the board's two pictures, which overlap
+    // them on a short board: the window is drawn without them first.
+    for (CButton* b : t->buttons) b->disabled = true;
     t->draw();
+    for (CButton* b : t->buttons) b->disabled = false;
 
     CDisplay::draw_pixels(t->x + t->w / 2, t->y + 43, 402, 87, white(), set_texture("scorebottom"), alpha_blend, 0);
     CDisplay::draw_pixels(t->x + t->w / 2, t->y + t->h - 43, 402, 87, white(), set_texture("scoretop"), alpha_blend,
                           0);
+    glPushMatrix();
+    glTranslatef(t->x, t->y, 0);
+    for (std::size_t i = 0; i < t->buttons.size(); ++i)
+        t->buttons[i]->draw(static_cast<int>(i) == t->hover_button ? 1 : 0);
+    glPopMatrix();
     CDisplay::write_ttf(t->x + 15, t->y + 20, "Score goal: " + int2string(global::frag_limit), "sans20", 0, white(),
                         false, 1);
     CDisplay::write_ttf(t->x + 410, t->y + 20, "TIME: " + clock_text(global::level.time_seconds), "sans20", 0,
@@ -238,14 +317,15 @@ void scoreboard() {
     for (const CPlayer* p : global::players_sorted) {
         const float row_y = std::trunc(t->y + t->h - static_cast<float>(40 * r) - 60);
         const s_color c = is_local(p) ? green() : white();
-        CDisplay::write_ttf(t->x + 100, row_y, p->name, "sans30", 1, c, false, 1);
-        CDisplay::write_ttf(t->x + 250, row_y, int2string(p->score), "sans30", 1, c, false, 1);
+        score_cell(t->x + 100, 200, row_y, p->name, c);
+        score_cell(t->x + 250, 100, row_y, int2string(p->score), c);
         const int slot = p->network_id;
         const int ping = slot >= 0 && slot < global::player_slots ? global::players[slot].ping : 0;
-        CDisplay::write_ttf(t->x + 350, row_y, int2string(ping), "sans30", 1, c, false, 1);
+        score_cell(t->x + 350, 100, row_y, int2string(ping), c);
         CDisplay::set_color(white());
         ++r;
     }
+    glPopMatrix();
 }
 
 void fade() {
@@ -254,6 +334,25 @@ void fade() {
 }
 
 }  // namespace
+
+s_board_layout scoreboard_layout() {
+    const CWindow* t = global::score_table;
+    s_board_layout out;
+    if (t == nullptr) return out;
+    const int n = static_cast<int>(global::players_sorted.size());
+    out.x = t->x;
+    out.w = t->w;
+    out.h = static_cast<float>(40 * n + 70);
+    out.y = std::trunc(static_cast<float>((3 * CDisplay::height()) / 4) - 0.75f * out.h);
+    // Room for the winner line over the board, and a little at the edges.
+    constexpr float edge = 4;
+    const bool winner_line = global::game_state == global::WINNER && global::level.winner != nullptr;
+    const float top = H() - edge - (winner_line ? winner_line_offset + winner_line_room : 0.0f);
+    out.scale = std::min(1.0f, (top - edge) / out.h);
+    if (out.y + out.h * out.scale > top) out.y = std::trunc(top - out.h * out.scale);
+    out.y = std::max(out.y, edge);
+    return out;
+}
 
 std::string place_prefix(int place) {
     if (place == 2) return "2nd ";
@@ -277,9 +376,13 @@ void gui_render() {
     if (game_state == GAME && playing_view && show_hud) match_panels();
 
     const bool backdrop = game_state == OFF || menu_state == ESC_MENU || menu_state == OPTIONS || menu_state == CONTROLS;
+    // The menus in their layout, drawn smaller in a small window.
+    glPushMatrix();
+    glScalef(menus::scale(), menus::scale(), 1);
     if (backdrop) draw_menu_backdrop();
     draw_menu_screen();
     if (backdrop) side_borders();
+    glPopMatrix();
     if (game_state == GAME || game_state == WINNER) chat_box();
     if ((show_score || game_state == WINNER) && menu_state == OFF) scoreboard();
     // After the scoreboard: a board of many players reaches the top of the

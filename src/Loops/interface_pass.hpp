@@ -11,6 +11,21 @@
 
 class CPlayer;
 
+// The winner line stands this far over the scoreboard's top edge, and its
+// letters reach winner_line_room above that.
+inline constexpr float winner_line_offset = 40.0f;
+inline constexpr float winner_line_room = 30.0f;
+
+// Where the scoreboard stands in this frame: lower-left corner, width, its
+// height at full size, and the scale it is drawn at from the middle of its
+// bottom edge (below 1 when its rows would not fit into the window). With a
+// winner line to show it leaves that line room above itself.
+struct s_board_layout {
+    float x = 0, y = 0, w = 0, h = 0;
+    float scale = 1;
+};
+s_board_layout scoreboard_layout();
+
 // The render pass's interface callback.
 void gui_render();
 

@@ -8,15 +8,18 @@
 #include "Entities/player.hpp"
 #include "Graphics/graphics.hpp"
 #include "Graphics/text.hpp"
+#include "Graphics/text_box.hpp"
+#include "Interface/menus.hpp"
+#include "Loops/interface_pass.hpp"
 #include "Loops/menu_screens_common.hpp"
 #include "global.hpp"
 
 namespace screens {
 
-int W() { return CDisplay::width(); }
-int H() { return CDisplay::height(); }
-int half_W() { return CDisplay::width() / 2; }
-int half_H() { return CDisplay::height() / 2; }
+int W() { return menus::layout_width(); }
+int H() { return menus::layout_height(); }
+int half_W() { return menus::layout_width() / 2; }
+int half_H() { return menus::layout_height() / 2; }
 
 s_color white(float alpha) { return CDisplay::color(1, 1, 1, alpha); }
 s_color label_colour() { return CDisplay::color(0.5f, 0.71f, 0.69f, 1); }
@@ -102,18 +105,17 @@ void draw_menu_backdrop() {
                        ADD, 0);
 }
 
-// Room above the winner line's centre for its sans40 letters.
-constexpr float winner_line_room = 30.0f;
-
 void draw_winner_line() {
     const CPlayer* winner = global::level.winner;
-    const CWindow* table = global::score_table;
-    if (!winner || !table) return;
-    // Forty pixels over the scoreboard, but inside the window: a board of
-    // many players reaches its top, and the line then covers the board's edge.
-    const float top = static_cast<float>(CDisplay::height()) - winner_line_room;
-    text(table->x + table->w / 2, std::min(table->y + table->h + 40, top), winner->name + " is the winner!", "sans40",
-         1, white());
+    if (!winner || !global::score_table) return;
+    // Over the scoreboard as it stands in this frame, which leaves it room;
+    // as wide as the window allows round the board's middle.
+    const s_board_layout board = scoreboard_layout();
+    const float x = board.x + board.w / 2;
+    const float y = board.y + board.h * board.scale + winner_line_offset;
+    const float half = std::max(0.0f, std::min(x, static_cast<float>(CDisplay::width()) - x) - 8);
+    CDisplay::write_boxed(CDisplay::s_box{x - half, y - winner_line_room, 2 * half, 2 * winner_line_room},
+                          winner->name + " is the winner!", "sans40", CDisplay::s_fit{}, white(), false);
 }
 
 void draw_menu_screen() {

@@ -13,7 +13,8 @@ class CWindow;
 
 namespace screens {
 
-// Window size in pixels and its integer halves.
+// Size of the menus' layout (the window's size in layout pixels, see
+// menus::scale) and its integer halves.
 int W();
 int H();
 int half_W();

@@ -1,12 +1,11 @@
 // The ship selection, new-game and join screens.
 
-#include <SDL_ttf.h>
-
 #include <algorithm>
 #include <string>
 
 #include "Graphics/graphics.hpp"
 #include "Graphics/text.hpp"
+#include "Graphics/text_box.hpp"
 #include "Loops/menu_screens_common.hpp"
 #include "global.hpp"
 
@@ -17,6 +16,9 @@ namespace {
 // Where the pilot's texts must end, from the window's middle: a little
 // left of the maker's strip of the backdrop (centred at +140, 28 wide).
 constexpr int story_room_end = 118;
+// Height over the layout's bottom edge of the highest line of the
+// backdrop's bottom frame.
+constexpr float frame_lines_top = 100;
 
 s_color cyan() { return CDisplay::color(0, 1, 1, 1); }
 s_color gold() { return CDisplay::color(255, 200, 40, 1); }
@@ -36,23 +38,6 @@ const char* ai_level_name(int level) {
     default:
         return "Medium";
     }
-}
-
-// Width in pixels of the widest line of `text` in a font; 0 when the font
-// is not loaded.
-int widest_line(const std::string& text, const std::string& font_key) {
-    const auto found = CDisplay::fonts.find(font_key);
-    if (found == CDisplay::fonts.end() || !found->second) return 0;
-    int widest = 0;
-    for (std::size_t start = 0; start <= text.size();) {
-        std::size_t end = text.find('\n', start);
-        if (end == std::string::npos) end = text.size();
-        int w = 0, h = 0;
-        const std::string line = text.substr(start, end - start);
-        if (!line.empty() && TTF_SizeText(found->second, line.c_str(), &w, &h) == 0) widest = std::max(widest, w);
-        start = end + 1;
-    }
-    return widest;
 }
 
 }  // namespace
@@ -80,14 +65,19 @@ void ship_select_screen() {
     win->draw();
     selector->title = global::char_descriptions[model][0];
     // The pilot's texts stand between the portrait and the maker's strip of
-    // the backdrop; lines wider than that room are drawn smaller to fit.
-    const std::string& who = global::char_descriptions[model][1];
-    const std::string& story = global::char_descriptions[model][2];
-    const float room = static_cast<float>(half_W() + story_room_end) - (sx - 370);
-    const int widest = std::max(widest_line(who, "sans20"), widest_line(story, "sans20"));
-    const float scale = widest > room && room > 0 ? room / static_cast<float>(widest) : 1.0f;
-    CDisplay::write_ttf(sx - 370, sy + 50, who, "sans20", 0, cyan(), false, scale);
-    CDisplay::write_ttf(sx - 370, sy, story, "sans20", 0, label_colour(), false, scale);
+    // the backdrop, and above the lines of the backdrop's bottom frame; text
+    // too wide or too long for that room is drawn smaller.
+    const float left = sx - 370;
+    const float room = static_cast<float>(half_W() + story_room_end) - left;
+    const float half_line = static_cast<float>(CDisplay::line_height("sans20") / 2);
+    const float bottom = std::max(win->y + 24, frame_lines_top + 12);
+    CDisplay::s_fit fit;
+    fit.mode = 0;
+    fit.from_top = true;
+    CDisplay::write_boxed(CDisplay::s_box{left, sy + half_line + 2, room, 48}, global::char_descriptions[model][1],
+                          "sans20", fit, cyan(), false);
+    CDisplay::write_boxed(CDisplay::s_box{left, bottom, room, sy + half_line - bottom},
+                          global::char_descriptions[model][2], "sans20", fit, label_colour(), false);
     text(sx, sy - 200, "armor\nspeed\nhandling\nmass", "sans20", 0, label_colour());
 
     const CShip& ship = global::ships[model];
@@ -126,8 +116,13 @@ void new_game_screen() {
     text(x + 160, y + 350, "AI level:", "sans30", 0, label);
     if (CButton* ai = control(win, 2)) ai->title = ai_level_name(global::bot_level);
     text(x + 30, y + 215, "Frag limit", "sans30", 0, label);
-    text(x - 600, y + 90, global::level.title, "title30", 0, gold());
-    text(x - 600, y + 50, global::level.player_range + " players", "title20", 0, gold());
+    // Under the map drawn on the preview, above the window's bottom edge.
+    CDisplay::s_fit fit;
+    fit.mode = 0;
+    CDisplay::write_boxed(CDisplay::s_box{x - 600, y + 37, 550, 36}, global::level.title, "title30", fit, gold(),
+                          false);
+    CDisplay::write_boxed(CDisplay::s_box{x - 600, y + 12, 550, 26}, global::level.player_range + " players",
+                          "title20", fit, gold(), false);
 }
 
 void join_screen() {

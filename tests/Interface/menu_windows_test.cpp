@@ -47,15 +47,21 @@ void expect_origin(const CWindow* w, float x, float y, const char* what) {
 }
 
 TEST_F(MenuWindows, OriginsAndStripsFollowTheWindowSize) {
+    // Below 1024 x 768 the menus keep their layout for 1024 x 768 and are
+    // drawn smaller: 800 x 600 shows it at 0.78125; the scoreboard and the
+    // loadout windows stay in window pixels.
     build(800, 600);
-    expect_origin(global::main_menu, 590, 60, "main");
-    expect_origin(global::esc_menu, 590, 60, "esc");
-    expect_origin(global::options_menu, -112, 0, "options");
-    expect_origin(global::controls_menu, -112, 0, "controls");
+    EXPECT_FLOAT_EQ(menus::scale(), 0.78125f);
+    EXPECT_EQ(menus::layout_width(), 1024);
+    EXPECT_EQ(menus::layout_height(), 768);
+    expect_origin(global::main_menu, 702, 144, "main");
+    expect_origin(global::esc_menu, 702, 144, "esc");
+    expect_origin(global::options_menu, 0, 84, "options");
+    expect_origin(global::controls_menu, 0, 84, "controls");
     for (CWindow* w : {global::join_menu, global::server_menu, global::info_screen, global::character_menu})
-        expect_origin(w, 530, 0, "right-hand form");
+        expect_origin(w, 642, 84, "right-hand form");
     expect_origin(global::score_table, 200, 180, "scores");
-    expect_origin(global::tutorial_menu, 0, 0, "tutorial");
+    expect_origin(global::tutorial_menu, 112, 84, "tutorial");
     expect_origin(global::local_pdata[0].weapons_menu, 25, 235, "loadout 0");
     expect_origin(global::local_pdata[1].weapons_menu, 425, 235, "loadout 1");
     EXPECT_EQ(global::server_menu->w, 800.0f);
@@ -63,15 +69,15 @@ TEST_F(MenuWindows, OriginsAndStripsFollowTheWindowSize) {
     EXPECT_EQ(global::local_pdata[1].weapons_menu->w, 331.0f);
     EXPECT_EQ(global::local_pdata[1].weapons_menu->h, 341.0f);
 
-    EXPECT_EQ(global::ships_scrollerA.x, -2068.0f);
-    EXPECT_EQ(global::ships_scrollerB.x, 400.0f);
-    EXPECT_EQ(global::ships_scrollerA.y, 0.0f);
+    EXPECT_EQ(global::ships_scrollerA.x, -1956.0f);
+    EXPECT_EQ(global::ships_scrollerB.x, 512.0f);
+    EXPECT_EQ(global::ships_scrollerA.y, 84.0f);
     EXPECT_EQ(global::ships_scrollerA.w, 2468.0f);
     EXPECT_EQ(global::ships_scrollerB.h, 300.0f);
-    EXPECT_EQ(global::small_scrollerA.x, -1246.0f);
-    EXPECT_EQ(global::small_scrollerB.x, -423.0f);
-    EXPECT_EQ(global::small_scrollerC.x, 400.0f);
-    EXPECT_EQ(global::small_scrollerC.y, 350.0f);
+    EXPECT_EQ(global::small_scrollerA.x, -1134.0f);
+    EXPECT_EQ(global::small_scrollerB.x, -311.0f);
+    EXPECT_EQ(global::small_scrollerC.x, 512.0f);
+    EXPECT_EQ(global::small_scrollerC.y, 518.0f);
     EXPECT_EQ(global::small_scrollerB.w, 823.0f);
     for (const CInterfaceElem* s : {&global::ships_scrollerA, &global::small_scrollerC}) {
         EXPECT_FLOAT_EQ(s->colour[3], 0.2f);
@@ -79,10 +85,24 @@ TEST_F(MenuWindows, OriginsAndStripsFollowTheWindowSize) {
         EXPECT_EQ(s->blend, ALPHA);
     }
 
-    // Halves are truncated before the offsets are added.
+    // A window less high than 768 also shows the layout smaller, wider than
+    // 1024 and centred.
+    build(1024, 600);
+    EXPECT_FLOAT_EQ(menus::scale(), 0.78125f);
+    EXPECT_EQ(menus::layout_width(), 1311);
+    EXPECT_EQ(menus::layout_height(), 768);
+    expect_origin(global::options_menu, 143, 84, "options at 1024 x 600");
+    expect_origin(global::local_pdata[1].weapons_menu, 537, 235, "loadout 1 at 1024 x 600");
+
+    // From 1024 x 768 up the layout is the window; halves are truncated
+    // before the offsets are added.
     build(1025, 769);
+    EXPECT_FLOAT_EQ(menus::scale(), 1.0f);
     expect_origin(global::main_menu, 702, 144, "main at an odd size");
     expect_origin(global::local_pdata[1].weapons_menu, 537, 404, "loadout 1 at an odd size");
+    build(1920, 1080);
+    EXPECT_EQ(menus::layout_width(), 1920);
+    expect_origin(global::options_menu, 448, 240, "options at 1920 x 1080");
 }
 
 TEST_F(MenuWindows, SlotsHoldTheWindowsAndTheChatLog) {

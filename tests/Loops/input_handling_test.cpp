@@ -377,26 +377,31 @@ TEST_F(DisplayInput, TutorialClosesOnAnyKeyOrClick) {
     EXPECT_EQ(menu_state, OFF);
 }
 
-TEST_F(DisplayInput, MouseHoversTheOpenWindowInWindowCoordinates) {
-    // Control 2 of the main menu spans y 160..190 in window pixels (bottom up):
-    // SDL counts y from the top.
+TEST_F(DisplayInput, MouseHoversTheOpenWindowInTheMenuLayout) {
+    // Control 2 of the main menu spans x 100..200 and y 160..190 of the
+    // menus' layout (bottom up), which an 800 x 600 window shows at 800/1024
+    // of its size: the pointer at window pixel (117, 137), SDL counting y
+    // from the top, is at (149.76, 175.36) of the layout.
     SDL_Event e{};
     e.type = SDL_MOUSEMOTION;
-    e.motion.x = 150;
-    e.motion.y = static_cast<Uint16>(600 - 175);
+    e.motion.x = 117;
+    e.motion.y = static_cast<Uint16>(600 - 137);
     push(e);
     input();
+    EXPECT_EQ(CInput::mousex(), 149);
     EXPECT_EQ(CInput::mousey(), 175);
     EXPECT_EQ(main_menu->hover_button, 2);
-    // A click beside every control leaves no control hovered.
-    e.motion.x = 50;
+    // Right of the control in the layout, though at x 160 of the window.
+    e.motion.x = 160;
     push(e);
-    SDL_Event down{};
-    down.type = SDL_MOUSEBUTTONDOWN;
-    down.button.button = SDL_BUTTON_LEFT;
-    push(down);
     input();
-    EXPECT_EQ(main_menu->hover_button, -1);
+    EXPECT_EQ(main_menu->hover_button, 2) << "a move over no control keeps the hover";
+    SDL_Event click{};
+    click.type = SDL_MOUSEBUTTONDOWN;
+    click.button.button = SDL_BUTTON_LEFT;
+    push(click);
+    input();
+    EXPECT_EQ(main_menu->hover_button, -1) << "x 204.8 of the layout is beside every control";
 }
 
 TEST_F(DisplayInput, DestroyedShipDrivesItsLoadoutAndSpectatesByKeys) {

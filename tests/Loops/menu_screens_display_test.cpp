@@ -15,6 +15,7 @@
 #include "Entities/player.hpp"
 #include "Graphics/graphics.hpp"
 #include "Graphics/text.hpp"
+#include "Loops/interface_pass.hpp"
 #include "Loops/menu_screens.hpp"
 #include "global.hpp"
 #include "testkit.hpp"
@@ -377,29 +378,42 @@ TEST_F(DisplayMenuScreens, WinnerLineOnlyWithAWinnerCentredOverTheScoreboard) {
     auto* ace = new CPlayer("Ace", 2);
     global::level.winner = ace;
     const Frame f = testkit::render_capture({}, {}, [] { draw_winner_line(); });
-    // Scoreboard at (440, 280), 400 x 370: the line centred on x = 640, y = 690.
+    // No rows: the board at (440, 547), 400 x 70 (at three quarters of the
+    // window's height less three quarters of its own); the line centred on
+    // x = 640, 40 pixels over its top.
     const LitBox line = testkit::lit_box(f);
     ASSERT_FALSE(line.empty());
     EXPECT_NEAR((line.left + line.right) / 2.0, 640.0, 4.0);
-    EXPECT_NEAR((line.bottom + line.top) / 2.0, 690.0, 8.0);
+    EXPECT_NEAR((line.bottom + line.top) / 2.0, 657.0, 8.0);
     EXPECT_GT(line.right - line.left, 250);  // the whole line, not the name alone
     global::level.winner = nullptr;  // the ship goes with the world at the end
 }
 
-TEST_F(DisplayMenuScreens, WinnerLineStaysInsideTheWindowOverATallScoreboard) {
+TEST_F(DisplayMenuScreens, WinnerLineStandsOverATallScoreboardThatMovesDown) {
     global::game_state = global::WINNER;
     global::menu_state = global::OFF;
-    auto* ace = new CPlayer("Ace", 2);
-    global::level.winner = ace;
-    // Fifteen players: the board (670 high) reaches 16 pixels below the top.
-    global::score_table->h = 670;
-    global::score_table->y = static_cast<float>(height - 670 - 16);
+    for (int i = 0; i < 15; ++i) {
+        std::string name = std::to_string(i);
+        name.insert(0, 1, 'P');
+        global::players_sorted.push_back(new CPlayer(name, 2));
+    }
+    global::level.winner = global::players_sorted.front();
+    // Fifteen rows: the board, 670 high, would reach 767 of 800; it moves
+    // down so that its top (726) leaves room for the line.
+    const s_board_layout board = scoreboard_layout();
+    EXPECT_FLOAT_EQ(board.h, 670.0f);
+    EXPECT_FLOAT_EQ(board.y, 56.0f);
+    EXPECT_FLOAT_EQ(board.scale, 1.0f);
     const LitBox line = testkit::lit_box(testkit::render_capture({}, {}, [] { draw_winner_line(); }));
     ASSERT_FALSE(line.empty());
-    EXPECT_NEAR((line.bottom + line.top) / 2.0, height - 30.0, 8.0);
+    EXPECT_NEAR((line.bottom + line.top) / 2.0, 766.0, 8.0);
+    EXPECT_GT(line.bottom, 726);      // clear of the board's top
     EXPECT_LT(line.top, height - 1);  // not cut at the window's edge
     EXPECT_GT(line.right - line.left, 250);
+    // Without the line the board stands where it always did.
     global::level.winner = nullptr;
+    EXPECT_FLOAT_EQ(scoreboard_layout().y, 97.0f);
+    global::players_sorted.clear();
 }
 
 TEST_F(DisplayMenuScreens, ShipSelectionClampsTheModelAndWritesItsName) {
@@ -498,19 +512,20 @@ TEST_F(DisplayMenuScreens, NewGameShowsTheLevelTitleAndRangeLeftOfTheWindow) {
     global::level.title = "Docks";
     global::level.player_range = "2-8";
     const Frame f = menu_frame();
-    // Window at (770, 100): the gold lines start at x = 170, on y = 190 and 150.
+    // Window at (770, 100): the gold lines start at x = 170, on y = 155 and
+    // 125, under the map drawn on the preview.
     const Rgba gold{255, 200, 40};
-    const LitBox title = colour_box(f, 100, 170, 700, 210, gold, 10);
-    const LitBox range = colour_box(f, 100, 135, 700, 165, gold, 10);
+    const LitBox title = colour_box(f, 100, 139, 700, 175, gold, 10);
+    const LitBox range = colour_box(f, 100, 105, 700, 138, gold, 10);
     ASSERT_FALSE(title.empty());
     ASSERT_FALSE(range.empty());
     EXPECT_NEAR(title.left, 170, 4);
     EXPECT_NEAR(range.left, 170, 4);
     // "2-8 players" is wider than "2-8" alone.
     const Frame alone = testkit::render_capture({}, {}, [] {
-        CDisplay::write_ttf(170, 150, "2-8", "title20", 0, CDisplay::color(255, 200, 40, 1), false, 1);
+        CDisplay::write_ttf(170, 125, "2-8", "title20", 0, CDisplay::color(255, 200, 40, 1), false, 1);
     });
-    const LitBox short_range = colour_box(alone, 100, 135, 700, 165, gold, 10);
+    const LitBox short_range = colour_box(alone, 100, 105, 700, 138, gold, 10);
     EXPECT_GT(range.right, short_range.right + 60);
 }
 

@@ -1,0 +1,502 @@
+// Every screen a player meets, drawn by the whole interface pass with the
+// game's own fonts, pictures and windows at the smallest window, the default
+// one and a large one. The texts are measured as they are drawn: each stays
+// inside its control (clear of its edges and of a selector's arrows), inside
+// its tooltip and inside the window; none crosses the lines of the menu
+// frame or the map drawn on the level preview, and no two overlap. Each frame
+// is saved to the test-output folder to be looked at.
+
+#include <SDL_image.h>
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <filesystem>
+#include <map>
+#include <optional>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "Entities/assets.hpp"
+#include "Entities/descriptions.hpp"
+#include "Entities/player.hpp"
+#include "Entities/ships.hpp"
+#include "Entities/weapon.hpp"
+#include "Graphics/graphics.hpp"
+#include "Graphics/text.hpp"
+#include "Interface/menus.hpp"
+#include "Loops/interface_pass.hpp"
+#include "global.hpp"
+#include "testkit.hpp"
+#include "world.hpp"
+
+namespace {
+
+namespace fs = std::filesystem;
+using testkit::Frame;
+
+const fs::path game_dir = ZENTROVA_GAME_DIR;
+
+struct Size {
+    int w, h;
+};
+
+struct Rect {
+    float left = 0, bottom = 0, right = 0, top = 0;
+    bool empty() const { return right <= left || top <= bottom; }
+    bool inside(const Rect& o, float slack = 0.5f) const {
+        return left >= o.left - slack && right <= o.right + slack && bottom >= o.bottom - slack &&
+               top <= o.top + slack;
+    }
+    bool overlaps(const Rect& o, float slack = 0.5f) const {
+        return std::min(right, o.right) - std::max(left, o.left) > slack &&
+               std::min(top, o.top) - std::max(bottom, o.bottom) > slack;
+    }
+};
+
+std::ostream& operator<<(std::ostream& os, const Rect& r) {
+    return os << "(" << r.left << ", " << r.bottom << ")-(" << r.right << ", " << r.top << ")";
+}
+
+// A line of text as drawn, with the box it was laid into, if any.
+struct Line {
+    std::string text;
+    s_color colour;
+    Rect ink;
+    const void* owner = nullptr;
+    Rect box;
+};
+
+// The pixels of a picture file that are opaque and bright (its lines and
+// drawing, not its dark shading), as rectangles in the picture's own pixels
+// from its top-left corner: one per row and run.
+std::vector<Rect> bright_runs(const fs::path& file, int min_light) {
+    std::vector<Rect> runs;
+    SDL_Surface* loaded = IMG_Load(file.c_str());
+    if (!loaded) return runs;
+    SDL_PixelFormat fmt{};
+    fmt.BitsPerPixel = 32;
+    fmt.BytesPerPixel = 4;
+    fmt.Rmask = 0x000000ffu;
+    fmt.Gmask = 0x0000ff00u;
+    fmt.Bmask = 0x00ff0000u;
+    fmt.Amask = 0xff000000u;
+    fmt.Gshift = 8;
+    fmt.Bshift = 16;
+    fmt.Ashift = 24;
+    SDL_Surface* s = SDL_ConvertSurface(loaded, &fmt, SDL_SWSURFACE);
+    SDL_FreeSurface(loaded);
+    if (!s) return runs;
+    SDL_LockSurface(s);
+    for (int y = 0; y < s->h; ++y) {
+        const auto* row = static_cast<const Uint8*>(s->pixels) + static_cast<std::size_t>(y) * s->pitch;
+        int start = -1;
+        for (int x = 0; x <= s->w; ++x) {
+            bool lit = false;
+            if (x < s->w) {
+                const Uint8* p = row + 4 * x;
+                lit = p[3] > 128 && std::max({p[0], p[1], p[2]}) >= min_light;
+            }
+            if (lit && start < 0) start = x;
+            if (!lit && start >= 0) {
+                runs.push_back(Rect{float(start), float(y), float(x), float(y + 1)});
+                start = -1;
+            }
+        }
+    }
+    SDL_UnlockSurface(s);
+    SDL_FreeSurface(s);
+    return runs;
+}
+
+// Bounds of a set of rectangles.
+Rect bounds(const std::vector<Rect>& rs) {
+    Rect b{1e9f, 1e9f, -1e9f, -1e9f};
+    for (const Rect& r : rs) {
+        b.left = std::min(b.left, r.left);
+        b.bottom = std::min(b.bottom, r.bottom);
+        b.right = std::max(b.right, r.right);
+        b.top = std::max(b.top, r.top);
+    }
+    return b;
+}
+
+// Picture runs placed as a quad centred at (cx, cy), w x h, in window pixels
+// (the picture's rows run downwards, the window's upwards).
+std::vector<Rect> placed(const std::vector<Rect>& runs, Size pic, float cx, float cy, float w, float h) {
+    std::vector<Rect> out;
+    const float sx = w / float(pic.w), sy = h / float(pic.h);
+    const float left = cx - w / 2, top = cy + h / 2;
+    for (const Rect& r : runs)
+        out.push_back(Rect{left + r.left * sx, top - r.top * sy, left + r.right * sx, top - r.bottom * sy});
+    return out;
+}
+
+class DisplayLayout : public testkit::DisplayWindowTest, public ::testing::WithParamInterface<Size> {
+protected:
+    DisplayLayout() {
+        width = GetParam().w;
+        height = GetParam().h;
+    }
+
+    void SetUp() override {
+        testkit::DisplayWindowTest::SetUp();
+        old_cwd = fs::current_path();
+        fs::current_path(game_dir);  // levels and previews are read from here
+        for (const CFontRow& f : font_table()) CDisplay::load_font(f.file, f.key, f.points);
+        for (const CAsset& row : make_asset_table())
+            if (row.type == GFX) {
+                ASSERT_EQ(CDisplay::load_texture(row.file, row.name, false), 0) << row.file;
+            }
+        make_ships();
+        make_weapons();
+        descriptions();
+        global::options.restore();
+        // Player 2 on keys with long names: their fields must hold them.
+        global::options.up2 = SDLK_RSHIFT;
+        global::options.down2 = SDLK_KP_ENTER;
+        global::options.left2 = SDLK_LCTRL;
+        global::options.right2 = SDLK_RIGHTBRACKET;
+        global::options.primary2 = SDLK_BACKSPACE;
+        global::options.secondary2 = SDLK_KP_MULTIPLY;
+        global::options.chat_switch = SDLK_PAGEDOWN;
+        global::options.pass_to_players();
+        menus::init_windows();
+        ASSERT_NE(global::main_menu, nullptr);
+        global::options.to_menu(global::options_menu);
+        global::levels.clear();
+        CInput::getdir("levels/", global::levels, ".lev");
+        std::sort(global::levels.begin(), global::levels.end());
+        ASSERT_FALSE(global::levels.empty());
+        global::bot_num = 12;
+        global::bot_level = 3;
+        global::load_progress = 0;
+        global::show_hud = true;
+        global::show_score = false;
+        global::splitscreen = false;
+
+        CDisplay::line_observer = [this](const CDisplay::s_drawn_line& d) {
+            Line l;
+            l.text = d.text;
+            l.colour = d.colour;
+            l.ink = Rect{d.ink_left, d.ink_bottom, d.ink_right, d.ink_top};
+            if (open_box) {
+                l.owner = open_box->owner;
+                l.box = Rect{open_box->left, open_box->bottom, open_box->right, open_box->top};
+            }
+            if (!l.ink.empty()) lines.push_back(l);
+        };
+        CDisplay::box_observer = [this](const CDisplay::s_drawn_box& b) {
+            if (b.owner) {
+                open_box = b;
+                boxes.push_back(Rect{b.left, b.bottom, b.right, b.top});
+            } else {
+                open_box.reset();
+            }
+        };
+        frame_lines();
+    }
+
+    void TearDown() override {
+        CDisplay::line_observer = nullptr;
+        CDisplay::box_observer = nullptr;
+        global::players_sorted.clear();
+        global::local_players[0] = global::local_players[1] = nullptr;
+        players.clear();  // the players go with the world's figures
+        menus::free_windows();
+        global::level.winner = nullptr;
+        global::level.time_seconds = 0;
+        global::game_state = global::OFF;
+        global::menu_state = global::MAINMENU;
+        global::info_state = global::NO_INFO;
+        global::show_score = false;
+        global::splitscreen = false;
+        global::levels.clear();
+        global::options.restore();
+        testkit::WorldTest::clear_world();
+        fs::current_path(old_cwd);
+        testkit::DisplayWindowTest::TearDown();
+    }
+
+    // Window pixels per menu-layout pixel: the menus are laid out for a
+    // window 1024 x 768 and drawn smaller in a smaller one.
+    float menu_scale() const { return menus::scale(); }
+    float menu_w() const { return float(width) / menu_scale(); }
+    float menu_h() const { return float(height) / menu_scale(); }
+
+    // The bright lines of the menu frame (the backdrop's top and bottom
+    // pictures), in window pixels.
+    void frame_lines() {
+        const auto bottom = bright_runs("gfx/gui/bottombackground.png", 120);
+        const auto top = bright_runs("gfx/gui/topbackground.png", 120);
+        ASSERT_FALSE(bottom.empty());
+        ASSERT_FALSE(top.empty());
+        const float s = menu_scale();
+        const float mid = float(int(menu_w()) / 2);
+        for (const Rect& r : placed(bottom, {1024, 300}, mid * s, 150 * s, 1024 * s, 300 * s)) frame.push_back(r);
+        for (const Rect& r : placed(top, {1024, 300}, mid * s, (float(int(menu_h())) - 150) * s, 1024 * s, 300 * s))
+            frame.push_back(r);
+    }
+
+    // The map drawn on the chosen level's preview, in window pixels.
+    std::vector<Rect> preview_map(const std::string& level) const {
+        const auto runs = bright_runs(fs::path("levels") / (level + ".png"), 90);
+        if (runs.empty()) return {};
+        const float s = menu_scale();
+        const Rect pic = bounds(runs);
+        Size size{int(pic.right), int(pic.top)};
+        SDL_Surface* probe = IMG_Load((fs::path("levels") / (level + ".png")).c_str());
+        if (probe) {
+            size = {probe->w, probe->h};
+            SDL_FreeSurface(probe);
+        }
+        return placed({pic}, size, float(int(menu_w()) / 2 - 212) * s, float(int(menu_h()) / 2) * s, 600 * s,
+                      600 * s);
+    }
+
+    CPlayer* add_player(const std::string& name, int score) {
+        auto* p = new CPlayer(name, int(players.size()) % global::ship_models);
+        p->network_id = int(players.size());
+        p->score = score;
+        global::players[p->network_id].ping = 35 + 7 * p->network_id;
+        players.push_back(p);
+        global::players_sorted.push_back(p);
+        return p;
+    }
+
+    // n players with names as long as the game lets them be, the first the
+    // local one.
+    void match_of(int n) {
+        static const char* names[] = {"Castellan_Ord_7", "WWWWWWWWWWWWWWW", "Mira Solenne", "Ace",
+                                      "xX_Sniper_Xx",   "Quartermaster",   "Bot Insane 12", "Osprey"};
+        for (int i = 0; i < n; ++i) {
+            std::string name = names[i % 8];
+            if (i >= 8) name = name.substr(0, 12) + "_" + std::to_string(i);
+            add_player(name.substr(0, 15), 1000 - 37 * i);
+        }
+        global::local_players[0] = players.front();
+        global::local_players[1] = players.size() > 1 ? players[1] : nullptr;
+        global::level.time_seconds = 3599;
+        global::frag_limit = 1000;
+    }
+
+    // Draws the interface pass twice (the first sets the titles the screens
+    // write), measures the second frame's texts and saves it.
+    void shot(const std::string& name, bool save = true) {
+        testkit::render_capture({}, {}, gui_render);
+        lines.clear();
+        boxes.clear();
+        open_box.reset();
+        const Frame f = testkit::render_capture({}, {}, gui_render);
+        const std::string file = "layout_" + name + "_" + std::to_string(width) + "x" + std::to_string(height);
+        if (save) {
+            EXPECT_TRUE(f.save_png(testkit::output_path(file + ".png")));
+        }
+        check(name, f);
+    }
+
+    // A control's own rectangle less what its title must stay clear of.
+    Rect content_of(const Line& l) const {
+        Rect r = l.box;
+        const auto found = controls.find(l.owner);
+        if (found == controls.end()) {
+            // A tooltip: inside its frame.
+            const float in = 4;
+            return Rect{r.left + in, r.bottom + in, r.right - in, r.top - in};
+        }
+        const CButton* b = found->second;
+        const float k = (r.right - r.left) / b->w;  // window pixels per control pixel
+        // A button showing a framed picture (all but the blank "empty" one)
+        // keeps its title off the frame and the cut corners; any other
+        // control keeps a small margin at its sides.
+        const int picture = b->texture != -1 ? b->texture : b->parent->normal.texture;
+        const bool framed = picture != -1 && picture != int(CDisplay::textures.at("empty"));
+        float side = framed ? (b->w >= 100 ? 10.0f : 3.0f) : 6.0f;
+        const float rim = framed ? 4.0f : 0.0f;
+        if (b->type == CInput::RANGE && b->parent->normal.range != -1) side = float(b->parent->normal.range_w);
+        return Rect{r.left + side * k, r.bottom + rim * k, r.right - side * k, r.top - rim * k};
+    }
+
+    // Whether the top and the bottom of a line show its colour, which a
+    // picture drawn over it hides. Lines too small to have pixels of their
+    // full colour are taken as seen.
+    static bool seen(const Frame& f, const Line& l) {
+        const int left = int(std::floor(l.ink.left)), right = int(std::ceil(l.ink.right)) - 1;
+        const int bottom = int(std::floor(l.ink.bottom)), top = int(std::ceil(l.ink.top)) - 1;
+        if (top - bottom < 16) return true;
+        const int band = std::max(1, (top - bottom + 1) / 4);
+        const auto shows = [&](int y0, int y1) {
+            for (int y = y0; y <= y1; ++y)
+                for (int x = left; x <= right; ++x)
+                    if (testkit::near(f.at(x, y), int(l.colour.r * 255), int(l.colour.g * 255), int(l.colour.b * 255),
+                                      60))
+                        return true;
+            return false;
+        };
+        return shows(top - band + 1, top) && shows(bottom, bottom + band - 1);
+    }
+
+    void check(const std::string& screen, const Frame& f) {
+        controls.clear();
+        for (CWindow* w : all_windows())
+            if (w)
+                for (CButton* b : w->buttons) controls[b] = b;
+        const Rect window{0, 0, float(width), float(height)};
+        std::vector<std::string> faults;
+        const auto fault = [&](const std::string& what) {
+            if (faults.size() < 12) faults.push_back(what);
+        };
+        for (const Rect& b : boxes)
+            if (!b.inside(window)) fault("a box of texts " + to_string(b) + " leaves the window");
+        for (const Line& l : lines) {
+            std::ostringstream at;
+            at << "\"" << l.text << "\" " << l.ink;
+            if (!l.ink.inside(window)) fault(at.str() + " leaves the window");
+            else if (!seen(f, l)) fault(at.str() + " is covered");
+            if (l.owner && !l.ink.inside(content_of(l))) fault(at.str() + " leaves its box " + to_string(content_of(l)));
+            for (const Rect& o : obstacles)
+                if (l.ink.overlaps(o, 0.0f)) {
+                    std::ostringstream by;
+                    by << o;
+                    fault(at.str() + " crosses a line of the picture at " + by.str());
+                    break;
+                }
+        }
+        for (std::size_t i = 0; i < lines.size(); ++i)
+            for (std::size_t j = i + 1; j < lines.size(); ++j)
+                if (lines[i].ink.overlaps(lines[j].ink)) {
+                    std::ostringstream at;
+                    at << "\"" << lines[i].text << "\" " << lines[i].ink << " overlaps \"" << lines[j].text << "\" "
+                       << lines[j].ink;
+                    fault(at.str());
+                }
+        std::string all;
+        for (const std::string& each : faults) all += "\n  " + each;
+        EXPECT_TRUE(faults.empty()) << screen << " at " << width << "x" << height << ":" << all;
+        EXPECT_FALSE(lines.empty()) << screen;
+    }
+
+    static std::string to_string(const Rect& r) {
+        std::ostringstream os;
+        os << r;
+        return os.str();
+    }
+
+    static std::vector<CWindow*> all_windows() {
+        return {global::main_menu,     global::esc_menu,       global::options_menu,
+                global::controls_menu, global::join_menu,      global::score_table,
+                global::server_menu,   global::info_screen,    global::character_menu,
+                global::local_pdata[0].weapons_menu, global::local_pdata[1].weapons_menu};
+    }
+
+    // A menu screen over the backdrop: its texts must keep off the frame.
+    void menu(int game, int menu_state, const std::string& name, bool save = true) {
+        global::game_state = game;
+        global::menu_state = menu_state;
+        const bool backdrop = game == global::OFF || menu_state == global::ESC_MENU ||
+                              menu_state == global::OPTIONS || menu_state == global::CONTROLS;
+        obstacles = backdrop ? frame : std::vector<Rect>{};
+        shot(name, save);
+        obstacles.clear();
+    }
+
+    fs::path old_cwd;
+    std::vector<CPlayer*> players;
+    std::vector<Line> lines;
+    std::vector<Rect> boxes;
+    std::optional<CDisplay::s_drawn_box> open_box;
+    std::map<const void*, const CButton*> controls;
+    std::vector<Rect> frame;
+    std::vector<Rect> obstacles;
+};
+
+TEST_P(DisplayLayout, MenuScreensKeepTheirTextsInPlace) {
+    for (CWindow* w : global::windows)
+        if (w) w->hover_button = -1;
+    global::main_menu->hover_button = 2;  // "Select ship" in the larger hover font
+    menu(global::OFF, global::MAINMENU, "title");
+    global::esc_menu->hover_button = 2;
+    menu(global::GAME, global::ESC_MENU, "escape");
+
+    // Every ship: the names on the selector, the pilots' texts.
+    global::character_menu->hover_button = 0;
+    for (int m = 0; m < global::ship_models; ++m) {
+        global::options.model = m;
+        menu(global::OFF, global::CHARACTER_SELECT, "ship" + std::to_string(m), m == 2 || m == 5);
+    }
+    // Every level: the map title and player range beside its preview.
+    for (std::size_t i = 0; i < global::levels.size(); ++i) {
+        global::selected_level = static_cast<unsigned>(i);
+        global::level.get_info(global::levels[i]);
+        global::game_state = global::OFF;
+        global::menu_state = global::SERVER_MENU;
+        obstacles = preview_map(global::levels[i]);
+        ASSERT_FALSE(obstacles.empty()) << global::levels[i];
+        for (const Rect& r : frame) obstacles.push_back(r);
+        shot("newgame_" + global::levels[i]);
+        obstacles.clear();
+    }
+    // An address being typed that is longer than its field.
+    CButton* address = global::join_menu->buttons[0];
+    address->title = "my-long-host-name.example.org";
+    address->enable_edit();
+    menu(global::OFF, global::JOIN_MENU, "join");
+    address->disable_edit();
+
+    menu(global::OFF, global::OPTIONS, "options");
+    menu(global::GAME, global::OPTIONS, "options_in_match");
+    menu(global::OFF, global::CONTROLS, "controls");
+    global::info_state = global::CONNECTING;
+    menu(global::OFF, global::INFO, "info_connecting");
+    global::info_state = global::KICKED;
+    menu(global::OFF, global::INFO, "info_kicked", false);
+    menu(global::GAME, global::TUTORIAL, "tutorial");
+}
+
+TEST_P(DisplayLayout, LoadoutWindowsKeepTheirTextsInPlace) {
+    global::options.tutorial = true;
+    match_of(4);
+    global::game_state = global::GAME;
+    global::menu_state = global::OFF;
+    CWindow* menus[2] = {global::local_pdata[0].weapons_menu, global::local_pdata[1].weapons_menu};
+    // Each help text of a primary and of a secondary weapon in a tooltip,
+    // alone and in either half of a split window.
+    for (int split = 0; split < 2; ++split) {
+        global::splitscreen = split == 1;
+        for (int k = 0; k < 6; ++k) {
+            for (int v = 0; v < 2; ++v) {
+                CPlayer* p = global::local_players[v];
+                p->destroyed = true;
+                p->primary = global::weapons_pri[(k + v) % 4];
+                p->secondary = global::weapons_sec[(k + 3 * v) % 6];
+                menus[v]->hover_button = (k + v) % 2;
+            }
+            shot(std::string(split ? "loadout_split" : "loadout") + std::to_string(k), k < 2);
+        }
+    }
+}
+
+TEST_P(DisplayLayout, ScoreboardAndWinnerKeepTheirTextsApart) {
+    match_of(16);
+    global::players_sorted.front()->destroyed = false;
+    global::game_state = global::GAME;
+    global::menu_state = global::OFF;
+    global::show_score = true;
+    shot("scoreboard16");
+    global::show_score = false;
+    global::game_state = global::WINNER;
+    global::level.winner = players[1];  // the widest name
+    shot("winner16");
+    while (global::players_sorted.size() > 1) global::players_sorted.pop_back();
+    global::level.winner = global::players_sorted.front();
+    shot("winner1");
+}
+
+INSTANTIATE_TEST_SUITE_P(Sizes, DisplayLayout,
+                         ::testing::Values(Size{800, 600}, Size{1024, 768}, Size{1920, 1080}),
+                         [](const ::testing::TestParamInfo<Size>& i) {
+                             return std::to_string(i.param.w) + "x" + std::to_string(i.param.h);
+                         });
+
+}  // namespace
