@@ -46,19 +46,24 @@ struct LeaksDoNotFail {
 TEST(DisplayNetMainLoop, AHostAndAClientPlayTogetherThroughTheProgramsMainLoop) {
     const LeaksDoNotFail leaks;
     Peer host({"host", "6", "arena", "--main-loop"});
-    const int port = host.port();
+    // Start-up loads every texture: slow in a sanitizer's build.
+    const int port_line = host.wait_prefix("PORT ", 60000);
+    ASSERT_GE(port_line, 0) << "host running " << host.running();
+    const int port = std::atoi(host.line(port_line).substr(5).c_str());
     ASSERT_GT(port, 0);
     Peer client({"join", std::to_string(port), "Joiner", "--main-loop"});
 
     const View joined = client.wait_view(
-        [](const View& v) { return v.num("game") == GAME && v.slots.size() == 8; }, 20000);
+        [](const View& v) { return v.num("game") == GAME && v.slots.size() == 8; }, 60000);
     // An instance that the sanitizer stopped is no longer running.
     ASSERT_EQ(joined.num("game"), GAME) << "host running " << host.running() << ", client running " << client.running();
     ASSERT_EQ(joined.slots.size(), 8u);
 
     // The client's ship comes into play, thrusts and fires while the bots
-    // fight: states, inputs and shots flow both ways.
-    const View flying = host.wait_view([](const View& v) { return v.slots.count(1) && !v.slots.at(1).waiting; }, 20000);
+    // fight: states, inputs and shots flow both ways. (A network thread that
+    // gets the lock only now and then hands the client's inputs over late:
+    // the host drops them as too old, and the ship never comes.)
+    const View flying = host.wait_view([](const View& v) { return v.slots.count(1) && !v.slots.at(1).waiting; }, 30000);
     ASSERT_FALSE(flying.slots.at(1).waiting) << "host running " << host.running() << ", client running "
                                              << client.running();
     client.send("thrust 400");
