@@ -3,6 +3,7 @@
 // queued for the logic step).
 #include <algorithm>
 #include <cstdio>
+#include <deque>
 #include <string>
 #include <system_error>
 #include <thread>
@@ -12,6 +13,7 @@
 #include "Entities/weapon.hpp"
 #include "Netplay/net_internal.hpp"
 #include "Netplay/netplay.hpp"
+#include "Netplay/refusals.hpp"
 #include "global.hpp"
 
 namespace CNetplay {
@@ -24,6 +26,34 @@ using lock_t = std::unique_lock<std::recursive_mutex>;
 bool welcome_taken = false;
 // The client thread stopped the network itself and frees the host on its way out.
 bool stopped_by_thread = false;
+
+// The match clock against the host's. Each clock reply gives an estimate
+// of the host's clock: the reply plus half the round trip, which holds only
+// when the two ways took as long. The shortest round trip of the recent
+// replies is the one held back least, and its estimate is taken. Once set,
+// the clock moves by at most `max_clock_move` steps for a reply: a jump
+// would delete timed actions as too old or hold them back as too young.
+struct CClockSample {
+    int estimate = 0;   // the host's clock at the reply's arrival
+    int steps = 0;      // the match's own steps counted at the reply's arrival
+    int round_trip = 0; // steps from the request to the reply
+};
+constexpr int max_clock_move = 5;
+constexpr std::size_t clock_samples_kept = 8;
+constexpr int clock_sample_life = 1000;   // steps a reply is used for
+std::deque<CClockSample> clock_samples;   // newest first
+bool clock_set = false;
+// The pending request went out while the match ran: its round trip counts
+// only steps of the match.
+bool request_in_game = false;
+// Steps of the running match on this side (never moved by the host's clock).
+int own_steps = 0;
+
+// Forgets every reply: the clock is taken afresh from the host's word.
+void restart_clock() {
+    clock_samples.clear();
+    clock_set = false;
+}
 
 bool on_client_thread() { return net_thread.joinable() && net_thread.get_id() == std::this_thread::get_id(); }
 
@@ -92,6 +122,7 @@ void welcome(const CNetMessage& m) {
     CPlayer* own = new_ship(m.slot, global::options.name, std::clamp(global::options.model, 0, 7));
     global::local_players[0] = own;
     std::printf("Assigned id %d\n", m.slot);
+    restart_clock();
     set_clock(m.ticks, m.seconds);
     request_level(m.name);
     global::frag_limit = m.frag_limit;
@@ -106,10 +137,30 @@ void welcome(const CNetMessage& m) {
 }
 
 void clock_reply(const CNetMessage& m) {
-    const int v = m.seconds * 100 + m.ticks + std::max(send_time, 0) / 2;
-    set_clock(v % 100, std::min(v / 100, 65535));
-    clock_out_of_sync = false;
+    const int reply = m.seconds * 100 + m.ticks;
+    const int round_trip = std::max(send_time, 0);
+    const bool counted = send_time >= 0 && request_in_game;
     send_time = -1;
+    int target = reply + round_trip / 2;
+    if (counted) {
+        clock_samples.push_front({target, own_steps, round_trip});
+        if (clock_samples.size() > clock_samples_kept) clock_samples.pop_back();
+        const CClockSample* best = nullptr;
+        for (const CClockSample& c : clock_samples)
+            if (own_steps - c.steps <= clock_sample_life && (best == nullptr || c.round_trip < best->round_trip))
+                best = &c;
+        target = best->estimate + (own_steps - best->steps);
+    }
+    const int now = clock_now();
+    int move = target - now;
+    if (clock_set) move = std::clamp(move, -max_clock_move, max_clock_move);
+    const int v = std::max(now + move, 0);
+    set_clock(v % 100, std::min(v / 100, 65535));
+    // A reply timed outside the match (awaiting the level) does not set the
+    // clock for good: another request follows once the match runs. Nor does
+    // a move cut short.
+    clock_out_of_sync = !counted || target - v > 1 || v - target > 1;
+    if (counted) clock_set = true;
 }
 
 void pickups(const CNetMessage& m) {
@@ -140,7 +191,7 @@ void handle(ENetEvent& ev) {
         if (ev.channelID == 0)
             clientReceive(ev.packet->data, ev.packet->dataLength);
         else
-            std::printf("Dropped a message of the host on channel %u.\n", static_cast<unsigned>(ev.channelID));
+            refusals.note(CRefusals::host_peer, "a message on channel 1");
         enet_packet_destroy(ev.packet);
         break;
     default:
@@ -166,6 +217,7 @@ void client_loop(ENetHost* host) {
             handle(ev);
         }
         more = n == events_per_turn;
+        refusals.flush();
         if (!net_up && stopped_by_thread) {
             // Stopped by an event of this turn: the host goes with the thread.
             destroy_client_host();
@@ -180,6 +232,7 @@ void client_loop(ENetHost* host) {
 void reset_join_state() {
     std::lock_guard<std::recursive_mutex> lock(net_lock);
     clear_queues();
+    refusals.reset();
     player_is_host = false;
     welcome_taken = false;
     stopped_by_thread = false;
@@ -187,7 +240,16 @@ void reset_join_state() {
     last_ping = 0;
     clock_out_of_sync = false;
     send_time = -1;
+    restart_clock();
+    own_steps = 0;
 }
+
+bool clock_is_set() {
+    std::lock_guard<std::recursive_mutex> lock(net_lock);
+    return clock_set;
+}
+
+void count_own_step() { ++own_steps; }
 
 bool welcomed() {
     std::lock_guard<std::recursive_mutex> lock(net_lock);
@@ -287,6 +349,7 @@ void syncClock() {
     encode(m, w);
     send_to_host(w);
     send_time = 0;
+    request_in_game = global::game_state == global::GAME;
 }
 
 void clientReceive(const enet_uint8* data, std::size_t length) {
@@ -294,11 +357,11 @@ void clientReceive(const enet_uint8* data, std::size_t length) {
     payload_received += length;
     CNetMessage m;
     if (const char* why = decode(data, length, true, m)) {
-        std::printf("Dropped a message of the host (type %d): %s.\n", length > 0 ? data[0] : -1, why);
+        refusals.note(CRefusals::host_peer, why);
         return;
     }
     if (!welcome_taken && m.type != NET_WELCOME && m.type != NET_CLOCK) {
-        std::printf("Ignored a message of type %d before the welcome.\n", m.type);
+        refusals.note(CRefusals::host_peer, "a message before the welcome");
         return;
     }
     // Messages about the own slot come only as states, echoes and texts:
@@ -311,6 +374,7 @@ void clientReceive(const enet_uint8* data, std::size_t length) {
     case NET_CLOCK_OUT_OF_SYNC: clock_out_of_sync = true; break;
     case NET_LEVEL_CHANGE:
         clear_queues();
+        restart_clock();
         set_clock(m.ticks, m.seconds);
         request_level(m.name);
         if (peer != nullptr) enet_peer_ping(peer);
@@ -349,7 +413,7 @@ void clientReceive(const enet_uint8* data, std::size_t length) {
     case NET_SHOT: shotRead(m); break;
     case NET_HITSCAN: hitscanRead(m); break;
     case NET_SPAWN: spawnRead(m); break;
-    default: std::printf("Dropped a message of the host: type %d is not for a client.\n", m.type); break;
+    default: refusals.note(CRefusals::host_peer, "a type that is not for a client"); break;
     }
 }
 

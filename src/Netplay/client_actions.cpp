@@ -1,12 +1,14 @@
 // A joined instance's processing of the host's timed actions: the host's
 // view of every ship, shots and rays of other players, respawns and the
 // periodic state; and the watch over the match clock.
+#include <algorithm>
 #include <cstdio>
 
 #include "Entities/level.hpp"
 #include "Entities/player.hpp"
 #include "Netplay/net_internal.hpp"
 #include "Netplay/netplay.hpp"
+#include "Netplay/refusals.hpp"
 #include "global.hpp"
 
 namespace CNetplay {
@@ -40,8 +42,7 @@ void apply_input(const CNetworkAction& a, int age, CPlayer* ship) {
 CWeapon* weapon_of(const CNetworkAction& a, CPlayer* ship, bool ray) {
     CWeapon& w = a.primary == 1 ? ship->primary : ship->secondary;
     if ((w.bullet_type == global::HITSCAN) != ray) {
-        std::printf("Dropped a %s of slot %d: its weapon fires %s.\n", ray ? "ray" : "shot", a.num,
-                    ray ? "no rays" : "rays");
+        refusals.note(CRefusals::host_peer, ray ? "a ray of a weapon that fires none" : "a shot of a weapon that fires rays");
         return nullptr;
     }
     return &w;
@@ -60,8 +61,15 @@ void apply_ray(const CNetworkAction& a, CPlayer* ship) {
     w->hitscan_effect(ship, target != nullptr ? target->pos : CVector(a.pos.x, a.pos.y), target, 0);
 }
 
+// Where a dead ship waits for its respawn: outside the level.
+bool parked(const CPlayer& ship) {
+    return ship.waiting_for_spawn && !(ship.pos.x >= 0.0f && ship.pos.y >= 0.0f && ship.pos.x <= global::level.width &&
+                                       ship.pos.y <= global::level.height);
+}
+
 void apply_sync(const CNetworkAction& a, CPlayer* ship) {
     const bool destroyed = (a.flags & BIT_DESTROYED) != 0;
+    const bool waiting = (a.flags & BIT_WAITING) != 0;
     // A state is stamped with the slot's last input, which may lie before
     // the host's respawn of the ship although it was sent after it. Such a
     // state says alive while the respawn still waits in the queue: it would
@@ -69,9 +77,13 @@ void apply_sync(const CNetworkAction& a, CPlayer* ship) {
     // brings a ship back; the state's score and ping still count.
     const bool ahead_of_respawn =
         ship->destroyed && !destroyed && global::incoming_actions.respawns(a.num) > 0;
-    if (!(ship->waiting_for_spawn && destroyed) && !ahead_of_respawn) {
+    // A state carries no position: one that says alive about a ship parked
+    // outside the level would bring it to life there. Its respawn (or the
+    // host's word of where it flies) comes first.
+    const bool revives_parked = !destroyed && !waiting && parked(*ship);
+    if (!(ship->waiting_for_spawn && destroyed) && !ahead_of_respawn && !revives_parked) {
         ship->destroyed = destroyed;
-        ship->waiting_for_spawn = (a.flags & BIT_WAITING) != 0;
+        ship->waiting_for_spawn = waiting;
         ship->health = a.health;
         ship->destroy_timer = a.destroy_timer;
     }
@@ -88,10 +100,13 @@ void apply(const CNetworkAction& a, int age, CPlayer* ship) {
     case global::HITSCAN_SHOT_PLAYER:
     case global::HITSCAN_SHOT_POSITION: apply_ray(a, ship); break;
     case global::RESPAWN:
+        // However late: the ship is back, and the host's next word says
+        // where it flies by now.
         ship->pos = CVector(a.pos.x, a.pos.y);
         ship->set_ang_pos(a.ang_pos);
         ship->respawn();
-        ship->advance(age, a.num == player_id);
+        global::players[a.num].past_positions.clear();
+        ship->advance(std::min(age, max_age), a.num == player_id);
         break;
     case global::SYNC: apply_sync(a, ship); break;
     default: break;
@@ -103,6 +118,7 @@ void apply(const CNetworkAction& a, int age, CPlayer* ship) {
 void clientActions() {
     std::lock_guard<std::recursive_mutex> lock(net_lock);
     if (global::game_state != global::GAME) return;
+    count_own_step();
     if (send_time != -1) ++send_time;
     if (global::level.time_ticks == 0 && clock_out_of_sync && send_time == -1) syncClock();
 
@@ -115,7 +131,9 @@ void clientActions() {
         }
         global::incoming_actions.pop();
         CPlayer* ship = ship_of(a->num);
-        if (age <= max_age && ship != nullptr && global::players[a->num].active) apply(*a, age, ship);
+        // A respawn is an event, not a state: it counts however late it comes.
+        const bool due = age <= max_age || a->action_type == global::RESPAWN;
+        if (due && ship != nullptr && global::players[a->num].active) apply(*a, age, ship);
         delete a;
     }
 }

@@ -2,12 +2,16 @@
 // and rays are applied where the ship stood when they happened, and echoed
 // to every client; the periodic state and the host's keepalives go out once
 // per step of the match clock.
+#include <algorithm>
+#include <climits>
 #include <cstdio>
+#include <deque>
 
 #include "Entities/level.hpp"
 #include "Entities/player.hpp"
 #include "Netplay/net_internal.hpp"
 #include "Netplay/netplay.hpp"
+#include "Netplay/refusals.hpp"
 #include "global.hpp"
 
 namespace CNetplay {
@@ -25,6 +29,106 @@ constexpr int max_age = 100;
 // Steps without an input after which the host resends its own players'.
 constexpr int keepalive_steps = 20;
 
+// What the host takes from one slot: each action may cost a rewind and a
+// re-simulation of up to 100 steps. An honest client sends a few actions a
+// second (its controls when they change, shots at its weapon's rate, at most
+// one in 20 steps), and a link that held its traffic back delivers up to a
+// second of it at once. A slot may so spend up to `action_burst` actions in
+// one step, and gets back `actions_per_step` for every step of the clock;
+// what comes beyond that is dropped.
+constexpr int action_burst = 100;
+constexpr int actions_per_step = 1;
+int action_budget[global::player_slots];
+
+// How far a shot may start from where the host had the shooter at the
+// shot's time.
+constexpr float shot_reach = 20.0f;
+
+uint64_t shots_refused[global::player_slots];
+
+// When each slot's ship came into play and went out of it, as the host saw
+// it at the end of its steps: newest first, a few changes back.
+struct CLifeChange {
+    int clock = 0;
+    bool in_play = false;   // alive and not waiting to spawn
+};
+struct CLife {
+    const CPlayer* ship = nullptr;
+    std::deque<CLifeChange> changes;
+    int parked_since = 0;   // the clock when the ship last began to wait for its respawn
+    bool parked = false;
+};
+CLife lives[global::player_slots];
+
+bool in_play(const CPlayer& ship) { return !ship.destroyed && !ship.waiting_for_spawn; }
+
+void note_life(int slot) {
+    const CPlayer* ship = ship_of(slot);
+    CLife& life = lives[slot];
+    if (ship == nullptr) return;
+    if (life.ship != ship) {
+        life = CLife{};
+        life.ship = ship;
+    }
+    const int now = clock_now();
+    const bool alive = in_play(*ship);
+    if (life.changes.empty()) {
+        // As first seen, so since ever.
+        life.changes.push_front({INT_MIN / 2, alive});
+    } else if (life.changes.front().in_play != alive) {
+        life.changes.push_front({now, alive});
+        if (life.changes.size() > 8) life.changes.pop_back();
+    }
+    if (ship->waiting_for_spawn && !life.parked) life.parked_since = now;
+    life.parked = ship->waiting_for_spawn;
+}
+
+// Whether the slot's ship was in play at the clock value `t`. A client
+// learns that its ship was destroyed only when the host's word arrives, and
+// fires on until then: a ship counts as in play for a while after it went
+// down, twice the slot's round trip and a second more.
+bool in_play_at(int slot, int t) {
+    const std::deque<CLifeChange>& changes = lives[slot].changes;
+    const int grace = 100 + std::max<int>(global::players[slot].ping, 0) / 5;
+    for (const CLifeChange& c : changes) {
+        if (c.clock > t) continue;
+        return c.in_play || t - c.clock <= grace;
+    }
+    // Before every change seen: the opposite of the oldest one.
+    return !changes.empty() && !changes.back().in_play;
+}
+
+// Where the host had the slot's ship `age` steps ago; false when its
+// history does not reach that far (the ship was not in play then).
+bool position_at(int slot, int age, CVector* at) {
+    const CPlayer* ship = ship_of(slot);
+    const CLife& life = lives[slot];
+    const auto& history = global::players[slot].past_positions;
+    if (age <= 0 || (history.empty() && !ship->waiting_for_spawn)) {
+        *at = ship->pos;
+        return true;
+    }
+    // A parked ship records nothing: its history ends where it went out of play.
+    int i = age - 1;
+    if (ship->waiting_for_spawn) i = std::max(0, i - (clock_now() - life.parked_since));
+    if (history.empty() || i >= static_cast<int>(history.size())) return false;
+    *at = history[static_cast<std::size_t>(i)].pos;
+    return true;
+}
+
+// A waiting ship comes back on a spawn point (the clients learn of it).
+void respawn_now(int slot, CPlayer* ship) {
+    global::level.respawn_player(ship);
+    ship->waiting_for_spawn = false;
+    global::players[slot].past_positions.clear();
+    note_life(slot);
+}
+
+void refuse_shot(int slot, const char* why) {
+    ++shots_refused[slot];
+    refusals.note(slot, why);
+}
+
 void notice(int slot) {
     auto* n = new CNetworkAction();
     n->action_type = NET_CLOCK_OUT_OF_SYNC;
@@ -38,11 +142,7 @@ void apply_input(const CNetworkAction& a, int age, CPlayer* ship) {
     CPlayerWrap& slot = global::players[a.num];
     slot.last_input = static_cast<int16_t>(age);
     if (ship->destroyed && !ship->waiting_for_spawn) return;  // the burning wreck takes no controls
-    if (ship->waiting_for_spawn && (a.flags & BIT_PRIMARY) != 0) {
-        global::level.respawn_player(ship);
-        ship->waiting_for_spawn = false;
-        slot.past_positions.clear();
-    }
+    if (ship->waiting_for_spawn && (a.flags & BIT_PRIMARY) != 0) respawn_now(a.num, ship);
     auto set_and_echo = [&] {
         apply_controls(*ship, a);
         CNetworkAction e = a;
@@ -59,12 +159,18 @@ void apply_input(const CNetworkAction& a, int age, CPlayer* ship) {
         slot.at_past(age, set_and_echo);
 }
 
+// A client's shot is launched only when the host's own copy of the ship
+// could have fired it: in play at the shot's time, with a weapon of that
+// kind, from where the ship was. The rate and the ammunition are the
+// client's to keep: the host's copy of them is not exact.
 void apply_shot(const CNetworkAction& a, int age, CPlayer* ship) {
     CWeapon& weapon = a.primary == 1 ? ship->primary : ship->secondary;
-    if (weapon.bullet_type == global::HITSCAN) {
-        std::printf("Dropped a shot of slot %d: its weapon fires rays.\n", a.num);
-        return;
-    }
+    if (weapon.bullet_type == global::HITSCAN) return refuse_shot(a.num, "a shot of a weapon the ship does not carry");
+    if (!in_play_at(a.num, clock_now() - age)) return refuse_shot(a.num, "a shot from a ship out of play");
+    CVector there;
+    if (!position_at(a.num, age, &there)) return refuse_shot(a.num, "a shot from a ship out of play");
+    if ((CVector(a.pos.x, a.pos.y) - CVector(there.x, there.y)).len() > shot_reach)
+        return refuse_shot(a.num, "a shot far from its ship");
     weapon.past_shot(ship, a.pos, a.ang_pos, age);
     echo(a);
 }
@@ -72,7 +178,7 @@ void apply_shot(const CNetworkAction& a, int age, CPlayer* ship) {
 void apply_hitscan(const CNetworkAction& a, int age, CPlayer* ship) {
     CWeapon& weapon = a.primary == 1 ? ship->primary : ship->secondary;
     if (weapon.bullet_type != global::HITSCAN) {
-        std::printf("Dropped a ray of slot %d: its weapon fires no rays.\n", a.num);
+        refusals.note(a.num, "a ray of a weapon the ship does not carry");
         return;
     }
     if (a.flags != 0) ship->primary.overheat = a.flags;
@@ -103,18 +209,32 @@ void periodic_sends() {
 
 }  // namespace
 
-void restart_periodic_clock() { last_periodic_clock = -1; }
+void restart_periodic_clock() {
+    last_periodic_clock = -1;
+    for (int& b : action_budget) b = action_burst;
+    for (uint64_t& n : shots_refused) n = 0;
+    for (CLife& l : lives) l = CLife{};
+}
+
+uint64_t refused_shots(int slot) { return valid_slot(slot) ? shots_refused[slot] : 0; }
 
 void processIncomingActions() {
     std::lock_guard<std::recursive_mutex> lock(net_lock);
     if (!net_up) return;
     const int now = clock_now();
     const bool advanced = now != last_periodic_clock;
+    // A new match starts its clock again: what was seen of the ships' lives is of the old one.
+    if (now < last_periodic_clock)
+        for (CLife& l : lives) l = CLife{};
     last_periodic_clock = now;
 
     for (int s = 1; s < global::player_slots; ++s)
         if (remote_slot(s) && global::players[s].peer != nullptr)
             global::players[s].ping = static_cast<int16_t>(global::players[s].peer->roundTripTime);
+    for (int s = 0; s < global::player_slots; ++s) {
+        if (global::players[s].active) note_life(s);
+        if (advanced) action_budget[s] = std::min(action_budget[s] + actions_per_step, action_burst);
+    }
 
     while (!global::incoming_actions.empty()) {
         CNetworkAction* a = global::incoming_actions.top();
@@ -122,6 +242,7 @@ void processIncomingActions() {
         if (age < -max_future) {
             // A clock this far ahead is no lag: one notice, and the action goes.
             notice(a->num);
+            refusals.note(a->num, "an action far ahead of the clock");
             global::incoming_actions.pop();
             delete a;
             continue;
@@ -132,7 +253,22 @@ void processIncomingActions() {
         }
         global::incoming_actions.pop();
         CPlayer* ship = ship_of(a->num);
-        if (age <= max_age && ship != nullptr && global::players[a->num].active) {
+        if (ship == nullptr || !global::players[a->num].active) {
+            delete a;
+            continue;
+        }
+        if (action_budget[a->num] <= 0) {
+            refusals.note(a->num, "more actions than a client sends in a step");
+        } else if (age > max_age) {
+            refusals.note(a->num, "an action older than 100 steps");
+            // A request to come back is no state that goes stale: a waiting
+            // ship comes back at the present however late it came.
+            if (a->action_type == global::INPUT_ACTION && ship->waiting_for_spawn && (a->flags & BIT_PRIMARY) != 0) {
+                --action_budget[a->num];
+                respawn_now(a->num, ship);
+            }
+        } else {
+            --action_budget[a->num];
             switch (a->action_type) {
             case global::INPUT_ACTION: apply_input(*a, age, ship); break;
             case global::REGULAR_SHOT: apply_shot(*a, age, ship); break;
@@ -147,6 +283,7 @@ void processIncomingActions() {
     // The echoes leave now rather than when the server thread next wakes
     // (up to 50 ms later when no traffic comes in).
     processOutgoingActions();
+    refusals.flush();
 }
 
 }  // namespace CNetplay

@@ -61,9 +61,17 @@ void clear_queues();
 // Client: back to the state before a join (no welcome, slot 0, no clock
 // request, empty queues).
 void reset_join_state();
+// Client: the match clock was set by a clock reply since the welcome or the
+// last level change; from then on a reply moves it by a few steps at most.
+bool clock_is_set();
+// Client: one more step of the running match (counted by clientActions).
+void count_own_step();
 // Host: the next processIncomingActions runs the periodic work whatever the
 // clock shows (a new match).
 void restart_periodic_clock();
+// Host: the shots of slot s refused since hosting began (out of play, a
+// weapon it does not carry, too far from the ship).
+uint64_t refused_shots(int slot);
 
 // The network thread's turn: takes net_lock in short attempts until it has
 // it or the network stops (false then). Plain attempts with a pause between

@@ -14,6 +14,7 @@
 #include "Entities/player.hpp"
 #include "Netplay/net_internal.hpp"
 #include "Netplay/netplay.hpp"
+#include "Netplay/refusals.hpp"
 #include "global.hpp"
 
 namespace CNetplay {
@@ -98,7 +99,7 @@ void on_receive(const ENetEvent& ev) {
     const int s = slot_of_peer(ev.peer);
     if (s < 0 || global::players[s].peer != ev.peer) return;  // a peer without a slot is not heard
     if (ev.channelID != 0) {
-        std::printf("Dropped a message of slot %d on channel %u.\n", s, static_cast<unsigned>(ev.channelID));
+        refusals.note(s, "a message on channel 1");
         return;
     }
     hostReceive(s, ev.packet->data, ev.packet->dataLength);
@@ -143,6 +144,7 @@ void server_loop(ENetHost* host) {
             handle(ev);
         }
         more = n == events_per_turn;
+        refusals.flush();
     }
     thread_ended = true;
 }
@@ -206,6 +208,7 @@ void initServer() {
     std::lock_guard<std::recursive_mutex> lock(net_lock);
     clear_queues();
     restart_periodic_clock();
+    refusals.reset();
     server = host;
     player_is_host = true;
     if (server != nullptr) {
@@ -438,7 +441,7 @@ namespace {
 
 void queue(const CNetworkAction& a) {
     if (!global::incoming_actions.push(new CNetworkAction(a)))
-        std::printf("Dropped an action of slot %d: too many wait.\n", a.num);
+        refusals.note(player_is_host ? a.num : CRefusals::host_peer, "too many actions wait");
 }
 
 }  // namespace
@@ -465,7 +468,7 @@ void hostReceive(int slot, const enet_uint8* data, std::size_t length) {
     if (!valid_slot(slot)) return;
     CNetMessage m;
     if (const char* why = decode(data, length, false, m)) {
-        std::printf("Dropped a message of slot %d (type %d): %s.\n", slot, length > 0 ? data[0] : -1, why);
+        refusals.note(slot, why);
         return;
     }
     // The subject of a client's message is its own slot.
@@ -486,7 +489,7 @@ void hostReceive(int slot, const enet_uint8* data, std::size_t length) {
         break;
     }
     if (subject != -1 && subject != slot) {
-        std::printf("Dropped a message of slot %d (type %d): it speaks for slot %d.\n", slot, m.type, subject);
+        refusals.note(slot, "it speaks for another slot");
         return;
     }
     CPlayerWrap& w = global::players[slot];
@@ -529,7 +532,7 @@ void hostReceive(int slot, const enet_uint8* data, std::size_t length) {
         sendChatMsg(slot, m.text);
         break;
     default:
-        std::printf("Dropped a message of slot %d: type %d is not for the host.\n", slot, m.type);
+        refusals.note(slot, "a type that is not for the host");
         break;
     }
 }

@@ -338,6 +338,7 @@ int primary_flag_of(CNetReader& r) {
 const char* decode(const uint8_t* data, std::size_t length, bool from_host, CNetMessage& out) {
     out = CNetMessage{};
     if (length > static_cast<std::size_t>(max_packet)) return "longer than 512 bytes";
+    if (length == 0) return "an empty packet";
     CNetReader r(data, length);
     out.type = r.u8();
     out.host_form = from_host;

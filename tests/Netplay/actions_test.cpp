@@ -3,6 +3,8 @@
 // joined instance (the host's view of every ship), in a headless match.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include <cmath>
 #include <memory>
 #include <vector>
@@ -342,6 +344,122 @@ TEST_F(HostActions, LateShotsAreLaunchedAndEchoedUpToTheHistoryLimit) {
     }
 }
 
+TEST_F(HostActions, AShotIsRuledOnByTheHostsCopyOfTheShipAtTheShotsTime) {
+    start(true);
+    CPlayerWrap& slot = global::players[1];
+    struct Row {
+        const char* what;
+        int age;
+        CVector off;       // from where the host had the ship at the shot's time
+        int out_for;       // the ship went out of play this many steps before now (0: in play)
+        bool launched;
+    };
+    const std::vector<Row> rows = {
+        {"from where the ship was, 40 steps ago", 40, CVector(0, 0), 0, true},
+        {"15 units off", 40, CVector(9, 12), 0, true},
+        {"25 units off", 40, CVector(15, 20), 0, false},
+        {"where the ship is now, 40 steps later", 40, CVector(0, 0), 0, false},
+        {"fired as the ship went down, before the word reached the client", 10, CVector(0, 0), 30, true},
+        {"from a ship down for four seconds", 0, CVector(0, 0), 400, false},
+        {"from a ship waiting to spawn for four seconds", 0, CVector(0, 0), -400, false},
+    };
+    for (const Row& r : rows) {
+        SCOPED_TRACE(r.what);
+        line_up(ship(1), ship(2), CVector(60, 40), global::BLASTER, global::LAUNCHER);
+        ship(2)->pos = CVector(140, 100);
+        restart_periodic_clock();
+        slot.past_positions.clear();
+        // Slot 1 flew one unit a step along x for the last 100 steps.
+        for (int i = 99; i >= 0; --i) {
+            CPlayerPos p;
+            p.pos = CVector(60 - static_cast<float>(i + 1), 40);
+            slot.past_positions.push_back(p);
+        }
+        std::reverse(slot.past_positions.begin(), slot.past_positions.end());
+        if (r.out_for != 0) {
+            // The host saw the ship in play, then out of it for that long.
+            processIncomingActions();
+            ship(1)->destroyed = true;
+            ship(1)->waiting_for_spawn = r.out_for < 0;
+            for (int i = 0; i < std::abs(r.out_for); ++i) {
+                tick();
+                processIncomingActions();
+            }
+            take_outgoing();
+        }
+        const CVector was = r.age == 0 ? ship(1)->pos : slot.past_positions[static_cast<std::size_t>(r.age - 1)].pos;
+        const std::size_t before = particles.size();
+        CNetworkAction* a = aged(global::REGULAR_SHOT, 1, r.age);
+        a->primary = 1;
+        a->pos = (std::string(r.what).rfind("where the ship is now", 0) == 0 ? ship(1)->pos : was) + r.off;
+        // Neither the rate nor the ammunition is the host's to judge.
+        ship(1)->primary.ammo = 0;
+        ship(1)->primary.counter = 50;
+        const uint64_t refused = refused_shots(1);
+        global::incoming_actions.push(a);
+        processIncomingActions();
+        int echoes = 0;
+        for (const CNetworkAction& e : take_outgoing()) echoes += e.action_type == global::REGULAR_SHOT;
+        EXPECT_EQ(echoes, r.launched ? 1 : 0);
+        EXPECT_EQ(particles.size() > before, r.launched);
+        EXPECT_EQ(refused_shots(1) - refused, r.launched ? 0u : 1u);
+        ship(1)->destroyed = ship(1)->waiting_for_spawn = false;
+    }
+}
+
+TEST_F(HostActions, ASlotGetsThroughAFewActionsAStepAfterABurst) {
+    start(true);
+    take_outgoing();
+    // A burst as a held-back link delivers it: 100 in one step, the rest dropped.
+    for (int i = 0; i < 300; ++i) {
+        CNetworkAction* a = aged(global::INPUT_ACTION, 1, 50);
+        a->flags = i % 2 ? BIT_LEFT : BIT_RIGHT;
+        global::incoming_actions.push(a);
+    }
+    processIncomingActions();
+    EXPECT_TRUE(global::incoming_actions.empty());
+    int echoes = 0;
+    for (const CNetworkAction& e : take_outgoing()) echoes += e.action_type == global::INPUT_ACTION && e.num == 1;
+    EXPECT_EQ(echoes, 100);
+    // Then one for every step of the clock; another slot has its own share.
+    for (int step = 0; step < 3; ++step) {
+        tick();
+        for (int i = 0; i < 10; ++i) {
+            global::incoming_actions.push(aged(global::INPUT_ACTION, 1, 100));
+            if (i < 5) global::incoming_actions.push(aged(global::INPUT_ACTION, 2, 3));
+        }
+        processIncomingActions();
+        int mine = 0, other = 0;
+        for (const CNetworkAction& e : take_outgoing()) {
+            if (e.action_type != global::INPUT_ACTION) continue;
+            mine += e.num == 1;
+            other += e.num == 2;
+        }
+        EXPECT_EQ(mine, 1) << step;
+        EXPECT_EQ(other, 5) << step;
+    }
+}
+
+TEST_F(HostActions, ALateRequestToComeBackStillBringsTheShipBack) {
+    start(true);
+    CPlayer* p = ship(1);
+    p->destroyed = p->waiting_for_spawn = true;
+    p->pos = CVector(-100, -100);
+    CNetworkAction* a = aged(global::INPUT_ACTION, 1, 140);
+    a->flags = BIT_PRIMARY;
+    global::incoming_actions.push(a);
+    processIncomingActions();
+    EXPECT_FALSE(p->waiting_for_spawn);
+    EXPECT_FALSE(p->destroyed);
+    EXPECT_GT(p->pos.x, 0.0f);
+    // Any other late input is dropped as before.
+    a = aged(global::INPUT_ACTION, 1, 140);
+    a->flags = BIT_LEFT;
+    global::incoming_actions.push(a);
+    processIncomingActions();
+    EXPECT_FALSE(p->left);
+}
+
 TEST_F(ClientActions, TheHostsViewOfShipsIsAppliedOnceDue) {
     start(false);
     // Another player's input: controls but for the fire bit, motion, brought forward.
@@ -475,6 +593,47 @@ TEST_F(ClientActions, StatesRespawnsAndTheWinnerScreen) {
     clientActions();
     EXPECT_EQ(send_time, 5);
     EXPECT_TRUE(global::incoming_actions.empty());
+}
+
+
+TEST_F(ClientActions, ALateRespawnCountsAndAStateNeverRevivesAParkedShip) {
+    start(false);
+    for (int own : {1, 3}) {
+        SCOPED_TRACE(own);
+        CPlayer* p = ship(own);
+        p->destroyed = p->waiting_for_spawn = true;
+        p->pos = CVector(-100, -100);
+        // A state that says alive: no position, so the ship waits for its respawn.
+        CNetworkAction* alive = aged(global::SYNC, own, 5);
+        alive->health = 100;
+        alive->score = 3;
+        global::incoming_actions.push(alive);
+        clientActions();
+        EXPECT_TRUE(p->waiting_for_spawn);
+        EXPECT_TRUE(p->destroyed);
+        EXPECT_EQ(p->score, 3);
+        // Its respawn, held back 121 steps by a lost datagram, still counts.
+        CNetworkAction* r = aged(global::RESPAWN, own, 121);
+        r->pos = CVector(30, 24);
+        global::incoming_actions.push(r);
+        clientActions();
+        EXPECT_FALSE(p->waiting_for_spawn);
+        EXPECT_FALSE(p->destroyed);
+        EXPECT_GT(p->pos.x, 0.0f);
+        EXPECT_GT(p->pos.y, 0.0f);
+    }
+    // A ship first seen parked (a player met on joining) comes into play
+    // once the host has said where it flies.
+    CPlayer* p = ship(2);
+    p->destroyed = p->waiting_for_spawn = true;
+    p->pos = CVector(-100, -100);
+    CNetworkAction* where = aged(global::INPUT_ACTION, 2, 3);
+    where->pos = CVector(50, 44);
+    global::incoming_actions.push(where);
+    global::incoming_actions.push(aged(global::SYNC, 2, 2));
+    clientActions();
+    EXPECT_FALSE(p->waiting_for_spawn);
+    EXPECT_NEAR(p->pos.x, 50.0f, 0.5f);
 }
 
 }  // namespace

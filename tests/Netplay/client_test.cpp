@@ -361,20 +361,80 @@ TEST_F(ClientMessages, AfterTheWelcomeEachMessageDoesItsOneThing) {
     }
 }
 
-TEST_F(ClientMessages, TheClockReplyAddsHalfTheRoundTrip) {
+// A clock request sent while the match runs (the network is down: the
+// request goes nowhere, its timing starts).
+void request_clock() {
+    const int before = global::game_state;
+    global::game_state = global::GAME;
+    net_up = true;
+    syncClock();
+    net_up = false;
+    global::game_state = before;
+}
+
+int clock_steps() { return global::level.time_seconds * 100 + global::level.time_ticks; }
+
+TEST_F(ClientMessages, TheFirstClockReplyAddsHalfTheRoundTrip) {
     struct Row {
         int send_time, seconds, ticks, want_seconds, want_ticks;
     };
     for (const Row& r : std::vector<Row>{{25, 12, 90, 13, 2}, {450, 12, 90, 15, 15}, {-1, 12, 90, 12, 90},
                                          {1, 0, 99, 0, 99}}) {
+        fresh();
+        join();  // the welcome sets the clock afresh
+        if (r.send_time >= 0) request_clock();
         send_time = r.send_time;
-        clock_out_of_sync = true;
         receive(clock_reply(r.seconds, r.ticks));
         EXPECT_EQ(global::level.time_seconds, r.want_seconds) << r.send_time;
         EXPECT_EQ(global::level.time_ticks, r.want_ticks) << r.send_time;
         EXPECT_EQ(send_time, -1);
-        EXPECT_FALSE(clock_out_of_sync);
+        // Timed in the match: the clock is set. Else another request follows.
+        EXPECT_EQ(clock_out_of_sync, r.send_time < 0);
+        EXPECT_EQ(clock_is_set(), r.send_time >= 0);
     }
+}
+
+TEST_F(ClientMessages, ASetClockMovesAFewStepsAtATimeByTheQuickestRecentReply) {
+    fresh();
+    join();
+    request_clock();
+    send_time = 10;
+    receive(clock_reply(20, 0));  // 2000 + 5: set
+    ASSERT_TRUE(clock_is_set());
+    ASSERT_EQ(clock_steps(), 2005);
+    // A reply held back for seconds says the clock is 246 steps ahead: the
+    // quicker earlier reply still holds, and the clock stays.
+    request_clock();
+    send_time = 500;
+    receive(clock_reply(17, 64));  // 1764 + 250 = 2014 against 2005 + 0 steps
+    EXPECT_EQ(clock_steps(), 2005);
+    EXPECT_FALSE(clock_out_of_sync);
+    // A quicker reply than any before: 2100 + 2; the clock moves 5 at a time.
+    const int moves[] = {5, 5, 5};
+    for (int i = 0; i < 3; ++i) {
+        const int before = clock_steps();
+        request_clock();
+        send_time = 4;
+        receive(clock_reply(21, 0));
+        EXPECT_EQ(clock_steps() - before, moves[i]) << i;
+        EXPECT_TRUE(clock_out_of_sync) << i;  // still short: another request follows
+    }
+    // And backwards alike, to within a step.
+    request_clock();
+    send_time = 2;
+    receive(clock_reply(20, 12));
+    EXPECT_EQ(clock_steps(), 2015);
+    for (int i = 0; i < 2; ++i) {
+        request_clock();
+        send_time = 2;
+        receive(clock_reply(20, 5));
+    }
+    EXPECT_EQ(clock_steps(), 2006);
+    EXPECT_FALSE(clock_out_of_sync);
+    // A new level sets the clock whole again.
+    receive(level_change("arena", 90));
+    EXPECT_FALSE(clock_is_set());
+    EXPECT_EQ(clock_steps(), 9000);
 }
 
 TEST_F(ClientMessages, ALevelNameUnfitForAPathIsAMissingLevel) {

@@ -6,6 +6,7 @@
 #include <thread>
 
 #include "Entities/level.hpp"
+#include "Netplay/refusals.hpp"
 #include "host_fixture.hpp"
 
 namespace {
@@ -285,9 +286,15 @@ TEST_F(NetHost, TimedMessagesAreQueuedAndHostileOnesDropped) {
     std::fflush(stdout);
     const std::string out = testing::internal::GetCapturedStdout();
     ASSERT_TRUE(answered);
+    // Every refusal counted; one line for the first, the rest wait for the next second's line.
     std::size_t lines = 0;
-    for (std::size_t p = out.find("Dropped"); p != std::string::npos; p = out.find("Dropped", p + 1)) ++lines;
-    EXPECT_EQ(lines, hostile.size() + 1);
+    for (std::size_t p = out.find("Refused"); p != std::string::npos; p = out.find("Refused", p + 1)) ++lines;
+    EXPECT_EQ(lines, 1u) << out;
+    EXPECT_NE(out.find("Refused 1 message of slot 1 (the last: cut short).\n"), std::string::npos) << out;
+    {
+        guard g(net_lock);
+        EXPECT_EQ(refusals.total(1), hostile.size() + 1);
+    }
 
     guard g(net_lock);
     ASSERT_EQ(global::incoming_actions.size(), 1u);

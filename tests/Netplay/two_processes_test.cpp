@@ -163,11 +163,22 @@ TEST(NetTwoProcesses, AHostilePeerLeavesTheHostAndItsPlayersUnharmed) {
     EXPECT_EQ(slot, 4);
     EXPECT_GT(count, 1000);
 
-    // The host heard it and refused what was bad.
+    // The host heard it and refused what was bad, counted in at most a line a second.
     ASSERT_TRUE(host.running());
-    int dropped = 0;
-    for (const std::string& l : host.lines()) dropped += l.rfind("Dropped a message of slot 4", 0) == 0 ? 1 : 0;
-    EXPECT_GT(dropped, 100);
+    host.view();  // a second since the flood's end: the last count is out
+    std::this_thread::sleep_for(std::chrono::milliseconds(1100));
+    long refused = 0;
+    int lines = 0;
+    for (const std::string& l : host.lines()) {
+        long n = 0;
+        if (std::sscanf(l.c_str(), "Refused %ld message", &n) == 1 && l.find(" of slot 4 ") != std::string::npos) {
+            refused += n;
+            ++lines;
+        }
+    }
+    EXPECT_GT(refused, 1000);
+    EXPECT_GE(lines, 5);
+    EXPECT_LE(lines, 13);  // ten seconds of flood, and its first and last word
 
     View h = host.view();
     ASSERT_EQ(h.slots.count(0), 1u);
