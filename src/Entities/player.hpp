@@ -121,7 +121,10 @@ public:
     // Brings a ship whose state was just set to the host's state of `time`
     // steps ago up to the present, replaying its own recorded controls when
     // `local`, else its present ones. Ends with the controls it had before.
-    void advance(int time, bool local);
+    // Given the slot's history, the replay also writes there where the ship
+    // was at the state's time and at every step since, over what the history
+    // said before.
+    void advance(int time, bool local, std::deque<CPlayerPos>* history = nullptr);
 
 private:
     // Running: thrusting (neither braking nor away).

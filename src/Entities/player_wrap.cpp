@@ -142,13 +142,25 @@ void CPlayer::apply_state(const CPlayerState* st) {
     right_tap = st->right_tap;
 }
 
-void CPlayer::advance(int time, bool local) {
+void CPlayer::advance(int time, bool local, std::deque<CPlayerPos>* history) {
     if (waiting_for_spawn) return;
     // A stamp from the future replays nothing (and must not consume the
     // record saved below).
     if (time < 0) time = 0;
     push_state();
     const int start = clock_value() - time;
+    // Entry k of a history is where the ship was k + 1 steps before the
+    // present: the state set now belongs to entry time - 1, and each step
+    // replayed to the one before.
+    auto record = [&](int k) {
+        if (history == nullptr || k < 0 || k >= static_cast<int>(history->size())) return;
+        CPlayerPos& p = (*history)[static_cast<std::size_t>(k)];
+        p.pos = pos;
+        p.vel = vel;
+        p.ang = get_ang_pos();
+        p.angv = get_ang_vel();
+    };
+    record(time - 1);
 
     if (local) {
         while (!past_states.empty() && stamp_value(past_states.back()->seconds, past_states.back()->ticks) < start) {
@@ -176,6 +188,7 @@ void CPlayer::advance(int time, bool local) {
             ++destroy_timer;
         }
         replay_collisions(this);
+        record(start + time - 2 - c);
     }
     // The controls held before the call come back.
     apply_state(past_states.front());

@@ -242,6 +242,8 @@ void reset_join_state() {
     send_time = -1;
     restart_clock();
     own_steps = 0;
+    echo_gaps = CEchoGaps{};
+    for (uint64_t& n : shots_applied) n = 0;
 }
 
 bool clock_is_set() {

@@ -13,9 +13,14 @@
 
 namespace CNetplay {
 
+CEchoGaps echo_gaps;
+uint64_t shots_applied[global::player_slots];
+
 namespace {
 
 constexpr int max_age = 100;
+// Another player's input and a state still count up to this late.
+constexpr int max_late = 300;
 
 // The host's state of a ship `age` steps ago, brought to the present.
 void set_motion(CPlayer* ship, const CNetworkAction& a, int age, bool own) {
@@ -23,11 +28,30 @@ void set_motion(CPlayer* ship, const CNetworkAction& a, int age, bool own) {
     ship->vel = CVector(a.vel.x, a.vel.y);
     ship->set_ang_pos(a.ang_pos);
     ship->set_ang_vel(a.ang_vel);
-    ship->advance(age, own);
+    // The slot's history becomes the host's account of the ship since the
+    // stamp: shots of the past meet the ship where it was.
+    ship->advance(age, own, &global::players[a.num].past_positions);
+}
+
+// How far this side had the ship, at the stamp of the host's word on it,
+// from where the host had it. Only for a ship in play here whose history
+// reaches the stamp.
+void watch_gap(const CNetworkAction& a, int age, const CPlayer& ship) {
+    const auto& history = global::players[a.num].past_positions;
+    if (ship.destroyed || ship.waiting_for_spawn || age < 1 || static_cast<int>(history.size()) < age) return;
+    const CVector here = history[static_cast<std::size_t>(age - 1)].pos;
+    const float gap = (CVector(a.pos.x, a.pos.y) - CVector(here.x, here.y)).len();
+    if (gap > echo_gaps.worst) {
+        echo_gaps.worst = gap;
+        echo_gaps.slot = a.num;
+    }
+    ++echo_gaps.count;
+    if (gap > 2.0f) ++echo_gaps.over_two;
 }
 
 void apply_input(const CNetworkAction& a, int age, CPlayer* ship) {
     const bool own = a.num == player_id;
+    watch_gap(a, age, *ship);
     if (own) {
         // The answer to the own input took longer than twice the round trip.
         if ((last_ping * 2) / 10 < age) clock_out_of_sync = true;
@@ -95,7 +119,10 @@ void apply(const CNetworkAction& a, int age, CPlayer* ship) {
     switch (a.action_type) {
     case global::INPUT_ACTION: apply_input(a, age, ship); break;
     case global::REGULAR_SHOT:
-        if (CWeapon* w = weapon_of(a, ship, false)) w->past_shot(ship, a.pos, a.ang_pos, age);
+        if (CWeapon* w = weapon_of(a, ship, false)) {
+            w->past_shot(ship, a.pos, a.ang_pos, age);
+            ++shots_applied[a.num];
+        }
         break;
     case global::HITSCAN_SHOT_PLAYER:
     case global::HITSCAN_SHOT_POSITION: apply_ray(a, ship); break;
@@ -131,8 +158,14 @@ void clientActions() {
         }
         global::incoming_actions.pop();
         CPlayer* ship = ship_of(a->num);
-        // A respawn is an event, not a state: it counts however late it comes.
-        const bool due = age <= max_age || a->action_type == global::RESPAWN;
+        // A respawn is an event, not a state: it counts however late it
+        // comes. The host's word on another player's controls is the only
+        // one, and the next may be seconds away; a state may tell of a
+        // ship's end, and the next comes a second later: both count when
+        // late too (the own ship's controls are known here).
+        const bool late_word = (a->action_type == global::INPUT_ACTION && a->num != player_id) ||
+                               a->action_type == global::SYNC;
+        const bool due = age <= max_age || a->action_type == global::RESPAWN || (late_word && age <= max_late);
         if (due && ship != nullptr && global::players[a->num].active) apply(*a, age, ship);
         delete a;
     }

@@ -24,8 +24,12 @@ int last_periodic_clock = -1;
 
 // Actions further in the future than this are dropped after one notice.
 constexpr int max_future = 100;
-// Actions older than this are dropped unapplied.
+// Actions older than this reach beyond the slots' histories: a ray is
+// dropped; an input or a shot acts from the oldest step of the history.
 constexpr int max_age = 100;
+// Inputs and shots still count up to this late (a link that held them back
+// for a while); older ones are dropped.
+constexpr int max_late = 300;
 // Steps without an input after which the host resends its own players'.
 constexpr int keepalive_steps = 20;
 
@@ -45,6 +49,20 @@ int action_budget[global::player_slots];
 constexpr float shot_reach = 20.0f;
 
 uint64_t shots_refused[global::player_slots];
+
+// A slot whose input came later than the history reaches: the host's copy
+// of the ship took those controls late and flies apart from the client's
+// until the client has the echo. Meanwhile, and for a shot that itself
+// came later than the history reaches, a shot may start further off the
+// ship: as far as two ships part in a second with controls a second apart
+// (a shot from 100 units off is still refused).
+struct CLateControls {
+    int until = INT_MIN;     // shots stamped up to this clock were fired before the client knew
+    bool echo = false;       // an echo of the present state waits for the end of the step
+    CNetworkAction last;     // the latest late input of the step
+};
+CLateControls late_controls[global::player_slots];
+constexpr float late_reach = 80.0f;
 
 // When each slot's ship came into play and went out of it, as the host saw
 // it at the end of its steps: newest first, a few changes back.
@@ -111,7 +129,8 @@ bool position_at(int slot, int age, CVector* at) {
     // A parked ship records nothing: its history ends where it went out of play.
     int i = age - 1;
     if (ship->waiting_for_spawn) i = std::max(0, i - (clock_now() - life.parked_since));
-    if (history.empty() || i >= static_cast<int>(history.size())) return false;
+    if (history.empty() || (i >= static_cast<int>(history.size()) && age <= max_age)) return false;
+    i = std::min(i, static_cast<int>(history.size()) - 1);
     *at = history[static_cast<std::size_t>(i)].pos;
     return true;
 }
@@ -159,6 +178,44 @@ void apply_input(const CNetworkAction& a, int age, CPlayer* ship) {
         slot.at_past(age, set_and_echo);
 }
 
+// An input later than the history reaches still carries the client's
+// latest controls; dropped, they would be missing until its next input and
+// the host's ship would fly on without them. They act from as far back as
+// the history goes; the echo, at the end of the step, tells every client
+// the ship's present state, stamped with the present (several late inputs
+// of one step all act from that far back, so only the last counts).
+void apply_late_input(const CNetworkAction& a, int age, CPlayer* ship) {
+    CPlayerWrap& slot = global::players[a.num];
+    slot.last_input = static_cast<int16_t>(std::min(age, static_cast<int>(INT16_MAX)));
+    if (ship->destroyed && !ship->waiting_for_spawn) return;
+    if (ship->waiting_for_spawn && (a.flags & BIT_PRIMARY) != 0) respawn_now(a.num, ship);
+    if (ship->waiting_for_spawn)
+        apply_controls(*ship, a);
+    else
+        slot.at_past(max_age, [&] { apply_controls(*ship, a); });
+    CLateControls& late = late_controls[a.num];
+    late.until = clock_now() + 100 + std::max<int>(slot.ping, 0) / 5;
+    late.echo = true;
+    late.last = a;
+}
+
+void echo_late_inputs() {
+    for (int s = 0; s < global::player_slots; ++s) {
+        CLateControls& late = late_controls[s];
+        CPlayer* ship = ship_of(s);
+        if (!late.echo || ship == nullptr) continue;
+        late.echo = false;
+        CNetworkAction e = late.last;
+        e.ticks = global::level.time_ticks;
+        e.seconds = static_cast<int16_t>(global::level.time_seconds);
+        e.pos = ship->pos;
+        e.vel = ship->vel;
+        e.ang_pos = ship->ang_pos;
+        e.ang_vel = ship->ang_vel;
+        echo(e);
+    }
+}
+
 // A client's shot is launched only when the host's own copy of the ship
 // could have fired it: in play at the shot's time, with a weapon of that
 // kind, from where the ship was. The rate and the ammunition are the
@@ -169,9 +226,11 @@ void apply_shot(const CNetworkAction& a, int age, CPlayer* ship) {
     if (!in_play_at(a.num, clock_now() - age)) return refuse_shot(a.num, "a shot from a ship out of play");
     CVector there;
     if (!position_at(a.num, age, &there)) return refuse_shot(a.num, "a shot from a ship out of play");
-    if ((CVector(a.pos.x, a.pos.y) - CVector(there.x, there.y)).len() > shot_reach)
+    const float reach = age > max_age || clock_now() - age <= late_controls[a.num].until ? late_reach : shot_reach;
+    if ((CVector(a.pos.x, a.pos.y) - CVector(there.x, there.y)).len() > reach)
         return refuse_shot(a.num, "a shot far from its ship");
-    weapon.past_shot(ship, a.pos, a.ang_pos, age);
+    // A shot later than the history reaches flies as from its oldest step.
+    weapon.past_shot(ship, a.pos, a.ang_pos, std::min(age, max_age));
     echo(a);
 }
 
@@ -214,6 +273,7 @@ void restart_periodic_clock() {
     for (int& b : action_budget) b = action_burst;
     for (uint64_t& n : shots_refused) n = 0;
     for (CLife& l : lives) l = CLife{};
+    for (CLateControls& l : late_controls) l = CLateControls{};
 }
 
 uint64_t refused_shots(int slot) { return valid_slot(slot) ? shots_refused[slot] : 0; }
@@ -224,8 +284,10 @@ void processIncomingActions() {
     const int now = clock_now();
     const bool advanced = now != last_periodic_clock;
     // A new match starts its clock again: what was seen of the ships' lives is of the old one.
-    if (now < last_periodic_clock)
+    if (now < last_periodic_clock) {
         for (CLife& l : lives) l = CLife{};
+        for (CLateControls& l : late_controls) l = CLateControls{};
+    }
     last_periodic_clock = now;
 
     for (int s = 1; s < global::player_slots; ++s)
@@ -259,14 +321,22 @@ void processIncomingActions() {
         }
         if (action_budget[a->num] <= 0) {
             refusals.note(a->num, "more actions than a client sends in a step");
-        } else if (age > max_age) {
-            refusals.note(a->num, "an action older than 100 steps");
+        } else if (age > max_late) {
+            refusals.note(a->num, "an action older than 300 steps");
             // A request to come back is no state that goes stale: a waiting
-            // ship comes back at the present however late it came.
+            // ship comes back however late it came.
             if (a->action_type == global::INPUT_ACTION && ship->waiting_for_spawn && (a->flags & BIT_PRIMARY) != 0) {
                 --action_budget[a->num];
                 respawn_now(a->num, ship);
             }
+        } else if (age > max_age && a->action_type == global::INPUT_ACTION) {
+            --action_budget[a->num];
+            apply_late_input(*a, age, ship);
+        } else if (age > max_age && a->action_type == global::REGULAR_SHOT) {
+            --action_budget[a->num];
+            apply_shot(*a, age, ship);
+        } else if (age > max_age) {
+            refusals.note(a->num, "a ray older than 100 steps");
         } else {
             --action_budget[a->num];
             switch (a->action_type) {
@@ -278,6 +348,8 @@ void processIncomingActions() {
         }
         delete a;
     }
+
+    echo_late_inputs();
 
     if (advanced) periodic_sends();
     // The echoes leave now rather than when the server thread next wakes

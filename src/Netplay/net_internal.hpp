@@ -66,6 +66,20 @@ void reset_join_state();
 bool clock_is_set();
 // Client: one more step of the running match (counted by clientActions).
 void count_own_step();
+// Client: what the host's INPUT messages showed of the two views of the
+// ships since the welcome: the largest distance between where the host had
+// a ship at a message's stamp and where this side had it then (ships in
+// play here), its slot, how many were compared and how many of them were
+// more than 2 units apart.
+struct CEchoGaps {
+    float worst = 0.0f;
+    int slot = -1;
+    uint64_t count = 0;
+    uint64_t over_two = 0;
+};
+extern CEchoGaps echo_gaps;
+// Client: the projectile shots of each slot launched from the host's word.
+extern uint64_t shots_applied[16];
 // Host: the next processIncomingActions runs the periodic work whatever the
 // clock shows (a new match).
 void restart_periodic_clock();

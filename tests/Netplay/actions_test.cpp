@@ -138,16 +138,29 @@ TEST_F(HostActions, ALateInputActsWhereTheShipStoodAndIsEchoed) {
         restart_periodic_clock();
         take_outgoing();
     }
-    // Older than 100 steps: dropped unapplied.
-    global::players[1].last_input = 7;
-    CNetworkAction* old = aged(global::INPUT_ACTION, 1, 101);
-    old->flags = BIT_RIGHT;
-    global::incoming_actions.push(old);
+    // Older than the history: the controls act from as far back as it
+    // reaches, and the echo tells the present state, stamped now; of two
+    // such inputs in one step only the last is told.
+    for (int age : {101, 150}) {
+        CNetworkAction* old = aged(global::INPUT_ACTION, 1, age);
+        old->flags = age == 101 ? BIT_RIGHT : BIT_LEFT;  // the later stamp comes last
+        global::incoming_actions.push(old);
+    }
     processIncomingActions();
     EXPECT_TRUE(global::incoming_actions.empty());
-    EXPECT_FALSE(ship(1)->right);
-    EXPECT_EQ(global::players[1].last_input, 7);
-    for (const CNetworkAction& e : take_outgoing()) EXPECT_NE(e.action_type, global::INPUT_ACTION);
+    EXPECT_TRUE(ship(1)->right);
+    EXPECT_FALSE(ship(1)->left);
+    EXPECT_EQ(global::players[1].last_input, 101);
+    int echoes = 0;
+    for (const CNetworkAction& e : take_outgoing()) {
+        if (e.action_type != global::INPUT_ACTION) continue;
+        ++echoes;
+        EXPECT_EQ(e.flags, BIT_RIGHT);
+        EXPECT_EQ(e.seconds * 100 + e.ticks, global::level.time_seconds * 100 + global::level.time_ticks);
+        EXPECT_FLOAT_EQ(e.pos.x, ship(1)->pos.x);
+        EXPECT_FLOAT_EQ(e.pos.y, ship(1)->pos.y);
+    }
+    EXPECT_EQ(echoes, 1);
 }
 
 TEST_F(HostActions, AClientAheadGetsOneNoticePerStepAndFarAheadIsDropped) {
@@ -317,9 +330,9 @@ TEST_F(HostActions, ARayTakesItsChargeAndIsTracedFromWhereTheShooterStood) {
     }
 }
 
-TEST_F(HostActions, LateShotsAreLaunchedAndEchoedUpToTheHistoryLimit) {
+TEST_F(HostActions, LateShotsAreLaunchedAndEchoedUpToThreeSecondsLate) {
     start(true);
-    for (int age : {0, 10, 100, 101}) {
+    for (int age : {0, 10, 100, 101, 300, 301}) {
         SCOPED_TRACE(age);
         line_up(ship(1), ship(2), CVector(60, 40), global::BLASTER, global::LAUNCHER);
         ship(2)->pos = CVector(140, 100);
@@ -339,8 +352,8 @@ TEST_F(HostActions, LateShotsAreLaunchedAndEchoedUpToTheHistoryLimit) {
             EXPECT_FLOAT_EQ(e.ang_pos, 0.5f);
             EXPECT_EQ(e.primary, 1);
         }
-        EXPECT_EQ(echoes, age <= 100 ? 1 : 0);
-        EXPECT_EQ(particles.size() > before, age <= 100);
+        EXPECT_EQ(echoes, age <= 300 ? 1 : 0);
+        EXPECT_EQ(particles.size() > before, age <= 300);
     }
 }
 
@@ -445,19 +458,13 @@ TEST_F(HostActions, ALateRequestToComeBackStillBringsTheShipBack) {
     CPlayer* p = ship(1);
     p->destroyed = p->waiting_for_spawn = true;
     p->pos = CVector(-100, -100);
-    CNetworkAction* a = aged(global::INPUT_ACTION, 1, 140);
+    CNetworkAction* a = aged(global::INPUT_ACTION, 1, 400);
     a->flags = BIT_PRIMARY;
     global::incoming_actions.push(a);
     processIncomingActions();
     EXPECT_FALSE(p->waiting_for_spawn);
     EXPECT_FALSE(p->destroyed);
     EXPECT_GT(p->pos.x, 0.0f);
-    // Any other late input is dropped as before.
-    a = aged(global::INPUT_ACTION, 1, 140);
-    a->flags = BIT_LEFT;
-    global::incoming_actions.push(a);
-    processIncomingActions();
-    EXPECT_FALSE(p->left);
 }
 
 TEST_F(ClientActions, TheHostsViewOfShipsIsAppliedOnceDue) {

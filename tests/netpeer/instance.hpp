@@ -30,6 +30,10 @@ struct Slot {
     bool waiting = false;
     bool destroyed = false;
     bool bot = false;
+    int deaths = 0;         // seen by the instance since the slot filled
+    int respawns = 0;
+    long shots = 0;         // host: shots refused; client: shots of the slot launched from the host's word
+    long refused = 0;       // messages of the slot refused (host)
 };
 
 // An instance's view of the match.
@@ -39,6 +43,10 @@ struct View {
     int num(const std::string& k) const {
         auto it = fields.find(k);
         return it == fields.end() ? -1 : std::atoi(it->second.c_str());
+    }
+    double real(const std::string& k) const {
+        auto it = fields.find(k);
+        return it == fields.end() ? -1.0 : std::atof(it->second.c_str());
     }
     std::string str(const std::string& k) const {
         auto it = fields.find(k);
@@ -167,6 +175,12 @@ public:
             if (f.size() < 9) continue;
             Slot sl{f[1], std::atoi(f[2].c_str()), std::atoi(f[3].c_str()), std::strtof(f[4].c_str(), nullptr),
                     std::strtof(f[5].c_str(), nullptr), f[6] == "1", f[7] == "1", f[8] == "1"};
+            if (f.size() >= 17) {
+                sl.deaths = std::atoi(f[13].c_str());
+                sl.respawns = std::atoi(f[14].c_str());
+                sl.shots = std::atol(f[15].c_str());
+                sl.refused = std::atol(f[16].c_str());
+            }
             v.slots[std::atoi(f[0].c_str())] = sl;
         }
         return v;

@@ -18,7 +18,10 @@
 //   chat <line>      types the line into the chat line and confirms it
 //   thrust <steps>   the own ship thrusts for that many steps, then stops thrusting
 //   fire <steps>     the own ship holds primary fire for that many steps (0: lets go)
-// (A client's waiting ship asks to come back as soon as its countdown allows.)
+//   fight <slot>     the own ship turns to the ship of <slot>, closes in and
+//                    fires when it faces it (-1: stops, brakes and holds still)
+// (A waiting ship asks to come back once as soon as its countdown allows,
+// as a player presses Spawn, and a client sends its keepalives all along.)
 //   arm <pri> <sec>  the own ship's weapons (sent as a loadout)
 //   netstats         prints the bytes sent and received so far
 //   park <slot> <d>  host: its own ship (spawned if need be) stops d units
@@ -28,6 +31,12 @@
 //
 // The hostile peer connects and sends random, truncated and forged
 // messages for the given time, then disconnects.
+//
+//   zentrova_netpeer forge <port> <seconds>
+// connects as a bare client that sends well-formed lies for that long, 1000
+// messages a second: shots from its ship while it waits to spawn, shots of
+// weapons it does not carry, shots from 100 units off its ship and inputs
+// stamped 100 steps ago; prints "FORGED ..." with what it sent.
 //
 //   zentrova_netpeer probe <port> <count>
 // connects as a bare client and times <count> inputs from their sending to
@@ -44,6 +53,7 @@
 #include <cstdlib>
 #include <deque>
 #include <filesystem>
+#include <functional>
 #include <iostream>
 #include <mutex>
 #include <random>
@@ -62,6 +72,7 @@
 #include "Loops/logic.hpp"
 #include "Netplay/net_internal.hpp"
 #include "Netplay/netplay.hpp"
+#include "Netplay/refusals.hpp"
 #include "Netplay/wire.hpp"
 #include "Physics/physics.hpp"
 #include "global.hpp"
@@ -111,6 +122,17 @@ struct Peer {
     bool host = false;
     int thrust_steps = 0;
     int fire_steps = 0;
+    int fight_slot = -2;     // -2: no fight; -1: stopped; else the ship fought
+    bool asked_back = false; // this wait's request to come back went out
+    // What this instance saw of each slot's ship: its deaths and respawns.
+    struct Life {
+        bool known = false, in_play = false, destroyed = false;
+        int deaths = 0, respawns = 0;
+    };
+    Life lives[16];
+    int outside = 0;         // steps in which a ship in play stood outside the level
+    int last_clock = -1;     // the clock after the last step, while set (client)
+    int worst_clock_move = 0;
     std::deque<std::string> logged;  // the log lines already printed, newest first
 
     CPlayer* own() const { return global::players[CNetplay::id()].active ? global::players[CNetplay::id()].player : nullptr; }
@@ -137,7 +159,9 @@ struct Peer {
         s << "STATE up=" << CNetplay::net_up.load() << " welcomed=" << CNetplay::welcomed() << " id=" << CNetplay::id()
           << " game=" << global::game_state << " menu=" << global::menu_state << " info=" << global::info_state
           << " level=" << global::level.name << " clock=" << (global::level.time_seconds * 100 + global::level.time_ticks)
-          << " frags=" << global::frag_limit;
+          << " frags=" << global::frag_limit << " outside=" << outside << " clockmove=" << worst_clock_move
+          << " gap=" << CNetplay::echo_gaps.worst << " gapslot=" << CNetplay::echo_gaps.slot
+          << " gaps=" << CNetplay::echo_gaps.count << " gapsover2=" << CNetplay::echo_gaps.over_two;
         say(s.str());
         for (int i = 0; i < global::player_slots; ++i) {
             const CPlayerWrap& w = global::players[i];
@@ -146,7 +170,9 @@ struct Peer {
             std::ostringstream l;
             l << "SLOT " << i << "|" << p->name << "|" << p->health << "|" << p->score << "|" << p->pos.x << "|" << p->pos.y
               << "|" << p->waiting_for_spawn << "|" << p->destroyed << "|" << w.local_bot << "|" << p->handbrake << "|"
-              << p->attacking_primary << "|" << p->vel.x << "|" << p->vel.y;
+              << p->attacking_primary << "|" << p->vel.x << "|" << p->vel.y << "|" << lives[i].deaths << "|"
+              << lives[i].respawns << "|" << (host ? CNetplay::refused_shots(i) : CNetplay::shots_applied[i]) << "|"
+              << CNetplay::refusals.total(i);
             say(l.str());
         }
         say("END");
@@ -196,6 +222,8 @@ struct Peer {
             in >> thrust_steps;
         } else if (word == "fire") {
             in >> fire_steps;
+        } else if (word == "fight") {
+            in >> fight_slot;
         } else if (word == "arm" && me != nullptr) {
             int pri = 0, sec = 0;
             in >> pri >> sec;
@@ -226,26 +254,90 @@ struct Peer {
     void hands() {
         CPlayer* me = own();
         if (me == nullptr || !CNetplay::net_up) return;
+        const int id = CNetplay::id();
+        if (!me->waiting_for_spawn) asked_back = false;
         if (me->waiting_for_spawn) {
-            // Holds fire to come back as soon as the countdown allows.
-            if (!host && me->counter == 0 && !me->attacking_primary) {
+            // Spawn is pressed once the countdown allows, held fire or not.
+            if (me->counter == 0 && !asked_back) {
+                asked_back = true;
                 me->attacking_primary = true;
-                CNetplay::inputSend(CNetplay::id());
+                CNetplay::inputSend(id);
             }
+        } else if (fight_slot >= -1) {
+            fight(*me);
+        } else if (!me->destroyed) {
+            if (thrust_steps > 0) --thrust_steps;
+            if (fire_steps > 0) --fire_steps;
+            set_keys(*me, false, false, thrust_steps == 0, false, fire_steps > 0);
+        }
+        // The client's keepalive, also while its ship waits.
+        if (!host && global::players[id].last_input > 20) CNetplay::noChangeSend(id);
+    }
+
+    // Presses and lets go of keys as a player does: each change is sent.
+    void set_keys(CPlayer& me, bool left, bool right, bool brake, bool forward, bool fire) {
+        if (me.left == left && me.right == right && me.handbrake == brake && me.forward == forward &&
+            me.attacking_primary == fire)
+            return;
+        me.left = left;
+        me.right = right;
+        me.handbrake = brake;
+        me.forward = forward;
+        me.attacking_primary = fire;
+        CNetplay::inputSend(CNetplay::id());
+    }
+
+    // Turns to the fought ship, closes in and fires when facing it.
+    void fight(CPlayer& me) {
+        const CPlayer* foe = fight_slot >= 0 && global::players[fight_slot].active ? global::players[fight_slot].player : nullptr;
+        if (me.destroyed) return;
+        if (foe == nullptr || foe == &me || foe->destroyed || foe->waiting_for_spawn) {
+            set_keys(me, false, false, true, false, false);
             return;
         }
-        if (thrust_steps > 0) --thrust_steps;
-        if (fire_steps > 0) --fire_steps;
-        const bool brake = thrust_steps == 0;
-        const bool fire = fire_steps > 0;
-        if (me->handbrake != brake || me->attacking_primary != fire || me->left || me->right) {
-            me->handbrake = brake;
-            me->attacking_primary = fire;
-            me->left = me->right = false;
-            CNetplay::inputSend(CNetplay::id());
+        const CVector to = CVector(foe->pos.x - me.pos.x, foe->pos.y - me.pos.y);
+        const CVector ahead = CVector(0, 1).rotate(me.ang_pos);
+        const float off = std::atan2(ahead.x * to.y - ahead.y * to.x, ahead.x * to.x + ahead.y * to.y);
+        const float dist = to.len();
+        // Turning starts beyond 0.15 rad off and stops within 0.05.
+        const bool left = off > (me.left ? 0.05f : 0.15f);
+        const bool right = off < -(me.right ? 0.05f : 0.15f);
+        const bool forward = dist > 45.0f && std::fabs(off) < 0.6f;
+        set_keys(me, left, right, !forward && dist < 30.0f, forward, std::fabs(off) < 0.3f && dist < 100.0f);
+    }
+
+    // What the step showed: deaths, respawns, ships in play outside the
+    // level, and moves of a client's clock beyond its step.
+    void watch() {
+        for (int i = 0; i < global::player_slots; ++i) {
+            const CPlayerWrap& w = global::players[i];
+            Life& l = lives[i];
+            if (!w.active || w.player == nullptr) {
+                l = Life{};
+                continue;
+            }
+            const CPlayer& p = *w.player;
+            const bool in_play = !p.destroyed && !p.waiting_for_spawn;
+            if (l.known && !l.destroyed && p.destroyed) ++l.deaths;
+            if (l.known && !l.in_play && in_play) ++l.respawns;
+            l.known = true;
+            l.in_play = in_play;
+            l.destroyed = p.destroyed;
+            if (in_play && !(p.pos.x >= 0.0f && p.pos.y >= 0.0f && p.pos.x <= global::level.width &&
+                             p.pos.y <= global::level.height)) {
+                if (outside++ < 5)
+                    say("OUTSIDE slot " + std::to_string(i) + " at " + std::to_string(p.pos.x) + " " +
+                        std::to_string(p.pos.y) + " clock " + std::to_string(CNetplay::clock_now()));
+            }
         }
-        // The client's keepalive.
-        if (!host && global::players[CNetplay::id()].last_input > 20) CNetplay::noChangeSend(CNetplay::id());
+        if (host) return;
+        const bool set = global::game_state == global::GAME && CNetplay::clock_is_set();
+        const int clock = CNetplay::clock_now();
+        if (set && last_clock >= 0) {
+            const int move = clock - last_clock - 1;
+            if (std::abs(move) > std::abs(worst_clock_move)) worst_clock_move = move;
+        }
+        last_clock = set ? clock : -1;
     }
 };
 
@@ -326,6 +418,7 @@ int run(Peer& peer) {
                 CNetplay::processIncomingActions();
             else
                 CNetplay::clientActions();
+            peer.watch();
             peer.hands();
             peer.print_log();
         }
@@ -560,6 +653,159 @@ int probe(int port, int count) {
     return ms.empty() ? 1 : 0;
 }
 
+
+// --- The forging client ---------------------------------------------------------------------
+
+int forge(int port, int seconds) {
+    using namespace CNetplay;
+    enet_initialize();
+    ENetHost* h = enet_host_create(nullptr, 1, 2, 0, 0);
+    ENetAddress a{};
+    enet_address_set_host(&a, "127.0.0.1");
+    a.port = static_cast<enet_uint16>(port);
+    ENetPeer* p = enet_host_connect(h, &a, 2, 0);
+    int slot = -1;
+    clock_estimate est;
+    bool clock_known = false;
+    bool spawned = false;
+    CVector at;  // where the host put the ship
+    auto service = [&](int ms) {
+        ENetEvent ev;
+        while (enet_host_service(h, &ev, static_cast<enet_uint32>(ms)) > 0) {
+            ms = 0;
+            if (ev.type != ENET_EVENT_TYPE_RECEIVE) continue;
+            CNetMessage m;
+            if (decode(ev.packet->data, ev.packet->dataLength, true, m) == nullptr) {
+                if (m.type == NET_WELCOME && slot < 0) {
+                    slot = m.slot;
+                    CNetMessage req;
+                    req.type = NET_CLOCK;
+                    CNetWriter w;
+                    encode(req, w);
+                    send_raw(h, p, w);
+                } else if (m.type == NET_CLOCK) {
+                    est.value = m.seconds * 100 + m.ticks;
+                    est.at = clock_type::now();
+                    clock_known = true;
+                } else if (m.type == NET_SPAWN && m.act.num == slot) {
+                    spawned = true;
+                    at = m.act.pos;
+                } else if ((m.type == NET_INPUT || m.type == NET_SYNC) && m.act.num == slot && spawned) {
+                    at = m.act.pos;  // where the host has the ship (pushed, say, by a ship spawned on it)
+                }
+            }
+            enet_packet_destroy(ev.packet);
+        }
+    };
+    auto stamp = [&](CNetworkAction& act, int ago) {
+        int ticks = 0, secs = 0;
+        stamp_split(est.now() - ago, &secs, &ticks);
+        act.ticks = static_cast<uint8_t>(ticks);
+        act.seconds = static_cast<int16_t>(secs);
+    };
+    auto send = [&](const CNetMessage& m) {
+        CNetWriter w;
+        encode(m, w);
+        enet_peer_send(p, 0, enet_packet_create(w.data(), static_cast<std::size_t>(w.size()), ENET_PACKET_FLAG_RELIABLE));
+    };
+    auto loadout = [&](int pri, int sec) {
+        CNetMessage m;
+        m.type = NET_LOADOUT;
+        m.slot = slot;
+        m.primary = pri;
+        m.secondary = sec;
+        send(m);
+        enet_host_flush(h);
+    };
+    auto shot = [&](CVector from, int primary) {
+        CNetMessage m;
+        m.type = NET_SHOT;
+        m.act.num = slot;
+        m.act.primary = primary;
+        stamp(m.act, 1);
+        m.act.pos = from;
+        send(m);
+    };
+    auto input = [&](int flags, int ago) {
+        CNetMessage m;
+        m.type = NET_INPUT;
+        m.act.num = slot;
+        m.act.flags = static_cast<uint16_t>(flags);
+        stamp(m.act, ago);
+        send(m);
+    };
+    // 1000 messages a second for `ms` milliseconds, each made by `make`.
+    auto flood = [&](int ms, const std::function<void(int)>& make) {
+        const auto start = clock_type::now();
+        int n = 0;
+        while (clock_type::now() - start < std::chrono::milliseconds(ms)) {
+            const auto due = start + std::chrono::milliseconds(n);
+            if (clock_type::now() < due) std::this_thread::sleep_until(due);
+            make(n++);
+            if (n % 10 == 0) {
+                enet_host_flush(h);
+                service(0);
+            }
+        }
+        enet_host_flush(h);
+        return n;
+    };
+    const auto give_up = clock_type::now() + std::chrono::seconds(10);
+    while (!clock_known && clock_type::now() < give_up) service(5);
+    if (!clock_known) {
+        say("FORGED no clock from the host");
+        return 1;
+    }
+    const int quarter = seconds * 250;
+    long waiting_shots = 0, foreign_shots = 0, far_shots = 0, late_inputs = 0;
+    // A waiting ship's shots, from the middle of the level, with weapons that fire projectiles.
+    loadout(global::BLASTER, global::LAUNCHER);
+    waiting_shots = flood(quarter, [&](int n) { shot(CVector(60, 40), n % 2); });
+    // Back in play once the host has let the flood pass (what a slot sends
+    // beyond its share is dropped, a request to come back as well); then
+    // shots of weapons that fire rays only.
+    service(300);
+    input(BIT_PRIMARY, 1);
+    enet_host_flush(h);
+    while (!spawned && clock_type::now() < give_up + std::chrono::seconds(seconds)) service(5);
+    if (!spawned) {
+        say("FORGED the host did not bring the ship back");
+        return 1;
+    }
+    loadout(global::MACHINEGUN, global::RAILGUN);
+    service(50);
+    foreign_shots = flood(quarter, [&](int n) { shot(at, n % 2); });
+    // Projectile weapons again: shots from 100 units off the ship, between
+    // inputs stamped 100 steps ago.
+    loadout(global::BLASTER, global::LAUNCHER);
+    service(50);
+    flood(2 * quarter, [&](int n) {
+        if (n % 2 == 0) {
+            shot(at + CVector(100, 0).rotate(static_cast<float>(n % 7)), (n / 2) % 2);
+            ++far_shots;
+        } else {
+            input(n % 4 == 1 ? BIT_LEFT : BIT_RIGHT, 100);
+            ++late_inputs;
+        }
+    });
+    service(200);
+    std::ostringstream out;
+    out << "FORGED slot=" << slot << " waiting=" << waiting_shots << " foreign=" << foreign_shots << " far=" << far_shots
+        << " late=" << late_inputs << " at=" << at.x << "," << at.y;
+    say(out.str());
+    // Stays connected until told to go.
+    bool closed = false;
+    const auto stay = clock_type::now() + std::chrono::seconds(60);
+    while (!closed && clock_type::now() < stay) {
+        for (const std::string& l : read_commands(&closed)) closed = closed || l == "quit";
+        service(10);
+    }
+    enet_peer_disconnect_now(p, 0);
+    enet_host_destroy(h);
+    enet_deinitialize();
+    return 0;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -572,8 +818,9 @@ int main(int argc, char** argv) {
         return host(args.size() > 1 ? std::atoi(args[1].c_str()) : 0, args.size() > 2 ? args[2] : "arena");
     if (args.size() >= 3 && args[0] == "join") return join(std::atoi(args[1].c_str()), args[2]);
     if (args.size() >= 3 && args[0] == "hostile") return hostile(std::atoi(args[1].c_str()), std::atoi(args[2].c_str()));
+    if (args.size() >= 3 && args[0] == "forge") return forge(std::atoi(args[1].c_str()), std::atoi(args[2].c_str()));
     if (args.size() >= 3 && args[0] == "probe") return probe(std::atoi(args[1].c_str()), std::atoi(args[2].c_str()));
     std::fprintf(stderr, "usage: zentrova_netpeer host [bots] [level] | join <port> <name> | hostile <port> <seconds> | "
-                 "probe <port> <count>\n");
+                 "forge <port> <seconds> | probe <port> <count>\n");
     return 2;
 }

@@ -1,0 +1,328 @@
+// Network play through a bad link and against a dishonest client: two game
+// instances (the headless harness zentrova_netpeer) play through a relay on
+// 127.0.0.1 that holds back every datagram and drops a share of them, and a
+// forging client sends well-formed lies to a host with an honest player.
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <chrono>
+#include <cmath>
+#include <cstdio>
+#include <map>
+#include <random>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "instance.hpp"
+
+namespace {
+
+using namespace netpeer;
+using namespace std::chrono_literals;
+
+// The match runs on the release build: the sanitizer builds' instances do
+// not keep 100 steps a second.
+#if !defined(NDEBUG) || defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+constexpr bool release_build = false;
+#else
+constexpr bool release_build = true;
+#endif
+
+struct Peer : Instance {
+    explicit Peer(const std::vector<std::string>& args) : Instance(ZENTROVA_NETPEER, args) {}
+};
+
+constexpr int GAME = 1;
+
+// A UDP relay for one client: it listens on a free port of 127.0.0.1 and
+// passes each datagram on, both ways, `delay` later, dropping a share `loss`
+// of them as drawn from a fixed seed.
+class LossyRelay {
+public:
+    LossyRelay(int host_port, std::chrono::milliseconds delay, double loss, uint32_t seed)
+        : delay_(delay), loss_(loss), rng_(seed) {
+        outer_ = bound_socket(0);
+        inner_ = bound_socket(0);
+        host_.sin_family = AF_INET;
+        host_.sin_port = htons(static_cast<uint16_t>(host_port));
+        host_.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        thread_ = std::thread([this] { run(); });
+    }
+    ~LossyRelay() {
+        stop_ = true;
+        thread_.join();
+        close(outer_);
+        close(inner_);
+    }
+    int port() const {
+        sockaddr_in a{};
+        socklen_t n = sizeof a;
+        getsockname(outer_, reinterpret_cast<sockaddr*>(&a), &n);
+        return ntohs(a.sin_port);
+    }
+    long passed() const { return passed_; }
+    long dropped() const { return dropped_; }
+
+private:
+    struct Datagram {
+        bool to_host;
+        std::vector<uint8_t> bytes;
+    };
+    static int bound_socket(int port) {
+        const int s = socket(AF_INET, SOCK_DGRAM, 0);
+        sockaddr_in a{};
+        a.sin_family = AF_INET;
+        a.sin_port = htons(static_cast<uint16_t>(port));
+        a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        EXPECT_EQ(bind(s, reinterpret_cast<sockaddr*>(&a), sizeof a), 0);
+        return s;
+    }
+    void take(int s, bool to_host) {
+        uint8_t buf[2048];
+        sockaddr_in from{};
+        socklen_t n = sizeof from;
+        const ssize_t got = recvfrom(s, buf, sizeof buf, MSG_DONTWAIT, reinterpret_cast<sockaddr*>(&from), &n);
+        if (got < 0) return;
+        if (to_host) {
+            client_ = from;
+            has_client_ = true;
+        }
+        if (std::bernoulli_distribution(loss_)(rng_)) {
+            ++dropped_;
+            return;
+        }
+        held_.emplace(clock_type::now() + delay_, Datagram{to_host, std::vector<uint8_t>(buf, buf + got)});
+    }
+    void run() {
+        while (!stop_) {
+            auto wait = 5ms;
+            if (!held_.empty())
+                wait = std::min(wait, std::chrono::duration_cast<std::chrono::milliseconds>(held_.begin()->first -
+                                                                                             clock_type::now()));
+            pollfd fds[2] = {{outer_, POLLIN, 0}, {inner_, POLLIN, 0}};
+            poll(fds, 2, static_cast<int>(std::max<long>(wait.count(), 0)));
+            if (fds[0].revents & POLLIN) take(outer_, true);
+            if (fds[1].revents & POLLIN) take(inner_, false);
+            const auto now = clock_type::now();
+            while (!held_.empty() && held_.begin()->first <= now) {
+                const Datagram& d = held_.begin()->second;
+                if (d.to_host)
+                    sendto(inner_, d.bytes.data(), d.bytes.size(), 0, reinterpret_cast<const sockaddr*>(&host_),
+                           sizeof host_);
+                else if (has_client_)
+                    sendto(outer_, d.bytes.data(), d.bytes.size(), 0, reinterpret_cast<const sockaddr*>(&client_),
+                           sizeof client_);
+                ++passed_;
+                held_.erase(held_.begin());
+            }
+        }
+    }
+
+    std::chrono::milliseconds delay_;
+    double loss_;
+    std::mt19937 rng_;
+    int outer_ = -1, inner_ = -1;
+    sockaddr_in host_{}, client_{};
+    bool has_client_ = false;
+    std::multimap<clock_type::time_point, Datagram> held_;
+    std::atomic<bool> stop_{false};
+    std::atomic<long> passed_{0}, dropped_{0};
+    std::thread thread_;
+};
+
+int frag_lines(Instance& i) {
+    int n = 0;
+    for (const std::string& l : i.lines()) n += l.rfind("LOG ", 0) == 0 && l.find("fragged") != std::string::npos;
+    return n;
+}
+
+// What one match through the relay showed.
+struct Outcome {
+    std::string failure;  // empty when the match ran to its end
+    View host, client;
+    int host_frags = 0, client_frags = 0;
+    long dropped = 0, passed = 0;
+    std::vector<std::string> outside;  // lines of either side about a ship in play outside the level
+    std::vector<std::string> refused;  // the host's lines about refused messages
+};
+
+// One link: the delay of each datagram each way, the share dropped, the
+// seed of the drops, and how far the two views of a ship may be apart at the
+// stamp of the host's word on it. The views are both simulations of the
+// same controls from the same state and agree to within 2 units nearly
+// always; they part further when a datagram lost twice or more is held back
+// by the retransmissions for over a second, beyond the host's 100-step
+// history: the inputs behind it then act later on the host than on the
+// client, until the host's echo sets the client right. Runs at 75 ms
+// showed up to 11 units, at 200 ms up to 58.
+struct Setting {
+    int delay_ms;
+    double loss;
+    uint32_t seed;
+    double max_gap;
+};
+
+Outcome play_through(const Setting& setting, int match_seconds) {
+    const int delay_ms = setting.delay_ms;
+    const double loss = setting.loss;
+    const uint32_t seed = setting.seed;
+    Outcome o;
+    Peer host({"host", "0", "arena"});
+    const int port = host.port();
+    if (port <= 0) {
+        o.failure = "the host did not start";
+        return o;
+    }
+    LossyRelay relay(port, std::chrono::milliseconds(delay_ms), loss, seed);
+    Peer client({"join", std::to_string(relay.port()), "Joiner"});
+    const View joined = client.wait_view([](const View& v) { return v.num("game") == GAME; }, 30000);
+    if (joined.num("game") != GAME) {
+        o.failure = "the client did not join";
+        return o;
+    }
+    // Both players on the plasma blaster and the rocket launcher: shots the
+    // host rules on.
+    host.send("arm 1 0");
+    client.send("arm 1 0");
+    host.send("fight 1");
+    client.send("fight 0");
+    std::this_thread::sleep_for(std::chrono::seconds(match_seconds));
+    // The fighting stops; every ship comes back into play, and the word of
+    // the last events reaches both sides.
+    host.send("fight -1");
+    client.send("fight -1");
+    auto settled = [](const View& v) {
+        if (v.slots.size() != 2) return false;
+        for (const auto& [i, s] : v.slots)
+            if (s.waiting || s.destroyed) return false;
+        return true;
+    };
+    host.wait_view(settled, 20000);
+    client.wait_view(settled, 20000);
+    std::this_thread::sleep_for(3s);
+    o.host = host.view();
+    o.client = client.view();
+    o.host_frags = frag_lines(host);
+    o.client_frags = frag_lines(client);
+    o.dropped = relay.dropped();
+    o.passed = relay.passed();
+    for (Instance* i : {static_cast<Instance*>(&host), static_cast<Instance*>(&client)})
+        for (const std::string& l : i->lines())
+            if (l.rfind("OUTSIDE", 0) == 0) o.outside.push_back(l);
+    for (const std::string& l : host.lines())
+        if (l.rfind("Refused", 0) == 0) o.refused.push_back(l);
+    client.finish();
+    host.finish();
+    return o;
+}
+
+TEST(SlowNetLossyLink, TwoInstancesPlayAMinuteAndAgreeOverALinkThatDelaysAndDrops) {
+    if (!release_build) GTEST_SKIP() << "the match runs on the release build";
+    const std::vector<Setting> settings = {{75, 0.05, 75, 25.0}, {200, 0.10, 200, 90.0}};
+    std::vector<Outcome> outcomes(settings.size());
+    std::vector<std::thread> matches;
+    // Both settings at once: the minute of play is the wall time of the test.
+    for (std::size_t i = 0; i < settings.size(); ++i)
+        matches.emplace_back([&, i] { outcomes[i] = play_through(settings[i], 62); });
+    for (std::thread& t : matches) t.join();
+
+    for (std::size_t i = 0; i < settings.size(); ++i) {
+        const Outcome& o = outcomes[i];
+        SCOPED_TRACE(testing::Message() << settings[i].delay_ms << " ms, " << settings[i].loss * 100 << " %");
+        ASSERT_EQ(o.failure, "");
+        std::printf("LINK %d ms %.0f %%: gap %.3f (slot %d; %d compared, %d over 2 units), worst clock move %d, "
+                    "frags %d, deaths %d+%d, datagrams dropped %ld of %ld\n",
+                    settings[i].delay_ms, settings[i].loss * 100, o.client.real("gap"), o.client.num("gapslot"),
+                    o.client.num("gaps"), o.client.num("gapsover2"), o.client.num("clockmove"), o.host_frags,
+                    o.host.slots.count(0) ? o.host.slots.at(0).deaths : -1,
+                    o.host.slots.count(1) ? o.host.slots.at(1).deaths : -1, o.dropped, o.dropped + o.passed);
+        EXPECT_GT(o.dropped, 100);
+        // Both flew, fired and died; both sides tell the same story.
+        ASSERT_EQ(o.host.slots.size(), 2u);
+        ASSERT_EQ(o.client.slots.size(), 2u);
+        for (int s : {0, 1}) {
+            EXPECT_EQ(o.client.slots.at(s).deaths, o.host.slots.at(s).deaths) << s;
+            EXPECT_EQ(o.client.slots.at(s).respawns, o.host.slots.at(s).respawns) << s;
+            EXPECT_EQ(o.client.slots.at(s).score, o.host.slots.at(s).score) << s;
+        }
+        EXPECT_GE(o.host.slots.at(0).deaths + o.host.slots.at(1).deaths, 2);
+        EXPECT_GE(o.host_frags, 2);
+        EXPECT_EQ(o.client_frags, o.host_frags);
+        // An honest client has no shot refused; the host's shots reach the client.
+        EXPECT_EQ(o.host.slots.at(1).shots, 0);
+        if (o.host.slots.at(1).shots != 0)
+            for (const std::string& l : o.refused) std::printf("host: %s\n", l.c_str());
+        EXPECT_GT(o.client.slots.at(0).shots, 10);
+        // No ship in play outside the level, on either side.
+        EXPECT_EQ(o.host.num("outside"), 0);
+        EXPECT_EQ(o.client.num("outside"), 0);
+        for (const std::string& l : o.outside) ADD_FAILURE() << l;
+        // The client's clock moves by 5 steps at most once set.
+        EXPECT_LE(std::abs(o.client.num("clockmove")), 5);
+        // The two views agree at the stamp of the host's word: within 2
+        // units but for a few in a hundred, and within the link's bound.
+        EXPECT_GT(o.client.num("gaps"), 500);
+        EXPECT_LE(o.client.num("gapsover2") * 50, o.client.num("gaps"));
+        EXPECT_LE(o.client.real("gap"), settings[i].max_gap);
+    }
+}
+
+TEST(NetForgedShots, AForgingClientHasNoShotLaunchedAndTheHostKeepsItsPace) {
+    Peer host({"host", "0", "arena"});
+    const int port = host.port();
+    ASSERT_GT(port, 0);
+    Peer honest({"join", std::to_string(port), "Honest"});
+    ASSERT_EQ(honest.wait_view([](const View& v) { return v.num("game") == GAME; }, 10000).num("game"), GAME);
+    Peer forger({"forge", std::to_string(port), "4"});
+    const View before = host.view();
+    const auto t0 = clock_type::now();
+    const int done = forger.wait_prefix("FORGED", 30000);
+    const View after = host.view();
+    const double seconds = std::chrono::duration<double>(clock_type::now() - t0).count();
+    ASSERT_GE(done, 0);
+    int slot = -1;
+    long waiting = 0, foreign = 0, far = 0, late = 0;
+    ASSERT_EQ(std::sscanf(forger.line(done).c_str(), "FORGED slot=%d waiting=%ld foreign=%ld far=%ld late=%ld", &slot,
+                          &waiting, &foreign, &far, &late),
+              5)
+        << forger.line(done);
+    EXPECT_EQ(slot, 2);
+    EXPECT_GT(waiting, 500);
+    EXPECT_GT(foreign, 500);
+    EXPECT_GT(far, 500);
+    EXPECT_GT(late, 500);
+
+    // No shot of the forger was launched: the host refused every one it
+    // ruled on, and the honest player saw none.
+    std::this_thread::sleep_for(1500ms);
+    const View h = host.view();
+    const View c = honest.view();
+    ASSERT_TRUE(h.slots.count(2));
+    EXPECT_GT(h.slots.at(2).shots, 100);
+    EXPECT_EQ(c.slots.at(2).shots, 0);
+    // Refused: every shot, and the late inputs but for a few a step.
+    const long steps = after.num("clock") - before.num("clock");
+    EXPECT_GE(h.slots.at(2).refused, waiting + foreign + far + late - 100 - steps);
+    // One line a second at most tells of them.
+    int lines = 0;
+    for (const std::string& l : host.lines()) lines += l.rfind("Refused", 0) == 0 && l.find("of slot 2 ") != std::string::npos;
+    EXPECT_GE(lines, 3);
+    EXPECT_LE(lines, seconds + 3);
+    // The release host kept 100 steps a second.
+    if (release_build) {
+        EXPECT_GE(steps, 97 * seconds) << steps << " steps in " << seconds << " s";
+    }
+    EXPECT_EQ(honest.view().num("game"), GAME);
+    EXPECT_EQ(forger.finish(), 0);
+    EXPECT_EQ(host.finish(), 0);
+    EXPECT_EQ(honest.finish(), 0);
+}
+
+}  // namespace
