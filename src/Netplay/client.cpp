@@ -244,6 +244,7 @@ void reset_join_state() {
     own_steps = 0;
     echo_gaps = CEchoGaps{};
     for (uint64_t& n : shots_applied) n = 0;
+    for (CLifeEvents& e : life_events) e = CLifeEvents{};
 }
 
 bool clock_is_set() {

@@ -15,11 +15,12 @@ namespace CNetplay {
 
 CEchoGaps echo_gaps;
 uint64_t shots_applied[global::player_slots];
+CLifeEvents life_events[global::player_slots];
 
 namespace {
 
 constexpr int max_age = 100;
-// Another player's input and a state still count up to this late.
+// Another player's input still counts up to this late.
 constexpr int max_late = 300;
 
 // The host's state of a ship `age` steps ago, brought to the present.
@@ -106,6 +107,7 @@ void apply_sync(const CNetworkAction& a, CPlayer* ship) {
     // host's word of where it flies) comes first.
     const bool revives_parked = !destroyed && !waiting && parked(*ship);
     if (!(ship->waiting_for_spawn && destroyed) && !ahead_of_respawn && !revives_parked) {
+        if (destroyed && !ship->destroyed) ++life_events[a.num].deaths;
         ship->destroyed = destroyed;
         ship->waiting_for_spawn = waiting;
         ship->health = a.health;
@@ -132,6 +134,7 @@ void apply(const CNetworkAction& a, int age, CPlayer* ship) {
         ship->pos = CVector(a.pos.x, a.pos.y);
         ship->set_ang_pos(a.ang_pos);
         ship->respawn();
+        ++life_events[a.num].respawns;
         global::players[a.num].past_positions.clear();
         ship->advance(std::min(age, max_age), a.num == player_id);
         break;
@@ -158,14 +161,14 @@ void clientActions() {
         }
         global::incoming_actions.pop();
         CPlayer* ship = ship_of(a->num);
-        // A respawn is an event, not a state: it counts however late it
-        // comes. The host's word on another player's controls is the only
-        // one, and the next may be seconds away; a state may tell of a
-        // ship's end, and the next comes a second later: both count when
-        // late too (the own ship's controls are known here).
-        const bool late_word = (a->action_type == global::INPUT_ACTION && a->num != player_id) ||
-                               a->action_type == global::SYNC;
-        const bool due = age <= max_age || a->action_type == global::RESPAWN || (late_word && age <= max_late);
+        // A respawn is an event, not a state, and a state may tell of a
+        // ship's end: they count however late they come (what the host
+        // sent after them comes after them). The host's word on another
+        // player's controls is the only one, and the next may be seconds
+        // away: it counts up to 3 s late (the own ship's controls are known
+        // here).
+        const bool due = age <= max_age || a->action_type == global::RESPAWN || a->action_type == global::SYNC ||
+                         (a->action_type == global::INPUT_ACTION && a->num != player_id && age <= max_late);
         if (due && ship != nullptr && global::players[a->num].active) apply(*a, age, ship);
         delete a;
     }

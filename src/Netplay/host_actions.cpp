@@ -51,18 +51,29 @@ constexpr float shot_reach = 20.0f;
 uint64_t shots_refused[global::player_slots];
 
 // A slot whose input came later than the history reaches: the host's copy
-// of the ship took those controls late and flies apart from the client's
-// until the client has the echo. Meanwhile, and for a shot that itself
-// came later than the history reaches, a shot may start further off the
-// ship: as far as two ships part in a second with controls a second apart
-// (a shot from 100 units off is still refused).
+// of the ship took those controls late (or, beyond 300 steps, never) and
+// flies apart from the client's until the client has the echo; a link that
+// held a datagram back for seconds does that. Meanwhile the slot's shots
+// may start further off the ship: by a unit for every step its controls
+// came late (no ship flies faster), up to a limit, for three seconds after.
+// (A forged shot from 100 units off, fresh, is refused all the same.)
+// A shot that itself came later than the history reaches is compared with
+// the oldest step, and may start as far off as the steps it came late.
 struct CLateControls {
-    int until = INT_MIN;     // shots stamped up to this clock were fired before the client knew
+    int until = INT_MIN;     // the clock up to which shots are given the extra reach
+    float reach = 0.0f;      // the extra reach
     bool echo = false;       // an echo of the present state waits for the end of the step
     CNetworkAction last;     // the latest late input of the step
 };
 CLateControls late_controls[global::player_slots];
-constexpr float late_reach = 80.0f;
+constexpr float max_late_reach = 200.0f;
+constexpr int late_reach_steps = 300;
+
+void widen_reach(int slot, float to) {
+    CLateControls& late = late_controls[slot];
+    late.reach = std::max(late.reach, std::min(to, max_late_reach));
+    late.until = clock_now() + late_reach_steps;
+}
 
 // When each slot's ship came into play and went out of it, as the host saw
 // it at the end of its steps: newest first, a few changes back.
@@ -193,8 +204,8 @@ void apply_late_input(const CNetworkAction& a, int age, CPlayer* ship) {
         apply_controls(*ship, a);
     else
         slot.at_past(max_age, [&] { apply_controls(*ship, a); });
+    widen_reach(a.num, static_cast<float>(age - max_age));
     CLateControls& late = late_controls[a.num];
-    late.until = clock_now() + 100 + std::max<int>(slot.ping, 0) / 5;
     late.echo = true;
     late.last = a;
 }
@@ -226,7 +237,9 @@ void apply_shot(const CNetworkAction& a, int age, CPlayer* ship) {
     if (!in_play_at(a.num, clock_now() - age)) return refuse_shot(a.num, "a shot from a ship out of play");
     CVector there;
     if (!position_at(a.num, age, &there)) return refuse_shot(a.num, "a shot from a ship out of play");
-    const float reach = age > max_age || clock_now() - age <= late_controls[a.num].until ? late_reach : shot_reach;
+    const CLateControls& late = late_controls[a.num];
+    const float reach = shot_reach + std::max(clock_now() - age <= late.until ? late.reach : 0.0f,
+                                              static_cast<float>(std::max(age - max_age, 0)));
     if ((CVector(a.pos.x, a.pos.y) - CVector(there.x, there.y)).len() > reach)
         return refuse_shot(a.num, "a shot far from its ship");
     // A shot later than the history reaches flies as from its oldest step.
@@ -323,6 +336,7 @@ void processIncomingActions() {
             refusals.note(a->num, "more actions than a client sends in a step");
         } else if (age > max_late) {
             refusals.note(a->num, "an action older than 300 steps");
+            if (a->action_type == global::INPUT_ACTION) widen_reach(a->num, max_late_reach);
             // A request to come back is no state that goes stale: a waiting
             // ship comes back however late it came.
             if (a->action_type == global::INPUT_ACTION && ship->waiting_for_spawn && (a->flags & BIT_PRIMARY) != 0) {
@@ -350,6 +364,8 @@ void processIncomingActions() {
     }
 
     echo_late_inputs();
+    for (CLateControls& late : late_controls)
+        if (now > late.until) late.reach = 0.0f;
 
     if (advanced) periodic_sends();
     // The echoes leave now rather than when the server thread next wakes

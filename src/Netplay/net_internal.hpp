@@ -80,6 +80,13 @@ struct CEchoGaps {
 extern CEchoGaps echo_gaps;
 // Client: the projectile shots of each slot launched from the host's word.
 extern uint64_t shots_applied[16];
+// Client: the ends (a state that says destroyed) and respawns of each
+// slot's ship the host's word told of.
+struct CLifeEvents {
+    int deaths = 0;
+    int respawns = 0;
+};
+extern CLifeEvents life_events[16];
 // Host: the next processIncomingActions runs the periodic work whatever the
 // clock shows (a new match).
 void restart_periodic_clock();

@@ -366,6 +366,7 @@ TEST_F(HostActions, AShotIsRuledOnByTheHostsCopyOfTheShipAtTheShotsTime) {
         CVector off;       // from where the host had the ship at the shot's time
         int out_for;       // the ship went out of play this many steps before now (0: in play)
         bool launched;
+        int late_input = 0;  // an input this late came first (0: none)
     };
     const std::vector<Row> rows = {
         {"from where the ship was, 40 steps ago", 40, CVector(0, 0), 0, true},
@@ -375,6 +376,13 @@ TEST_F(HostActions, AShotIsRuledOnByTheHostsCopyOfTheShipAtTheShotsTime) {
         {"fired as the ship went down, before the word reached the client", 10, CVector(0, 0), 30, true},
         {"from a ship down for four seconds", 0, CVector(0, 0), 400, false},
         {"from a ship waiting to spawn for four seconds", 0, CVector(0, 0), -400, false},
+        // A link that held the slot's input back beyond the history: the
+        // views part by up to a unit a step, and the reach grows as much.
+        {"45 units off, after an input 160 steps late", 40, CVector(27, 36), 0, true, 160},
+        {"85 units off, after an input 160 steps late", 40, CVector(51, 68), 0, false, 160},
+        {"45 units off, after two inputs 110 steps late", 40, CVector(27, 36), 0, false, 110},
+        {"itself 130 steps late, 25 units off the oldest step", 130, CVector(15, 20), 0, true},
+        {"itself 130 steps late, 60 units off the oldest step", 130, CVector(36, 48), 0, false},
     };
     for (const Row& r : rows) {
         SCOPED_TRACE(r.what);
@@ -400,7 +408,15 @@ TEST_F(HostActions, AShotIsRuledOnByTheHostsCopyOfTheShipAtTheShotsTime) {
             }
             take_outgoing();
         }
-        const CVector was = r.age == 0 ? ship(1)->pos : slot.past_positions[static_cast<std::size_t>(r.age - 1)].pos;
+        if (r.late_input != 0) {
+            // (Lateness does not add up: two inputs late by 10 steps are 10 steps late.)
+            global::incoming_actions.push(aged(global::INPUT_ACTION, 1, r.late_input));
+            if (r.late_input == 110) global::incoming_actions.push(aged(global::INPUT_ACTION, 1, r.late_input));
+            processIncomingActions();
+            take_outgoing();
+        }
+        const std::size_t entry = std::min<std::size_t>(static_cast<std::size_t>(std::max(r.age - 1, 0)), 99);
+        const CVector was = r.age == 0 ? ship(1)->pos : slot.past_positions[entry].pos;
         const std::size_t before = particles.size();
         CNetworkAction* a = aged(global::REGULAR_SHOT, 1, r.age);
         a->primary = 1;

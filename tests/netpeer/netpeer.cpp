@@ -124,7 +124,9 @@ struct Peer {
     int fire_steps = 0;
     int fight_slot = -2;     // -2: no fight; -1: stopped; else the ship fought
     bool asked_back = false; // this wait's request to come back went out
-    // What this instance saw of each slot's ship: its deaths and respawns.
+    // What the host saw of each slot's ship, step by step: its deaths and
+    // respawns (a client counts what the host's word told of: a ship may
+    // die and come back within one step of a held-back link).
     struct Life {
         bool known = false, in_play = false, destroyed = false;
         int deaths = 0, respawns = 0;
@@ -170,8 +172,9 @@ struct Peer {
             std::ostringstream l;
             l << "SLOT " << i << "|" << p->name << "|" << p->health << "|" << p->score << "|" << p->pos.x << "|" << p->pos.y
               << "|" << p->waiting_for_spawn << "|" << p->destroyed << "|" << w.local_bot << "|" << p->handbrake << "|"
-              << p->attacking_primary << "|" << p->vel.x << "|" << p->vel.y << "|" << lives[i].deaths << "|"
-              << lives[i].respawns << "|" << (host ? CNetplay::refused_shots(i) : CNetplay::shots_applied[i]) << "|"
+              << p->attacking_primary << "|" << p->vel.x << "|" << p->vel.y << "|"
+              << (host ? lives[i].deaths : CNetplay::life_events[i].deaths) << "|"
+              << (host ? lives[i].respawns : CNetplay::life_events[i].respawns) << "|" << (host ? CNetplay::refused_shots(i) : CNetplay::shots_applied[i]) << "|"
               << CNetplay::refusals.total(i);
             say(l.str());
         }
