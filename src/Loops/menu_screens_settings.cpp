@@ -4,6 +4,7 @@
 
 #include "Graphics/graphics.hpp"
 #include "Graphics/text.hpp"
+#include "Graphics/text_box.hpp"
 #include "Loops/menu_screens_common.hpp"
 #include "global.hpp"
 
@@ -145,7 +146,11 @@ void tutorial_screen() {
     };
     for (const s_key& k : keys) {
         pixels(cx + k.dx, cy + k.dy, 80, 30, white(), "key");
-        text(cx + k.dx, cy + k.dy, CInput::key2string(k.key), "sans30", 1, key_grey());
+        // The key's name inside the key's picture, smaller when it is long.
+        CDisplay::observe_box(&k, cx + k.dx - 40, cy + k.dy - 15, 80, 30);
+        CDisplay::write_boxed(CDisplay::s_box{cx + k.dx - 35, cy + k.dy - 10, 70, 20}, CInput::key2string(k.key),
+                              "sans30", CDisplay::s_fit{}, key_grey(), false);
+        CDisplay::observe_box(nullptr, 0, 0, 0, 0);
         for (const s_caption& c : k.captions)
             if (c.text) text(cx + c.dx, cy + c.dy, c.text, "sans30", c.mode, caption_grey());
     }

@@ -1,10 +1,11 @@
 // Every screen a player meets, drawn by the whole interface pass with the
-// game's own fonts, pictures and windows at the smallest window, the default
-// one and a large one. The texts are measured as they are drawn: each stays
-// inside its control (clear of its edges and of a selector's arrows), inside
-// its tooltip and inside the window; none crosses the lines of the menu
-// frame or the map drawn on the level preview, and no two overlap. Each frame
-// is saved to the test-output folder to be looked at.
+// game's own fonts, pictures and windows at the smallest window, the least
+// high one the options offer, the default one and a large one. The texts are
+// measured as they are drawn: each stays inside its control (clear of its
+// edges and of a selector's arrows), inside its tooltip or key picture and
+// inside the window; none crosses the lines of the menu frame or the map
+// drawn on the level preview, none is covered by a picture, and no two
+// overlap. Each frame is saved to the test-output folder to be looked at.
 
 #include <SDL_image.h>
 #include <gtest/gtest.h>
@@ -153,7 +154,9 @@ protected:
         make_weapons();
         descriptions();
         global::options.restore();
-        // Player 2 on keys with long names: their fields must hold them.
+        // Player 2 on keys with long names, and one of player 1's: their
+        // fields, the loadout's hints and the tutorial's keys must hold them.
+        global::options.secondary1 = SDLK_RCTRL;
         global::options.up2 = SDLK_RSHIFT;
         global::options.down2 = SDLK_KP_ENTER;
         global::options.left2 = SDLK_LCTRL;
@@ -301,7 +304,7 @@ protected:
         Rect r = l.box;
         const auto found = controls.find(l.owner);
         if (found == controls.end()) {
-            // A tooltip: inside its frame.
+            // A tooltip or a key picture of the tutorial: inside its frame.
             const float in = 4;
             return Rect{r.left + in, r.bottom + in, r.right - in, r.top - in};
         }
@@ -494,7 +497,7 @@ TEST_P(DisplayLayout, ScoreboardAndWinnerKeepTheirTextsApart) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Sizes, DisplayLayout,
-                         ::testing::Values(Size{800, 600}, Size{1024, 768}, Size{1920, 1080}),
+                         ::testing::Values(Size{800, 600}, Size{1024, 600}, Size{1024, 768}, Size{1920, 1080}),
                          [](const ::testing::TestParamInfo<Size>& i) {
                              return std::to_string(i.param.w) + "x" + std::to_string(i.param.h);
                          });
