@@ -197,12 +197,30 @@ Samples done_loop(Samples s, Cat c, float offset = 0.0f) {
 
 // Rocket: a hard crack, a deep thump that drops, a roaring body whose
 // brightness falls away and a rumbling tail with crackle.
+// The fireball after a blast: a dark roar that swells in over a few
+// milliseconds, billows (its loudness rolls at a few Hz) and burns down,
+// its brightness falling as it goes.
+Samples fireball(float len, float decay, uint32_t seed) {
+    Samples s = make(len);
+    Noise n(seed);
+    SVF f;
+    OnePole billow;
+    for (size_t i = 0; i < s.size(); ++i) {
+        const float t = t_of(i);
+        f.run(n.next(), 250 + 1600 * std::exp(-t / (decay * 0.8f)), 0.9f);
+        const float roll = 0.55f + 2.5f * std::fabs(billow.run(n.next(), 5.0f));
+        s[i] = f.low * roll * env_ad(t, 0.015f, decay);
+    }
+    return tail_fade(s, 0.03f);
+}
+
 Samples exp_rocket() {
     Samples s = crack(0.006f, 110);
     mixin(s, sweep(0.5f, 120, 32, 0.14f, 0.002f, 0.3f), 1.6f);
+    mixin(s, fireball(1.4f, 0.32f, 114), 1.3f, 0.02f);
     mixin(s, burst(1.0f, 6000, 250, 0.2f, 111, 0.8f, 0.002f), 1.4f);
     mixin(s, rumble(1.0f, 0.35f, 112), 2.2f, 0.03f);
-    mixin(s, crackle(1.0f, 2200, 60, 0.3f, 113, 0.08f), 0.8f);
+    mixin(s, crackle(1.4f, 2200, 60, 0.3f, 113, 0.08f), 0.8f);
     saturate(s, 2.0f);
     return s;
 }
@@ -277,12 +295,13 @@ Samples exp_player() {
     mixin(s, crack(0.005f, 152, 2000), 0.7f, 0.19f);
     mixin(s, burst(0.9f, 3500, 150, 0.18f, 153, 1.1f), 1.0f, 0.19f);
     mixin(s, rumble(1.5f, 0.5f, 154), 2.4f, 0.02f);
+    mixin(s, fireball(1.7f, 0.42f, 159), 1.4f, 0.03f);
     for (int k = 0; k < 7; ++k) {
         const float at = 0.12f + k * 0.13f + 0.06f * hash01(k, 155);
         const float gain = 0.22f * (1 - 0.08f * k);
         mixin(s, clank(0.3f, 380 + 900 * hash01(k, 156), 0.06f + 0.05f * hash01(k, 157), 160 + k), gain, at);
     }
-    mixin(s, band(1.3f, 4000, 2500, 1.5f, 0.35f, 158, 0.05f), 0.3f, 0.2f);
+    mixin(s, band(1.5f, 4000, 2500, 1.5f, 0.35f, 158, 0.05f), 0.3f, 0.2f);
     saturate(s, 1.8f);
     return s;
 }
