@@ -5,6 +5,7 @@
 #include <AL/alext.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cmath>
 #include <cstdio>
 #include <unordered_map>
@@ -45,14 +46,19 @@ constexpr float screen_depth = 80.0f;
 // meeting: the estimate is `crowd_crest` times the square root of the sum
 // of squares, never more than the plain sum of peaks. While the estimate
 // lies above `mix_ceiling`, the master gain is lowered to fit at once; it
-// recovers by `mix_recovery` per logic step once the crowd thins out. One
-// sound alone is never turned down (the files peak well under the ceiling).
+// recovers by `mix_recovery` dB a second once the crowd thins out. The
+// estimate is measured afresh every logic step (each one a hundredth of a
+// second of recovery), and before a sound starts when the last measurement
+// is older than `fresh_for` (as in the menus, where no logic step runs;
+// the recovery then follows the clock). One sound alone is never turned down (the
+// files peak well under the ceiling).
 // OpenAL's own output limiter stays on behind this, for the rare moment
 // when unrelated peaks meet all the same.
 constexpr float mix_ceiling = 0.89f;  // -1 dBFS
 constexpr float crowd_crest = 1.6f;
 constexpr float look_ahead = 0.05f;
-constexpr float mix_recovery = 1.03f;  // about 0.25 dB
+constexpr float mix_recovery = 25.0f;  // dB per second
+constexpr auto fresh_for = std::chrono::milliseconds(10);
 constexpr int envelope_block = 256;    // frames per envelope value
 constexpr int in_step = 2 * envelope_block;  // frames apart that still count as in step
 
@@ -128,6 +134,7 @@ struct Core {
     float crowd_sum = 0.0f;
     float crowd_squares = 0.0f;
     std::vector<std::pair<const Envelope*, float>> fresh;
+    std::chrono::steady_clock::time_point measured{};
     float listener[3] = {0.0f, 0.0f, 0.0f};
     float right[3] = {1.0f, 0.0f, 0.0f};  // the listener's axes, orthonormal
     float up[3] = {0.0f, 1.0f, 0.0f};
@@ -333,7 +340,9 @@ struct Core {
         }
     }
 
-    void level_mix(bool recover) {
+    // Measures the estimate over every playing voice, lets the headroom
+    // recover for the time since the last measurement and fits it.
+    void level_mix(float recover_db) {
         struct Group {
             const Envelope* sample;
             int frame;
@@ -362,8 +371,9 @@ struct Core {
         fresh.clear();
         const float estimate = crowd_estimate();
         const float allowed = estimate > mix_ceiling ? mix_ceiling / estimate : 1.0f;
+        measured = std::chrono::steady_clock::now();
         const float before = headroom;
-        headroom = std::min(allowed, recover ? headroom * mix_recovery : headroom);
+        headroom = std::min(allowed, headroom * std::pow(10.0f, recover_db / 20.0f));
         if (headroom != before) set_master_gain();
     }
 
@@ -371,6 +381,9 @@ struct Core {
     // voices of its sample started since the last measurement; the headroom
     // falls before it is heard if it must.
     void admit(const Voice& v, int frame) {
+        const auto now = std::chrono::steady_clock::now();
+        if (now - measured > fresh_for)
+            level_mix(mix_recovery * std::min(1.0f, std::chrono::duration<float>(now - measured).count()));
         const float r = reach(v, frame);
         crowd_sum += r;
         auto g = std::find_if(fresh.begin(), fresh.end(), [&](const auto& o) { return o.first == v.envelope.get(); });
@@ -529,7 +542,7 @@ void AUDX_Source::update_voice(CSound::Field field) const {
     c->update(c->voices[voice], settings, field);
     // A louder voice may need more headroom at once; moves wait for the
     // next logic step.
-    if (field == CSound::Field::loudness) c->level_mix(false);
+    if (field == CSound::Field::loudness) c->level_mix(0.0f);
 }
 
 void AUDX_Source::set_sample(std::string key) {
@@ -728,7 +741,7 @@ void AUDX_Manager::manage_all_sources() {
     Locked held(*c);
     if (c->output == CSound::Output::open && c->ready()) {
         c->reclaim();
-        c->level_mix(true);
+        c->level_mix(CSound::mix_recovery / 100.0f);  // one logic step
     }
 }
 
@@ -776,6 +789,12 @@ int AUDX_Manager::test_voices_in_use() {
     int used = 0;
     for (const auto& v : c->voices) used += v.token != 0;
     return used;
+}
+
+float AUDX_Manager::test_headroom() {
+    const auto c = get_core();
+    Locked held(*c);
+    return c->headroom;
 }
 
 float AUDX_Manager::test_listener_gain() {

@@ -137,6 +137,8 @@ public:
     // The master gain OpenAL has, apart from the headroom a crowd of loud
     // voices takes from it.
     float test_listener_gain();
+    // The share of the master gain left by the crowd's headroom, 0 to 1.
+    float test_headroom();
     struct s_probe {
         bool voice = false;  // the source holds a voice
         int frame = 0;       // playback position in sample frames

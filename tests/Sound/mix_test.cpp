@@ -6,10 +6,12 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cmath>
 #include <cstdlib>
 #include <cstdint>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "Entities/assets.hpp"
@@ -322,17 +324,34 @@ TEST_F(SoundCrowd, ThirtyTwoLoudSoundsStayBelowFullScale) {
     EXPECT_LT(peak, 32767);
     EXPECT_GT(peak, 8000);
 
-    // Once the crowd is gone, a single sound comes back to its full level
-    // within a second of logic steps.
+    // Once the crowd is gone the headroom recovers, 25 dB within a second
+    // of logic steps, and a single sound plays at its full level again.
+    const float ducked = mixer.test_headroom();
+    ASSERT_LT(ducked, 0.1f);
+    ASSERT_GT(ducked, 0.01f);
     loops.clear();
     mixer.test_render(std::vector<int16_t>(2 * rate).data(), rate);
-    for (int step = 0; step < 100; ++step) mixer.manage_all_sources();
+    for (int step = 0; step < 20; ++step) mixer.manage_all_sources();
+    EXPECT_NEAR(mixer.test_headroom(), ducked * std::pow(10.0f, 5.0f / 20), ducked * 0.05f);  // 5 dB in 20 steps
+    for (int step = 0; step < 200; ++step) mixer.manage_all_sources();
+    ASSERT_EQ(mixer.test_headroom(), 1.0f);
     mixer.play_sound("beep", 0, 0, 0, 1, 1, 1);
     const int tone = peak_of(rate / 20);
     mixer.test_render(std::vector<int16_t>(2 * rate).data(), rate);
     mixer.manage_all_sources();
     mixer.play_sound("buzz", 0, 0, 0, 1, 1, 1);
     EXPECT_NEAR(peak_of(rate / 2), tone * 9.0, tone * 9.0 * 0.1);
+}
+
+// In the menus no logic step runs: sounds that have ended there are not
+// counted against the next one.
+TEST_F(SoundCrowd, OneSoundAfterAnotherWithoutLogicStepsKeepsTheFullLevel) {
+    for (int i = 0; i < 20; ++i) {
+        mixer.play_global("beep", 1, 1);
+        mixer.test_render(std::vector<int16_t>(2 * rate / 8).data(), rate / 8);  // it ends
+        std::this_thread::sleep_for(std::chrono::milliseconds(15));
+    }
+    EXPECT_EQ(mixer.test_headroom(), 1.0f);
 }
 
 TEST_F(SoundCrowd, OneLoudSoundAloneKeepsItsLevel) {
