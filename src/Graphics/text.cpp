@@ -31,6 +31,7 @@ std::function<void(const s_drawn_box&)> box_observer;
 namespace {
 
 unsigned long use_clock = 0;
+unsigned long fonts_changed = 0;
 // Font keys whose failure was printed already: once per key, not per frame.
 std::set<std::string> reported_fonts;
 
@@ -197,6 +198,7 @@ void observe_box(const void* owner, float x, float y, float w, float h) {
 }
 
 void load_font(std::string path, std::string name, int size) {
+    ++fonts_changed;
     TTF_Font* f = TTF_OpenFont(path.c_str(), size);
     if (!f) std::printf("Unable to load font: %s \n", TTF_GetError());
     const auto [it, added] = fonts.emplace(name, f);
@@ -211,7 +213,10 @@ void clear_fonts() {
         if (f) TTF_CloseFont(f);
     fonts.clear();
     reported_fonts.clear();
+    ++fonts_changed;
 }
+
+unsigned long font_generation() { return fonts_changed; }
 
 int write_ttf(float x, float y, std::string text, std::string name, int mode, s_color col, bool shadow,
               float scale) {

@@ -59,6 +59,9 @@ extern std::size_t strings_limit;
 void load_font(std::string path, std::string name, int size);
 // Closes every font and empties the line cache (at exit).
 void clear_fonts();
+// Changes whenever a font is opened or the fonts are closed: what was
+// measured with the fonts before holds no longer.
+unsigned long font_generation();
 
 // A line as write_ttf drew it, in window pixels (origin bottom-left): its
 // anchor, the whole rendered line and the part its glyphs cover (empty,

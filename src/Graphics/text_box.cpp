@@ -182,6 +182,7 @@ s_fitted fit_block(TTF_Font* font, const std::vector<std::string>& paragraphs, f
 // drawn in the same boxes frame after frame.
 std::map<std::string, s_fitted> fitted_cache;
 constexpr std::size_t fitted_cache_limit = 1024;
+unsigned long fitted_generation = 0;  // font_generation() the cache was made with
 
 std::string cache_key(const std::string& text, const std::string& font, float w, float h, const s_fit& fit) {
     std::string key = text;
@@ -208,6 +209,10 @@ int line_height(const std::string& font) {
 s_fitted fit_text(const std::string& text, const std::string& font, float w, float h, const s_fit& fit) {
     TTF_Font* f = font_of(font);
     if (!f || text.empty() || w <= 0 || h <= 0) return {};
+    if (fitted_generation != font_generation()) {
+        fitted_cache.clear();
+        fitted_generation = font_generation();
+    }
     const std::string key = cache_key(text, font, w, h, fit);
     const auto found = fitted_cache.find(key);
     if (found != fitted_cache.end()) return found->second;

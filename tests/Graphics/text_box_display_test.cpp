@@ -139,4 +139,16 @@ TEST_F(DisplayTextBox, AFittingLineStaysWhereItWasDrawnBefore) {
     EXPECT_FLOAT_EQ(drawn[0].anchor_y, 125);
 }
 
+TEST_F(DisplayTextBox, AFontOpenedAgainUnderItsKeyIsMeasuredAgain) {
+    const float w = static_cast<float>(CDisplay::line_width("Centred", "sans20"));
+    CDisplay::s_fit fit;
+    fit.min_scale = 0.3f;
+    const CDisplay::s_fitted small = CDisplay::fit_text("Centred", "sans20", w, 100, fit);
+    EXPECT_FLOAT_EQ(small.scale, 1.0f);
+    CDisplay::clear_fonts();
+    CDisplay::load_font(testkit::dejavu_sans, "sans20", 40);
+    const CDisplay::s_fitted large = CDisplay::fit_text("Centred", "sans20", w, 100, fit);
+    EXPECT_NEAR(large.scale, 0.5f, 0.03f);
+}
+
 }  // namespace
