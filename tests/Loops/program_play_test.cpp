@@ -70,6 +70,29 @@ protected:
         std::printf("UDP port 1234 stays taken: the matches start without a host\n");
     }
 
+    // Gives the program one level of its own: two halves of 160 x 80 parted
+    // by a wall, each with one spawn point, the lower one facing right and
+    // the upper one left. A ship spawns at a free point, so two players who
+    // spawn together start in different halves, where neither's shots can
+    // reach the other.
+    void use_parted_level() {
+        fs::remove(dir_ / "levels");
+        fs::create_directories(dir_ / "levels");
+        fs::create_directory_symlink(game_dir / "levels" / "proto", dir_ / "levels" / "proto");
+        std::string objects = "nebula 80 80 -30 0";
+        for (int y = 10; y < 160; y += 20)
+            for (int x = 10; x < 160; x += 20)
+                objects += std::string(", ") + ((x + y) % 40 == 0 ? "floor_alt " : "floor ") + std::to_string(x) +
+                           " " + std::to_string(y) + " 0 0";
+        objects += ", border_h 80 -5 0 0, border_h 80 165 0 0, border_v -5 80 0 90, border_v 165 80 0 90";
+        objects += ", border_h 80 80 0 0;\n";
+        testkit::write_file(dir_ / "levels" / "parted.lev",
+                            "size: 160 160\ntilt: 0\ntitle: Parted\nplayers: 2\nbackground: 8 8 16 255\n"
+                            "shadow: 0 0 0 0.5\nmusic: none\ntheme: proto\nspawn: 30 40 270, 130 120 90;\n"
+                            "waypoints: ;\npickups: ;\nobjects: " +
+                                objects);
+    }
+
     static std::string shot_path(const std::string& name) { return testkit::output_path("play_" + name + ".png"); }
     fs::path dir_;
     std::string old_lsan_;
@@ -192,6 +215,13 @@ int count_in(const driver::Shot& s, int x, int y, int w, int h, Match match) {
         for (int xx = x; xx < x + w; ++xx) n += match(s.at(xx, yy)) ? 1 : 0;
     return n;
 }
+
+// The scoreboard of the two split-screen players: their names and scores in
+// the local players' green, whatever the world behind shows.
+bool scores_of_two(const driver::Shot& s) {
+    const auto green = [](const unsigned char* p) { return p[1] > 180 && p[0] < 120 && p[2] < 120; };
+    return count_in(s, 330, 490, 370, 85, green) > 300;
+}
 // The chosen cyan of the interface, and the grey-green of its plain text.
 bool cyan_px(const unsigned char* p) { return p[0] < 60 && p[1] > 200 && p[2] > 190; }
 bool text_px(const unsigned char* p) { return p[0] >= 110 && p[0] <= 160 && p[1] > 170 && p[2] > 150; }
@@ -303,6 +333,10 @@ int loadout_cursor(const driver::Shot& s, int view) {
     return -1;
 }
 
+// A view's loadout window is open: its body and the row under the cursor
+// show (a floor may look like the body alone).
+bool loadout_open(const driver::Shot& s, int view) { return loadout_window(s, view) && loadout_cursor(s, view) >= 0; }
+
 // Moves a player's cursor in the loadout window down to `row`.
 bool loadout_row(driver::Program& game, int view, int row) {
     for (int i = 0; i < 6; ++i) {
@@ -312,8 +346,27 @@ bool loadout_row(driver::Program& game, int view, int row) {
     return false;
 }
 
-// Brings the players to their spawn buttons and presses their confirm keys
-// until the weapon panel of every view shows: the ships fly.
+// Width in pixels of the red title of a view's spawn button (the control
+// under the cursor): "Spawn!" once the respawn countdown is over, a wider
+// "Spawn in: 3" while it runs; 0 when it shows no red.
+int spawn_title_width(const driver::Shot& s, int view) {
+    int left = 1 << 20, right = -1;
+    for (int y = 431; y < 455; ++y)
+        for (int x = 512 * view + 40; x < 512 * view + 340; ++x) {
+            const unsigned char* p = s.at(x, y);
+            if (p[0] > 170 && p[1] < 130 && p[2] < 130) {
+                left = std::min(left, x);
+                right = std::max(right, x);
+            }
+        }
+    return right < 0 ? 0 : right - left + 1;
+}
+
+// Brings the players to their spawn buttons, waits for the end of their
+// respawn countdowns and holds their confirm keys until the weapon panel of
+// every view shows: the ships fly. Pressed together once both may spawn,
+// the keys spawn both ships in the same step or the next, so the second
+// finds the first on its spawn point and takes another.
 bool spawn(driver::Program& game, bool split) {
     const int views = split ? 2 : 1;
     for (int v = 0; v < views; ++v)
@@ -321,11 +374,26 @@ bool spawn(driver::Program& game, bool split) {
             game.save_shot(testkit::output_path("play_spawn_failed.png"));
             return false;
         }
+    const auto ready = [&](const driver::Shot& s) {
+        for (int v = 0; v < views; ++v)
+            if (spawn_title_width(s, v) > 110) return false;
+        return true;
+    };
+    if (!wait_for(game, 10.0, ready)) {
+        game.save_shot(testkit::output_path("play_spawn_failed.png"));
+        return false;
+    }
     const std::string keys = split ? "z f" : "z";
-    for (int i = 0; i < 40; ++i) {
-        game.key(keys);
-        const driver::Shot s = game.shot();
-        if (weapon_panel(s, 0, split) && (!split || weapon_panel(s, 1, split))) return true;
+    const auto flying = [&](const driver::Shot& s) {
+        for (int v = 0; v < views; ++v)
+            if (!weapon_panel(s, v, split) || loadout_open(s, v)) return false;
+        return true;
+    };
+    for (int i = 0; i < 5; ++i) {
+        game.key_down(keys);
+        const bool done = wait_for(game, 1.0, flying);
+        game.key_up(keys);
+        if (done) return true;
     }
     game.save_shot(testkit::output_path("play_spawn_failed.png"));
     return false;
@@ -429,12 +497,14 @@ TEST_F(DisplayProgramPlay, TitleMenusMatchAgainstBotsAndBackThenQuit) {
 
 
 
-// Two players on one keyboard, each with their own keys: they pick their
-// weapons in the loadout window, spawn, fire both weapons, turn, boost, look
-// at the scores, blow themselves up and come back with other weapons. Every
-// primary weapon is fired, and the secondary weapons while ammunition lasts
-// (a new life starts without; the host's refill command serves player 1).
+// Two players on one keyboard, each with their own keys and each in one
+// half of a level parted by a wall: they pick their weapons in the loadout
+// window, spawn, fire both weapons, turn, boost, look at the scores, blow
+// themselves up and come back with other weapons. Every primary weapon is
+// fired, and the secondary weapons while ammunition lasts (a new life starts
+// without; the host's refill command serves player 1).
 TEST_F(DisplayProgramPlay, SplitScreenPlayersFlyFireDieAndRespawnWithOtherWeapons) {
+    use_parted_level();
     driver::Program game((game_dir / "zentrova").string(), dir_);
     ASSERT_TRUE(game.wait_window(30)) << game.output();
     reach_title(game);
@@ -442,7 +512,7 @@ TEST_F(DisplayProgramPlay, SplitScreenPlayersFlyFireDieAndRespawnWithOtherWeapon
     ASSERT_TRUE(tick_split_screen(game));
     game.click(server_start.x, server_start.y);
     driver::pause(1.0);
-    ASSERT_TRUE(close_tutorial(game, [](const driver::Shot& s) { return loadout_window(s, 0) && loadout_window(s, 1); }))
+    ASSERT_TRUE(close_tutorial(game, [](const driver::Shot& s) { return loadout_open(s, 0) && loadout_open(s, 1); }))
         << game.output();
     game.save_shot(shot_path("split_1_loadout"));
 
@@ -459,20 +529,32 @@ TEST_F(DisplayProgramPlay, SplitScreenPlayersFlyFireDieAndRespawnWithOtherWeapon
     game.save_shot(shot_path("split_2_spawned"));
     EXPECT_GT(life1.at(512, 400)[0], 120) << "split-screen divider";
     EXPECT_GT(icon_difference(life1, 0, life1, 1, true), 20.0) << "both players show the same primary weapon";
+    // The spawn points of the two halves face opposite ways.
+    EXPECT_GT(std::abs(turn(aim_degrees(life1, 0, true), aim_degrees(life1, 1, true))), 150.0)
+        << "both players spawned in the same half";
 
-    // Fires the primary weapons, then the secondary ones, of both players;
-    // `armed` says whose secondary weapon has ammunition.
+    // Fires the primary weapons until both heat bars rise, then the
+    // secondary ones until the ammunition counts of the players in `armed`
+    // (whose secondary weapon has ammunition) change.
     const auto fire = [&](const std::string& name, const bool (&armed)[2]) {
         const driver::Shot cool = game.shot();
+        driver::Shot hot, fired;
         game.key_down("z f");
-        driver::pause(0.7);
-        const driver::Shot hot = game.shot();
+        wait_for(game, 5.0, [&](const driver::Shot& s) {
+            hot = s;
+            return heat_bar(s, 0, true) > heat_bar(cool, 0, true) + 8.0 &&
+                   heat_bar(s, 1, true) > heat_bar(cool, 1, true) + 8.0;
+        });
         game.key_up("z f");
         game.save_shot(shot_path(name + "_primary"));
         game.key_down("x g");
-        driver::pause(0.25);
+        wait_for(game, 5.0, [&](const driver::Shot& s) {
+            fired = s;
+            for (int v = 0; v < 2; ++v)
+                if (armed[v] && ammo_change(cool, s, v, true) <= 2.0) return false;
+            return true;
+        });
         game.key_up("x g");
-        const driver::Shot fired = game.shot();
         game.save_shot(shot_path(name + "_secondary"));
         for (int v = 0; v < 2; ++v) {
             EXPECT_GT(heat_bar(hot, v, true), heat_bar(cool, v, true) + 8.0) << name << " view " << v << ": no heat";
@@ -481,6 +563,8 @@ TEST_F(DisplayProgramPlay, SplitScreenPlayersFlyFireDieAndRespawnWithOtherWeapon
             }
         }
     };
+    // At their spawn points both face the length of their halves.
+    fire("split_3_life1", {true, true});
 
     // Turning on the spot, each way and back: player 1 first to the left,
     // player 2 first to the right.
@@ -512,10 +596,7 @@ TEST_F(DisplayProgramPlay, SplitScreenPlayersFlyFireDieAndRespawnWithOtherWeapon
     game.key_up("Up w");
     game.save_shot(shot_path("split_4_fly"));
     for (int v = 0; v < 2; ++v) EXPECT_GT(fastest[v], speed_bar(slow, v, true) + 0.15) << "view " << v;
-    // Firing comes after the flight checks: spawn points are drawn at random,
-    // and one player's shots may destroy the other.
     game.key_down("Down s");
-    fire("split_3_life1", {true, true});
 
     // The scoreboard of the two players while its key is held.
     game.key_down("Tab");
@@ -524,8 +605,8 @@ TEST_F(DisplayProgramPlay, SplitScreenPlayersFlyFireDieAndRespawnWithOtherWeapon
     game.save_shot(shot_path("split_5_scores"));
     game.key_up("Tab");
     driver::pause(0.3);
-    EXPECT_TRUE(scoreboard(scores, 2));
-    EXPECT_FALSE(scoreboard(game.shot(), 2));
+    EXPECT_TRUE(scores_of_two(scores));
+    EXPECT_FALSE(scores_of_two(game.shot()));
 
     // Each later life: blown up through the chat command, weapons picked in
     // the loadout window with the players' own keys, spawned again.
@@ -534,7 +615,7 @@ TEST_F(DisplayProgramPlay, SplitScreenPlayersFlyFireDieAndRespawnWithOtherWeapon
         chat(game, "/die");
         driver::pause(0.2);
         game.save_shot(shot_path(std::string(name) + "_destroyed"));
-        return wait_for(game, 5.0, [](const driver::Shot& s) { return loadout_window(s, 0) && loadout_window(s, 1); });
+        return wait_for(game, 5.0, [](const driver::Shot& s) { return loadout_open(s, 0) && loadout_open(s, 1); });
     };
     const auto respawn = [&] {
         if (!spawn(game, true)) return false;
@@ -587,7 +668,7 @@ TEST_F(DisplayProgramPlay, MatchAgainstBotsEndsOnTheWinnerScreen) {
     driver::pause(1.0);
     // The bots may have won already behind the tutorial screen.
     const auto won = [](const driver::Shot& s) { return scoreboard(s, 15); };
-    ASSERT_TRUE(close_tutorial(game, [&](const driver::Shot& s) { return loadout_window(s, 0) || won(s); }))
+    ASSERT_TRUE(close_tutorial(game, [&](const driver::Shot& s) { return loadout_open(s, 0) || won(s); }))
         << game.output();
     // Into the fight, as long as it lasts: the bots may end it first.
     spawn(game, false);
