@@ -122,8 +122,9 @@ TEST_F(DisplayLevel, AtlasRowZeroIsTheBottomRowOfTheImage) {
     }
 }
 
-// The companion fixture of the guide: a theme without atlases or images,
-// tilted by 90 degrees, with one spawn point and one object.
+// The fallback level: a theme that has no gfx folder, so its sprites are
+// drawn with the default atlases; tilted by 90 degrees, with one spawn point
+// and one object.
 TEST_F(DisplayLevel, FallbackThemeUsesTheDefaultAtlases) {
     std::vector<uint8_t> floors, walls;
     for (int i = 0; i < 32 * 32; ++i) {

@@ -48,7 +48,8 @@ protected:
     CLevel level;
 };
 
-// The guide's test level as the game ships it, read from the game folder.
+// The minimal complete test level (theme proto, level arena) as the game
+// ships it, read from the game folder.
 class LevelArena : public ::testing::Test {
 protected:
     void SetUp() override {

@@ -5,24 +5,17 @@
 // wall. Floors: the quarter patches that four turned copies make into one
 // patch meet their turned neighbours without a seam.
 
-#include <SDL/SDL.h>
-#include <SDL/SDL_image.h>
 #include <gtest/gtest.h>
 
 #include <cmath>
-#include <filesystem>
-#include <memory>
 #include <string>
 #include <vector>
 
+#include "art_images.hpp"
+
 namespace {
 
-namespace fs = std::filesystem;
-
-struct SurfaceDeleter {
-    void operator()(SDL_Surface* s) const { SDL_FreeSurface(s); }
-};
-using Surface = std::unique_ptr<SDL_Surface, SurfaceDeleter>;
+using Rgba = artkit::Texel;
 
 // Sides a piece leaves open, in its own frame.
 constexpr int R = 1, U = 2, L = 4, D = 8;
@@ -45,13 +38,9 @@ const Theme themes[] = {
     {"cryo", {0, 1, 2, 15}, {{3, R}, {12, R | U}, {13, L | R | U}, {14, L | R | U | D}}, {11, 12, 13, 14}},
 };
 
-struct Rgba {
-    float r, g, b, a;
-};
-
 class Atlas {
 public:
-    explicit Atlas(const fs::path& file) : s_(IMG_Load(file.c_str())) {}
+    explicit Atlas(const std::string& file) : s_(artkit::load(file)) {}
     bool ok() const { return s_ && s_->w == s_->h && s_->w % 4 == 0 && s_->format->BytesPerPixel == 4; }
     int cell() const { return s_->w / 4; }
     // Texel (i, j) of cell t counted from the cell's bottom-left corner (u, v
@@ -59,10 +48,7 @@ public:
     // the bottom of the image.
     Rgba at(int t, int i, int j) const {
         const int x = (t % 4) * cell() + i, y = (3 - t / 4) * cell() + (cell() - 1 - j);
-        const uint32_t p = *reinterpret_cast<const uint32_t*>(static_cast<const uint8_t*>(s_->pixels) + y * s_->pitch + x * 4);
-        const SDL_PixelFormat* f = s_->format;
-        auto ch = [&](uint32_t mask, uint8_t shift) { return static_cast<float>((p & mask) >> shift) / 255.0f; };
-        return {ch(f->Rmask, f->Rshift), ch(f->Gmask, f->Gshift), ch(f->Bmask, f->Bshift), ch(f->Amask, f->Ashift)};
+        return artkit::texel(s_.get(), x, y);
     }
     // The texels along side `side` of cell t, in the order they have once the
     // cell is turned so that this side faces right (k runs upwards then).
@@ -79,7 +65,7 @@ public:
     }
 
 private:
-    Surface s_;
+    artkit::Surface s_;
 };
 
 // Mean difference of two edges, colour premultiplied by coverage (what the
@@ -95,8 +81,8 @@ double edge_diff(const std::vector<Rgba>& a, const std::vector<Rgba>& b, bool re
     return sum / (4.0 * n);
 }
 
-fs::path theme_file(const Theme& t, const char* atlas) {
-    return fs::path(ZENTROVA_GAME_DIR) / "levels" / t.name / "gfx" / atlas;
+std::string theme_file(const Theme& t, const char* atlas) {
+    return std::string("levels/") + t.name + "/gfx/" + atlas;
 }
 
 TEST(ThemeWallAtlas, OpenSidesContinueTheWallAndClosedSidesEndIt) {

@@ -2,42 +2,27 @@
 // into runs without a seam, end caps that close them, and relief that reads
 // the same whichever way a level turns a tile.
 
-#include <SDL/SDL.h>
-#include <SDL/SDL_image.h>
 #include <gtest/gtest.h>
 
 #include <cmath>
-#include <filesystem>
-#include <memory>
+
+#include "art_images.hpp"
 
 namespace {
-
-namespace fs = std::filesystem;
-
-struct SurfaceDeleter {
-    void operator()(SDL_Surface* s) const { SDL_FreeSurface(s); }
-};
-using Surface = std::unique_ptr<SDL_Surface, SurfaceDeleter>;
 
 // The 4 x 4 atlas: tile t sits in column t % 4 and row t / 4 counted from
 // the bottom of the image.
 class WallAtlas : public ::testing::Test {
 protected:
-    static void SetUpTestSuite() {
-        atlas.reset(IMG_Load((fs::path(ZENTROVA_GAME_DIR) / "gfx/walls.png").c_str()));
-    }
+    static void SetUpTestSuite() { atlas = artkit::load("gfx/walls.png"); }
     static void TearDownTestSuite() { atlas.reset(); }
-    static inline Surface atlas;
+    static inline artkit::Surface atlas;
 
     static int cell() { return atlas->w / 4; }
     // Luminance of texel (x, y) of tile t, y down from the tile's top.
     static float luma(int t, int x, int y) {
         const int ox = (t % 4) * cell(), oy = (3 - t / 4) * cell();
-        const uint32_t p = *reinterpret_cast<uint32_t*>(static_cast<uint8_t*>(atlas->pixels) + (oy + y) * atlas->pitch +
-                                                        (ox + x) * 4);
-        const SDL_PixelFormat* f = atlas->format;
-        return (0.299f * ((p & f->Rmask) >> f->Rshift) + 0.587f * ((p & f->Gmask) >> f->Gshift) +
-                0.114f * ((p & f->Bmask) >> f->Bshift)) / 255.0f;
+        return artkit::texel(atlas.get(), ox + x, oy + y).luma();
     }
 };
 

@@ -324,8 +324,9 @@ RGBA proto_piece(int open, int accent, float u, float v) {
     return c;
 }
 
-// Wall atlas of the proving ground. Cells 0-4 are the guide's block (now the
-// straight wall piece), pillar top, wedge, post and arch; the rest are the
+// Wall atlas of the proving ground. Cells 0-4 are the placeholder atlas's
+// block (now the straight wall piece), pillar top, wedge, post and arch, where
+// the arena's objects expect them; the rest are the
 // other wall pieces, accents and a crate.
 RGBA proto_wall(int t, float u, float v) {
     const float n = turn_noise(u, v, 201 + t, 4);
