@@ -114,226 +114,343 @@ std::string CNetReader::str(int limit) {
     return printable(std::string(reinterpret_cast<const char*>(start), std::min<std::size_t>(n, limit)));
 }
 
-// --- Encoding ------------------------------------------------------------------------
+// --- Fields of the messages ---------------------------------------------------------
+//
+// Each message kind lists its fields once, in wire order, as a template over
+// the direction: CFieldWriter writes them from a message, CFieldReader reads
+// and checks them into one. The names say what a field is (a slot, a tap
+// counter, a name), so that both directions give it the same bytes and the
+// reader its check.
 
 namespace {
 
-void motion(CNetWriter& w, const CNetworkAction& a) {
-    w.f32(a.pos.x);
-    w.f32(a.pos.y);
-    w.f32(a.vel.x);
-    w.f32(a.vel.y);
-    w.f32(a.ang_pos);
-    w.f32(a.ang_vel);
+class CFieldWriter {
+public:
+    explicit CFieldWriter(CNetWriter& w) : w_(w) {}
+
+    void u8(int x) { w_.u8(x); }
+    void s8(int x) { w_.s8(x); }
+    void u16(int x) { w_.u16(x); }
+    void f32(float x) { w_.f32(x); }
+    void vec(const CVector& v) {
+        w_.f32(v.x);
+        w_.f32(v.y);
+    }
+    void clock(int ticks, int seconds) { w_.clock(ticks, seconds); }
+    void name(const std::string& s) { w_.name(s); }
+    void text(const std::string& s) { w_.text(s); }
+
+    void slot(int x) { u8(x); }
+    void model(int x) { u8(x); }
+    void weapons(int primary, int secondary) {
+        u8(primary);
+        u8(secondary);
+    }
+    void primary_flag(int x) { u8(x); }
+    void tap(int x) { s8(x); }
+    void boost_cooldown(int x) { u8(x); }
+    void charge(int x) { u16(x); }
+    void ping(int x) { u16(x); }
+    void roster(const std::vector<CRosterEntry>& list);
+    void timers(const std::vector<uint16_t>& list) {
+        const std::size_t n = std::min<std::size_t>(list.size(), max_pickup_timers);
+        for (std::size_t i = 0; i < n; ++i) u16(list[i]);
+    }
+
+    // What only a reader learns from the fields: nothing to write.
+    void kind(int, int) {}
+    void fail(const char*) {}
+
+private:
+    CNetWriter& w_;
+};
+
+class CFieldReader {
+public:
+    explicit CFieldReader(CNetReader& r) : r_(r) {}
+
+    template <class T> void u8(T& x) { x = static_cast<T>(r_.u8()); }
+    template <class T> void s8(T& x) { x = static_cast<T>(r_.s8()); }
+    template <class T> void u16(T& x) { x = static_cast<T>(r_.u16()); }
+    void f32(float& x) { x = r_.f32(); }
+    void vec(CVector& v) {
+        const float x = r_.f32();
+        const float y = r_.f32();
+        v = CVector(x, y);
+    }
+    template <class T, class S> void clock(T& ticks, S& seconds) {
+        int t = 0, s = 0;
+        r_.clock(&t, &s);
+        ticks = static_cast<T>(t);
+        seconds = static_cast<S>(s);
+    }
+    void name(std::string& s) { s = r_.str(name_chars); }
+    void text(std::string& s) { s = r_.str(text_chars); }
+
+    void slot(int& x) {
+        x = r_.u8();
+        if (x >= global::player_slots) r_.fail("a slot above 15");
+    }
+    void model(int& x) {
+        x = r_.u8();
+        if (x >= global::ship_models) r_.fail("a ship model above 7");
+    }
+    void weapons(int& primary, int& secondary) {
+        primary = r_.u8();
+        secondary = r_.u8();
+        if (primary >= 4) r_.fail("a primary weapon above 3");
+        if (secondary >= 6) r_.fail("a secondary weapon above 5");
+    }
+    void primary_flag(int& x) {
+        x = r_.u8();
+        if (x > 1) r_.fail("a weapon class other than 0 or 1");
+    }
+    // The values a peer may send out of range, clamped to it.
+    void tap(int& x) { x = std::clamp(r_.s8(), -max_tap, max_tap); }
+    void boost_cooldown(int& x) { x = std::min(r_.u8(), max_boost_cooldown); }
+    void charge(uint16_t& x) { x = static_cast<uint16_t>(std::min(r_.u16(), max_charge)); }
+    void ping(int16_t& x) { x = static_cast<int16_t>(std::min(r_.u16(), static_cast<int>(INT16_MAX))); }
+    void roster(std::vector<CRosterEntry>& list);
+    void timers(std::vector<uint16_t>& list) {
+        while (r_.left() >= 2 && list.size() < static_cast<std::size_t>(max_pickup_timers))
+            list.push_back(static_cast<uint16_t>(r_.u16()));
+    }
+
+    // The action a timed message becomes on the receiving side.
+    void kind(int& action_type, int type) { action_type = type; }
+    void fail(const char* why) { r_.fail(why); }
+
+private:
+    CNetReader& r_;
+};
+
+// Where M is const the fields are written, else read.
+template <class Io, class M> void sync_fields(Io& io, M& a) {
+    io.kind(a.action_type, global::SYNC);
+    io.slot(a.num);
+    io.u8(a.flags);
+    io.tap(a.left_tap);
+    io.tap(a.right_tap);
+    io.boost_cooldown(a.boost_cooldown);
+    io.clock(a.ticks, a.seconds);
+    io.vec(a.pos);
+    io.vec(a.vel);
+    io.f32(a.ang_pos);
+    io.f32(a.ang_vel);
+    io.u8(a.health);
+    io.s8(a.score);
+    io.u8(a.destroy_timer);
+    io.ping(a.ping);
 }
 
-void stamp(CNetWriter& w, const CNetworkAction& a) { w.clock(a.ticks, a.seconds); }
+// The host adds the motion it has for the ship.
+template <class Io, class M> void input_fields(Io& io, M& a, bool host_form) {
+    io.kind(a.action_type, global::INPUT_ACTION);
+    io.slot(a.num);
+    io.u16(a.flags);
+    io.tap(a.left_tap);
+    io.tap(a.right_tap);
+    io.boost_cooldown(a.boost_cooldown);
+    io.clock(a.ticks, a.seconds);
+    if (!host_form) return;
+    io.vec(a.pos);
+    io.vec(a.vel);
+    io.f32(a.ang_pos);
+    io.f32(a.ang_vel);
+}
 
-}  // namespace
+template <class Io, class M> void spawn_fields(Io& io, M& a) {
+    io.kind(a.action_type, global::RESPAWN);
+    io.slot(a.num);
+    io.clock(a.ticks, a.seconds);
+    io.vec(a.pos);
+    io.f32(a.ang_pos);
+}
 
-bool encode(const CNetMessage& m, CNetWriter& w) {
-    const CNetworkAction& a = m.act;
+template <class Io, class M> void shot_fields(Io& io, M& a) {
+    io.kind(a.action_type, global::REGULAR_SHOT);
+    io.slot(a.num);
+    io.primary_flag(a.primary);
+    io.clock(a.ticks, a.seconds);
+    io.vec(a.pos);
+    io.f32(a.ang_pos);
+}
+
+// The host sends the shooter in pos_alt and the result, a point in pos or a
+// player in target; a client sends the shooter in pos.
+template <class Io, class M> void hitscan_fields(Io& io, M& a, bool host_form) {
+    io.slot(a.num);
+    io.primary_flag(a.primary);
+    io.clock(a.ticks, a.seconds);
+    io.vec(host_form ? a.pos_alt : a.pos);
+    io.f32(a.ang_pos);
+    io.charge(a.flags);
+    if (!host_form) {
+        io.kind(a.action_type, global::HITSCAN_SHOT);
+        return;
+    }
+    int marker = a.action_type == global::HITSCAN_SHOT_PLAYER ? hit_player_marker : hit_point_marker;
+    io.u8(marker);
+    if (marker == hit_point_marker) {
+        io.kind(a.action_type, global::HITSCAN_SHOT_POSITION);
+        io.vec(a.pos);
+    } else if (marker == hit_player_marker) {
+        io.kind(a.action_type, global::HITSCAN_SHOT_PLAYER);
+        io.slot(a.target);
+    } else {
+        io.fail("a ray result other than 19 or 0");
+    }
+}
+
+template <class Io, class E> void roster_entry_fields(Io& io, E& e) {
+    io.slot(e.slot);
+    io.name(e.name);
+    io.model(e.model);
+    io.weapons(e.primary, e.secondary);
+}
+
+void CFieldWriter::roster(const std::vector<CRosterEntry>& list) {
+    for (const CRosterEntry& e : list) roster_entry_fields(*this, e);
+}
+
+// Entries to the end of the packet; one cut off by the end ends the list.
+void CFieldReader::roster(std::vector<CRosterEntry>& list) {
+    while (r_.ok() && r_.left() > 0) {
+        CNetReader entry = r_;
+        CFieldReader io(entry);
+        CRosterEntry e;
+        roster_entry_fields(io, e);
+        if (!entry.ok()) {
+            if (!entry.cut_off()) r_.fail(entry.error());
+            break;
+        }
+        list.push_back(e);
+        r_ = entry;
+    }
+}
+
+// The fields after the type byte.
+template <class Io, class M> void message_fields(Io& io, M& m) {
     switch (m.type) {
     case NET_SYNC:
-        w.u8(NET_SYNC);
-        w.u8(a.num);
-        w.u8(a.flags);
-        w.s8(a.left_tap);
-        w.s8(a.right_tap);
-        w.s8(a.boost_cooldown);
-        stamp(w, a);
-        motion(w, a);
-        w.u8(a.health);
-        w.s8(a.score);
-        w.u8(a.destroy_timer);
-        w.u16(a.ping);
-        return true;
+        sync_fields(io, m.act);
+        break;
     case NET_INPUT:
-        w.u8(NET_INPUT);
-        w.u8(a.num);
-        w.u16(a.flags);
-        w.s8(a.left_tap);
-        w.s8(a.right_tap);
-        w.s8(a.boost_cooldown);
-        stamp(w, a);
-        if (m.host_form) motion(w, a);
-        return true;
+        input_fields(io, m.act, m.host_form);
+        break;
     case NET_SPAWN:
-        w.u8(NET_SPAWN);
-        w.u8(a.num);
-        stamp(w, a);
-        w.f32(a.pos.x);
-        w.f32(a.pos.y);
-        w.f32(a.ang_pos);
-        return true;
+        spawn_fields(io, m.act);
+        break;
     case NET_SHOT:
-        w.u8(NET_SHOT);
-        w.u8(a.num);
-        w.u8(a.primary);
-        stamp(w, a);
-        w.f32(a.pos.x);
-        w.f32(a.pos.y);
-        w.f32(a.ang_pos);
-        return true;
-    case NET_HITSCAN: {
-        // The host sends the shooter in pos_alt and the result in pos or
-        // target; a client sends the shooter in pos.
-        const CVector& shooter = m.host_form ? a.pos_alt : a.pos;
-        w.u8(NET_HITSCAN);
-        w.u8(a.num);
-        w.u8(a.primary);
-        stamp(w, a);
-        w.f32(shooter.x);
-        w.f32(shooter.y);
-        w.f32(a.ang_pos);
-        w.u16(a.flags);
-        if (m.host_form) {
-            if (a.action_type == global::HITSCAN_SHOT_PLAYER) {
-                w.u8(hit_player_marker);
-                w.u8(a.target);
-            } else {
-                w.u8(hit_point_marker);
-                w.f32(a.pos.x);
-                w.f32(a.pos.y);
-            }
-        }
-        return true;
-    }
+        shot_fields(io, m.act);
+        break;
+    case NET_HITSCAN:
+        hitscan_fields(io, m.act, m.host_form);
+        break;
     case NET_NEW_PLAYER:
-        w.u8(NET_NEW_PLAYER);
-        w.u8(m.slot);
-        w.u8(m.model);
-        return true;
+        io.slot(m.slot);
+        io.model(m.model);
+        break;
     case NET_WELCOME:
-        w.u8(NET_WELCOME);
-        w.u8(m.slot);
-        w.clock(m.ticks, m.seconds);
-        w.name(m.name);
-        w.u8(m.frag_limit);
-        for (const CRosterEntry& e : m.roster) {
-            w.u8(e.slot);
-            w.name(e.name);
-            w.u8(e.model);
-            w.u8(e.primary);
-            w.u8(e.secondary);
-        }
-        return true;
+        io.slot(m.slot);
+        io.clock(m.ticks, m.seconds);
+        io.name(m.name);
+        io.u8(m.frag_limit);
+        io.roster(m.roster);
+        break;
     case NET_CLOCK:
-        w.u8(NET_CLOCK);
-        if (m.host_form) w.clock(m.ticks, m.seconds);
-        return true;
+        if (m.host_form) io.clock(m.ticks, m.seconds);
+        break;
     case NET_PLAYER_INFO:
-        w.u8(NET_PLAYER_INFO);
-        w.u8(m.slot);
-        w.name(m.name);
-        w.u8(m.model);
-        w.u8(m.primary);
-        w.u8(m.secondary);
-        return true;
+        io.slot(m.slot);
+        io.name(m.name);
+        io.model(m.model);
+        io.weapons(m.primary, m.secondary);
+        break;
     case NET_LEVEL_CHANGE:
-        w.u8(NET_LEVEL_CHANGE);
-        w.clock(m.ticks, m.seconds);
-        w.name(m.name);
-        return true;
+        io.clock(m.ticks, m.seconds);
+        io.name(m.name);
+        break;
     case NET_LOADOUT:
-        w.u8(NET_LOADOUT);
-        w.u8(m.slot);
-        w.u8(m.primary);
-        w.u8(m.secondary);
-        return true;
+        io.slot(m.slot);
+        io.weapons(m.primary, m.secondary);
+        break;
     case NET_PERSONAL_MSG:
-        w.u8(NET_PERSONAL_MSG);
-        w.text(m.text);
-        return true;
+        io.text(m.text);
+        break;
     case NET_CHAT:
-        w.u8(NET_CHAT);
-        w.u8(m.slot);
-        w.text(m.text);
-        return true;
+        io.slot(m.slot);
+        io.text(m.text);
+        break;
     case NET_NO_CHANGE:
-        w.u8(NET_NO_CHANGE);
-        w.u8(m.slot);
-        w.clock(m.ticks, m.seconds);
-        return true;
-    case NET_PICKUPS: {
-        w.u8(NET_PICKUPS);
-        const std::size_t n = std::min<std::size_t>(m.timers.size(), max_pickup_timers);
-        for (std::size_t i = 0; i < n; ++i) w.u16(m.timers[i]);
-        return true;
-    }
+        io.slot(m.slot);
+        io.clock(m.ticks, m.seconds);
+        break;
+    case NET_PICKUPS:
+        io.timers(m.timers);
+        break;
     case NET_FRAG_LIMIT:
-        w.u8(NET_FRAG_LIMIT);
-        w.u8(m.frag_limit);
-        return true;
+        io.u8(m.frag_limit);
+        break;
     case NET_PLAYER_LEFT:
     case NET_WINNER:
     case NET_KICKED:
     case NET_CLOCK_OUT_OF_SYNC:
-        w.u8(m.type);
-        w.u8(m.slot);
-        return true;
+        io.slot(m.slot);
+        break;
     default:
-        return false;
+        break;
     }
 }
 
-// --- Decoding ------------------------------------------------------------------------
+// Every message kind and the way it may travel: the reason a packet of it
+// is refused when it goes the wrong way, or null where it may go that way.
+struct CKindRule {
+    int type;
+    const char* refused_by_host;
+    const char* refused_by_client;
+};
 
-namespace {
+constexpr CKindRule kind_rules[] = {
+    {NET_SYNC, "a state sent to the host", nullptr},
+    {NET_INPUT, nullptr, nullptr},
+    {NET_SPAWN, "a respawn sent to the host", nullptr},
+    {NET_NEW_PLAYER, "a new player sent to the host", nullptr},
+    {NET_WELCOME, "a welcome sent to the host", nullptr},
+    {NET_PLAYER_LEFT, "a host message sent to the host", nullptr},
+    {NET_CLOCK, nullptr, nullptr},
+    {NET_SHOT, nullptr, nullptr},
+    {NET_HITSCAN, nullptr, nullptr},
+    {NET_PLAYER_INFO, nullptr, nullptr},
+    {NET_LEVEL_CHANGE, "a level change sent to the host", nullptr},
+    {NET_LOADOUT, nullptr, nullptr},
+    {NET_WINNER, "a host message sent to the host", nullptr},
+    {NET_PERSONAL_MSG, "a personal message sent to the host", nullptr},
+    {NET_CHAT, nullptr, nullptr},
+    {NET_NO_CHANGE, nullptr, "a keepalive sent by the host"},
+    {NET_PICKUPS, "pickups sent to the host", nullptr},
+    {NET_KICKED, "a host message sent to the host", nullptr},
+    {NET_FRAG_LIMIT, "a frag limit sent to the host", nullptr},
+    {NET_CLOCK_OUT_OF_SYNC, "a host message sent to the host", nullptr},
+};
 
-int slot_of(CNetReader& r) {
-    const int s = r.u8();
-    if (s >= global::player_slots) r.fail("a slot above 15");
-    return s;
-}
-
-int model_of(CNetReader& r) {
-    const int m = r.u8();
-    if (m >= global::ship_models) r.fail("a ship model above 7");
-    return m;
-}
-
-void weapons_of(CNetReader& r, int* primary, int* secondary) {
-    *primary = r.u8();
-    *secondary = r.u8();
-    if (*primary >= 4) r.fail("a primary weapon above 3");
-    if (*secondary >= 6) r.fail("a secondary weapon above 5");
-}
-
-void stamp_of(CNetReader& r, CNetworkAction& a) {
-    int t = 0, s = 0;
-    r.clock(&t, &s);
-    a.ticks = static_cast<uint8_t>(t);
-    a.seconds = static_cast<int16_t>(static_cast<uint16_t>(s));
-}
-
-// Taps and the boost cooldown as a peer may send them, clamped to their range.
-void counters_of(CNetReader& r, CNetworkAction& a) {
-    a.left_tap = std::clamp(r.s8(), -max_tap, max_tap);
-    a.right_tap = std::clamp(r.s8(), -max_tap, max_tap);
-    a.boost_cooldown = std::min(r.u8(), max_boost_cooldown);
-}
-
-CVector vector_of(CNetReader& r) {
-    const float x = r.f32();
-    const float y = r.f32();
-    return CVector(x, y);
-}
-
-void motion_of(CNetReader& r, CNetworkAction& a) {
-    a.pos = vector_of(r);
-    a.vel = vector_of(r);
-    a.ang_pos = r.f32();
-    a.ang_vel = r.f32();
-}
-
-int primary_flag_of(CNetReader& r) {
-    const int p = r.u8();
-    if (p > 1) r.fail("a weapon class other than 0 or 1");
-    return p;
+const CKindRule* rule_of(int type) {
+    for (const CKindRule& k : kind_rules)
+        if (k.type == type) return &k;
+    return nullptr;
 }
 
 }  // namespace
+
+// --- Encoding and decoding -----------------------------------------------------------
+
+bool encode(const CNetMessage& m, CNetWriter& w) {
+    if (rule_of(m.type) == nullptr) return false;
+    w.u8(m.type);
+    CFieldWriter io(w);
+    message_fields(io, m);
+    return true;
+}
 
 const char* decode(const uint8_t* data, std::size_t length, bool from_host, CNetMessage& out) {
     out = CNetMessage{};
@@ -342,148 +459,11 @@ const char* decode(const uint8_t* data, std::size_t length, bool from_host, CNet
     CNetReader r(data, length);
     out.type = r.u8();
     out.host_form = from_host;
-    CNetworkAction& a = out.act;
-    switch (out.type) {
-    case NET_SYNC:
-        if (!from_host) return "a state sent to the host";
-        a.action_type = global::SYNC;
-        a.num = slot_of(r);
-        a.flags = static_cast<uint16_t>(r.u8());
-        counters_of(r, a);
-        stamp_of(r, a);
-        motion_of(r, a);
-        a.health = r.u8();
-        a.score = r.s8();
-        a.destroy_timer = static_cast<uint8_t>(r.u8());
-        a.ping = static_cast<int16_t>(std::min(r.u16(), static_cast<int>(INT16_MAX)));
-        break;
-    case NET_INPUT:
-        a.action_type = global::INPUT_ACTION;
-        a.num = slot_of(r);
-        a.flags = static_cast<uint16_t>(r.u16());
-        counters_of(r, a);
-        stamp_of(r, a);
-        if (from_host) motion_of(r, a);
-        break;
-    case NET_SPAWN:
-        if (!from_host) return "a respawn sent to the host";
-        a.action_type = global::RESPAWN;
-        a.num = slot_of(r);
-        stamp_of(r, a);
-        a.pos = vector_of(r);
-        a.ang_pos = r.f32();
-        break;
-    case NET_SHOT:
-        a.action_type = global::REGULAR_SHOT;
-        a.num = slot_of(r);
-        a.primary = primary_flag_of(r);
-        stamp_of(r, a);
-        a.pos = vector_of(r);
-        a.ang_pos = r.f32();
-        break;
-    case NET_HITSCAN: {
-        a.num = slot_of(r);
-        a.primary = primary_flag_of(r);
-        stamp_of(r, a);
-        const CVector shooter = vector_of(r);
-        a.ang_pos = r.f32();
-        a.flags = static_cast<uint16_t>(std::min(r.u16(), max_charge));
-        if (!from_host) {
-            a.action_type = global::HITSCAN_SHOT;
-            a.pos = shooter;
-            break;
-        }
-        a.pos_alt = shooter;
-        const int marker = r.u8();
-        if (marker == hit_point_marker) {
-            a.action_type = global::HITSCAN_SHOT_POSITION;
-            a.pos = vector_of(r);
-        } else if (marker == hit_player_marker) {
-            a.action_type = global::HITSCAN_SHOT_PLAYER;
-            a.target = slot_of(r);
-        } else {
-            r.fail("a ray result other than 19 or 0");
-        }
-        break;
-    }
-    case NET_NEW_PLAYER:
-        if (!from_host) return "a new player sent to the host";
-        out.slot = slot_of(r);
-        out.model = model_of(r);
-        break;
-    case NET_WELCOME:
-        if (!from_host) return "a welcome sent to the host";
-        out.slot = slot_of(r);
-        r.clock(&out.ticks, &out.seconds);
-        out.name = r.str(name_chars);
-        out.frag_limit = r.u8();
-        // Entries to the end of the packet; one cut off by the end ends the list.
-        while (r.ok() && r.left() > 0) {
-            CNetReader entry = r;
-            CRosterEntry e;
-            e.slot = slot_of(entry);
-            e.name = entry.str(name_chars);
-            e.model = model_of(entry);
-            weapons_of(entry, &e.primary, &e.secondary);
-            if (!entry.ok()) {
-                if (!entry.cut_off()) r.fail(entry.error());
-                break;
-            }
-            out.roster.push_back(e);
-            r = entry;
-        }
-        break;
-    case NET_CLOCK:
-        if (from_host) r.clock(&out.ticks, &out.seconds);
-        break;
-    case NET_PLAYER_INFO:
-        out.slot = slot_of(r);
-        out.name = r.str(name_chars);
-        out.model = model_of(r);
-        weapons_of(r, &out.primary, &out.secondary);
-        break;
-    case NET_LEVEL_CHANGE:
-        if (!from_host) return "a level change sent to the host";
-        r.clock(&out.ticks, &out.seconds);
-        out.name = r.str(name_chars);
-        break;
-    case NET_LOADOUT:
-        out.slot = slot_of(r);
-        weapons_of(r, &out.primary, &out.secondary);
-        break;
-    case NET_PERSONAL_MSG:
-        if (!from_host) return "a personal message sent to the host";
-        out.text = r.str(text_chars);
-        break;
-    case NET_CHAT:
-        out.slot = slot_of(r);
-        out.text = r.str(text_chars);
-        break;
-    case NET_NO_CHANGE:
-        if (from_host) return "a keepalive sent by the host";
-        out.slot = slot_of(r);
-        r.clock(&out.ticks, &out.seconds);
-        break;
-    case NET_PICKUPS:
-        if (!from_host) return "pickups sent to the host";
-        while (r.left() >= 2 && out.timers.size() < static_cast<std::size_t>(max_pickup_timers))
-            out.timers.push_back(static_cast<uint16_t>(r.u16()));
-        break;
-    case NET_FRAG_LIMIT:
-        if (!from_host) return "a frag limit sent to the host";
-        out.frag_limit = r.u8();
-        break;
-    case NET_PLAYER_LEFT:
-    case NET_WINNER:
-    case NET_KICKED:
-    case NET_CLOCK_OUT_OF_SYNC:
-        if (!from_host) return "a host message sent to the host";
-        out.slot = slot_of(r);
-        break;
-    default:
-        r.fail("an unknown type");
-        break;
-    }
+    const CKindRule* rule = rule_of(out.type);
+    if (rule == nullptr) return "an unknown type";
+    if (const char* why = from_host ? rule->refused_by_client : rule->refused_by_host) return why;
+    CFieldReader io(r);
+    message_fields(io, out);
     return r.error();
 }
 
