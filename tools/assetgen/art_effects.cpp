@@ -173,9 +173,8 @@ RGBA positron_blast(float t, int, float u, float v) {
     return {c.r / i, c.g / i, c.b / i, clamp01(i)};
 }
 
-}  // namespace
-
-void add_effects(Registry& r) {
+// Round glows, smoke and the flames and bolts of the shots.
+void add_glows_and_flames(Registry& r) {
     r.images["particle"] = [] {
         return square(32, Blend::alpha, [](float u, float v) {
             return RGBA{1, 1, 1, falloff(std::sqrt(u * u + v * v), 1.6f)};
@@ -269,6 +268,10 @@ void add_effects(Registry& r) {
             return add(mix(hex(0xff7a20), hex(0xfff0c0), head), heat);
         });
     };
+}
+
+// Charging and healing glows, the health bar and the hit and screen overlays.
+void add_weapon_and_status_glows(Registry& r) {
     r.images["charger"] = [] {
         return square(64, Blend::add, [](float u, float v) {
             const float d = std::sqrt(u * u + v * v);
@@ -344,6 +347,10 @@ void add_effects(Registry& r) {
         return img;
     };
 
+}
+
+// Animated sheets of blasts and the spawn flash.
+void add_blast_sheets(Registry& r) {
     // Sheets.
     r.images["explode"] = [] { return sheet(4, 4, 128, explosion, true); };
     r.images["explode_pos"] = [] { return sheet(4, 4, 96, positron_blast, true); };
@@ -400,6 +407,10 @@ void add_effects(Registry& r) {
             return add(mix(hex(0x20c8ff), hex(0xeaffff), clamp01(t)), i * (t > 0.85f ? (1 - t) / 0.15f : 1));
         }, true);
     };
+}
+
+// Animated sheets of muzzle flashes, wall sparks, boost jets and the disc blast.
+void add_muzzle_and_thrust_sheets(Registry& r) {
     // Flash from the muzzle at the cell centre: a bright core, two short
     // side spikes and a cone of hot gas expanding along +x as it fades.
     auto muzzle = [](RGBA hot, RGBA cool, uint32_t seed) {
@@ -465,6 +476,15 @@ void add_effects(Registry& r) {
             return c;
         }, true);
     };
+}
+
+}  // namespace
+
+void add_effects(Registry& r) {
+    add_glows_and_flames(r);
+    add_weapon_and_status_glows(r);
+    add_blast_sheets(r);
+    add_muzzle_and_thrust_sheets(r);
 }
 
 }  // namespace assetgen

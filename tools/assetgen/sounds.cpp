@@ -649,11 +649,10 @@ Samples healing_hum(float seconds) {
     return s;
 }
 
-}  // namespace
+using SoundMap = decltype(Registry::sounds);
 
-void add_sounds(Registry& r) {
-    auto& m = r.sounds;
-    // --- Shots and impacts ---
+// Guns and energy weapons: shots, ricochets and hits.
+void add_gun_sounds(SoundMap& m) {
     m["ckm"] = [] {
         // Fires ten times a second, so it is short, but it has a report (a
         // crack and a barking midrange), a punch of body, the clack of the
@@ -734,6 +733,10 @@ void add_sounds(Registry& r) {
         mixin(s, fizz, 2.5f);
         return done(s, Cat::weapon, -1.5f);
     };
+}
+
+// The discharger, the rocket launcher and the rail bolt.
+void add_heavy_weapon_sounds(SoundMap& m) {
     m["discharger"] = [] {
         // Crack, a rough electric buzz over a falling tone, a zapping tail.
         Samples s = crack(0.004f, 13, 1500);
@@ -807,6 +810,10 @@ void add_sounds(Registry& r) {
         mixin(s, burst(0.05f, 8000, 2000, 0.01f, 28), 1.0f);
         return done(s, Cat::weapon, -1.5f);
     };
+}
+
+// Mines, the goo thrower, the disc launcher and the sling.
+void add_mine_disc_and_sling_sounds(SoundMap& m) {
     m["mine_plant"] = [] {  // a heavy clunk and a latch
         Samples s = sweep(0.12f, 180, 90, 0.03f, 0.001f, 0.5f);
         mixin(s, clank(0.15f, 420, 0.03f, 29), 0.3f);
@@ -886,6 +893,10 @@ void add_sounds(Registry& r) {
         mixin(s, sweep(0.3f, 120, 50, 0.07f), 0.5f);
         return done(s, Cat::weapon, 0.0f, 0.04f);
     };
+}
+
+// Ships: engines, exhausts, boosts, scraping, bouncing and blowing up.
+void add_ship_sounds(SoundMap& m) {
     for (int i = 0; i < 8; ++i) {
         const std::string n = std::to_string(i);
         m["engine" + n] = [i] { return engine(i); };
@@ -922,7 +933,10 @@ void add_sounds(Registry& r) {
         return done(s, Cat::weapon, -1.0f);
     };
     m["exp_player"] = [] { return done(exp_player(), Cat::explosion, 0.5f, 0.1f); };
-    // --- Interface and cues ---
+}
+
+// Interface and cues.
+void add_interface_sounds(SoundMap& m) {
     m["spawn"] = [] {
         // A rising whoosh into a shimmering chord and a chime on arrival.
         Samples s = band(0.8f, 400, 3500, 1.5f, 0.1f, 46, 0.2f);
@@ -952,6 +966,16 @@ void add_sounds(Registry& r) {
     m["click_back"] = [] { return done(ping(0.04f, 1400, 0.007f, {1.0f, 2.7f}), Cat::interface, -2.0f, 0.005f); };
     m["hover"] = [] { return done(sweep(0.07f, 1800, 2400, 0.008f, 0.001f), Cat::interface, -5.0f, 0.005f); };
     m["msg"] = [] { return done(tone_seq({1047, 1568}, 0.06f, 0.04f, 0.1f), Cat::interface, 7.5f, 0.02f); };
+}
+
+}  // namespace
+
+void add_sounds(Registry& r) {
+    add_gun_sounds(r.sounds);
+    add_heavy_weapon_sounds(r.sounds);
+    add_mine_disc_and_sling_sounds(r.sounds);
+    add_ship_sounds(r.sounds);
+    add_interface_sounds(r.sounds);
 }
 
 }  // namespace assetgen
