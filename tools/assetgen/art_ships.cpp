@@ -167,26 +167,36 @@ void stroke(cairo_t* cr, RGBA c, float alpha, double width) {
     cairo_stroke(cr);
 }
 
-// Draws ship `model` in the current ship space (see ship_space), all of it
-// inside the collision outline. `px` is one pixel in ship units. The play
-// sprite (`fine` false) is seen at a quarter of its size: its lines are at
-// least 3 px wide and it carries no grain. The large art of the selection
-// screen (`fine` true) adds thin panel lines, rivets and metal grain.
-void draw_ship(cairo_t* cr, int model, double px, bool fine) {
-    const Style st = style_of(model);
-    const std::vector<Pt> p = outline(model);
-    const double radius = corner_radius(model);
-    const double fy = front_y(p), by = back_y(p), hw = half_width(p);
-    const double len = fy - by, mid = (fy + by) / 2;
-    const CShip& ship = global::ships[model];
-    // Line widths in ship units: bold enough for play scale.
-    const double seam = fine ? 0.045 : std::max(3.5 * px, 0.08), thin = fine ? 2 * px : seam;
+// What every step of drawing a hull needs: its paint, its outline and
+// extents, and line widths for the scale it is drawn at. `px` is one pixel in
+// ship units; `fine` marks the large art of the selection screen.
+struct Hull {
+    int model;
+    double px;
+    bool fine;
+    Style st;
+    std::vector<Pt> p;
+    double radius, fy, by, hw, len, mid;
+    double seam, thin;  // line widths in ship units: bold enough for play scale
+};
 
-    cairo_save(cr);
-    hull_path(cr, p, radius);
-    cairo_clip(cr);
+Hull hull_of(int model, double px, bool fine) {
+    Hull h{model, px, fine, style_of(model), outline(model), corner_radius(model), 0, 0, 0, 0, 0, 0, 0};
+    h.fy = front_y(h.p);
+    h.by = back_y(h.p);
+    h.hw = half_width(h.p);
+    h.len = h.fy - h.by;
+    h.mid = (h.fy + h.by) / 2;
+    h.seam = fine ? 0.045 : std::max(3.5 * px, 0.08);
+    h.thin = fine ? 2 * px : h.seam;
+    return h;
+}
 
-    // Body: lit from the upper left, darker towards the right and the tail.
+// Body: its paint and broad shading, and metal grain on the large art.
+void shade_hull(cairo_t* cr, const Hull& h) {
+    const Style& st = h.st;
+    const double fy = h.fy, by = h.by, hw = h.hw;
+    // Lit from the upper left, darker towards the right and the tail.
     cairo_pattern_t* g = cairo_pattern_create_linear(-hw, fy, hw, by);
     cairo_pattern_add_color_stop_rgba(g, 0, st.hull_hi.r, st.hull_hi.g, st.hull_hi.b, 1);
     cairo_pattern_add_color_stop_rgba(g, 1, st.hull_lo.r, st.hull_lo.g, st.hull_lo.b, 1);
@@ -204,9 +214,9 @@ void draw_ship(cairo_t* cr, int model, double px, bool fine) {
     cairo_paint(cr);
     cairo_pattern_destroy(side);
 
-    if (fine) {
+    if (h.fine) {
         const int grain = 512;
-        cairo_surface_t* ns = noise_surface(grain, 11u + model);
+        cairo_surface_t* ns = noise_surface(grain, 11u + h.model);
         cairo_save(cr);
         cairo_scale(cr, 6.6 / grain, 6.6 / grain);
         cairo_translate(cr, -grain / 2.0, -grain / 2.0);
@@ -216,7 +226,12 @@ void draw_ship(cairo_t* cr, int model, double px, bool fine) {
         cairo_restore(cr);
         cairo_surface_destroy(ns);
     }
+}
 
+void draw_plate_seams(cairo_t* cr, const Hull& h) {
+    const Style& st = h.st;
+    const double by = h.by, hw = h.hw, len = h.len, fy = h.fy, px = h.px, thin = h.thin;
+    const bool fine = h.fine;
     // Plate seams across the hull; the large art adds seams along it,
     // rivet rows and vents.
     for (int k = 1; k <= 3; ++k) {
@@ -243,8 +258,15 @@ void draw_ship(cairo_t* cr, int model, double px, bool fine) {
             }
         }
     }
-    cairo_set_line_cap(cr, CAIRO_LINE_CAP_ROUND);
-    cairo_set_line_join(cr, CAIRO_LINE_JOIN_ROUND);
+}
+
+// The faction's paint: plates, lines, canopies and lights.
+void paint_faction(cairo_t* cr, const Hull& h) {
+    const Style& st = h.st;
+    const std::vector<Pt>& p = h.p;
+    const double fy = h.fy, by = h.by, hw = h.hw, len = h.len, mid = h.mid;
+    const double radius = h.radius, seam = h.seam, thin = h.thin;
+    const bool fine = h.fine;
     switch (st.faction) {
     case 0: {  // Order: a heavy armour plate, bolted, with a sensor bar
         hull_path(cr, p, radius, 0.62);
@@ -331,9 +353,14 @@ void draw_ship(cairo_t* cr, int model, double px, bool fine) {
         break;
     }
     }
-    // Each model's own marking, bold enough to tell apart at play scale the
-    // two models that share a faction's paint.
-    switch (model) {
+}
+
+// Each model's own marking, bold enough to tell apart at play scale the
+// two models that share a faction's paint.
+void draw_model_marking(cairo_t* cr, const Hull& h) {
+    const Style& st = h.st;
+    const double fy = h.fy, by = h.by, len = h.len, mid = h.mid;
+    switch (h.model) {
     case 0:  // twin orange stripes down the whole hull, either side of the spine
         for (int s = -1; s <= 1; s += 2) {
             line(cr, s * 0.36, fy - 1.0, s * 0.36, by + 0.45);
@@ -383,7 +410,14 @@ void draw_ship(cairo_t* cr, int model, double px, bool fine) {
     default:
         break;
     }
+}
 
+// The spine, the nozzles and the navigation lights.
+void draw_fittings(cairo_t* cr, const Hull& h) {
+    const Style& st = h.st;
+    const std::vector<Pt>& p = h.p;
+    const CShip& ship = global::ships[h.model];
+    const double fy = h.fy, by = h.by, thin = h.thin;
     // Spine.
     line(cr, 0, fy - 0.2, 0, by + 0.2);
     stroke(cr, st.trim, 0.35f, thin);
@@ -414,7 +448,13 @@ void draw_ship(cairo_t* cr, int model, double px, bool fine) {
             cairo_fill(cr);
         }
     }
+}
 
+void draw_edge(cairo_t* cr, const Hull& h) {
+    const Style& st = h.st;
+    const std::vector<Pt>& p = h.p;
+    const double px = h.px, radius = h.radius;
+    const bool fine = h.fine;
     // The edge: a light rim inside a dark line, both inside the outline and
     // each about a screen pixel wide in play at 768 lines: the line keeps
     // pale hulls apart from the light floors, the rim dark hulls from the
@@ -432,6 +472,26 @@ void draw_ship(cairo_t* cr, int model, double px, bool fine) {
     }
     hull_path(cr, p, radius);
     stroke(cr, st.trim, 0.95f, 2 * edge);
+}
+
+// Draws ship `model` in the current ship space (see ship_space), all of it
+// inside the collision outline. `px` is one pixel in ship units. The play
+// sprite (`fine` false) is seen at a quarter of its size: its lines are at
+// least 3 px wide and it carries no grain. The large art of the selection
+// screen (`fine` true) adds thin panel lines, rivets and metal grain.
+void draw_ship(cairo_t* cr, int model, double px, bool fine) {
+    const Hull h = hull_of(model, px, fine);
+    cairo_save(cr);
+    hull_path(cr, h.p, h.radius);
+    cairo_clip(cr);
+    shade_hull(cr, h);
+    draw_plate_seams(cr, h);
+    cairo_set_line_cap(cr, CAIRO_LINE_CAP_ROUND);
+    cairo_set_line_join(cr, CAIRO_LINE_JOIN_ROUND);
+    paint_faction(cr, h);
+    draw_model_marking(cr, h);
+    draw_fittings(cr, h);
+    draw_edge(cr, h);
     cairo_restore(cr);  // clip
 }
 
@@ -869,6 +929,214 @@ void body(cairo_t* cr, const Style& st, RGBA rim, const Build& b, RGBA neck_colo
     }
 }
 
+// Order: an angular battle helm with a visor slit and a crest
+void battle_helm(cairo_t* cr, double cx, const Style& st, RGBA rim, RGBA) {
+    cairo_move_to(cr, cx - 70, 120);
+    cairo_line_to(cr, cx + 70, 120);
+    cairo_line_to(cr, cx + 84, 230);
+    cairo_line_to(cr, cx + 50, 305);
+    cairo_line_to(cr, cx - 50, 305);
+    cairo_line_to(cr, cx - 84, 230);
+    cairo_close_path(cr);
+    lit_fill(cr, cx - 84, 120, cx + 84, 305, st.hull_hi, st.hull_lo, rim);
+    rounded_rect(cr, cx - 64, 180, 128, 28, 8);
+    set_rgba(cr, hex(0x120a04));
+    cairo_fill(cr);
+    glow(cr, cx, 194, 90, {st.accent.r, st.accent.g, st.accent.b, 0.6f});
+    rounded_rect(cr, cx - 56, 188, 112, 12, 6);
+    set_rgba(cr, st.accent);
+    cairo_fill(cr);
+    for (int i = 0; i < 5; ++i) {
+        line(cr, cx - 30 + i * 15, 242, cx - 30 + i * 15, 282);
+        set_rgba(cr, st.trim, 0.9f);
+        cairo_set_line_width(cr, 5);
+        cairo_stroke(cr);
+    }
+    cairo_move_to(cr, cx - 12, 122);
+    cairo_line_to(cr, cx - 5, 62);
+    cairo_line_to(cr, cx + 5, 62);
+    cairo_line_to(cr, cx + 12, 122);
+    cairo_close_path(cr);
+    lit_fill(cr, cx - 12, 62, cx + 12, 122, st.accent, mix(st.accent, hex(0x000000), 0.5f), rim);
+}
+
+// Order: a round droid dome with one great lens and an antenna
+void droid_dome(cairo_t* cr, double cx, const Style& st, RGBA rim, RGBA) {
+    cairo_arc(cr, cx, 205, 92, 0, 2 * M_PI);
+    lit_fill(cr, cx - 92, 113, cx + 92, 297, st.hull_hi, st.hull_lo, rim);
+    rounded_rect(cr, cx - 60, 262, 120, 40, 12);
+    lit_fill(cr, cx - 60, 262, cx + 60, 302, st.hull_lo, st.trim, rim);
+    for (int i = 0; i < 4; ++i) {
+        line(cr, cx - 44, 272 + i * 8, cx + 44, 272 + i * 8);
+        set_rgba(cr, hex(0x0a0c10), 0.8f);
+        cairo_set_line_width(cr, 3);
+        cairo_stroke(cr);
+    }
+    cairo_arc(cr, cx + 6, 195, 46, 0, 2 * M_PI);
+    set_rgba(cr, hex(0x0c0a08));
+    cairo_fill(cr);
+    glow(cr, cx + 6, 195, 70, {st.accent.r, st.accent.g, st.accent.b, 0.7f});
+    cairo_arc(cr, cx + 6, 195, 24, 0, 2 * M_PI);
+    set_rgba(cr, st.accent);
+    cairo_fill(cr);
+    cairo_arc(cr, cx - 2, 187, 8, 0, 2 * M_PI);
+    set_rgba(cr, hex(0xfff4e0));
+    cairo_fill(cr);
+    line(cr, cx + 60, 138, cx + 84, 58);
+    set_rgba(cr, st.hull_hi);
+    cairo_set_line_width(cr, 5);
+    cairo_stroke(cr);
+    glow(cr, cx + 84, 58, 16, {st.accent.r, st.accent.g, st.accent.b, 1});
+}
+
+// Dentai: Ren, who never shows his face: a sleek helmet, a wraparound visor and a fin
+void sealed_helmet(cairo_t* cr, double cx, const Style& st, RGBA rim, RGBA) {
+    cairo_move_to(cr, cx, 92);
+    cairo_curve_to(cr, cx + 96, 96, cx + 96, 250, cx + 56, 300);
+    cairo_line_to(cr, cx - 56, 300);
+    cairo_curve_to(cr, cx - 96, 250, cx - 96, 96, cx, 92);
+    cairo_close_path(cr);
+    lit_fill(cr, cx - 96, 92, cx + 96, 300, st.hull_hi, st.hull_lo, rim);
+    cairo_move_to(cr, cx - 84, 168);
+    cairo_curve_to(cr, cx - 40, 150, cx + 40, 150, cx + 84, 168);
+    cairo_curve_to(cr, cx + 80, 222, cx + 40, 236, cx, 238);
+    cairo_curve_to(cr, cx - 40, 236, cx - 80, 222, cx - 84, 168);
+    cairo_close_path(cr);
+    canopy(cr, cairo_pattern_create_linear(cx - 60, 150, cx + 60, 240), {1, 1, 1, 1}, st.accent, 0.3,
+           {st.accent.r * 0.12f, st.accent.g * 0.15f, st.accent.b * 0.2f, 1}, st.trim, 3);
+    cairo_move_to(cr, cx - 8, 96);
+    cairo_curve_to(cr, cx - 6, 60, cx + 20, 40, cx + 40, 36);
+    cairo_curve_to(cr, cx + 22, 60, cx + 12, 80, cx + 10, 98);
+    cairo_close_path(cr);
+    lit_fill(cr, cx - 8, 36, cx + 40, 98, st.accent, mix(st.accent, hex(0x002030), 0.6f), rim);
+}
+
+// Dentai: Kaede, an engineer, bare-headed, goggles pushed up, a headset microphone
+void engineer_head(cairo_t* cr, double cx, const Style& st, RGBA rim, RGBA skin) {
+    FaceLook f{skin, hex(0x1a1e2c), hex(0x3a7a5a), 118, 150, 0.15, 4, 2};
+    f.lashes = true;
+    face(cr, cx, 158, f, rim);
+    line(cr, cx - 66, 118, cx + 66, 118);
+    stroke(cr, st.trim, 1.0f, 7);
+    for (int side = -1; side <= 1; side += 2) {
+        cairo_arc(cr, cx + side * 28, 116, 20, 0, 2 * M_PI);
+        canopy(cr, cairo_pattern_create_linear(cx + side * 28 - 18, 98, cx + side * 28 + 18, 136), {1, 1, 1, 1},
+               st.accent, 0.4, {0.02f, 0.1f, 0.15f, 1}, st.trim, 5);
+    }
+    cairo_arc(cr, cx - 70, 215, 16, 0, 2 * M_PI);
+    set_rgba(cr, st.trim);
+    cairo_fill(cr);
+    cairo_move_to(cr, cx - 70, 225);
+    cairo_curve_to(cr, cx - 66, 262, cx - 40, 272, cx - 18, 268);
+    set_rgba(cr, st.trim);
+    cairo_set_line_width(cr, 5);
+    cairo_stroke(cr);
+    glow(cr, cx - 18, 268, 10, {st.accent.r, st.accent.g, st.accent.b, 1});
+}
+
+// Royal Space Force: Varga, a grey veteran with a cropped head, a moustache and a scar
+void veteran_head(cairo_t* cr, double cx, const Style&, RGBA rim, RGBA skin) {
+    FaceLook f{skin, hex(0x9a968e), hex(0x4a6a8a), 136, 156, 0.95, 7, 1};
+    f.moustache = true;
+    f.lined = true;
+    face(cr, cx, 150, f, rim);
+    cairo_move_to(cr, cx + 18, 140);
+    cairo_line_to(cr, cx + 40, 214);
+    stroke(cr, mix(skin, hex(0xffffff), 0.35f), 0.9f, 4);
+    cairo_move_to(cr, cx + 20, 141);
+    cairo_line_to(cr, cx + 42, 215);
+    stroke(cr, hex(0x5a2a20), 0.6f, 2);
+}
+
+// Royal Space Force: Mira, a young ace in her flight helmet, visor up
+void ace_in_helmet(cairo_t* cr, double cx, const Style& st, RGBA rim, RGBA skin) {
+    cairo_arc(cr, cx, 188, 88, M_PI * 0.92, M_PI * 2.08);
+    cairo_line_to(cr, cx + 74, 282);
+    cairo_line_to(cr, cx - 74, 282);
+    cairo_close_path(cr);
+    lit_fill(cr, cx - 88, 100, cx + 88, 282, hex(0xe8eef6), st.hull_lo, rim);
+    FaceLook f{skin, hex(0x2a1810), hex(0x5a3a1a), 108, 134, 0.1, 4, 0};
+    f.lashes = true;
+    face(cr, cx, 160, f, rim);
+    cairo_move_to(cr, cx - 84, 150);
+    cairo_curve_to(cr, cx - 40, 128, cx + 40, 128, cx + 84, 150);
+    cairo_line_to(cr, cx + 80, 120);
+    cairo_curve_to(cr, cx + 40, 100, cx - 40, 100, cx - 80, 120);
+    cairo_close_path(cr);
+    canopy(cr, cairo_pattern_create_linear(cx - 60, 100, cx + 60, 150), {1, 0.95f, 0.8f, 1}, hex(0xffb030), 0.4,
+           {0.3f, 0.15f, 0.02f, 1}, st.trim, 3);
+    // The microphone of her headset, and the unit's wings on the helmet.
+    cairo_move_to(cr, cx - 78, 236);
+    cairo_curve_to(cr, cx - 70, 266, cx - 44, 276, cx - 26, 270);
+    stroke(cr, st.trim, 1.0f, 5);
+    insignia(cr, 2, cx - 56, 176, 14, st.accent);
+}
+
+// Xi: a long skull with four eyes and glowing veins
+void long_skull(cairo_t* cr, double cx, const Style& st, RGBA rim, RGBA) {
+    cairo_move_to(cr, cx, 70);
+    cairo_curve_to(cr, cx + 98, 84, cx + 82, 240, cx + 36, 304);
+    cairo_curve_to(cr, cx + 15, 322, cx - 15, 322, cx - 36, 304);
+    cairo_curve_to(cr, cx - 82, 240, cx - 98, 84, cx, 70);
+    cairo_close_path(cr);
+    lit_fill(cr, cx - 90, 70, cx + 90, 320, st.hull_hi, st.hull_lo, rim);
+    for (int side = -1; side <= 1; side += 2) {
+        cairo_move_to(cr, cx + side * 10, 96);
+        cairo_curve_to(cr, cx + side * 50, 126, cx + side * 60, 158, cx + side * 45, 172);
+        set_rgba(cr, st.accent, 0.6f);
+        cairo_set_line_width(cr, 3.5);
+        cairo_stroke(cr);
+    }
+    for (int i = 0; i < 4; ++i) {
+        const double ex = cx + (i % 2 ? 1 : -1) * (i < 2 ? 32 : 22), ey = i < 2 ? 192 : 228;
+        const double r = i < 2 ? 14 : 9;
+        glow(cr, ex, ey, r * 3.5, {st.accent.r, st.accent.g, st.accent.b, 0.55f});
+        ellipse(cr, ex, ey, r, r * 0.6);
+        set_rgba(cr, st.accent);
+        cairo_fill(cr);
+    }
+}
+
+// Xi: a broad hammer head with two compound eyes and mandibles
+void hammer_head(cairo_t* cr, double cx, const Style& st, RGBA rim, RGBA) {
+    for (int side = -1; side <= 1; side += 2) {
+        cairo_move_to(cr, cx + side * 22, 270);
+        cairo_curve_to(cr, cx + side * 40, 300, cx + side * 30, 320, cx + side * 8, 330);
+        cairo_curve_to(cr, cx + side * 20, 310, cx + side * 18, 296, cx + side * 6, 280);
+        cairo_close_path(cr);
+        lit_fill(cr, cx - 40, 270, cx + 40, 330, st.hull_hi, st.trim, rim);
+    }
+    cairo_move_to(cr, cx - 120, 150);
+    cairo_curve_to(cr, cx - 110, 100, cx + 110, 100, cx + 120, 150);
+    cairo_curve_to(cr, cx + 120, 190, cx + 60, 200, cx + 40, 240);
+    cairo_curve_to(cr, cx + 30, 290, cx - 30, 290, cx - 40, 240);
+    cairo_curve_to(cr, cx - 60, 200, cx - 120, 190, cx - 120, 150);
+    cairo_close_path(cr);
+    lit_fill(cr, cx - 120, 100, cx + 120, 290, st.hull_hi, st.hull_lo, rim);
+    for (int side = -1; side <= 1; side += 2) {
+        const double ex = cx + side * 88, ey = 154;
+        glow(cr, ex, ey, 60, {1.0f, 0.4f, 0.8f, 0.5f});
+        ellipse(cr, ex, ey, 28, 22);
+        cairo_pattern_t* eg = cairo_pattern_create_radial(ex - 8, ey - 8, 2, ex, ey, 28);
+        cairo_pattern_add_color_stop_rgba(eg, 0, 1, 0.9, 1, 1);
+        cairo_pattern_add_color_stop_rgba(eg, 0.4, 1, 0.38, 0.75, 1);
+        cairo_pattern_add_color_stop_rgba(eg, 1, 0.3, 0.02, 0.25, 1);
+        cairo_set_source(cr, eg);
+        cairo_fill(cr);
+        cairo_pattern_destroy(eg);
+        for (int k = -1; k <= 1; ++k) {
+            line(cr, ex - 24, ey + k * 9, ex + 24, ey + k * 9);
+            set_rgba(cr, hex(0x300a28), 0.5f);
+            cairo_set_line_width(cr, 2);
+            cairo_stroke(cr);
+        }
+    }
+    cairo_arc(cr, cx, 200, 8, 0, 2 * M_PI);
+    set_rgba(cr, st.accent);
+    cairo_fill(cr);
+    glow(cr, cx, 200, 30, {st.accent.r, st.accent.g, st.accent.b, 0.6f});
+}
+
 ImagePtr portrait(int model) {
     const int W = 300, H = 500;
     auto img = std::make_unique<Image>(W, H);
@@ -904,208 +1172,12 @@ ImagePtr portrait(int model) {
     body(cr, st, rim, build, skin[model], W, H);
     insignia(cr, st.faction, cx - build.shoulders * 0.62, build.top + 78, 20, st.accent);
 
-    switch (model) {
-    case 0: {  // Order: an angular battle helm with a visor slit and a crest
-        cairo_move_to(cr, cx - 70, 120);
-        cairo_line_to(cr, cx + 70, 120);
-        cairo_line_to(cr, cx + 84, 230);
-        cairo_line_to(cr, cx + 50, 305);
-        cairo_line_to(cr, cx - 50, 305);
-        cairo_line_to(cr, cx - 84, 230);
-        cairo_close_path(cr);
-        lit_fill(cr, cx - 84, 120, cx + 84, 305, st.hull_hi, st.hull_lo, rim);
-        rounded_rect(cr, cx - 64, 180, 128, 28, 8);
-        set_rgba(cr, hex(0x120a04));
-        cairo_fill(cr);
-        glow(cr, cx, 194, 90, {st.accent.r, st.accent.g, st.accent.b, 0.6f});
-        rounded_rect(cr, cx - 56, 188, 112, 12, 6);
-        set_rgba(cr, st.accent);
-        cairo_fill(cr);
-        for (int i = 0; i < 5; ++i) {
-            line(cr, cx - 30 + i * 15, 242, cx - 30 + i * 15, 282);
-            set_rgba(cr, st.trim, 0.9f);
-            cairo_set_line_width(cr, 5);
-            cairo_stroke(cr);
-        }
-        cairo_move_to(cr, cx - 12, 122);
-        cairo_line_to(cr, cx - 5, 62);
-        cairo_line_to(cr, cx + 5, 62);
-        cairo_line_to(cr, cx + 12, 122);
-        cairo_close_path(cr);
-        lit_fill(cr, cx - 12, 62, cx + 12, 122, st.accent, mix(st.accent, hex(0x000000), 0.5f), rim);
-        break;
-    }
-    case 3: {  // Order: a round droid dome with one great lens and an antenna
-        cairo_arc(cr, cx, 205, 92, 0, 2 * M_PI);
-        lit_fill(cr, cx - 92, 113, cx + 92, 297, st.hull_hi, st.hull_lo, rim);
-        rounded_rect(cr, cx - 60, 262, 120, 40, 12);
-        lit_fill(cr, cx - 60, 262, cx + 60, 302, st.hull_lo, st.trim, rim);
-        for (int i = 0; i < 4; ++i) {
-            line(cr, cx - 44, 272 + i * 8, cx + 44, 272 + i * 8);
-            set_rgba(cr, hex(0x0a0c10), 0.8f);
-            cairo_set_line_width(cr, 3);
-            cairo_stroke(cr);
-        }
-        cairo_arc(cr, cx + 6, 195, 46, 0, 2 * M_PI);
-        set_rgba(cr, hex(0x0c0a08));
-        cairo_fill(cr);
-        glow(cr, cx + 6, 195, 70, {st.accent.r, st.accent.g, st.accent.b, 0.7f});
-        cairo_arc(cr, cx + 6, 195, 24, 0, 2 * M_PI);
-        set_rgba(cr, st.accent);
-        cairo_fill(cr);
-        cairo_arc(cr, cx - 2, 187, 8, 0, 2 * M_PI);
-        set_rgba(cr, hex(0xfff4e0));
-        cairo_fill(cr);
-        line(cr, cx + 60, 138, cx + 84, 58);
-        set_rgba(cr, st.hull_hi);
-        cairo_set_line_width(cr, 5);
-        cairo_stroke(cr);
-        glow(cr, cx + 84, 58, 16, {st.accent.r, st.accent.g, st.accent.b, 1});
-        break;
-    }
-    case 2: {  // Dentai: Ren, who never shows his face: a sleek helmet, a wraparound visor and a fin
-        cairo_move_to(cr, cx, 92);
-        cairo_curve_to(cr, cx + 96, 96, cx + 96, 250, cx + 56, 300);
-        cairo_line_to(cr, cx - 56, 300);
-        cairo_curve_to(cr, cx - 96, 250, cx - 96, 96, cx, 92);
-        cairo_close_path(cr);
-        lit_fill(cr, cx - 96, 92, cx + 96, 300, st.hull_hi, st.hull_lo, rim);
-        cairo_move_to(cr, cx - 84, 168);
-        cairo_curve_to(cr, cx - 40, 150, cx + 40, 150, cx + 84, 168);
-        cairo_curve_to(cr, cx + 80, 222, cx + 40, 236, cx, 238);
-        cairo_curve_to(cr, cx - 40, 236, cx - 80, 222, cx - 84, 168);
-        cairo_close_path(cr);
-        canopy(cr, cairo_pattern_create_linear(cx - 60, 150, cx + 60, 240), {1, 1, 1, 1}, st.accent, 0.3,
-               {st.accent.r * 0.12f, st.accent.g * 0.15f, st.accent.b * 0.2f, 1}, st.trim, 3);
-        cairo_move_to(cr, cx - 8, 96);
-        cairo_curve_to(cr, cx - 6, 60, cx + 20, 40, cx + 40, 36);
-        cairo_curve_to(cr, cx + 22, 60, cx + 12, 80, cx + 10, 98);
-        cairo_close_path(cr);
-        lit_fill(cr, cx - 8, 36, cx + 40, 98, st.accent, mix(st.accent, hex(0x002030), 0.6f), rim);
-        break;
-    }
-    case 1: {  // Dentai: Kaede, an engineer, bare-headed, goggles pushed up, a headset microphone
-        FaceLook f{skin[1], hex(0x1a1e2c), hex(0x3a7a5a), 118, 150, 0.15, 4, 2};
-        f.lashes = true;
-        face(cr, cx, 158, f, rim);
-        line(cr, cx - 66, 118, cx + 66, 118);
-        stroke(cr, st.trim, 1.0f, 7);
-        for (int side = -1; side <= 1; side += 2) {
-            cairo_arc(cr, cx + side * 28, 116, 20, 0, 2 * M_PI);
-            canopy(cr, cairo_pattern_create_linear(cx + side * 28 - 18, 98, cx + side * 28 + 18, 136), {1, 1, 1, 1},
-                   st.accent, 0.4, {0.02f, 0.1f, 0.15f, 1}, st.trim, 5);
-        }
-        cairo_arc(cr, cx - 70, 215, 16, 0, 2 * M_PI);
-        set_rgba(cr, st.trim);
-        cairo_fill(cr);
-        cairo_move_to(cr, cx - 70, 225);
-        cairo_curve_to(cr, cx - 66, 262, cx - 40, 272, cx - 18, 268);
-        set_rgba(cr, st.trim);
-        cairo_set_line_width(cr, 5);
-        cairo_stroke(cr);
-        glow(cr, cx - 18, 268, 10, {st.accent.r, st.accent.g, st.accent.b, 1});
-        break;
-    }
-    case 4: {  // Royal Space Force: Varga, a grey veteran with a cropped head, a moustache and a scar
-        FaceLook f{skin[4], hex(0x9a968e), hex(0x4a6a8a), 136, 156, 0.95, 7, 1};
-        f.moustache = true;
-        f.lined = true;
-        face(cr, cx, 150, f, rim);
-        cairo_move_to(cr, cx + 18, 140);
-        cairo_line_to(cr, cx + 40, 214);
-        stroke(cr, mix(skin[4], hex(0xffffff), 0.35f), 0.9f, 4);
-        cairo_move_to(cr, cx + 20, 141);
-        cairo_line_to(cr, cx + 42, 215);
-        stroke(cr, hex(0x5a2a20), 0.6f, 2);
-        break;
-    }
-    case 5: {  // Royal Space Force: Mira, a young ace in her flight helmet, visor up
-        cairo_arc(cr, cx, 188, 88, M_PI * 0.92, M_PI * 2.08);
-        cairo_line_to(cr, cx + 74, 282);
-        cairo_line_to(cr, cx - 74, 282);
-        cairo_close_path(cr);
-        lit_fill(cr, cx - 88, 100, cx + 88, 282, hex(0xe8eef6), st.hull_lo, rim);
-        FaceLook f{skin[5], hex(0x2a1810), hex(0x5a3a1a), 108, 134, 0.1, 4, 0};
-        f.lashes = true;
-        face(cr, cx, 160, f, rim);
-        cairo_move_to(cr, cx - 84, 150);
-        cairo_curve_to(cr, cx - 40, 128, cx + 40, 128, cx + 84, 150);
-        cairo_line_to(cr, cx + 80, 120);
-        cairo_curve_to(cr, cx + 40, 100, cx - 40, 100, cx - 80, 120);
-        cairo_close_path(cr);
-        canopy(cr, cairo_pattern_create_linear(cx - 60, 100, cx + 60, 150), {1, 0.95f, 0.8f, 1}, hex(0xffb030), 0.4,
-               {0.3f, 0.15f, 0.02f, 1}, st.trim, 3);
-        // The microphone of her headset, and the unit's wings on the helmet.
-        cairo_move_to(cr, cx - 78, 236);
-        cairo_curve_to(cr, cx - 70, 266, cx - 44, 276, cx - 26, 270);
-        stroke(cr, st.trim, 1.0f, 5);
-        insignia(cr, 2, cx - 56, 176, 14, st.accent);
-        break;
-    }
-    case 6: {  // Xi: a long skull with four eyes and glowing veins
-        cairo_move_to(cr, cx, 70);
-        cairo_curve_to(cr, cx + 98, 84, cx + 82, 240, cx + 36, 304);
-        cairo_curve_to(cr, cx + 15, 322, cx - 15, 322, cx - 36, 304);
-        cairo_curve_to(cr, cx - 82, 240, cx - 98, 84, cx, 70);
-        cairo_close_path(cr);
-        lit_fill(cr, cx - 90, 70, cx + 90, 320, st.hull_hi, st.hull_lo, rim);
-        for (int side = -1; side <= 1; side += 2) {
-            cairo_move_to(cr, cx + side * 10, 96);
-            cairo_curve_to(cr, cx + side * 50, 126, cx + side * 60, 158, cx + side * 45, 172);
-            set_rgba(cr, st.accent, 0.6f);
-            cairo_set_line_width(cr, 3.5);
-            cairo_stroke(cr);
-        }
-        for (int i = 0; i < 4; ++i) {
-            const double ex = cx + (i % 2 ? 1 : -1) * (i < 2 ? 32 : 22), ey = i < 2 ? 192 : 228;
-            const double r = i < 2 ? 14 : 9;
-            glow(cr, ex, ey, r * 3.5, {st.accent.r, st.accent.g, st.accent.b, 0.55f});
-            ellipse(cr, ex, ey, r, r * 0.6);
-            set_rgba(cr, st.accent);
-            cairo_fill(cr);
-        }
-        break;
-    }
-    default: {  // Xi: a broad hammer head with two compound eyes and mandibles
-        for (int side = -1; side <= 1; side += 2) {
-            cairo_move_to(cr, cx + side * 22, 270);
-            cairo_curve_to(cr, cx + side * 40, 300, cx + side * 30, 320, cx + side * 8, 330);
-            cairo_curve_to(cr, cx + side * 20, 310, cx + side * 18, 296, cx + side * 6, 280);
-            cairo_close_path(cr);
-            lit_fill(cr, cx - 40, 270, cx + 40, 330, st.hull_hi, st.trim, rim);
-        }
-        cairo_move_to(cr, cx - 120, 150);
-        cairo_curve_to(cr, cx - 110, 100, cx + 110, 100, cx + 120, 150);
-        cairo_curve_to(cr, cx + 120, 190, cx + 60, 200, cx + 40, 240);
-        cairo_curve_to(cr, cx + 30, 290, cx - 30, 290, cx - 40, 240);
-        cairo_curve_to(cr, cx - 60, 200, cx - 120, 190, cx - 120, 150);
-        cairo_close_path(cr);
-        lit_fill(cr, cx - 120, 100, cx + 120, 290, st.hull_hi, st.hull_lo, rim);
-        for (int side = -1; side <= 1; side += 2) {
-            const double ex = cx + side * 88, ey = 154;
-            glow(cr, ex, ey, 60, {1.0f, 0.4f, 0.8f, 0.5f});
-            ellipse(cr, ex, ey, 28, 22);
-            cairo_pattern_t* eg = cairo_pattern_create_radial(ex - 8, ey - 8, 2, ex, ey, 28);
-            cairo_pattern_add_color_stop_rgba(eg, 0, 1, 0.9, 1, 1);
-            cairo_pattern_add_color_stop_rgba(eg, 0.4, 1, 0.38, 0.75, 1);
-            cairo_pattern_add_color_stop_rgba(eg, 1, 0.3, 0.02, 0.25, 1);
-            cairo_set_source(cr, eg);
-            cairo_fill(cr);
-            cairo_pattern_destroy(eg);
-            for (int k = -1; k <= 1; ++k) {
-                line(cr, ex - 24, ey + k * 9, ex + 24, ey + k * 9);
-                set_rgba(cr, hex(0x300a28), 0.5f);
-                cairo_set_line_width(cr, 2);
-                cairo_stroke(cr);
-            }
-        }
-        cairo_arc(cr, cx, 200, 8, 0, 2 * M_PI);
-        set_rgba(cr, st.accent);
-        cairo_fill(cr);
-        glow(cr, cx, 200, 30, {st.accent.r, st.accent.g, st.accent.b, 0.6f});
-        break;
-    }
-    }
+    // The head of each pilot.
+    static void (*const heads[8])(cairo_t*, double, const Style&, RGBA, RGBA) = {
+        battle_helm, engineer_head, sealed_helmet, droid_dome,
+        veteran_head, ace_in_helmet, long_skull, hammer_head};
+    heads[model](cr, cx, st, rim, skin[model]);
+
     // Faction stripe at the foot of the card, and its frame.
     rounded_rect(cr, margin + 16, H - 40, W - 2 * margin - 32, 8, 4);
     set_rgba(cr, st.accent, 0.9f);
