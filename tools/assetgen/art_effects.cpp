@@ -346,7 +346,6 @@ void add_weapon_and_status_glows(Registry& r) {
         });
         return img;
     };
-
 }
 
 // Animated sheets of blasts and the spawn flash.

@@ -1095,10 +1095,8 @@ ImagePtr preview(const LevelPlan& plan, const PreviewStyle& s) {
     return img;
 }
 
-}  // namespace
-
-void add_levels(Registry& r) {
-    // proto: 512 px atlases and the sprites of the test arena.
+// proto: 512 px atlases and the sprites of the test arena.
+void add_proto_art(Registry& r) {
     r.images["levels/proto/gfx/floors.png"] = [] { return tile_atlas(512, proto_floor); };
     r.images["levels/proto/gfx/walls.png"] = [] { return tile_atlas(512, proto_wall); };
     r.images["levels/proto/gfx/nebula.png"] = proto_nebula;
@@ -1133,8 +1131,10 @@ void add_levels(Registry& r) {
             return RGBA{1.0f, 0.35f, 0.15f, clamp01(lamp_falloff(d, 3) + lamp_falloff(d * 2.5f, 1.2f) + 0.5f * flare)};
         });
     };
+}
 
-    // foundry.
+// foundry: atlases, backdrop and the sprites of its levels.
+void add_foundry_art(Registry& r) {
     r.images["levels/foundry/gfx/floors.png"] = [] { return tile_atlas(1024, foundry_floor); };
     r.images["levels/foundry/gfx/walls.png"] = [] { return tile_atlas(1024, foundry_wall); };
     r.images["levels/foundry/gfx/backdrop.png"] = foundry_backdrop;
@@ -1189,8 +1189,10 @@ void add_levels(Registry& r) {
             return RGBA{1.0f, 0.55f, 0.15f, clamp01(a)};
         });
     };
+}
 
-    // cryo.
+// cryo: atlases, aurora and the sprites of its levels.
+void add_cryo_art(Registry& r) {
     r.images["levels/cryo/gfx/floors.png"] = [] { return tile_atlas(1024, cryo_floor); };
     r.images["levels/cryo/gfx/walls.png"] = [] { return tile_atlas(1024, cryo_wall); };
     r.images["levels/cryo/gfx/aurora.png"] = cryo_aurora;
@@ -1233,8 +1235,10 @@ void add_levels(Registry& r) {
             return RGBA{0.85f, 0.93f, 1.0f, clamp01(lamp_falloff(d, 1.2f) * (0.2f + 0.5f * n))};
         });
     };
+}
 
-    // Previews of the shipped levels.
+// Previews of the shipped levels.
+void add_level_previews(Registry& r) {
     const PreviewStyle proto_style{hex(0x080810), hex(0x262c38), hex(0x5a6678), hex(0x3a4656), hex(0x5a8aa8), hex(0x40d8ff)};
     const PreviewStyle foundry_style{hex(0x140a06), hex(0x2e2620), hex(0x6a5446), hex(0x8a5a2a), hex(0x8a7a60), hex(0xff7a20)};
     const PreviewStyle cryo_style{hex(0x040a14), hex(0x6a7888), hex(0xe8f0f8), hex(0x4aa8d8), hex(0x7ac8f0), hex(0x40c8ff)};
@@ -1244,6 +1248,15 @@ void add_levels(Registry& r) {
                                                                    : proto_style;
         r.images[std::string("levels/") + plan.name + ".png"] = [plan, s] { return preview(plan, s); };
     }
+}
+
+}  // namespace
+
+void add_levels(Registry& r) {
+    add_proto_art(r);
+    add_foundry_art(r);
+    add_cryo_art(r);
+    add_level_previews(r);
 }
 
 }  // namespace assetgen
