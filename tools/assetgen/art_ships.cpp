@@ -666,6 +666,66 @@ void shade_spot(cairo_t* cr, double x, double y, double rx, double ry, RGBA c) {
     cairo_restore(cr);
 }
 
+// The eyes of a face: white, iris, pupil and a catch light under a dark
+// upper lid, and the brows.
+void face_eyes(cairo_t* cr, double cx, double top, const FaceLook& f) {
+    const double w = f.w, h = f.h;
+    for (int side = -1; side <= 1; side += 2) {
+        const double ex = cx + side * w * 0.2, ey = top + h * 0.35;
+        ellipse(cr, ex, ey, w * 0.09, h * 0.04);
+        set_rgba(cr, hex(0xf2ece4));
+        cairo_fill(cr);
+        cairo_save(cr);
+        ellipse(cr, ex, ey, w * 0.09, h * 0.04);
+        cairo_clip(cr);
+        cairo_arc(cr, ex + 1, ey + 1, h * 0.034, 0, 2 * M_PI);
+        set_rgba(cr, f.eyes);
+        cairo_fill(cr);
+        cairo_arc(cr, ex + 1, ey + 1, h * 0.016, 0, 2 * M_PI);
+        set_rgba(cr, hex(0x080604));
+        cairo_fill(cr);
+        cairo_restore(cr);
+        cairo_arc(cr, ex - 2, ey - 2, 2.2, 0, 2 * M_PI);
+        set_rgba(cr, hex(0xffffff), 0.9f);
+        cairo_fill(cr);
+        cairo_move_to(cr, ex - w * 0.1, ey + 1);
+        cairo_curve_to(cr, ex - w * 0.05, ey - h * 0.06, ex + w * 0.05, ey - h * 0.06, ex + w * 0.1, ey);
+        stroke(cr, hex(0x1a0c08), 0.95f, f.lashes ? 4.5 : 3);
+        if (f.lashes) {  // a flick at the outer corner
+            cairo_move_to(cr, ex + side * w * 0.085, ey - h * 0.01);
+            cairo_line_to(cr, ex + side * w * 0.13, ey - h * 0.04);
+            stroke(cr, hex(0x1a0c08), 0.95f, 3);
+        }
+        // Brow.
+        cairo_move_to(cr, ex - side * w * 0.1, ey - h * 0.08);
+        cairo_curve_to(cr, ex - side * w * 0.02, ey - h * 0.12, ex + side * w * 0.06, ey - h * 0.12, ex + side * w * 0.12, ey - h * 0.08);
+        cairo_set_line_cap(cr, CAIRO_LINE_CAP_ROUND);
+        stroke(cr, f.hair, 1.0f, f.brow);
+    }
+}
+
+// The hair of a face, by its style (none shows under headgear).
+void face_hair(cairo_t* cr, double cx, double top, const FaceLook& f, RGBA rim) {
+    const double w = f.w, h = f.h;
+    if (f.hair_style == 1) {  // a short crop with a side parting
+        cairo_move_to(cr, cx - w * 0.53, top + h * 0.22);
+        cairo_curve_to(cr, cx - w * 0.6, top - h * 0.66, cx + w * 0.6, top - h * 0.66, cx + w * 0.53, top + h * 0.22);
+        cairo_curve_to(cr, cx + w * 0.45, top + h * 0.02, cx + w * 0.2, top - h * 0.04, cx - w * 0.15, top - h * 0.02);
+        cairo_curve_to(cr, cx - w * 0.35, top - h * 0.02, cx - w * 0.47, top + h * 0.05, cx - w * 0.53, top + h * 0.22);
+        cairo_close_path(cr);
+        lit_fill(cr, cx - w * 0.6, top - h * 0.35, cx + w * 0.6, top + h * 0.2, mix(f.hair, hex(0xffffff), 0.18f), f.hair, rim);
+    } else if (f.hair_style == 2) {  // a bob to the jaw with a swept fringe
+        cairo_move_to(cr, cx - w * 0.58, top + h * 0.72);
+        cairo_curve_to(cr, cx - w * 0.74, top - h * 0.88, cx + w * 0.74, top - h * 0.88, cx + w * 0.58, top + h * 0.72);
+        cairo_line_to(cr, cx + w * 0.46, top + h * 0.7);
+        cairo_curve_to(cr, cx + w * 0.5, top + h * 0.3, cx + w * 0.4, top + h * 0.1, cx + w * 0.1, top + h * 0.12);
+        cairo_curve_to(cr, cx - w * 0.2, top + h * 0.14, cx - w * 0.4, top + h * 0.05, cx - w * 0.46, top + h * 0.3);
+        cairo_line_to(cr, cx - w * 0.46, top + h * 0.7);
+        cairo_close_path(cr);
+        lit_fill(cr, cx - w * 0.7, top - h * 0.4, cx + w * 0.7, top + h * 0.7, mix(f.hair, hex(0xffffff), 0.2f), f.hair, rim);
+    }
+}
+
 // A human face from brow to chin, centred on cx, lit from the upper left:
 // ears, a modelled head, eyes with lids and irises, brows, a shaded nose,
 // lips, and the hair.
@@ -709,39 +769,7 @@ void face(cairo_t* cr, double cx, double top, const FaceLook& f, RGBA rim) {
         }
     cairo_restore(cr);
     cairo_path_destroy(head);
-    // Eyes: white, iris, pupil and a catch light under a dark upper lid.
-    for (int side = -1; side <= 1; side += 2) {
-        const double ex = cx + side * w * 0.2, ey = top + h * 0.35;
-        ellipse(cr, ex, ey, w * 0.09, h * 0.04);
-        set_rgba(cr, hex(0xf2ece4));
-        cairo_fill(cr);
-        cairo_save(cr);
-        ellipse(cr, ex, ey, w * 0.09, h * 0.04);
-        cairo_clip(cr);
-        cairo_arc(cr, ex + 1, ey + 1, h * 0.034, 0, 2 * M_PI);
-        set_rgba(cr, f.eyes);
-        cairo_fill(cr);
-        cairo_arc(cr, ex + 1, ey + 1, h * 0.016, 0, 2 * M_PI);
-        set_rgba(cr, hex(0x080604));
-        cairo_fill(cr);
-        cairo_restore(cr);
-        cairo_arc(cr, ex - 2, ey - 2, 2.2, 0, 2 * M_PI);
-        set_rgba(cr, hex(0xffffff), 0.9f);
-        cairo_fill(cr);
-        cairo_move_to(cr, ex - w * 0.1, ey + 1);
-        cairo_curve_to(cr, ex - w * 0.05, ey - h * 0.06, ex + w * 0.05, ey - h * 0.06, ex + w * 0.1, ey);
-        stroke(cr, hex(0x1a0c08), 0.95f, f.lashes ? 4.5 : 3);
-        if (f.lashes) {  // a flick at the outer corner
-            cairo_move_to(cr, ex + side * w * 0.085, ey - h * 0.01);
-            cairo_line_to(cr, ex + side * w * 0.13, ey - h * 0.04);
-            stroke(cr, hex(0x1a0c08), 0.95f, 3);
-        }
-        // Brow.
-        cairo_move_to(cr, ex - side * w * 0.1, ey - h * 0.08);
-        cairo_curve_to(cr, ex - side * w * 0.02, ey - h * 0.12, ex + side * w * 0.06, ey - h * 0.12, ex + side * w * 0.12, ey - h * 0.08);
-        cairo_set_line_cap(cr, CAIRO_LINE_CAP_ROUND);
-        stroke(cr, f.hair, 1.0f, f.brow);
-    }
+    face_eyes(cr, cx, top, f);
     // Nose: a shadow down its far side, the nostrils and a light on the bridge.
     cairo_move_to(cr, cx + w * 0.04, top + h * 0.38);
     cairo_curve_to(cr, cx + w * 0.06, top + h * 0.5, cx + w * 0.1, top + h * 0.58, cx + w * 0.06, top + h * 0.64);
@@ -771,24 +799,7 @@ void face(cairo_t* cr, double cx, double top, const FaceLook& f, RGBA rim) {
         set_rgba(cr, f.hair);
         cairo_fill(cr);
     }
-    // Hair.
-    if (f.hair_style == 1) {  // a short crop with a side parting
-        cairo_move_to(cr, cx - w * 0.53, top + h * 0.22);
-        cairo_curve_to(cr, cx - w * 0.6, top - h * 0.66, cx + w * 0.6, top - h * 0.66, cx + w * 0.53, top + h * 0.22);
-        cairo_curve_to(cr, cx + w * 0.45, top + h * 0.02, cx + w * 0.2, top - h * 0.04, cx - w * 0.15, top - h * 0.02);
-        cairo_curve_to(cr, cx - w * 0.35, top - h * 0.02, cx - w * 0.47, top + h * 0.05, cx - w * 0.53, top + h * 0.22);
-        cairo_close_path(cr);
-        lit_fill(cr, cx - w * 0.6, top - h * 0.35, cx + w * 0.6, top + h * 0.2, mix(f.hair, hex(0xffffff), 0.18f), f.hair, rim);
-    } else if (f.hair_style == 2) {  // a bob to the jaw with a swept fringe
-        cairo_move_to(cr, cx - w * 0.58, top + h * 0.72);
-        cairo_curve_to(cr, cx - w * 0.74, top - h * 0.88, cx + w * 0.74, top - h * 0.88, cx + w * 0.58, top + h * 0.72);
-        cairo_line_to(cr, cx + w * 0.46, top + h * 0.7);
-        cairo_curve_to(cr, cx + w * 0.5, top + h * 0.3, cx + w * 0.4, top + h * 0.1, cx + w * 0.1, top + h * 0.12);
-        cairo_curve_to(cr, cx - w * 0.2, top + h * 0.14, cx - w * 0.4, top + h * 0.05, cx - w * 0.46, top + h * 0.3);
-        cairo_line_to(cr, cx - w * 0.46, top + h * 0.7);
-        cairo_close_path(cr);
-        lit_fill(cr, cx - w * 0.7, top - h * 0.4, cx + w * 0.7, top + h * 0.7, mix(f.hair, hex(0xffffff), 0.2f), f.hair, rim);
-    }
+    face_hair(cr, cx, top, f, rim);
 }
 
 // The pilot's build from the neck down: how broad and how high the
@@ -803,21 +814,9 @@ struct Build {
     Wear wear;
 };
 
-void body(cairo_t* cr, const Style& st, RGBA rim, const Build& b, RGBA neck_colour, double W, double H) {
-    const double cx = W / 2.0, sw = b.shoulders, y = b.top;
-    // Neck.
-    cairo_rectangle(cr, cx - b.neck, y - 70, 2 * b.neck, 90);
-    lit_fill(cr, cx - b.neck, y - 70, cx + b.neck, y + 20, neck_colour, mix(neck_colour, hex(0x000000), 0.5f), rim);
-    // Shoulders and chest.
-    cairo_move_to(cr, cx - sw - 30, H);
-    cairo_curve_to(cr, cx - sw - 20, y + b.slope + 60, cx - sw, y + b.slope, cx - sw * 0.6, y + b.slope * 0.35);
-    cairo_curve_to(cr, cx - sw * 0.35, y, cx - b.neck - 10, y, cx, y - 4);
-    cairo_curve_to(cr, cx + b.neck + 10, y, cx + sw * 0.35, y, cx + sw * 0.6, y + b.slope * 0.35);
-    cairo_curve_to(cr, cx + sw, y + b.slope, cx + sw + 20, y + b.slope + 60, cx + sw + 30, H);
-    cairo_close_path(cr);
-    const bool xi = b.wear == Wear::slim_carapace || b.wear == Wear::heavy_carapace;
-    lit_fill(cr, cx - sw, y, cx + sw, H, xi ? st.hull_hi : mix(st.hull_hi, st.hull_lo, 0.25f),
-             mix(st.hull_lo, hex(0x000000), 0.5f), rim);
+// What the pilot wears over the chest, by the build's kind of wear.
+void wear(cairo_t* cr, const Style& st, RGBA rim, const Build& b, double cx, double H) {
+    const double sw = b.shoulders, y = b.top;
     switch (b.wear) {
     case Wear::armour:  // great pauldrons and a ridged breastplate
         for (int s = -1; s <= 1; s += 2) {
@@ -927,6 +926,24 @@ void body(cairo_t* cr, const Style& st, RGBA rim, const Build& b, RGBA neck_colo
         }
         break;
     }
+}
+
+void body(cairo_t* cr, const Style& st, RGBA rim, const Build& b, RGBA neck_colour, double W, double H) {
+    const double cx = W / 2.0, sw = b.shoulders, y = b.top;
+    // Neck.
+    cairo_rectangle(cr, cx - b.neck, y - 70, 2 * b.neck, 90);
+    lit_fill(cr, cx - b.neck, y - 70, cx + b.neck, y + 20, neck_colour, mix(neck_colour, hex(0x000000), 0.5f), rim);
+    // Shoulders and chest.
+    cairo_move_to(cr, cx - sw - 30, H);
+    cairo_curve_to(cr, cx - sw - 20, y + b.slope + 60, cx - sw, y + b.slope, cx - sw * 0.6, y + b.slope * 0.35);
+    cairo_curve_to(cr, cx - sw * 0.35, y, cx - b.neck - 10, y, cx, y - 4);
+    cairo_curve_to(cr, cx + b.neck + 10, y, cx + sw * 0.35, y, cx + sw * 0.6, y + b.slope * 0.35);
+    cairo_curve_to(cr, cx + sw, y + b.slope, cx + sw + 20, y + b.slope + 60, cx + sw + 30, H);
+    cairo_close_path(cr);
+    const bool xi = b.wear == Wear::slim_carapace || b.wear == Wear::heavy_carapace;
+    lit_fill(cr, cx - sw, y, cx + sw, H, xi ? st.hull_hi : mix(st.hull_hi, st.hull_lo, 0.25f),
+             mix(st.hull_lo, hex(0x000000), 0.5f), rim);
+    wear(cr, st, rim, b, cx, H);
 }
 
 // Order: an angular battle helm with a visor slit and a crest
