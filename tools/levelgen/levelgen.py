@@ -728,23 +728,26 @@ def plan_source(levels):
            "    std::vector<PlanShape> shapes;",
            "    std::vector<PlanMark> marks;",
            "};",
-           "",
-           "inline const std::vector<LevelPlan>& level_plans() {",
-           "    static const std::vector<LevelPlan> plans = {"]
+           ""]
     for lv in levels:
-        out.append('        {"%s", "%s", %s, %s,' % (lv.name, lv.theme, cf(lv.width), cf(lv.height)))
-        out.append("         {")
+        out.append("inline LevelPlan level_plan_%s() {" % lv.name)
+        out.append('    return {"%s", "%s", %s, %s,' % (lv.name, lv.theme, cf(lv.width), cf(lv.height)))
+        out.append("            {")
         for kind, pts in lv.shapes:
             assert len(pts) <= 8
-            out.append("             {%s, %d, {%s}}," % (kind, len(pts), ", ".join("{%s, %s}" % (cf(x), cf(y)) for x, y in pts)))
-        out.append("         },")
-        out.append("         {")
+            out.append("                {%s, %d, {%s}}," % (kind, len(pts), ", ".join("{%s, %s}" % (cf(x), cf(y)) for x, y in pts)))
+        out.append("            },")
+        out.append("            {")
         for x, y, h in lv.spawn:
-            out.append("             {PLAN_SPAWN, %s, %s, %s}," % (cf(x), cf(y), cf(h)))
+            out.append("                {PLAN_SPAWN, %s, %s, %s}," % (cf(x), cf(y), cf(h)))
         for x, y, _, kind in lv.pickups:
-            out.append("             {%s, %s, %s, 0.0f}," % ("PLAN_HEALTH" if kind == 1 else "PLAN_AMMO", cf(x), cf(y)))
-        out.append("         }},")
-    out += ["    };", "    return plans;", "}", "", "}  // namespace assetgen", ""]
+            out.append("                {%s, %s, %s, 0.0f}," % ("PLAN_HEALTH" if kind == 1 else "PLAN_AMMO", cf(x), cf(y)))
+        out.append("            }};")
+        out.append("}")
+        out.append("")
+    out += ["inline const std::vector<LevelPlan>& level_plans() {",
+            "    static const std::vector<LevelPlan> plans = {%s};" % ", ".join("level_plan_%s()" % lv.name for lv in levels),
+            "    return plans;", "}", "", "}  // namespace assetgen", ""]
     return "\n".join(out)
 
 
