@@ -30,8 +30,9 @@ bool stopped_by_thread = false;
 // The match clock against the host's. Each clock reply gives an estimate
 // of the host's clock: the reply plus half the round trip, which holds only
 // when the two ways took as long. The shortest round trip of the recent
-// replies is the one held back least, and its estimate is taken. Once set,
-// the clock moves by at most `max_clock_move` steps for a reply: a jump
+// replies is the one held back least, and its estimate is taken. Once set
+// (by the first few replies), the clock moves by at most `max_clock_move`
+// steps for a reply: a jump
 // would delete timed actions as too old or hold them back as too young.
 struct CClockSample {
     int estimate = 0;   // the host's clock at the reply's arrival
@@ -39,6 +40,10 @@ struct CClockSample {
     int round_trip = 0; // steps from the request to the reply
 };
 constexpr int max_clock_move = 5;
+// Replies taken whole before the clock counts as set: one held back on its
+// way would set the clock wrong by the time it was held, and then take
+// long to mend a few steps at a time.
+constexpr std::size_t replies_to_set = 3;
 constexpr std::size_t clock_samples_kept = 8;
 constexpr int clock_sample_life = 1000;   // steps a reply is used for
 std::deque<CClockSample> clock_samples;   // newest first
@@ -158,9 +163,9 @@ void clock_reply(const CNetMessage& m) {
     set_clock(v % 100, std::min(v / 100, 65535));
     // A reply timed outside the match (awaiting the level) does not set the
     // clock for good: another request follows once the match runs. Nor does
-    // a move cut short.
-    clock_out_of_sync = !counted || target - v > 1 || v - target > 1;
-    if (counted) clock_set = true;
+    // a move cut short, nor the first replies.
+    if (counted && clock_samples.size() >= replies_to_set) clock_set = true;
+    clock_out_of_sync = !clock_set || target - v > 1 || v - target > 1;
 }
 
 void pickups(const CNetMessage& m) {

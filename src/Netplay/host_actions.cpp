@@ -36,11 +36,12 @@ constexpr int keepalive_steps = 20;
 // What the host takes from one slot: each action may cost a rewind and a
 // re-simulation of up to 100 steps. An honest client sends a few actions a
 // second (its controls when they change, shots at its weapon's rate, at most
-// one in 20 steps), and a link that held its traffic back delivers up to a
-// second of it at once. A slot may so spend up to `action_burst` actions in
-// one step, and gets back `actions_per_step` for every step of the clock;
-// what comes beyond that is dropped.
-constexpr int action_burst = 100;
+// one in 20 steps), and a link that held its traffic back delivers up to
+// three seconds of it at once (older actions are dropped anyway). A slot may
+// so spend up to `action_burst` actions in one step, and gets back
+// `actions_per_step` for every step of the clock; what comes beyond that is
+// dropped.
+constexpr int action_burst = 300;
 constexpr int actions_per_step = 1;
 int action_budget[global::player_slots];
 
@@ -53,12 +54,13 @@ uint64_t shots_refused[global::player_slots];
 // A slot whose input came later than the history reaches: the host's copy
 // of the ship took those controls late (or, beyond 300 steps, never) and
 // flies apart from the client's until the client has the echo; a link that
-// held a datagram back for seconds does that. Meanwhile the slot's shots
-// may start further off the ship: by a unit for every step its controls
-// came late (no ship flies faster), up to a limit, for three seconds after.
-// (A forged shot from 100 units off, fresh, is refused all the same.)
-// A shot that itself came later than the history reaches is compared with
-// the oldest step, and may start as far off as the steps it came late.
+// held a datagram back for seconds does that. Meanwhile, for three seconds,
+// the slot's shots may start further off the ship: by 1.2 units for every
+// step its controls came late (two ships part no faster), and anywhere
+// after controls were lost. (A fresh shot from 100 units off, from a slot
+// whose controls come in time, is refused all the same.) A shot that
+// itself came later than the history reaches is compared with the oldest
+// step, and may start as far off as that.
 struct CLateControls {
     int until = INT_MIN;     // the clock up to which shots are given the extra reach
     float reach = 0.0f;      // the extra reach
@@ -66,7 +68,8 @@ struct CLateControls {
     CNetworkAction last;     // the latest late input of the step
 };
 CLateControls late_controls[global::player_slots];
-constexpr float max_late_reach = 200.0f;
+constexpr float max_late_reach = 1.0e6f;  // controls lost: no limit
+constexpr float late_parting = 1.2f;      // units per step two ships part at most
 constexpr int late_reach_steps = 300;
 
 void widen_reach(int slot, float to) {
@@ -204,7 +207,7 @@ void apply_late_input(const CNetworkAction& a, int age, CPlayer* ship) {
         apply_controls(*ship, a);
     else
         slot.at_past(max_age, [&] { apply_controls(*ship, a); });
-    widen_reach(a.num, static_cast<float>(age - max_age));
+    widen_reach(a.num, late_parting * static_cast<float>(age - max_age));
     CLateControls& late = late_controls[a.num];
     late.echo = true;
     late.last = a;
@@ -239,7 +242,7 @@ void apply_shot(const CNetworkAction& a, int age, CPlayer* ship) {
     if (!position_at(a.num, age, &there)) return refuse_shot(a.num, "a shot from a ship out of play");
     const CLateControls& late = late_controls[a.num];
     const float reach = shot_reach + std::max(clock_now() - age <= late.until ? late.reach : 0.0f,
-                                              static_cast<float>(std::max(age - max_age, 0)));
+                                              late_parting * static_cast<float>(std::max(age - max_age, 0)));
     if ((CVector(a.pos.x, a.pos.y) - CVector(there.x, there.y)).len() > reach)
         return refuse_shot(a.num, "a shot far from its ship");
     // A shot later than the history reaches flies as from its oldest step.

@@ -378,10 +378,11 @@ TEST_F(HostActions, AShotIsRuledOnByTheHostsCopyOfTheShipAtTheShotsTime) {
         {"from a ship waiting to spawn for four seconds", 0, CVector(0, 0), -400, false},
         // A link that held the slot's input back beyond the history: the
         // views part by up to a unit a step, and the reach grows as much.
-        {"45 units off, after an input 160 steps late", 40, CVector(27, 36), 0, true, 160},
-        {"85 units off, after an input 160 steps late", 40, CVector(51, 68), 0, false, 160},
+        {"85 units off, after an input 160 steps late", 40, CVector(51, 68), 0, true, 160},
+        {"100 units off, after an input 160 steps late", 40, CVector(60, 80), 0, false, 160},
         {"45 units off, after two inputs 110 steps late", 40, CVector(27, 36), 0, false, 110},
-        {"itself 130 steps late, 25 units off the oldest step", 130, CVector(15, 20), 0, true},
+        {"500 units off, after an input lost 4 s late", 40, CVector(300, 400), 0, true, 400},
+        {"itself 130 steps late, 55 units off the oldest step", 130, CVector(33, 44), 0, true},
         {"itself 130 steps late, 60 units off the oldest step", 130, CVector(36, 48), 0, false},
     };
     for (const Row& r : rows) {
@@ -439,8 +440,8 @@ TEST_F(HostActions, AShotIsRuledOnByTheHostsCopyOfTheShipAtTheShotsTime) {
 TEST_F(HostActions, ASlotGetsThroughAFewActionsAStepAfterABurst) {
     start(true);
     take_outgoing();
-    // A burst as a held-back link delivers it: 100 in one step, the rest dropped.
-    for (int i = 0; i < 300; ++i) {
+    // A burst as a held-back link delivers it: 300 in one step, the rest dropped.
+    for (int i = 0; i < 500; ++i) {
         CNetworkAction* a = aged(global::INPUT_ACTION, 1, 50);
         a->flags = i % 2 ? BIT_LEFT : BIT_RIGHT;
         global::incoming_actions.push(a);
@@ -449,7 +450,7 @@ TEST_F(HostActions, ASlotGetsThroughAFewActionsAStepAfterABurst) {
     EXPECT_TRUE(global::incoming_actions.empty());
     int echoes = 0;
     for (const CNetworkAction& e : take_outgoing()) echoes += e.action_type == global::INPUT_ACTION && e.num == 1;
-    EXPECT_EQ(echoes, 100);
+    EXPECT_EQ(echoes, 300);
     // Then one for every step of the clock; another slot has its own share.
     for (int step = 0; step < 3; ++step) {
         tick();

@@ -388,18 +388,26 @@ TEST_F(ClientMessages, TheFirstClockReplyAddsHalfTheRoundTrip) {
         EXPECT_EQ(global::level.time_seconds, r.want_seconds) << r.send_time;
         EXPECT_EQ(global::level.time_ticks, r.want_ticks) << r.send_time;
         EXPECT_EQ(send_time, -1);
-        // Timed in the match: the clock is set. Else another request follows.
-        EXPECT_EQ(clock_out_of_sync, r.send_time < 0);
-        EXPECT_EQ(clock_is_set(), r.send_time >= 0);
+        // Another request follows: the clock is set by the first three replies timed in the match.
+        EXPECT_TRUE(clock_out_of_sync);
+        EXPECT_FALSE(clock_is_set());
     }
 }
 
 TEST_F(ClientMessages, ASetClockMovesAFewStepsAtATimeByTheQuickestRecentReply) {
     fresh();
     join();
-    request_clock();
-    send_time = 10;
-    receive(clock_reply(20, 0));  // 2000 + 5: set
+    // The first three replies are taken whole, by the quickest of them: the
+    // second, held back, does not count.
+    const int first[][3] = {{30, 10, 0}, {600, 19, 0}, {10, 20, 0}};
+    const int want[] = {1015, 1015, 2005};
+    for (int i = 0; i < 3; ++i) {
+        EXPECT_FALSE(clock_is_set()) << i;
+        request_clock();
+        send_time = first[i][0];
+        receive(clock_reply(first[i][1], first[i][2]));
+        EXPECT_EQ(clock_steps(), want[i]) << i;
+    }
     ASSERT_TRUE(clock_is_set());
     ASSERT_EQ(clock_steps(), 2005);
     // A reply held back for seconds says the clock is 246 steps ahead: the
