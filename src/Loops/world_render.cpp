@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <cmath>
 #include <string>
+#include <vector>
 
 #include "Entities/level.hpp"
 #include "Entities/player.hpp"
@@ -34,6 +35,8 @@ float full_armor(int model) {
     const int armor = global::ships[model].armor;
     return armor > 0 ? static_cast<float>(armor) : 1.0f;
 }
+
+bool light_bands = true;
 
 }  // namespace world_view
 
@@ -109,6 +112,113 @@ void draw_mine(CParticle* mine) {
                        mine->ang_pos);
 }
 
+// Large additive sprites. A pixel whose sample falls in a cell of the
+// texture that holds no light (texture_shape::add_cells) adds nothing, and
+// an additive sprite covering much of the view blends all of its square:
+// such a sprite is drawn once per band of view rows, with the scissor cut to
+// the columns of that band that its lit cells reach. The quad is the same
+// each time and the bands do not overlap, so every pixel gets exactly what
+// the whole quad gives it.
+constexpr float band_min_pixels = 96.0f;  // half the side of a sprite worth cutting
+constexpr int light_band_count = 8;
+
+bool draw_in_bands(const CParticle& p, int view) {
+    const graphical& g = p.gfx;
+    if (!world_view::light_bands || g.blend != ADD || g.texture == -1 || p.pos.z != 0.0f) return false;
+    if (g.animation == LOOP || g.animation == ONCE || g.animation == BACK || g.animation == FORTH) return false;
+    const float r = p.props.radius;
+    if (g.geometry.size() != 4 || !(r > 0.0f) || g.geometry[0] != CVector(r, r) || g.geometry[1] != CVector(r, -r) ||
+        g.geometry[2] != CVector(-r, -r) || g.geometry[3] != CVector(-r, r))
+        return false;
+    const CDisplay::texture_shape* shape = CDisplay::shape_of(g.texture);
+    constexpr int n = CDisplay::shape_cells;
+    if (shape == nullptr || shape->add_cells.size() != static_cast<std::size_t>(n * n)) return false;
+    if (view >= static_cast<int>(CDisplay::views.size())) return false;
+    const CDisplay::s_view& v = CDisplay::views[static_cast<std::size_t>(view)];
+    const float depth = -v.camera.z;
+    if (v.w <= 0 || v.h <= 0 || depth <= 2.0f) return false;
+    const float half_h = depth / 1.5f, half_w = half_h * static_cast<float>(v.w) / static_cast<float>(v.h);
+    if (r * static_cast<float>(v.h) / (2.0f * half_h) < band_min_pixels) return false;
+
+    // Texture coordinates (s, t) to view pixels: the quad's corner (±r, ±r)
+    // has s, t = 1 or 0; turned as batch_sprite turns it, then placed as the
+    // render pass's camera and tilt place the plane z = 0.
+    constexpr float degrees_per_radian = 360.0f / 6.283f;
+    constexpr double radians_per_degree = 3.14159265358979323846 / 180.0;
+    const double a = static_cast<double>(p.ang_pos * degrees_per_radian) * radians_per_degree;
+    const float ca = static_cast<float>(std::cos(a)), sa = static_cast<float>(std::sin(a));
+    const double t = static_cast<double>(v.tilt) * 3.14159265358979323846 / 180.0;
+    const float ct = static_cast<float>(std::cos(t)), st = static_cast<float>(std::sin(t));
+    const auto pixel = [&](float s_, float t_, float* px, float* py) {
+        const float x = (2.0f * s_ - 1.0f) * r * g.ratio, y = (2.0f * t_ - 1.0f) * r;
+        const float dx = p.pos.x + ca * x - sa * y + v.camera.x, dy = p.pos.y + sa * x + ca * y + v.camera.y;
+        const float ex = ct * dx - st * dy, ey = st * dx + ct * dy;
+        *px = (ex / half_w + 1.0f) * 0.5f * static_cast<float>(v.w);
+        *py = (ey / half_h + 1.0f) * 0.5f * static_cast<float>(v.h);
+    };
+    // The pixel boxes of the lit cells (image row 0 is t = 1), with a margin
+    // for rounding on the way to the pixels.
+    struct box {
+        float x0, y0, x1, y1;
+    };
+    std::vector<box> lit;
+    float top = -1e30f, bottom = 1e30f;
+    for (int row = 0; row < n; ++row)
+        for (int col = 0; col < n; ++col) {
+            if (!shape->add_cells[static_cast<std::size_t>(row * n + col)]) continue;
+            box b{1e30f, 1e30f, -1e30f, -1e30f};
+            for (const int ds : {0, 1})
+                for (const int dt : {0, 1}) {
+                    float x = 0, y = 0;
+                    pixel(static_cast<float>(col + ds) / n, 1.0f - static_cast<float>(row + dt) / n, &x, &y);
+                    b = {std::min(b.x0, x), std::min(b.y0, y), std::max(b.x1, x), std::max(b.y1, y)};
+                }
+            b = {b.x0 - 2.0f, b.y0 - 2.0f, b.x1 + 2.0f, b.y1 + 2.0f};
+            lit.push_back(b);
+            bottom = std::min(bottom, b.y0);
+            top = std::max(top, b.y1);
+        }
+    CDisplay::flush_sprites();
+    if (lit.empty()) return true;  // no light anywhere: nothing to draw
+    // Bands of whole rows of the view, from the lowest lit row to the highest.
+    const int y_first = std::clamp(static_cast<int>(std::floor(bottom)), 0, v.h);
+    const int y_last = std::clamp(static_cast<int>(std::ceil(top)), 0, v.h);
+    if (y_first >= y_last) return true;  // above or below the view
+    GLint old_box[4] = {0, 0, 0, 0};
+    const bool was_cut = glIsEnabled(GL_SCISSOR_TEST) == GL_TRUE;
+    if (was_cut) glGetIntegerv(GL_SCISSOR_BOX, old_box);
+    glEnable(GL_SCISSOR_TEST);
+    const int rows = y_last - y_first;
+    for (int k = 0; k < light_band_count; ++k) {
+        const int y0 = y_first + rows * k / light_band_count, y1 = y_first + rows * (k + 1) / light_band_count;
+        if (y0 >= y1) continue;
+        float x0 = 1e30f, x1 = -1e30f;
+        for (const box& b : lit)
+            if (b.y1 >= static_cast<float>(y0) && b.y0 <= static_cast<float>(y1)) {
+                x0 = std::min(x0, b.x0);
+                x1 = std::max(x1, b.x1);
+            }
+        int bx0 = std::clamp(static_cast<int>(std::floor(x0)), 0, v.w) + v.x;
+        int bx1 = std::clamp(static_cast<int>(std::ceil(x1)), 0, v.w) + v.x;
+        int by0 = y0 + v.y, by1 = y1 + v.y;
+        if (was_cut) {
+            bx0 = std::max(bx0, old_box[0]);
+            by0 = std::max(by0, old_box[1]);
+            bx1 = std::min(bx1, old_box[0] + old_box[2]);
+            by1 = std::min(by1, old_box[1] + old_box[3]);
+        }
+        if (bx0 >= bx1 || by0 >= by1) continue;
+        glScissor(bx0, by0, bx1 - bx0, by1 - by0);
+        CDisplay::batch_sprite(p);
+        CDisplay::flush_sprites();
+    }
+    if (was_cut)
+        glScissor(old_box[0], old_box[1], old_box[2], old_box[3]);
+    else
+        glDisable(GL_SCISSOR_TEST);
+    return true;
+}
+
 // One particle by the rules of its kind.
 void draw_particle(CParticle* p, int view) {
     switch (p->type) {
@@ -151,7 +261,7 @@ void draw_particle(CParticle* p, int view) {
         ++p->counter;
         break;
     default:
-        CDisplay::batch_sprite(*p);
+        if (!draw_in_bands(*p, view)) CDisplay::batch_sprite(*p);
         break;
     }
 }

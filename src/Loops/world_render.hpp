@@ -33,4 +33,9 @@ CPlayer* local_ship(int view);
 // Full health of a ship model (the ship table's armour), at least 1.
 float full_armor(int model);
 
+// Large additive sprites are drawn band by band, each band of the view cut
+// to where their texture gives light (the same picture with less to blend).
+// On by default; off, they are queued whole like any sprite.
+extern bool light_bands;
+
 }  // namespace world_view

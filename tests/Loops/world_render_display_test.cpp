@@ -1,5 +1,6 @@
 // The world and the heads-up display of a match drawn in a real window with
 // the game's textures and fonts, checked by reading the pixels back.
+#include <GL/gl.h>
 #include <gtest/gtest.h>
 
 #include <stdlib.h>
@@ -519,6 +520,79 @@ TEST_F(DisplayWorld, OnlyParticlesTheViewCanShowAreDrawn) {
         draw(false);
         for (const auto& [c, p] : cones)
             EXPECT_EQ(p->counter, c->drawn) << "tilt " << tilt << " at " << c->dx << " " << c->dy;
+        runner.reset();
+    }
+}
+
+// Large additive sprites drawn band by band give the picture of the whole
+// quad: lights of a radial texture (dark corners), turned, stretched, partly
+// off the view, under a tilted camera and with a scissor already set.
+TEST_F(DisplayWorld, LargeLightsDrawnInBandsLookAsDrawnWhole) {
+    const std::string file = testkit::output_path("radial_light.png");
+    std::vector<uint8_t> px(64 * 64 * 4, 0);
+    for (int y = 0; y < 64; ++y)
+        for (int x = 0; x < 64; ++x) {
+            const float d = std::hypot(static_cast<float>(x) - 31.5f, static_cast<float>(y) - 26.5f) / 26.0f;
+            const int v = d < 1.0f ? static_cast<int>(255.0f * (1.0f - d)) : 0;
+            uint8_t* q = &px[static_cast<std::size_t>((y * 64 + x) * 4)];
+            q[0] = static_cast<uint8_t>(v);
+            q[1] = static_cast<uint8_t>(v * 3 / 4);
+            q[2] = static_cast<uint8_t>(v / 2);
+            q[3] = 255;
+        }
+    ASSERT_TRUE(testkit::write_png(file, 64, 64, px));
+    for (int tilt : {0, 90}) {
+        matchkit::Config config;
+        config.level = "probe";
+        config.dir = write_probe("", tilt);
+        config.ships = 1;
+        start(config, 0);
+        ASSERT_EQ(CDisplay::load_texture(file, "radial_light", false), 0);
+        aim_camera(50, 40);
+        const struct {
+            float x, y, radius, turn, ratio;
+        } lights[] = {{50, 40, 20, 0.0f, 1.0f}, {72, 30, 25, 0.7f, 1.0f}, {30, 58, 16, 2.2f, 1.6f}};
+        for (const auto& l : lights) {
+            auto* p = new CParticle(l.x, l.y, l.radius);
+            p->type = global::EXP_LIGHT;
+            p->ang_pos = l.turn;
+            p->gfx.ratio = l.ratio;
+            p->set_gfx(CDisplay::set_texture("radial_light"), {0.9f, 0.6f, 0.5f, 1}, ADD);
+        }
+        for (const bool cut : {false, true}) {
+            SCOPED_TRACE(std::string("tilt ") + std::to_string(tilt) + (cut ? ", view scissored" : ""));
+            const auto frame = [cut](bool bands) {
+                world_view::light_bands = bands;
+                return testkit::render_capture(
+                    [cut](int view) {
+                        if (cut) {
+                            glEnable(GL_SCISSOR_TEST);
+                            glScissor(100, 80, 600, 420);
+                        }
+                        world_render(view);
+                        glDisable(GL_SCISSOR_TEST);
+                    },
+                    nullptr, nullptr);
+            };
+            const Frame whole = frame(false), bands = frame(true);
+            world_view::light_bands = true;
+            bands.save_png(testkit::output_path("world_light_bands_" + std::to_string(tilt) + ".png"));
+            // The software rasteriser sets up its interpolation from the box
+            // it draws in, so a row or column along a band's edge may come
+            // out one step of 255 apart; nothing more.
+            int differ = 0, far = 0, lit = 0;
+            for (int y = 0; y < whole.h; ++y)
+                for (int x = 0; x < whole.w; ++x) {
+                    const Pixel a = whole.at(x, y), b = bands.at(x, y);
+                    const int d = std::max({std::abs(a.r - b.r), std::abs(a.g - b.g), std::abs(a.b - b.b)});
+                    differ += d > 0;
+                    far += d > 1;
+                    lit += b.r > 200;
+                }
+            EXPECT_EQ(far, 0);
+            EXPECT_LT(differ, 300);
+            EXPECT_GT(lit, 20000);  // the lights are there
+        }
         runner.reset();
     }
 }
