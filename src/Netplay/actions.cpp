@@ -23,6 +23,24 @@ void CActionQueue::pop() {
     queue_.pop();
 }
 
+void CActionQueue::drop(int s) {
+    if (s < 0 || s >= slots || counts_[s] == 0) return;
+    std::vector<CNetworkAction*> kept;
+    kept.reserve(queue_.size());
+    while (!queue_.empty()) {
+        CNetworkAction* a = queue_.top();
+        queue_.pop();
+        if (a->num == s)
+            delete a;
+        else
+            kept.push_back(a);
+    }
+    // Each keeps its sequence number, so equal stamps stay in queueing order.
+    for (CNetworkAction* a : kept) queue_.push(a);
+    counts_[s] = 0;
+    respawns_[s] = 0;
+}
+
 void CActionQueue::clear() {
     while (!queue_.empty()) {
         delete queue_.top();

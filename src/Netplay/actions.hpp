@@ -65,6 +65,8 @@ public:
     int count(int s) const { return (s >= 0 && s < slots) ? counts_[s] : 0; }
     // Respawns (kind RESPAWN) waiting about slot s.
     int respawns(int s) const { return (s >= 0 && s < slots) ? respawns_[s] : 0; }
+    // Deletes every action about slot s; the others keep their order.
+    void drop(int s);
     // Deletes every action.
     void clear();
 

@@ -96,8 +96,10 @@ void request_level(const std::string& name) {
 }
 
 // A new ship of another player in slot s. The ship a refilled slot held
-// before is freed by the next figure pass, which no longer finds it there.
+// before is freed by the next figure pass, which no longer finds it there;
+// what the host sent about that ship is not for the new one.
 CPlayer* new_ship(int s, const std::string& name, int model) {
+    global::incoming_actions.drop(s);
     auto* p = new CPlayer(name, model);
     p->network_id = s;
     CPlayerWrap& w = global::players[s];
@@ -402,7 +404,9 @@ void clientReceive(const enet_uint8* data, std::size_t length) {
         give_weapons(ship, m.primary, m.secondary);
         break;
     case NET_PLAYER_LEFT:
-        if (!own) global::players[m.slot].active = false;
+        if (own) break;
+        global::players[m.slot].active = false;
+        global::incoming_actions.drop(m.slot);
         break;
     case NET_FRAG_LIMIT: global::frag_limit = m.frag_limit; break;
     case NET_PERSONAL_MSG:

@@ -294,6 +294,20 @@ void restart_periodic_clock() {
 
 uint64_t refused_shots(int slot) { return valid_slot(slot) ? shots_refused[slot] : 0; }
 
+void drop_slot_actions(int s) {
+    std::lock_guard<std::recursive_mutex> lock(net_lock);
+    global::incoming_actions.drop(s);
+    auto& out = global::outgoing_actions;
+    for (auto i = out.begin(); i != out.end();) {
+        if ((*i)->num == s) {
+            delete *i;
+            i = out.erase(i);
+        } else {
+            ++i;
+        }
+    }
+}
+
 void processIncomingActions() {
     std::lock_guard<std::recursive_mutex> lock(net_lock);
     if (!net_up) return;

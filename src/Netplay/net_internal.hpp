@@ -87,6 +87,9 @@ struct CLifeEvents {
     int respawns = 0;
 };
 extern CLifeEvents life_events[16];
+// Host: slot s changes hands (its player left, was kicked, or a new one
+// takes it): the actions waiting about it, incoming and outgoing, go.
+void drop_slot_actions(int s);
 // Host: the next processIncomingActions runs the periodic work whatever the
 // clock shows (a new match).
 void restart_periodic_clock();

@@ -48,6 +48,7 @@ void fill_slot(int s, CPlayer* p, ENetPeer* who, bool bot) {
     w.ping = 0;
     w.past_positions.clear();
     w.active = true;
+    drop_slot_actions(s);
 }
 
 // First inactive slot of 1..15, or -1.
@@ -91,6 +92,7 @@ void on_disconnect(ENetPeer* p) {
     global::message_log.add(name + " disconnected.");
     w.active = false;
     w.local_bot = false;
+    drop_slot_actions(s);
     serverSend(s, NET_PLAYER_LEFT);
     w.peer = nullptr;
 }
@@ -266,6 +268,7 @@ int kickPlayer(std::string name) {
     if (s < 0 || (s == 1 && global::splitscreen)) return -1;
     CPlayerWrap& w = global::players[s];
     w.active = false;
+    drop_slot_actions(s);
     serverSend(s, NET_PLAYER_LEFT);
     if (w.local_bot) {
         w.local_bot = false;

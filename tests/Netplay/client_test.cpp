@@ -259,13 +259,25 @@ TEST_F(ClientMessages, AfterTheWelcomeEachMessageDoesItsOneThing) {
          }},
         {"the own slot is never left", [] { return encoded(of_type(NET_PLAYER_LEFT, 2)); },
          [](CPlayer*, CPlayer*) { EXPECT_TRUE(global::players[2].active); }},
-        {"another player leaves", [] { return encoded(of_type(NET_PLAYER_LEFT, 6)); },
+        {"another player leaves, and what waits about it goes",
+         [] {
+             receive(shot(6));
+             receive(shot(0));
+             return encoded(of_type(NET_PLAYER_LEFT, 6));
+         },
          [](CPlayer*, CPlayer*) {
              EXPECT_FALSE(global::players[6].active);
              EXPECT_TRUE(global::players[0].active);
+             EXPECT_EQ(global::incoming_actions.count(6), 0);
+             EXPECT_EQ(global::incoming_actions.count(0), 1);
          }},
-        {"a refilled slot gets a new ship and the old one goes", [] { return new_player(0, 7); },
+        {"a refilled slot gets a new ship and the old one goes",
+         [] {
+             receive(shot(0));  // a shot of the ship that held the slot
+             return new_player(0, 7);
+         },
          [](CPlayer*, CPlayer* before) {
+             EXPECT_TRUE(global::incoming_actions.empty());
              CPlayer* now = global::players[0].player;
              ASSERT_NE(now, before);
              EXPECT_EQ(now->name, "Player");

@@ -112,6 +112,50 @@ TEST_F(NetHost, BotsFillSlotsFromTwoAndAreAddedAndKicked) {
     EXPECT_TRUE(active(1));
 }
 
+// Whatever waits about a slot belongs to the one who held it: a kick, a
+// new bot, a new connection and a leaving client each drop it.
+TEST_F(NetHost, ASlotThatChangesHandsDropsItsQueuedActions) {
+    global::bot_num = 1;  // "Bot 2" in slot 2
+    const int port = host();
+    // An action about slot s, a second in the future so that nothing takes it.
+    const auto queue_for = [](int s) {
+        guard g(net_lock);
+        auto* a = new CNetworkAction();
+        a->action_type = global::INPUT_ACTION;
+        a->num = s;
+        a->seconds = 1;
+        a->flags = BIT_PRIMARY;
+        global::incoming_actions.push(a);
+    };
+    const auto waiting = [](int s) {
+        guard g(net_lock);
+        return global::incoming_actions.count(s);
+    };
+    queue_for(1);
+    RawClient c(port);
+    ASSERT_TRUE(c.wait([&] { return c.has(NET_WELCOME); }));
+    EXPECT_EQ(c.slot(), 1);
+    EXPECT_EQ(waiting(1), 0);
+
+    queue_for(0);
+    queue_for(2);
+    ASSERT_EQ(kickPlayer("Bot 2"), 0);
+    EXPECT_EQ(waiting(2), 0);
+    EXPECT_EQ(waiting(0), 1);  // the host's own slot keeps its action
+
+    queue_for(2);
+    ASSERT_EQ(addBot(), 0);
+    ASSERT_TRUE(active(2));
+    EXPECT_EQ(waiting(2), 0);
+
+    queue_for(1);
+    c.vanish();
+    for (int i = 0; i < 300 && active(1); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    ASSERT_FALSE(active(1));
+    EXPECT_EQ(waiting(1), 0);
+    EXPECT_EQ(waiting(0), 1);
+}
+
 TEST_F(NetHost, AFullServerTurnsTheNextClientAway) {
     global::bot_num = 14;
     const int port = host();

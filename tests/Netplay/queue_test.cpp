@@ -92,4 +92,25 @@ TEST(ActionQueue, RespawnsWaitingAreCountedPerSlot) {
     EXPECT_EQ(q.respawns(6), 0);
 }
 
+TEST(ActionQueue, DroppingASlotTakesOnlyItsActions) {
+    CActionQueue q;
+    q.push(stamped(12, 0, 2));
+    q.push(stamped(10, 0, 3));
+    q.push(stamped(12, 0, 1));
+    CNetworkAction* respawn = stamped(11, 0, 3);
+    respawn->action_type = global::RESPAWN;
+    q.push(respawn);
+    q.push(stamped(12, 0, 4));
+    q.drop(3);
+    q.drop(16);  // no such slot: nothing happens
+    EXPECT_EQ(q.count(3), 0);
+    EXPECT_EQ(q.respawns(3), 0);
+    EXPECT_EQ(q.count(2), 1);
+    // Equal stamps still come out in the order they were queued.
+    EXPECT_EQ(drain(q), (std::vector<std::vector<int>>{{12, 0, 2}, {12, 0, 1}, {12, 0, 4}}));
+    // The slot takes its full share again.
+    for (int i = 0; i < CActionQueue::cap_per_slot; ++i) ASSERT_TRUE(q.push(stamped(0, 0, 3)));
+    q.clear();
+}
+
 }  // namespace
