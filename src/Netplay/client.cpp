@@ -109,11 +109,6 @@ CPlayer* new_ship(int s, const std::string& name, int model) {
     return p;
 }
 
-void give_weapons(CPlayer* p, int primary, int secondary) {
-    p->primary = global::weapons_pri[primary];
-    p->secondary = global::weapons_sec[secondary];
-}
-
 void welcome(const CNetMessage& m) {
     if (welcome_taken) {
         std::printf("Ignored a second welcome from the host.\n");
@@ -138,7 +133,7 @@ void welcome(const CNetMessage& m) {
     sendName();
     for (const CRosterEntry& e : m.roster) {
         if (e.slot == player_id) continue;
-        give_weapons(new_ship(e.slot, e.name, e.model), e.primary, e.secondary);
+        give_weapons(*new_ship(e.slot, e.name, e.model), e.primary, e.secondary);
     }
     global::game_state = global::AWAITING_LEVEL;
 }
@@ -401,7 +396,7 @@ void clientReceive(const enet_uint8* data, std::size_t length) {
         if (own || ship == nullptr) break;
         ship->name = m.name;
         ship->take_model(m.model);
-        give_weapons(ship, m.primary, m.secondary);
+        give_weapons(*ship, m.primary, m.secondary);
         break;
     case NET_PLAYER_LEFT:
         if (own) break;
@@ -417,7 +412,7 @@ void clientReceive(const enet_uint8* data, std::size_t length) {
         if (m.text.compare(0, 14, "#(000,255,255)") == 0) global::mixer.play_global("msg", 0.5f, 1.0f);
         break;
     case NET_LOADOUT:
-        if (ship != nullptr) give_weapons(ship, m.primary, m.secondary);
+        if (ship != nullptr) give_weapons(*ship, m.primary, m.secondary);
         break;
     case NET_PICKUPS: pickups(m); break;
     case NET_SYNC: syncRead(m); break;

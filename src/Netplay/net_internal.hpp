@@ -35,6 +35,10 @@ uint16_t control_bits(const CPlayer& ship);
 // the away flag, the charge weapon's fire, the tap counters and the boost
 // cooldown (never the secondary fire).
 void apply_controls(CPlayer& ship, const CNetworkAction& a);
+// Arms the ship of another instance with the weapons a message names. A
+// trigger held for the old primary is let go: only the converger's trigger
+// comes with the inputs, and the new primary would fire on it by itself.
+void give_weapons(CPlayer& ship, int primary, int secondary);
 // A remote slot: 1..15, active, not a bot of this instance, not the host's
 // second player in split screen.
 bool remote_slot(int s);

@@ -85,6 +85,13 @@ void apply_controls(CPlayer& ship, const CNetworkAction& a) {
     ship.boost_cooldown = a.boost_cooldown;
 }
 
+void give_weapons(CPlayer& ship, int primary, int secondary) {
+    const int before = ship.primary.weapon_type;
+    ship.primary = global::weapons_pri[primary];
+    ship.secondary = global::weapons_sec[secondary];
+    if (ship.primary.weapon_type != before) ship.attacking_primary = false;
+}
+
 bool remote_slot(int s) {
     if (s < 1 || s >= global::player_slots) return false;
     const CPlayerWrap& w = global::players[s];

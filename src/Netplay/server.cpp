@@ -514,14 +514,12 @@ void hostReceive(int slot, const enet_uint8* data, std::size_t length) {
         if (ship == nullptr) break;
         ship->name = m.name;
         ship->take_model(m.model);
-        ship->primary = global::weapons_pri[m.primary];
-        ship->secondary = global::weapons_sec[m.secondary];
+        give_weapons(*ship, m.primary, m.secondary);
         serverSend(slot, NET_PLAYER_INFO);
         break;
     case NET_LOADOUT:
         if (ship == nullptr) break;
-        ship->primary = global::weapons_pri[m.primary];
-        ship->secondary = global::weapons_sec[m.secondary];
+        give_weapons(*ship, m.primary, m.secondary);
         loadoutSend(slot);
         break;
     case NET_NO_CHANGE: {

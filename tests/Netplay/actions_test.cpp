@@ -484,6 +484,39 @@ TEST_F(HostActions, ALateRequestToComeBackStillBringsTheShipBack) {
     EXPECT_GT(p->pos.x, 0.0f);
 }
 
+// A client swaps its converger for another primary while it holds the
+// trigger: the host's copy of the ship lets go, and the new primary does not
+// fire on its own.
+TEST_F(HostActions, ChangingWeaponsLetsGoOfTheConvergersTrigger) {
+    start(true);
+    runner_->set_script(nullptr);
+    for (int type : {NET_LOADOUT, NET_PLAYER_INFO}) {
+        SCOPED_TRACE(type);
+        line_up(ship(1), ship(2), CVector(60, 40), global::CHARGER, global::LAUNCHER);
+        CNetworkAction* held = aged(global::INPUT_ACTION, 1, 0);
+        held->flags = BIT_PRIMARY;
+        global::incoming_actions.push(held);
+        processIncomingActions();
+        ASSERT_TRUE(ship(1)->attacking_primary);
+
+        CNetMessage m;
+        m.type = type;
+        m.slot = 1;
+        m.name = "Client";
+        m.primary = global::MACHINEGUN;
+        m.secondary = global::LAUNCHER;
+        CNetWriter w;
+        encode(m, w);
+        hostReceive(1, w.data(), static_cast<std::size_t>(w.size()));
+        ASSERT_EQ(ship(1)->primary.weapon_type, global::MACHINEGUN);
+        EXPECT_FALSE(ship(1)->attacking_primary);
+        for (int i = 0; i < 20; ++i) runner_->step();
+        EXPECT_EQ(ship(1)->primary.overheat, 0);
+        EXPECT_EQ(ship(2)->health, 100);
+        take_outgoing();
+    }
+}
+
 TEST_F(ClientActions, TheHostsViewOfShipsIsAppliedOnceDue) {
     start(false);
     // Another player's input: controls but for the fire bit, motion, brought forward.

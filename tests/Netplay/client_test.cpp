@@ -287,8 +287,13 @@ TEST_F(ClientMessages, AfterTheWelcomeEachMessageDoesItsOneThing) {
              for (CFigure* f : figures) ships += f->type == global::PLAYER ? 1 : 0;
              EXPECT_EQ(ships, 3u);
          }},
-        {"player info renames and rearms", [] { return player_info(0); },
+        {"player info renames and rearms",
+         [] {
+             global::players[0].player->attacking_primary = true;  // charging the converger
+             return player_info(0);
+         },
          [](CPlayer*, CPlayer* host) {
+             EXPECT_FALSE(host->attacking_primary);
              EXPECT_EQ(host->name, "Renamed");
              EXPECT_EQ(host->model, 6);
              // Not yet spawned: the new model's armour, not the roster's.
