@@ -168,13 +168,15 @@ bool program_logic() {
 
     // 2, 3. A level requested by the network thread: the match starts on it
     // only once it has loaded.
-    if (!level.name.empty() && level.need_resetting && global::game_state == global::AWAITING_LEVEL) {
+    // A name that cannot be a level (the empty one too) fails like a
+    // missing level: told once, and retried.
+    if (level.need_resetting && global::game_state == global::AWAITING_LEVEL) {
         if (load_requested_level()) {
             level.reset();
             global::game_state = global::GAME;
             global::menu_state = global::TUTORIAL;
         }
-    } else if (!level.name.empty() && level.need_resetting) {
+    } else if (level.need_resetting) {
         if (load_requested_level()) {
             level.reset();
             global::game_state = global::GAME;

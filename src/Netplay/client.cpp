@@ -26,6 +26,9 @@ using lock_t = std::unique_lock<std::recursive_mutex>;
 bool welcome_taken = false;
 // The client thread stopped the network itself and frees the host on its way out.
 bool stopped_by_thread = false;
+// The slot of a winner announced while the level was still loading, or -1:
+// the match it ends starts once the level is there.
+int held_winner = -1;
 
 // The match clock against the host's. Each clock reply gives an estimate
 // of the host's clock: the reply plus half the round trip, which holds only
@@ -120,6 +123,7 @@ void welcome(const CNetMessage& m) {
     }
     welcome_taken = true;
     clear_queues();
+    held_winner = -1;
     player_id = m.slot;
     CPlayer* own = new_ship(m.slot, global::options.name, std::clamp(global::options.model, 0, 7));
     global::local_players[0] = own;
@@ -238,6 +242,7 @@ void reset_join_state() {
     player_is_host = false;
     welcome_taken = false;
     stopped_by_thread = false;
+    held_winner = -1;
     player_id = 0;
     last_ping = 0;
     clock_out_of_sync = false;
@@ -255,6 +260,12 @@ bool clock_is_set() {
 }
 
 void count_own_step() { ++own_steps; }
+
+int take_held_winner() {
+    const int s = held_winner;
+    held_winner = -1;
+    return s;
+}
 
 bool welcomed() {
     std::lock_guard<std::recursive_mutex> lock(net_lock);
@@ -380,13 +391,17 @@ void clientReceive(const enet_uint8* data, std::size_t length) {
     case NET_LEVEL_CHANGE:
         clear_queues();
         restart_clock();
+        held_winner = -1;
         set_clock(m.ticks, m.seconds);
         request_level(m.name);
         if (peer != nullptr) enet_peer_ping(peer);
         syncClock();
         break;
     case NET_WINNER:
-        if (ship != nullptr) global::level.set_winner(ship);
+        if (global::game_state == global::AWAITING_LEVEL)
+            held_winner = m.slot;
+        else if (ship != nullptr)
+            global::level.set_winner(ship);
         break;
     case NET_KICKED: leave_match(global::KICKED); break;
     case NET_NEW_PLAYER:

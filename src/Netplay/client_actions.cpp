@@ -149,6 +149,13 @@ void clientActions() {
     std::lock_guard<std::recursive_mutex> lock(net_lock);
     if (global::game_state != global::GAME) return;
     count_own_step();
+    // The match ended while this instance was still loading its level.
+    const int winner = take_held_winner();
+    if (winner >= 0) {
+        if (CPlayer* ship = ship_of(winner); ship != nullptr && global::players[winner].active)
+            global::level.set_winner(ship);
+        return;
+    }
     if (send_time != -1) ++send_time;
     if (global::level.time_ticks == 0 && clock_out_of_sync && send_time == -1) syncClock();
 

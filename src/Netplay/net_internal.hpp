@@ -91,6 +91,9 @@ struct CLifeEvents {
     int respawns = 0;
 };
 extern CLifeEvents life_events[16];
+// Client: the slot of a winner the host announced before the level was
+// loaded, or -1; it is then forgotten.
+int take_held_winner();
 // Host: slot s changes hands (its player left, was kicked, or a new one
 // takes it): the actions waiting about it, incoming and outgoing, go.
 void drop_slot_actions(int s);

@@ -475,7 +475,31 @@ TEST_F(ClientMessages, ALevelNameUnfitForAPathIsAMissingLevel) {
         int told = 0;
         for (const auto& line : global::message_log.messages)
             told += line.msg.rfind("Could not load map", 0) == 0 ? 1 : 0;
-        EXPECT_EQ(told, bad.empty() ? 0 : 1);
+        EXPECT_EQ(told, 1);
+    }
+}
+
+// The match may end while the joining instance still loads its level: the
+// winner screen waits for the level, and a new level forgets it.
+TEST_F(ClientMessages, AWinnerAnnouncedBeforeTheLevelWaitsForIt) {
+    for (const bool new_level : {false, true}) {
+        SCOPED_TRACE(new_level);
+        fresh();
+        receive(welcome(2));
+        receive(encoded(of_type(NET_WINNER, 6)));
+        EXPECT_EQ(global::game_state, global::AWAITING_LEVEL);
+        EXPECT_EQ(global::level.winner, nullptr);
+        if (new_level) receive(level_change("glacier"));
+        program_logic();
+        ASSERT_EQ(global::game_state, global::GAME);
+        clientActions();
+        if (new_level) {
+            EXPECT_EQ(global::game_state, global::GAME);
+            EXPECT_EQ(global::level.winner, nullptr);
+        } else {
+            EXPECT_EQ(global::game_state, global::WINNER);
+            EXPECT_EQ(global::level.winner, global::players[6].player);
+        }
     }
 }
 
