@@ -213,7 +213,11 @@ void initServer() {
     refusals.reset();
     server = host;
     player_is_host = true;
-    if (server != nullptr) {
+    if (server == nullptr) {
+        // The match goes on without a host: the player must know nobody can join.
+        global::message_log.add("Could not host: UDP port " + std::to_string(host_port) + " is taken or blocked.");
+        global::message_log.add("Nobody can join. Close what uses the port, then start the match again.");
+    } else {
         net_up = true;
         thread_ended = false;
         try {

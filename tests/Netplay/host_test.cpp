@@ -112,6 +112,31 @@ TEST_F(NetHost, BotsFillSlotsFromTwoAndAreAddedAndKicked) {
     EXPECT_TRUE(active(1));
 }
 
+// A port taken by another program: the match is played without a host, and
+// the message log says so and what to do.
+TEST_F(NetHost, AHostOnATakenPortSaysSoInTheMessageLog) {
+    ENetAddress any{};
+    any.host = ENET_HOST_ANY;
+    ENetHost* other = enet_host_create(&any, 1, 2, 0, 0);
+    ASSERT_NE(other, nullptr);
+    host_port = other->address.port;
+    testing::internal::CaptureStdout();
+    initServer();
+    std::fflush(stdout);
+    const std::string out = testing::internal::GetCapturedStdout();
+    enet_host_destroy(other);
+    EXPECT_EQ(server, nullptr);
+    EXPECT_FALSE(net_up.load());
+    EXPECT_NE(out.find("An error occurred while trying to create an ENet server host."), std::string::npos);
+    ASSERT_GE(global::message_log.messages.size(), 2u);
+    EXPECT_EQ(global::message_log.messages[1].msg,
+              "Could not host: UDP port " + std::to_string(host_port) + " is taken or blocked.");
+    EXPECT_EQ(global::message_log.messages[0].msg,
+              "Nobody can join. Close what uses the port, then start the match again.");
+    // The local match itself goes on.
+    EXPECT_TRUE(active(0));
+}
+
 // Whatever waits about a slot belongs to the one who held it: a kick, a
 // new bot, a new connection and a leaving client each drop it.
 TEST_F(NetHost, ASlotThatChangesHandsDropsItsQueuedActions) {
