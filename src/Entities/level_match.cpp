@@ -142,5 +142,10 @@ void CLevel::quit() {
     pickups.clear();
     global::local_players[0] = nullptr;
     global::local_players[1] = nullptr;
+    // The chat line closes with the match: left open, it would keep the
+    // keyboard from the screen that follows and open with the next match.
+    CLog& chat = global::message_log;
+    if (!chat.buttons.empty() && chat.buttons[0] != nullptr) chat.buttons[0]->disable_edit();
+    chat.activated = false;
     need_quit = false;
 }

@@ -7,6 +7,7 @@
 
 #include <string>
 
+#include "Entities/level.hpp"
 #include "Entities/player.hpp"
 #include "Entities/ships.hpp"
 #include "Entities/weapon.hpp"
@@ -270,15 +271,26 @@ TEST_F(DisplayInput, ChatLineOpensTypesSendsAndCancels) {
     EXPECT_EQ(message_log.buttons[0]->title, "later");
     EXPECT_EQ(CActive::read(), nullptr);
 
-    // The match ended under the open line: sending it adds and sends nothing.
+    // Kicked while typing: the client thread puts up the info screen and the
+    // next logic step ends the match, which closes the line. The info screen
+    // then answers the keyboard, and the text typed keeps no cursor.
     tap(SDLK_t);
     input();
-    local_players[0] = nullptr;
+    ASSERT_EQ(menu_state, CHAT);
+    windows[INFO] = info_screen = test_window(1);
+    menu_state = INFO;
+    info_state = KICKED;
+    game_state = OFF;
+    level.quit();
+    EXPECT_FALSE(message_log.activated);
+    EXPECT_EQ(CActive::read(), nullptr);
+    EXPECT_EQ(message_log.buttons[0]->title, "later");
     const std::size_t lines = message_log.messages.size();
     tap(SDLK_RETURN);
     EXPECT_TRUE(input());
-    EXPECT_EQ(message_log.messages.size(), lines);
-    EXPECT_EQ(menu_state, OFF);
+    EXPECT_EQ(message_log.messages.size(), lines);  // nothing was sent as chat
+    EXPECT_EQ(menu_state, MAINMENU);
+    EXPECT_EQ(info_state, NO_INFO);
 }
 
 TEST_F(DisplayInput, ControlsScreenBindsAnyKeyToTheFocusedField) {
