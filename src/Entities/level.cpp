@@ -91,7 +91,24 @@ public:
 
 const s_color white{1.0f, 1.0f, 1.0f, 1.0f};
 
+// A number as a line shows it.
+std::string shown(float v) {
+    char text[32];
+    std::snprintf(text, sizeof text, "%g", static_cast<double>(v));
+    return text;
+}
+
 }  // namespace
+
+bool name_for_path(const char* what, const std::string& name) {
+    if (level_name_fit(name)) return true;
+    std::string visible = name;
+    for (char& c : visible)
+        if (static_cast<unsigned char>(c) < 0x20 || c == 0x7f) c = '?';
+    const std::string line = std::string(what) + " '" + visible + "' cannot be a file name; it is skipped";
+    if (notes.faulty_files.insert(line).second) std::printf("%s\n", line.c_str());
+    return false;
+}
 
 bool level_name_fit(const std::string& name) {
     if (name.empty()) return false;
@@ -101,11 +118,13 @@ bool level_name_fit(const std::string& name) {
 }
 
 int CLevel::load(std::string level_name) {
-    unload();
-    notes = load_notes();
+    // The level in play stays until the new file is open: a level that is
+    // missing or refused leaves the running match its walls and pickups.
     if (!level_name_fit(level_name)) return -1;
     file_reader f("levels/" + level_name + ".lev");
     if (!f.is_open()) return -1;
+    unload();
+    notes = load_notes();
     name = level_name;
     need_resetting = false;
     need_quit = false;
@@ -132,7 +151,8 @@ int CLevel::load(std::string level_name) {
     f.check("music");
     f.label();
     in >> theme;
-    f.check("theme");
+    // A theme that cannot be a folder name is one without a folder.
+    if (f.check("theme")) name_for_path("Theme", theme);
 
     f.label();
     f.check("spawn");
@@ -223,6 +243,9 @@ void CLevel::load_pickup(float x, float y, int respawn, int type) {
 }
 
 void CLevel::load_object(std::string dir, float x, float y, float z, float r, int depth) {
+    // Refused names are skipped like missing files (the theme was reported
+    // when it was read).
+    if (!level_name_fit(theme) || !name_for_path("Object", dir)) return;
     const std::string path = "levels/" + theme + "/mobj/" + dir + ".mobj";
     if (depth > max_object_depth) {
         if (!notes.too_deep)
@@ -330,6 +353,12 @@ void CLevel::load_object(std::string dir, float x, float y, float z, float r, in
     }
     in >> piece->props.radius;
     bool keep = f.check("layer, type, animation or radius");
+    float& radius = piece->props.radius;
+    if (keep && !(radius >= 0.0f && radius <= max_radius)) {
+        const float fixed = radius > max_radius ? max_radius : 0.0f;
+        f.note("radius " + shown(radius) + " is outside 0.." + shown(max_radius) + ", " + shown(fixed) + " is used");
+        radius = fixed;
+    }
 
     const bool sprite = type == "alpha" || type == "add";
     if (keep && sprite) {
@@ -337,7 +366,7 @@ void CLevel::load_object(std::string dir, float x, float y, float z, float r, in
         std::string image;
         in >> aspect >> image;
         keep = f.check("sprite");
-        if (image == "none") {
+        if (image == "none" || !name_for_path("Image", image)) {
             piece->set_gfx(-1, white, ALPHA);
         } else {
             const int tex = CDisplay::set_texture("levels/" + theme + "/gfx/" + image);

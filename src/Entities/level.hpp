@@ -26,6 +26,11 @@ class CPickup;
 // A level name that may become the path levels/<name>.lev: not empty, no
 // folder separators, no control characters.
 bool level_name_fit(const std::string& name);
+// A theme, object or image name read from a level or object file, fit to
+// become part of a path as level_name_fit says; an unfit one is reported
+// with one line per load ("<what> '<name>' cannot be a file name; it is
+// skipped") and false returned.
+bool name_for_path(const char* what, const std::string& name);
 
 class CLevel {
 public:
@@ -76,10 +81,14 @@ public:
     // Objects one load places at most (children that branch back to their
     // ancestors would otherwise multiply without end).
     static constexpr int max_objects = 65536;
+    // Tile and sprite radii beyond this are cut to it (a shipped level is a
+    // few hundred units across).
+    static constexpr float max_radius = 10000.0f;
 
     // --- Level file (level.cpp) ---
-    // Unloads the current level, then reads levels/<level_name>.lev. 0, or
-    // -1 when the file does not open or the name is unfit for a path.
+    // Reads levels/<level_name>.lev in place of the current level. 0, or -1
+    // when the file does not open or the name is unfit for a path; the
+    // current level then stays as it is.
     int load(std::string level_name);
     // Reads title and player range and loads the preview as texture "preview".
     void get_info(std::string level_name);

@@ -14,9 +14,10 @@
 
 namespace {
 
-// Loads atlas `key` from the theme, or from gfx/ when the theme has none.
+// Loads atlas `key` from the theme, or from gfx/ when the theme has none
+// (or a name that cannot be a folder's).
 void load_atlas(const std::string& theme, const std::string& key) {
-    if (CDisplay::load_texture("levels/" + theme + "/gfx/" + key + ".png", key, true) == -1)
+    if (!level_name_fit(theme) || CDisplay::load_texture("levels/" + theme + "/gfx/" + key + ".png", key, true) == -1)
         CDisplay::load_texture("gfx/" + key + ".png", key, true);
 }
 
@@ -69,6 +70,7 @@ void CLevel::load_to_vbo() {
 }
 
 void CLevel::load_free() {
+    if (!level_name_fit(theme)) return;
     const std::string folder = "levels/" + theme + "/gfx/";
     std::vector<std::string> images;
     CInput::getdir(folder, images, ".png");
@@ -79,6 +81,7 @@ void CLevel::load_free() {
 }
 
 void CLevel::unload_free() {
+    if (!level_name_fit(theme)) return;
     const std::string folder = "levels/" + theme + "/gfx/";
     std::vector<std::string> images;
     CInput::getdir(folder, images, ".png");

@@ -146,7 +146,9 @@ void start_match() {
         std::printf("Level name '%s' is longer than %zu characters: clients receive it cut\n", name.c_str(),
                     max_level_name);
     net_guard lock(CNetplay::net_lock);
-    global::level.load(name);  // a failed load gives a match on whatever the level holds
+    // A level that fails to load gives a match on an empty level, not on
+    // what the last match left of its own.
+    if (global::level.load(name) != 0) global::level.unload();
     global::level.set();
     CNetplay::initServer();
     global::game_state = global::GAME;

@@ -362,14 +362,23 @@ plane_rect plane_in_view(int view) {
 // tell. Only tiles that are upright rectangles count, on a grid of whole
 // world units. Corners of turned tiles land a rounding error off the grid:
 // a thousandth of a unit (a hundredth of a pixel) counts as on it.
+// A whole number of grid cells as an index clamped to 0..hi; NaN gives 0.
+// (A tile from a level file may lie any distance away.)
+int grid_index(float v, int hi) {
+    if (!(v > 0.0f)) return 0;
+    if (v >= static_cast<float>(hi)) return hi;
+    return static_cast<int>(v);
+}
+
 plane_rect floor_gap(const plane_rect& area, const CLevel& level, int floor_tex, int floor_vertices) {
     plane_rect gap;
     if (!area.known || level.below_mesh == nullptr || floor_vertices <= 0) return gap;
     const CDisplay::texture_shape* shape = CDisplay::shape_of(floor_tex);
     if (shape == nullptr || !shape->opaque || !CDisplay::vbo_holds(floor_vertices)) return gap;
     const float gx = std::floor(area.x0), gy = std::floor(area.y0);
-    const int w = static_cast<int>(std::ceil(area.x1) - gx), h = static_cast<int>(std::ceil(area.y1) - gy);
-    if (w <= 0 || h <= 0 || w > 1000 || h > 1000) return gap;
+    const float span_x = std::ceil(area.x1) - gx, span_y = std::ceil(area.y1) - gy;
+    if (!(span_x >= 1.0f && span_x <= 1000.0f && span_y >= 1.0f && span_y <= 1000.0f)) return gap;
+    const int w = static_cast<int>(span_x), h = static_cast<int>(span_y);
     std::vector<unsigned char> covered(static_cast<std::size_t>(w * h), 0);
     for (int q = 0; q + 3 < floor_vertices; q += 4) {
         const VertexGL* k = level.below_mesh + q;
@@ -387,10 +396,10 @@ plane_rect floor_gap(const plane_rect& area, const CLevel& level, int floor_tex,
                         (same(a.x, b.x) != same(a.y, b.y));
         }
         if (!rectangle) continue;
-        const int i0 = std::max(0, static_cast<int>(std::ceil(x0 - eps - gx)));
-        const int i1 = std::min(w, static_cast<int>(std::floor(x1 + eps - gx)));
-        const int j0 = std::max(0, static_cast<int>(std::ceil(y0 - eps - gy)));
-        const int j1 = std::min(h, static_cast<int>(std::floor(y1 + eps - gy)));
+        const int i0 = grid_index(std::ceil(x0 - eps - gx), w);
+        const int i1 = grid_index(std::floor(x1 + eps - gx), w);
+        const int j0 = grid_index(std::ceil(y0 - eps - gy), h);
+        const int j1 = grid_index(std::floor(y1 + eps - gy), h);
         for (int j = j0; j < j1; ++j)
             std::fill(covered.begin() + j * w + i0, covered.begin() + j * w + std::max(i0, i1), 1);
     }

@@ -311,19 +311,25 @@ TEST_F(LevelFiles, PickupsCutTowardsZeroAndTurnAgainstTheTilt) {
     EXPECT_EQ(*particles.begin(), station);
 }
 
-TEST_F(LevelFiles, MissingFileUnloadsAndKeepsTheName) {
+// A level that is missing or refused leaves the loaded one as it was.
+TEST_F(LevelFiles, AFailedLoadKeepsTheLoadedLevel) {
     write("levels/a.lev", LevelText().text());
+    write("levels/sub/x.lev", LevelText().text());
     ASSERT_EQ(level.load("a"), 0);
     level.need_resetting = true;
-    std::string out = stdout_of([&] { EXPECT_EQ(level.load("gone"), -1); });
-    EXPECT_EQ(out, "");
-    EXPECT_EQ(level.name, "a");
-    EXPECT_TRUE(level.need_resetting);
-    EXPECT_TRUE(level.spawn.empty());
-    EXPECT_TRUE(level.floors.empty());
-    EXPECT_EQ(level.below_mesh, nullptr);
-    EXPECT_EQ(vertices_written(), 0);
-    EXPECT_EQ(count_kind(global::PICKUP), 0);
+    for (const std::string name : {"gone", "sub/x", ""}) {
+        SCOPED_TRACE(name);
+        std::string out = stdout_of([&] { EXPECT_EQ(level.load(name), -1); });
+        EXPECT_EQ(out, "");
+        EXPECT_EQ(level.name, "a");
+        EXPECT_TRUE(level.need_resetting);
+        EXPECT_EQ(level.spawn.size(), 2u);
+        ASSERT_EQ(level.floors.size(), 1u);
+        EXPECT_NE(level.below_mesh, nullptr);
+        EXPECT_EQ(vertices_written(), 4);
+        EXPECT_EQ(level.pickups.size(), 2u);
+        EXPECT_EQ(count_kind(global::PICKUP), 2);
+    }
 }
 
 // Broken files: each prints the line it is named by (or nothing) and leaves
@@ -442,6 +448,58 @@ TEST_F(LevelFiles, BrokenFilesPrintOneLineAndStayConsistent) {
              ASSERT_EQ(l.floors.size(), 1u);
              EXPECT_EQ(l.floors[0]->type, 5);
              EXPECT_EQ(count_kind(global::MAP), 1);
+         }},
+        {"theme that climbs out of levels/",
+         {{"levels/x.lev", [] {
+               std::string t = LevelText().text();
+               t.replace(t.find("theme: t"), 8, "theme: ../levels/t");
+               return t;
+           }()}},
+         "x",
+         "Theme '../levels/t' cannot be a file name; it is skipped",
+         [](const CLevel& l) {
+             EXPECT_EQ(l.theme, "../levels/t");
+             EXPECT_TRUE(l.floors.empty());  // its objects are not looked for
+             EXPECT_EQ(l.pickups.size(), 2u);
+         }},
+        {"object names with a separator or a control character",
+         {{"levels/x.lev", with([](LevelText& t) { t.objects = "../t/mobj/tile 10 10 0 0, tile 20 20 0 0, ti\x01le 5 5 0 0;"; })}},
+         "x",
+         "Object '../t/mobj/tile' cannot be a file name; it is skipped\nObject 'ti?le' cannot be a file name; it is skipped",
+         [](const CLevel& l) { ASSERT_EQ(l.floors.size(), 1u); }},
+        {"child name with a separator",
+         {{"levels/x.lev", with([](LevelText& t) { t.objects = "parent 10 10 0 0;"; })},
+          {"levels/t/mobj/parent.mobj", tile_with + "children: 2 sub\\tile 1 0 0 tile 2 0 0\n"}},
+         "x",
+         "Object 'sub\\tile' cannot be a file name; it is skipped",
+         [](const CLevel& l) {
+             ASSERT_EQ(l.floors.size(), 2u);  // the parent and its second child
+             EXPECT_EQ(l.floors[1]->pos, CVector(12, 10, 0));
+         }},
+        {"sprite image with a separator",
+         {{"levels/x.lev", with([](LevelText& t) { t.objects = "glow 10 10 0 0;"; })},
+          {"levels/t/mobj/glow.mobj",
+           "solid: 0\nlayer: 1\ntype: add\nanim: static\n3\n1 ../../../gfx/logo.png\nchildren: 0\n"}},
+         "x",
+         "Image '../../../gfx/logo.png' cannot be a file name; it is skipped",
+         [](const CLevel& l) {
+             ASSERT_EQ(l.free_low.size(), 1u);  // kept, without an image
+             EXPECT_EQ(l.free_low[0]->gfx.texture, -1);
+         }},
+        {"tile radius beyond any level",
+         {{"levels/x.lev", with([](LevelText& t) { t.objects = "huge 10 10 0 0, tiny 30 30 0 0;"; })},
+          {"levels/t/mobj/huge.mobj", "solid: 0\nlayer: 1\ntype: tile\nanim: static\n1e30\n(0 1)\nchildren: 0\n"},
+          {"levels/t/mobj/tiny.mobj", "solid: 0\nlayer: 1\ntype: tile\nanim: static\n-5\n(0 1)\nchildren: 0\n"}},
+         "x",
+         "levels/t/mobj/huge.mobj: radius 1e+30 is outside 0..10000, 10000 is used\n"
+         "levels/t/mobj/tiny.mobj: radius -5 is outside 0..10000, 0 is used",
+         [](const CLevel& l) {
+             ASSERT_EQ(l.floors.size(), 2u);
+             EXPECT_EQ(l.floors[0]->props.radius, 10000.0f);
+             EXPECT_EQ(l.floors[1]->props.radius, 0.0f);
+             ASSERT_NE(l.below_mesh, nullptr);
+             EXPECT_NEAR(l.below_mesh[0].x, 10010.0f, 0.01f);
+             EXPECT_NEAR(l.below_mesh[2].y, -9990.0f, 0.01f);
          }},
         {"name with a slash",
          {{"levels/sub/x.lev", LevelText().text()}},

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "Entities/bullet.hpp"
+#include "Entities/level.hpp"
 #include "Entities/player.hpp"
 #include "Loops/logic.hpp"
 #include "global.hpp"
@@ -365,6 +366,13 @@ TEST_F(LevelRequest, AFailedLevelChangeLeavesTheRunningMatchAlone) {
     ASSERT_EQ(m.start(), 0);
     m.spawn_all();
     m.ship(2)->score = 3;
+    const CLevel& level = global::level;
+    const std::size_t solids = MatchRunner::figure_count(global::MAP);
+    const std::size_t floors = level.floors.size(), walls = level.walls.size(), low = level.low_walls.size();
+    const std::vector<CPickup*> pickups = level.pickups;
+    ASSERT_GT(solids, 0u);
+    ASSERT_GT(floors, 0u);
+    ASSERT_EQ(pickups.size(), 4u);
     m.request_level("missing", false);
     testing::internal::CaptureStdout();
     const std::string problem = m.run(150);
@@ -375,6 +383,15 @@ TEST_F(LevelRequest, AFailedLevelChangeLeavesTheRunningMatchAlone) {
     EXPECT_EQ(global::level.time_seconds, 1);
     EXPECT_EQ(global::level.time_ticks, 50);
     EXPECT_TRUE(global::level.need_resetting);
+    // The walls, tiles and pickups of the level in play are all still there.
+    EXPECT_EQ(MatchRunner::figure_count(global::MAP), solids);
+    EXPECT_EQ(level.floors.size(), floors);
+    EXPECT_EQ(level.walls.size(), walls);
+    EXPECT_EQ(level.low_walls.size(), low);
+    EXPECT_NE(level.below_mesh, nullptr);
+    EXPECT_EQ(level.pickups, pickups);
+    EXPECT_EQ(MatchRunner::particle_count(global::PICKUP), 4u);
+    EXPECT_FALSE(level.spawn.empty());
 }
 
 TEST(LogicStep, AQuitRequestEndsTheMatchAtTheNextStep) {
