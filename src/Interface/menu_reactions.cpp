@@ -446,6 +446,13 @@ void reaction_info(int press) {
         CNetplay::stopClient();
         click();
     }
+    if (global::info_state == global::FAILED) {
+        // Back to the address, which may have been mistyped.
+        global::menu_state = global::JOIN_MENU;
+        global::game_state = global::OFF;
+        global::info_state = global::NO_INFO;
+        click();
+    }
     if (global::info_state == global::DISCONNECTED || global::info_state == global::KICKED) {
         global::menu_state = global::MAINMENU;
         global::game_state = global::OFF;

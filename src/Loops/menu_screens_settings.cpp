@@ -102,6 +102,10 @@ void info_screen() {
         message = "Kicked by the server.";
         button = "Ok";
         break;
+    case global::FAILED:
+        message = "Could not reach the host.";
+        button = "Ok";
+        break;
     default:
         break;
     }

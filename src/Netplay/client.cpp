@@ -2,8 +2,11 @@
 // the host's messages that are applied as they arrive (the timed ones are
 // queued for the logic step).
 #include <algorithm>
+#include <atomic>
+#include <chrono>
 #include <cstdio>
 #include <deque>
+#include <memory>
 #include <string>
 #include <system_error>
 #include <thread>
@@ -21,11 +24,14 @@ namespace CNetplay {
 namespace {
 
 using lock_t = std::unique_lock<std::recursive_mutex>;
+using steady = std::chrono::steady_clock;
 
 // The host's welcome was accepted; until then only it and a clock reply count.
 bool welcome_taken = false;
 // The client thread stopped the network itself and frees the host on its way out.
 bool stopped_by_thread = false;
+// The host answered the connection since the last initClient.
+bool connected = false;
 // The slot of a winner announced while the level was still loading, or -1:
 // the match it ends starts once the level is there.
 int held_winner = -1;
@@ -81,6 +87,46 @@ void leave_match(global::enum_info why) {
     global::menu_state = global::INFO;
     global::info_state = why;
     global::level.need_quit = true;
+}
+
+// The join ends before a connection was made: one line, and the info
+// screen says that the host could not be reached.
+void join_failed(const std::string& line) {
+    std::printf("%s\n", line.c_str());
+    leave_match(global::FAILED);
+}
+
+// The same from the main thread, before the client thread runs.
+void join_failed_at_once(const std::string& line) {
+    std::printf("%s\n", line.c_str());
+    std::lock_guard<std::recursive_mutex> lock(net_lock);
+    global::menu_state = global::INFO;
+    global::info_state = global::FAILED;
+}
+
+// The host's address, looked up on a thread of its own that nobody waits
+// for: a slow name holds up neither the game nor a join that is cancelled
+// meanwhile, which leaves the lookup to finish alone.
+struct host_lookup {
+    std::atomic<bool> done{false};
+    bool found = false;  // both written before done
+    ENetAddress address{};
+};
+
+std::shared_ptr<host_lookup> look_up(const std::string& name) {
+    auto lookup = std::make_shared<host_lookup>();
+    const auto work = [lookup, name] {
+        ENetAddress a{};
+        lookup->found = enet_address_set_host(&a, name.c_str()) == 0;
+        lookup->address = a;
+        lookup->done = true;
+    };
+    try {
+        std::thread(work).detach();
+    } catch (const std::system_error&) {
+        work();  // no thread to spare: the network thread looks it up itself
+    }
+    return lookup;
 }
 
 // The match clock from a message.
@@ -186,9 +232,14 @@ void handle(ENetEvent& ev) {
         enet_address_get_host_ip(&ev.peer->address, ip, sizeof ip);
         std::printf("Connected to server %s:%u\n", ip, static_cast<unsigned>(ev.peer->address.port));
         peer = ev.peer;
+        connected = true;
         break;
     }
     case ENET_EVENT_TYPE_DISCONNECT:
+        if (!connected) {
+            join_failed("The host did not answer.");
+            break;
+        }
         std::printf("Server disconnected!\n");
         global::message_log.add("Server disconnected!");
         leave_match(global::DISCONNECTED);
@@ -205,7 +256,35 @@ void handle(ENetEvent& ev) {
     }
 }
 
-void client_loop(ENetHost* host) {
+// Looks the host up and starts the connection; false when the join ended
+// (failed, or stopped by the main thread).
+bool start_connection(ENetHost* host, const std::string& name, steady::time_point deadline) {
+    const std::shared_ptr<host_lookup> lookup = look_up(name);
+    while (net_up && !lookup->done && steady::now() < deadline)
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    lock_t lock(net_lock, std::defer_lock);
+    if (!take_lock(lock) || !net_up) return false;  // the main thread frees the host
+    if (!lookup->done) {
+        join_failed("Could not find the host '" + name + "' in time.");
+    } else if (!lookup->found) {
+        join_failed("Could not find the host '" + name + "'.");
+    } else {
+        ENetAddress to = lookup->address;
+        to.port = static_cast<enet_uint16>(host_port);
+        peer = enet_host_connect(host, &to, 2, 0);
+        if (peer == nullptr) join_failed("No available peers for initiating an ENet connection.");
+    }
+    if (net_up) return true;
+    destroy_client_host();
+    stopped_by_thread = false;
+    return false;
+}
+
+void client_loop(ENetHost* host, std::string name, steady::time_point deadline) {
+    if (!start_connection(host, name, deadline)) {
+        thread_ended = true;
+        return;
+    }
     bool more = false;  // events were left for the next turn
     while (net_up) {
         if (!more) {
@@ -224,6 +303,8 @@ void client_loop(ENetHost* host) {
         }
         more = n == events_per_turn;
         refusals.flush();
+        if (net_up && !connected && steady::now() >= deadline)
+            join_failed("Could not reach the host '" + name + "'.");
         if (!net_up && stopped_by_thread) {
             // Stopped by an event of this turn: the host goes with the thread.
             destroy_client_host();
@@ -242,6 +323,7 @@ void reset_join_state() {
     player_is_host = false;
     welcome_taken = false;
     stopped_by_thread = false;
+    connected = false;
     held_winner = -1;
     player_id = 0;
     last_ping = 0;
@@ -273,6 +355,7 @@ bool welcomed() {
 }
 
 void initClient(std::string ip) {
+    const steady::time_point deadline = steady::now() + std::chrono::milliseconds(connect_wait_ms);
     // A network thread of an earlier match: one that ended by itself is
     // joined, one that still runs is stopped first.
     if (player_is_host || server != nullptr) stopServer();
@@ -287,41 +370,24 @@ void initClient(std::string ip) {
     if (enet_initialize() != 0) std::printf("An error occurred while initializing ENet.\n");
     ENetHost* host = enet_host_create(nullptr, 1, 2, 0, 0);
     if (host == nullptr) {
-        std::printf("An error occurred while trying to create an ENet client host.\n");
         enet_deinitialize();
-        return;
-    }
-    ENetAddress to{};
-    if (enet_address_set_host(&to, ip.c_str()) != 0) {
-        std::printf("Could not find the host '%s'.\n", ip.c_str());
-        enet_host_destroy(host);
-        enet_deinitialize();
-        std::lock_guard<std::recursive_mutex> lock(net_lock);
-        global::menu_state = global::INFO;
-        global::info_state = global::DISCONNECTED;
-        return;
-    }
-    to.port = static_cast<enet_uint16>(host_port);
-    ENetPeer* p = enet_host_connect(host, &to, 2, 0);
-    if (p == nullptr) {
-        std::printf("No available peers for initiating an ENet connection.\n");
-        enet_host_destroy(host);
-        enet_deinitialize();
+        join_failed_at_once("An error occurred while trying to create an ENet client host.");
         return;
     }
 
+    // The name is looked up by the client thread: the caller may hold
+    // net_lock for a whole logic step, and a slow name must not stop the game.
     std::lock_guard<std::recursive_mutex> lock(net_lock);
     client = host;
-    peer = p;
     net_up = true;
     thread_ended = false;
     try {
-        net_thread = std::thread(client_loop, client);
+        net_thread = std::thread(client_loop, client, std::move(ip), deadline);
     } catch (const std::system_error& e) {
-        std::printf("Could not start the network thread: %s\n", e.what());
         net_up = false;
         thread_ended = true;
         destroy_client_host();
+        join_failed_at_once(std::string("Could not start the network thread: ") + e.what());
     }
 }
 

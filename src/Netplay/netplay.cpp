@@ -22,6 +22,7 @@ ENetHost* client = nullptr;
 ENetPeer* peer = nullptr;
 ENetAddress address{};
 int host_port = 1234;
+int connect_wait_ms = 8000;
 std::recursive_mutex net_lock;
 std::atomic<bool> wants_lock{false};
 std::thread net_thread;

@@ -42,6 +42,9 @@ extern ENetPeer* peer;     // client: the host's peer
 extern ENetAddress address;  // the host's own address: any, port host_port
 // UDP port of the host (1234; tests may choose 0 for any free port).
 extern int host_port;
+// How long a join waits for the host's name to be found and the host to
+// answer before it gives up, in milliseconds (8000; tests may shorten it).
+extern int connect_wait_ms;
 
 extern std::recursive_mutex net_lock;
 
@@ -122,8 +125,10 @@ void processIncomingActions();
 
 // --- Joining ---------------------------------------------------------------------------
 
-// Connects to the host at `ip` (a name or dotted address) on host_port and
-// starts the client thread.
+// Starts the client thread, which looks up the host at `ip` (a name or
+// dotted address) and connects to it on host_port. The caller never waits
+// for the name: a host that cannot be found or does not answer within
+// connect_wait_ms ends on the info screen with FAILED.
 void initClient(std::string ip);
 // Ends a joined match's network; nothing while hosting or down.
 void stopClient();

@@ -636,6 +636,7 @@ TEST_F(DisplayMenuReactions, JoinAndTheInfoScreen) {
         {global::DISCONNECTED, global::B_RETURN, global::MAINMENU},
         {global::KICKED, global::B_UNCLICK, global::MAINMENU},
         {global::KICKED, global::B_CLICK, global::INFO},
+        {global::FAILED, global::B_RETURN, global::JOIN_MENU},
         {global::NO_INFO, global::B_RETURN, global::INFO},
     };
     for (const Row& r : rows) {
@@ -644,7 +645,7 @@ TEST_F(DisplayMenuReactions, JoinAndTheInfoScreen) {
         global::info_state = r.info;
         press(global::info_screen, menus::reaction_info, 0, r.code);
         EXPECT_EQ(global::menu_state, r.menu) << r.info << " " << r.code;
-        const bool acted = r.menu == global::MAINMENU;
+        const bool acted = r.menu != global::INFO;
         EXPECT_EQ(global::info_state, acted ? global::NO_INFO : r.info);
         EXPECT_EQ(global::game_state, acted ? global::OFF : global::GAME);
     }

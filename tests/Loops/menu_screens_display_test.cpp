@@ -541,7 +541,7 @@ TEST_F(DisplayMenuScreens, InfoScreenMessageAndButtonFollowTheInfoState) {
         {global::DISCONNECTED, "Server disconnected.", "Ok"},
         {global::KICKED, "Kicked by the server.", "Ok"},
         {global::NO_INFO, nullptr, "before"},
-        {global::FAILED, nullptr, "before"},
+        {global::FAILED, "Could not reach the host.", "Ok"},
     };
     // The message ends at x = 1090 on y = 640.
     const auto band = [](const Frame& f) { return testkit::lit_box(f, 700, 610, 1279, 670); };

@@ -2,8 +2,10 @@
 // as the client thread would, before and after the welcome.
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <functional>
 #include <memory>
+#include <thread>
 #include <string>
 #include <vector>
 
@@ -501,6 +503,64 @@ TEST_F(ClientMessages, AWinnerAnnouncedBeforeTheLevelWaitsForIt) {
             EXPECT_EQ(global::level.winner, global::players[6].player);
         }
     }
+}
+
+// Joining where nobody answers, and joining a name that cannot be found:
+// each ends on the info screen's FAILED within the wait. The caller holds
+// net_lock, as a menu reaction does, and never waits for the name itself.
+TEST(NetJoin, AJoinThatNeverConnectsEndsFailedWithinTheWait) {
+    using steady = std::chrono::steady_clock;
+    ASSERT_EQ(enet_initialize(), 0);
+    // A port nobody listens on: that of a host that is gone again.
+    ENetAddress any{};
+    any.host = ENET_HOST_ANY;
+    ENetHost* gone = enet_host_create(&any, 1, 2, 0, 0);
+    ASSERT_NE(gone, nullptr);
+    host_port = gone->address.port;
+    enet_host_destroy(gone);
+    connect_wait_ms = 500;
+    struct Row {
+        const char* address;
+        const char* line;
+    };
+    for (const Row& r : {Row{"127.0.0.1", "Could not reach the host '127.0.0.1'."},
+                         Row{"no-such-host.invalid", "Could not find the host 'no-such-host.invalid'"}}) {
+        SCOPED_TRACE(r.address);
+        global::game_state = global::OFF;
+        global::menu_state = global::INFO;
+        global::info_state = global::CONNECTING;
+        testing::internal::CaptureStdout();
+        const steady::time_point start = steady::now();
+        {
+            std::lock_guard<std::recursive_mutex> g(net_lock);
+            initClient(r.address);
+            // The client thread needs the lock to give up: nothing has changed yet.
+            EXPECT_EQ(global::info_state, global::CONNECTING);
+        }
+        const auto failed = [] {
+            std::lock_guard<std::recursive_mutex> g(net_lock);
+            return global::info_state == global::FAILED;
+        };
+        while (!failed() && steady::now() - start < std::chrono::seconds(5))
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        const auto waited = steady::now() - start;
+        std::fflush(stdout);
+        const std::string out = testing::internal::GetCapturedStdout();
+        EXPECT_TRUE(failed());
+        EXPECT_LT(waited, std::chrono::seconds(3));
+        EXPECT_EQ(global::menu_state, global::INFO);
+        EXPECT_FALSE(net_up.load());
+        EXPECT_NE(out.find(r.line), std::string::npos) << out;
+        EXPECT_EQ(out.find("Server disconnected"), std::string::npos) << out;
+    }
+    stopClient();
+    reap_network_thread();
+    global::level.need_quit = false;
+    global::menu_state = global::MAINMENU;
+    global::info_state = global::NO_INFO;
+    connect_wait_ms = 8000;
+    host_port = 1234;
+    enet_deinitialize();
 }
 
 }  // namespace
