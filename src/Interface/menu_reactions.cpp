@@ -113,6 +113,7 @@ void cancel_options() {
     COptions& o = global::options;
     if (o.read() != 0) o.restore();
     o.to_menu(global::options_menu);
+    o.keys_to_menu(global::controls_menu);  // a key bound and then cancelled shows no more
     global::menu_state = menu_after_options();
     click_back();
 }

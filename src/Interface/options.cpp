@@ -223,11 +223,23 @@ void COptions::to_menu(CWindow* menu) {
     resolutions[resolution_count - 1] = CDisplay::get_native();
 }
 
+void COptions::keys_to_menu(CWindow* controls) {
+    // Controls 0 to 13 are the key fields, in the order of key_table.
+    constexpr int key_fields = 14;
+    for (int i = 0; i < key_fields; ++i) set_title(controls, i, CInput::key2string(*key_table[i]));
+}
+
 void COptions::from_menu(CWindow* menu) {
     take_box(menu, FULLSCREEN_BOX, fullscreen);
     take_box(menu, SHAKE_BOX, camera_shake);
     take_box(menu, TUTORIAL_BOX, tutorial);
-    if (CButton* b = control(menu, NAME_FIELD); b != nullptr && !b->title.empty()) name = b->title;
+    // The name as "conf" will read it back: without blanks at either end; a
+    // blank field keeps the old name.
+    if (CButton* b = control(menu, NAME_FIELD)) {
+        const std::string& typed = b->title;
+        const std::size_t first = typed.find_first_not_of(" \t\r\n");
+        if (first != std::string::npos) name = typed.substr(first, typed.find_last_not_of(" \t\r\n") - first + 1);
+    }
     CDisplay::set_fullscreen(fullscreen);
     CDisplay::set_dim(width, height);
     global::mixer.set_volume(static_cast<float>(volume) / 10.0f);

@@ -57,6 +57,8 @@ public:
     void write();
     // Fills the options window's controls and sets the sound volume.
     void to_menu(CWindow* menu);
+    // Titles the key fields of the controls window with the bound keys.
+    void keys_to_menu(CWindow* controls);
     // Takes the options window's check boxes and name field back and applies
     // window mode, size, volume and key bindings.
     void from_menu(CWindow* menu);

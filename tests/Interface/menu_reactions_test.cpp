@@ -603,9 +603,14 @@ TEST_F(DisplayMenuReactions, KeyFieldsCaptureTheNextKey) {
     press(global::controls_menu, menus::reaction_controls, 1, global::B_UNCLICK);
     EXPECT_TRUE(menus::bind_key(SDLK_m));
     EXPECT_EQ(global::options.down1, SDLK_m);
+    EXPECT_EQ(global::controls_menu->buttons[1]->title, "m");
     press(global::controls_menu, menus::reaction_controls, 16, global::B_RETURN);
     EXPECT_EQ(global::options.down1, SDLK_DOWN);
     EXPECT_EQ(global::menu_state, global::MAINMENU);
+    // Every key field shows the binding in force again.
+    for (int i = 0; i < 14; ++i)
+        EXPECT_EQ(global::controls_menu->buttons[i]->title, CInput::key2string(*global::options.key_table[i])) << i;
+    EXPECT_EQ(global::controls_menu->buttons[1]->title, CInput::key2string(SDLK_DOWN));
 }
 
 TEST_F(DisplayMenuReactions, JoinAndTheInfoScreen) {

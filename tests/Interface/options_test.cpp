@@ -235,9 +235,15 @@ TEST(Options, MenuRoundTrip) {
     EXPECT_TRUE(o.camera_shake);
     EXPECT_TRUE(o.tutorial);
     EXPECT_EQ(o.name, "Ada");
-    menu.buttons[7]->title = "";
+    // Blanks at either end go; a blank field keeps the name.
+    for (const char* blank : {"", "   ", " \t "}) {
+        menu.buttons[7]->title = blank;
+        o.from_menu(&menu);
+        EXPECT_EQ(o.name, "Ada") << '"' << blank << '"';
+    }
+    menu.buttons[7]->title = "  Bo Lee ";
     o.from_menu(&menu);
-    EXPECT_EQ(o.name, "Ada");
+    EXPECT_EQ(o.name, "Bo Lee");
 
     // A window with fewer controls is filled as far as it goes.
     CWindow small(0, 0, 10, 10, "");
