@@ -3,6 +3,9 @@
 // with the replay of a corrected ship up to the present.
 #include "Entities/player_wrap.hpp"
 
+#include <cstdint>
+#include <limits>
+
 #include "Entities/player.hpp"
 #include "Netplay/netplay.hpp"
 #include "Physics/physics.hpp"
@@ -184,8 +187,8 @@ void CPlayer::advance(int time, bool local, std::deque<CPlayerPos>* history) {
         if (!destroyed) {
             apply_move();
             apply_forces();
-        } else {
-            ++destroy_timer;
+        } else if (destroy_timer < std::numeric_limits<uint8_t>::max()) {
+            ++destroy_timer;  // a long replay of a wreck stops at the top, never wraps to a fresh wreck
         }
         replay_collisions(this);
         record(start + time - 2 - c);

@@ -113,12 +113,13 @@ bool ship_let_go(const CPlayer* ship) {
 void figure_pass() {
     for (global::it = figures.begin(); global::it != figures.end(); ++global::it) {
         CFigure* f = *global::it;
-        if (f->type != global::PLAYER) {
+        // A figure's kind starts as PLAYER: only a ship is one.
+        auto* ship = f->type == global::PLAYER ? dynamic_cast<CPlayer*>(f) : nullptr;
+        if (ship == nullptr) {
             f->update(1.0f);
             if (f->type == global::DEBRIS && debris(f) == 1) erase_figure(&global::it);
             continue;
         }
-        auto* ship = static_cast<CPlayer*>(f);
         if (ship_let_go(ship)) {
             on_ship_freed(ship);
             erase_figure(&global::it);

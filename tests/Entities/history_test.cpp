@@ -351,6 +351,15 @@ TEST_F(History, AdvanceFromAFutureStampReplaysNothing) {
     EXPECT_TRUE(p->past_states.empty());
 }
 
+// A wreck replayed for longer than its timer counts stays a wreck about to
+// explode, never a fresh one.
+TEST_F(History, AWrecksTimerStopsAtItsTopInAReplay) {
+    p->destroyed = true;
+    p->destroy_timer = 250;
+    p->advance(10, true);
+    EXPECT_EQ(p->destroy_timer, 255);
+}
+
 TEST_F(History, InputCounterSaturates) {
     slot().last_input = 32766;
     slot().count_input_step();

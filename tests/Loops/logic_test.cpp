@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <memory>
 #include <string>
@@ -183,6 +184,24 @@ TEST(LogicStep, AShipIsFreedWhenItsSlotIsLeftOrGivenToAnother) {
     EXPECT_EQ(MatchRunner::particle_count(global::ROCKET), 1u);  // the other ship's shot
     EXPECT_EQ(m.check(), "");
     ASSERT_EQ(m.run(20), "");
+}
+
+// A plain figure keeps the kind it starts with (PLAYER) and is no ship: the
+// figure pass moves it and leaves it be.
+TEST(LogicStep, APlainFigureOfTheFirstKindIsNoShip) {
+    MatchRunner m(ships(2));
+    ASSERT_EQ(m.start(), 0);
+    m.spawn_all();
+    float outline[3][2] = {{0, 2}, {2, 0}, {0, 0}};
+    auto* plain = new CFigure(30, 30, 3, outline);
+    ASSERT_EQ(plain->type, global::PLAYER);
+    plain->vel = CVector(0.1f, 0);
+    figures.push_back(plain);
+    ASSERT_EQ(m.run(5), "");
+    EXPECT_NE(std::find(figures.begin(), figures.end(), plain), figures.end());
+    EXPECT_GT(plain->pos.x, 30.0f);
+    EXPECT_TRUE(global::players[0].active);
+    EXPECT_EQ(global::players[1].player, m.ship(1));
 }
 
 TEST(LogicStep, TheLocalShipsSlotLeavingDropsTheLocalPlayer) {
