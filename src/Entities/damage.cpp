@@ -131,12 +131,6 @@ void CPlayer::explode() {
         float a, b;
         const char* tex;
     };
-    // The wreck's paint in the colours of the ship's faction (the debris
-    // textures are painted nearly white).
-    static const s_color debris_tint[global::ship_models] = {
-        {0.72f, 0.76f, 0.82f, 1.0f}, {0.84f, 0.92f, 1.0f, 1.0f}, {0.84f, 0.92f, 1.0f, 1.0f},
-        {0.72f, 0.76f, 0.82f, 1.0f}, {0.58f, 0.72f, 0.92f, 1.0f}, {0.58f, 0.72f, 0.92f, 1.0f},
-        {0.8f, 0.6f, 0.98f, 1.0f},   {0.8f, 0.6f, 0.98f, 1.0f}};
     static const piece pieces[6] = {
         {new_box, 0.75f, 2.0f, "gib3"}, {new_box, 2.5f, 0.75f, "gib1"},        {new_box, 1.0f, 2.0f, "gib2"},
         {new_box, 2.0f, 1.5f, "gib5"},  {new_triangle_ur, 2.0f, 2.0f, "gib6"}, {new_triangle_ul, 2.0f, 1.0f, "gib4"},
@@ -146,7 +140,7 @@ void CPlayer::explode() {
         const CVector o = CVector(2, 0).rotate(a);
         const piece& kind = pieces[std::rand() % 6];
         CFigure* f = kind.make(pos.x + o.x, pos.y + o.y, kind.a, kind.b, 0.01f);
-        f->set_gfx(CDisplay::set_texture(kind.tex), debris_tint[model], false, s_color{0.0f, 0.0f, 0.0f, 1.0f});
+        f->set_gfx(CDisplay::set_texture(kind.tex), white, false, s_color{0.0f, 0.0f, 0.0f, 1.0f});
         f->layer = 1;
         for (int l = 0; l < 8; ++l) f->col_layers[l] = l < 7;
         const float s = static_cast<float>(std::rand() % 10) / 100.0f + 0.3f;

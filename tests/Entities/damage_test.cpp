@@ -165,10 +165,11 @@ TEST_F(Damage, AWreckBurnsTwoHundredUpdatesThenExplodesIntoDebris) {
         EXPECT_EQ(f->ang_vel, 0.2f);
         EXPECT_NEAR((f->pos - CVector(20.1f, 0)).len(), 2.0f, 0.01f);  // around the wreck, which drifted once more
         EXPECT_GT(f->vel.len(), 0.42f);
-        // Painted in the Order's gunmetal.
-        EXPECT_FLOAT_EQ(f->gfx.colour.r, 0.72f);
-        EXPECT_FLOAT_EQ(f->gfx.colour.g, 0.76f);
-        EXPECT_FLOAT_EQ(f->gfx.colour.b, 0.82f);
+        // Drawn in the debris textures' own colours, whatever the ship.
+        EXPECT_EQ(f->gfx.colour.r, 1.0f);
+        EXPECT_EQ(f->gfx.colour.g, 1.0f);
+        EXPECT_EQ(f->gfx.colour.b, 1.0f);
+        EXPECT_EQ(f->gfx.colour.a, 1.0f);
     }
     // Waiting: nothing more happens.
     p->update_player();
