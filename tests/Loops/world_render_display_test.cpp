@@ -188,6 +188,24 @@ TEST_F(DisplayWorld, FloorIsDrawnInWhiteFromTheAtlasOfTheDetailSetting) {
     }
 }
 
+// A floor tile reaching billions of units past the view (as a level file
+// may make one) still counts as covering it, and nothing overflows.
+TEST_F(DisplayWorld, AFloorTileReachingFarPastTheViewCoversIt) {
+    matchkit::Config config;
+    config.level = "probe";
+    config.dir = write_probe();
+    config.ships = 1;
+    start(config, 0);
+    ASSERT_EQ(global::level.floors.size(), 1u);
+    constexpr float far = 3e9f;
+    global::level.floors[0]->gfx.geometry = {CVector(60, 60), CVector(60, -far), CVector(-far, -far), CVector(-far, 60)};
+    global::level.reload_vbo();
+    aim_camera(50, 40);
+    const Frame f = draw(false);
+    EXPECT_GE(count_near(f, 400, 300, 200, 200, colour_b, 12), 200 * 200 * 99 / 100)
+        << testkit::to_string(f.at(400, 300));
+}
+
 TEST_F(DisplayWorld, NothingIsDrawnOutsideAMatch) {
     matchkit::Config config;
     config.level = "probe";
