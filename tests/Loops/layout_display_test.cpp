@@ -454,6 +454,8 @@ TEST_P(DisplayLayout, MenuScreensKeepTheirTextsInPlace) {
     menu(global::OFF, global::INFO, "info_connecting");
     global::info_state = global::KICKED;
     menu(global::OFF, global::INFO, "info_kicked", false);
+    global::info_state = global::FAILED;
+    menu(global::OFF, global::INFO, "info_failed", false);
     menu(global::GAME, global::TUTORIAL, "tutorial");
 }
 
