@@ -5,13 +5,18 @@
 
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
+#include <net/if.h>
+#include <sched.h>
 #include <signal.h>
+#include <sys/ioctl.h>
+#include <sys/socket.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <fstream>
 #include <sstream>
 #include <thread>
@@ -46,6 +51,67 @@ bool display_answers(const std::string& name, double seconds) {
         if (std::chrono::steady_clock::now() > end) return false;
         pause(0.1);
     }
+}
+
+bool private_loopback() {
+    if (unshare(CLONE_NEWNET) != 0) return false;
+    const int s = socket(AF_INET, SOCK_DGRAM, 0);
+    if (s < 0) return false;
+    ifreq ifr{};
+    std::strncpy(ifr.ifr_name, "lo", IFNAMSIZ - 1);
+    bool up = ioctl(s, SIOCGIFFLAGS, &ifr) == 0;
+    ifr.ifr_flags = static_cast<short>(ifr.ifr_flags | IFF_UP | IFF_RUNNING);
+    up = up && ioctl(s, SIOCSIFFLAGS, &ifr) == 0;
+    close(s);
+    return up;
+}
+
+OwnDisplay::OwnDisplay(int first) {
+    for (int i = 0; i < 10; ++i)
+        if (start(first < 0 ? -1 : first + 41 * i)) return;
+}
+
+OwnDisplay::~OwnDisplay() { stop(); }
+
+bool OwnDisplay::start(int number) {
+    int fds[2];
+    if (pipe(fds) != 0) return false;
+    char fd[16], display[16];
+    std::snprintf(fd, sizeof fd, "%d", fds[1]);
+    std::snprintf(display, sizeof display, ":%d", number);
+    pid_ = fork();
+    if (pid_ == 0) {
+        close(fds[0]);
+        std::freopen("/dev/null", "w", stderr);
+        if (number < 0)
+            execlp("Xvfb", "Xvfb", "-displayfd", fd, "-screen", "0", "1280x1024x24", "-nolisten", "tcp", "-noreset",
+                   static_cast<char*>(nullptr));
+        else
+            execlp("Xvfb", "Xvfb", display, "-displayfd", fd, "-screen", "0", "1280x1024x24", "-nolisten", "tcp",
+                   "-noreset", static_cast<char*>(nullptr));
+        _exit(127);
+    }
+    close(fds[1]);
+    char buf[16] = {};
+    const ssize_t n = read(fds[0], buf, sizeof buf - 1);
+    close(fds[0]);
+    if (n > 0) {
+        std::snprintf(display, sizeof display, ":%d", std::atoi(buf));
+        if (display_answers(display, 20)) {
+            name_ = display;
+            return true;
+        }
+    }
+    stop();  // the number is taken, or the server gave up
+    return false;
+}
+
+void OwnDisplay::stop() {
+    if (pid_ > 0) {
+        kill(pid_, SIGTERM);
+        waitpid(pid_, nullptr, 0);
+    }
+    pid_ = -1;
 }
 
 const unsigned char* Shot::at(int x, int y) const {
@@ -147,17 +213,14 @@ std::string Program::xdotool() const { return display_.empty() ? "xdotool" : "DI
 
 void Program::xdo(const std::string& args) const { run(xdotool() + " " + args + " 2>&1"); }
 
+// The X server hands the program its input events in order, so nothing
+// waits here: a test that needs the effect of an input waits for what the
+// screen shows.
 void Program::click(int x, int y) {
-    xdo("mousemove " + std::to_string(x_ + x) + " " + std::to_string(y_ + h_ - y));
-    pause(0.15);
-    xdo("click 1");
-    pause(0.3);
+    xdo("mousemove " + std::to_string(x_ + x) + " " + std::to_string(y_ + h_ - y) + " click 1");
 }
 
-void Program::key(const std::string& name) {
-    xdo("key " + name);
-    pause(0.3);
-}
+void Program::key(const std::string& name) { xdo("key " + name); }
 
 void Program::hold(const std::string& name, double seconds) {
     key_down(name);
@@ -167,15 +230,9 @@ void Program::hold(const std::string& name, double seconds) {
 
 void Program::key_down(const std::string& name) { xdo("keydown " + name); }
 
-void Program::key_up(const std::string& name) {
-    xdo("keyup " + name);
-    pause(0.3);
-}
+void Program::key_up(const std::string& name) { xdo("keyup " + name); }
 
-void Program::type(const std::string& text) {
-    xdo("type --delay 60 '" + text + "'");
-    pause(0.3);
-}
+void Program::type(const std::string& text) { xdo("type --delay 60 '" + text + "'"); }
 
 Shot Program::shot() const {
     Shot s;

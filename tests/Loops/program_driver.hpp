@@ -48,6 +48,8 @@ public:
     int width() const { return w_; }
     int height() const { return h_; }
 
+    // The program gets the clicks and keys below in the order they are
+    // given; none of these waits for it to act on them.
     // Moves the pointer over window pixel (x, y), y counted from the bottom,
     // and clicks the left button.
     void click(int x, int y);
@@ -93,5 +95,37 @@ void pause(double seconds);
 // True once the X display `name` accepts a connection and offers GLX;
 // false after `seconds`.
 bool display_answers(const std::string& name, double seconds);
+
+// Moves the calling process (a test runs alone in its own) into a network
+// of its own with only a loopback device, so that the game's fixed port
+// cannot meet another program's (another test or test run hosting at the
+// same time). False where the system does not allow it; the programs then
+// share the machine's network.
+bool private_loopback();
+
+// An X server of the test's own, so that each program has a screen, a
+// pointer and a keyboard focus of its own while other tests open windows
+// on theirs. Inside a network of its own the test starts its servers there
+// and names their numbers, from `first` on, far above those that servers
+// choosing for themselves take: clients then reach them through the
+// network's own abstract sockets rather than the shared socket folder,
+// whose entries a server starting elsewhere may replace. A number that
+// does not answer is left for another. With `first` below 0 the server
+// chooses a free number itself.
+class OwnDisplay {
+public:
+    explicit OwnDisplay(int first);
+    ~OwnDisplay();
+    OwnDisplay(const OwnDisplay&) = delete;
+    OwnDisplay& operator=(const OwnDisplay&) = delete;
+    // Such as ":1004"; empty when no server started.
+    const std::string& name() const { return name_; }
+
+private:
+    bool start(int number);
+    void stop();
+    pid_t pid_ = -1;
+    std::string name_;
+};
 
 }  // namespace driver

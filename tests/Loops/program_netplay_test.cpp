@@ -6,18 +6,11 @@
 
 #include <gtest/gtest.h>
 
-#include <net/if.h>
-#include <sched.h>
-#include <signal.h>
-#include <sys/ioctl.h>
-#include <sys/socket.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
-#include <cstring>
 #include <filesystem>
 #include <functional>
 #include <string>
@@ -30,86 +23,6 @@ namespace {
 namespace fs = std::filesystem;
 
 const fs::path game_dir = ZENTROVA_GAME_DIR;
-
-// A network of our own with only a loopback device, so that the host's
-// fixed port cannot meet another program's (another test run hosting at
-// the same time). False where the system does not allow it; the programs
-// then share the machine's network.
-bool private_loopback() {
-    if (unshare(CLONE_NEWNET) != 0) return false;
-    const int s = socket(AF_INET, SOCK_DGRAM, 0);
-    if (s < 0) return false;
-    ifreq ifr{};
-    std::strncpy(ifr.ifr_name, "lo", IFNAMSIZ - 1);
-    bool up = ioctl(s, SIOCGIFFLAGS, &ifr) == 0;
-    ifr.ifr_flags = static_cast<short>(ifr.ifr_flags | IFF_UP | IFF_RUNNING);
-    up = up && ioctl(s, SIOCSIFFLAGS, &ifr) == 0;
-    close(s);
-    return up;
-}
-
-// An X server of the test's own, so that each program has a screen, a
-// pointer and a keyboard focus of its own. Inside a network of its own the
-// test starts its servers there and names their numbers, from `first` on,
-// far above those that servers choosing for themselves take: clients then
-// reach them through the network's own abstract sockets rather than the
-// shared socket folder, whose entries a server starting elsewhere may
-// replace. A number that does not answer is left for another. With `first`
-// below 0 the server chooses a free number itself.
-class OwnDisplay {
-public:
-    explicit OwnDisplay(int first) {
-        for (int i = 0; i < 10; ++i)
-            if (start(first < 0 ? -1 : first + 41 * i)) return;
-    }
-    ~OwnDisplay() { stop(); }
-    OwnDisplay(const OwnDisplay&) = delete;
-    OwnDisplay& operator=(const OwnDisplay&) = delete;
-    const std::string& name() const { return name_; }
-
-private:
-    bool start(int number) {
-        int fds[2];
-        if (pipe(fds) != 0) return false;
-        char fd[16], display[16];
-        std::snprintf(fd, sizeof fd, "%d", fds[1]);
-        std::snprintf(display, sizeof display, ":%d", number);
-        pid_ = fork();
-        if (pid_ == 0) {
-            close(fds[0]);
-            std::freopen("/dev/null", "w", stderr);
-            if (number < 0)
-                execlp("Xvfb", "Xvfb", "-displayfd", fd, "-screen", "0", "1280x1024x24", "-nolisten", "tcp",
-                       "-noreset", static_cast<char*>(nullptr));
-            else
-                execlp("Xvfb", "Xvfb", display, "-displayfd", fd, "-screen", "0", "1280x1024x24", "-nolisten",
-                       "tcp", "-noreset", static_cast<char*>(nullptr));
-            _exit(127);
-        }
-        close(fds[1]);
-        char buf[16] = {};
-        const ssize_t n = read(fds[0], buf, sizeof buf - 1);
-        close(fds[0]);
-        if (n > 0) {
-            std::snprintf(display, sizeof display, ":%d", std::atoi(buf));
-            if (driver::display_answers(display, 5)) {
-                name_ = display;
-                return true;
-            }
-        }
-        stop();  // the number is taken, or the server gave up
-        return false;
-    }
-    void stop() {
-        if (pid_ > 0) {
-            kill(pid_, SIGTERM);
-            waitpid(pid_, nullptr, 0);
-        }
-        pid_ = -1;
-    }
-    pid_t pid_ = -1;
-    std::string name_;
-};
 
 // A rectangle of the window, x from the left and y from the bottom.
 struct Area {
@@ -258,6 +171,7 @@ protected:
         for (int i = 0; i < 15; ++i) {
             if (red_pixels(game.shot(), spawn_row) < 30) {
                 game.key("Down");
+                driver::pause(0.3);
                 continue;
             }
             game.hold("z", 0.5);
@@ -280,12 +194,12 @@ protected:
 };
 
 TEST_F(DisplayProgramNetPlay, OneHostsOneJoinsTheyFlyFireChatAndLeave) {
-    const bool private_net = private_loopback();
+    const bool private_net = driver::private_loopback();
     if (!private_net) std::printf("No network of its own: the programs share this machine's port 1234.\n");
     const int first = private_net ? 1000 + static_cast<int>(::getpid() % 10000) * 4 : -1;
-    OwnDisplay host_display(first);
-    OwnDisplay joiner_display(private_net ? first + 2 : -1);
-    for (const OwnDisplay* d : {&host_display, &joiner_display}) ASSERT_FALSE(d->name().empty()) << "no X server";
+    driver::OwnDisplay host_display(first);
+    driver::OwnDisplay joiner_display(private_net ? first + 2 : -1);
+    for (const driver::OwnDisplay* d : {&host_display, &joiner_display}) ASSERT_FALSE(d->name().empty()) << "no X server";
     const std::string exe = (game_dir / "zentrova").string();
     driver::Program host(exe, dir_ / "host", host_display.name());
     ASSERT_TRUE(host.wait_window(30)) << host.output();
@@ -422,13 +336,13 @@ TEST_F(DisplayProgramNetPlay, OneHostsOneJoinsTheyFlyFireChatAndLeave) {
     driver::pause(1.0);
     joiner.save_shot(shot_path("8_joined_left"));
     joiner.click(main_menu_item(4).x, main_menu_item(4).y);
-    const int joiner_status = joiner.wait_exit(30);
+    const int joiner_status = joiner.wait_exit(120);
     host.key("Escape");
     driver::pause(1.0);
     host.click(esc_main_menu.x, esc_main_menu.y);
     driver::pause(1.0);
     host.click(main_menu_item(4).x, main_menu_item(4).y);
-    const int host_status = host.wait_exit(30);
+    const int host_status = host.wait_exit(120);
 
     const std::string host_out = host.output();
     const std::string joiner_out = joiner.output();

@@ -15,7 +15,9 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <memory>
 #include <string>
+#include <utility>
 
 #include "program_driver.hpp"
 #include "testkit.hpp"
@@ -31,7 +33,13 @@ const fs::path game_dir = ZENTROVA_GAME_DIR;
 class DisplayProgramPlay : public ::testing::Test {
 protected:
     void SetUp() override {
-        wait_for_host_port();
+        // A network and an X server of the test's own: the match's host port
+        // and the screen are the test's alone while other tests run.
+        const bool own_network = driver::private_loopback();
+        if (!own_network) wait_for_host_port();
+        display_ = std::make_unique<driver::OwnDisplay>(own_network ? 3000 + static_cast<int>(::getpid() % 10000) * 4
+                                                                    : -1);
+        ASSERT_FALSE(display_->name().empty()) << "no X server";
         dir_ = fs::temp_directory_path() / ("zentrova_play_" + std::to_string(::getpid()));
         fs::remove_all(dir_);
         fs::create_directories(dir_);
@@ -53,7 +61,8 @@ protected:
 
     // The program hosts its matches on UDP port 1234: while another program
     // on this machine holds it (tests of another checkout), a match would
-    // start without its host.
+    // start without its host. Only where the test cannot have a network of
+    // its own.
     static void wait_for_host_port() {
         const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(60);
         while (std::chrono::steady_clock::now() < end) {
@@ -94,8 +103,12 @@ protected:
     }
 
     static std::string shot_path(const std::string& name) { return testkit::output_path("play_" + name + ".png"); }
+    // The game on the test's own X server.
+    driver::Program start_game() const { return driver::Program((game_dir / "zentrova").string(), dir_, display_->name()); }
+
     fs::path dir_;
     std::string old_lsan_;
+    std::unique_ptr<driver::OwnDisplay> display_;
 };
 
 // Centre of a control: the window's origin plus the control's place and half
@@ -270,13 +283,23 @@ void reach_title(driver::Program& game, const std::string& loading_shot = "") {
     };
     if (wait_for(game, 20.0, loading) && !loading_shot.empty()) game.save_shot(loading_shot);
     wait_for(game, 60.0, title);
-    driver::pause(0.5);
+    wait_for(game, 10.0, title_logo);
 }
 
-// Opens the new-game window from the title.
-void open_new_game(driver::Program& game) {
+// The new-game window: the orange first half of its title.
+bool new_game_window(const driver::Shot& s) {
+    const auto orange = [](const unsigned char* p) { return p[0] > 200 && p[1] > 90 && p[1] < 190 && p[2] < 90; };
+    return count_in(s, 750, 600, 110, 40, orange) > 300;
+}
+
+// The escape menu of a match: its "Main menu" line, where the title shows
+// its own menu.
+bool escape_menu(const driver::Shot& s) { return count_in(s, 712, 215, 190, 36, text_px) > 400 && !title_logo(s); }
+
+// Opens the new-game window from the title and waits until it shows.
+bool open_new_game(driver::Program& game) {
     game.click(main_menu_item(0).x, main_menu_item(0).y);
-    driver::pause(0.8);
+    return wait_for(game, 20.0, new_game_window);
 }
 
 // Ticks the split-screen box of the new-game window: clicked again until its
@@ -340,8 +363,10 @@ bool loadout_open(const driver::Shot& s, int view) { return loadout_window(s, vi
 // Moves a player's cursor in the loadout window down to `row`.
 bool loadout_row(driver::Program& game, int view, int row) {
     for (int i = 0; i < 6; ++i) {
-        if (loadout_cursor(game.shot(), view) == row) return true;
+        const int at = loadout_cursor(game.shot(), view);
+        if (at == row) return true;
         game.key(player_keys[view].down);
+        wait_for(game, 3.0, [&](const driver::Shot& s) { return loadout_cursor(s, view) != at; });
     }
     return false;
 }
@@ -410,11 +435,11 @@ void chat(driver::Program& game, const std::string& line) {
 // checks that the program ended well.
 void leave_and_quit(driver::Program& game) {
     game.key("Escape");
-    driver::pause(0.8);
+    EXPECT_TRUE(wait_for(game, 10.0, escape_menu));
     game.click(esc_main_menu.x, esc_main_menu.y);
-    driver::pause(1.0);
+    EXPECT_TRUE(wait_for(game, 20.0, title_logo));
     game.click(main_menu_item(4).x, main_menu_item(4).y);
-    const int status = game.wait_exit(30);
+    const int status = game.wait_exit(120);
     const std::string out = game.output();
     EXPECT_EQ(status, 0) << out;
     for (const char* report : {"ERROR: AddressSanitizer", "Direct leak", "runtime error:"})
@@ -422,7 +447,7 @@ void leave_and_quit(driver::Program& game) {
 }
 
 TEST_F(DisplayProgramPlay, TitleMenusMatchAgainstBotsAndBackThenQuit) {
-    driver::Program game((game_dir / "zentrova").string(), dir_);
+    driver::Program game = start_game();
     ASSERT_TRUE(game.wait_window(30)) << game.output();
     ASSERT_EQ(game.width(), 1024);
     ASSERT_EQ(game.height(), 768);
@@ -454,14 +479,12 @@ TEST_F(DisplayProgramPlay, TitleMenusMatchAgainstBotsAndBackThenQuit) {
     visit(main_menu_item(1), "6_join", join_title, [&] { game.click(join_back.x, join_back.y); });
 
     // New game: fourteen bots and split screen make sixteen ships.
-    game.click(main_menu_item(0).x, main_menu_item(0).y);
-    driver::pause(0.8);
+    ASSERT_TRUE(open_new_game(game));
     for (int i = 0; i < 14; ++i) game.click(server_bots_more.x, server_bots_more.y);
-    game.click(server_split.x, server_split.y);
-    driver::pause(0.5);
+    ASSERT_TRUE(tick_split_screen(game));
     game.save_shot(shot_path("7_new_game"));
     game.click(server_start.x, server_start.y);
-    driver::pause(1.5);
+    wait_for(game, 20.0, [](const driver::Shot& s) { return !new_game_window(s); });
     game.save_shot(shot_path("8_tutorial"));
     // Split screen's divider shows once the tutorial screen is closed (any
     // key) and the match runs with no menu open.
@@ -477,14 +500,14 @@ TEST_F(DisplayProgramPlay, TitleMenusMatchAgainstBotsAndBackThenQuit) {
     const double match_mb = game.resident_mb();
 
     game.key("Escape");
-    driver::pause(1.0);
+    EXPECT_TRUE(wait_for(game, 10.0, escape_menu));
     game.save_shot(shot_path("10_escape_menu"));
     game.click(esc_main_menu.x, esc_main_menu.y);
-    driver::pause(1.0);
+    EXPECT_TRUE(wait_for(game, 20.0, title_logo));
     game.save_shot(shot_path("11_title_again"));
 
     game.click(main_menu_item(4).x, main_menu_item(4).y);
-    const int status = game.wait_exit(30);
+    const int status = game.wait_exit(120);
     const std::string out = game.output();
     EXPECT_EQ(status, 0) << out;
     for (const char* report : {"ERROR: AddressSanitizer", "Direct leak", "runtime error:"})
@@ -505,13 +528,12 @@ TEST_F(DisplayProgramPlay, TitleMenusMatchAgainstBotsAndBackThenQuit) {
 // without; the host's refill command serves player 1).
 TEST_F(DisplayProgramPlay, SplitScreenPlayersFlyFireDieAndRespawnWithOtherWeapons) {
     use_parted_level();
-    driver::Program game((game_dir / "zentrova").string(), dir_);
+    driver::Program game = start_game();
     ASSERT_TRUE(game.wait_window(30)) << game.output();
     reach_title(game);
-    open_new_game(game);
+    ASSERT_TRUE(open_new_game(game));
     ASSERT_TRUE(tick_split_screen(game));
     game.click(server_start.x, server_start.y);
-    driver::pause(1.0);
     ASSERT_TRUE(close_tutorial(game, [](const driver::Shot& s) { return loadout_open(s, 0) && loadout_open(s, 1); }))
         << game.output();
     game.save_shot(shot_path("split_1_loadout"));
@@ -567,12 +589,24 @@ TEST_F(DisplayProgramPlay, SplitScreenPlayersFlyFireDieAndRespawnWithOtherWeapon
     fire("split_3_life1", {true, true});
 
     // Turning on the spot, each way and back: player 1 first to the left,
-    // player 2 first to the right.
+    // player 2 first to the right. A turn is read once both crosshairs have
+    // come to rest.
+    const auto at_rest = [&] {
+        driver::Shot last = game.shot();
+        for (int i = 0; i < 30; ++i) {
+            driver::pause(0.1);
+            driver::Shot now = game.shot();
+            const bool still = std::abs(turn(aim_degrees(last, 0, true), aim_degrees(now, 0, true))) < 2.0 &&
+                               std::abs(turn(aim_degrees(last, 1, true), aim_degrees(now, 1, true))) < 2.0;
+            last = std::move(now);
+            if (still) break;
+        }
+        return last;
+    };
     const auto turns = [&](const char* keys, double (&by)[2]) {
-        const driver::Shot a = game.shot();
+        const driver::Shot a = at_rest();
         game.hold(keys, 0.12);
-        driver::pause(0.2);
-        const driver::Shot b = game.shot();
+        const driver::Shot b = at_rest();
         for (int v = 0; v < 2; ++v) by[v] = turn(aim_degrees(a, v, true), aim_degrees(b, v, true));
     };
     double out[2], back[2];
@@ -600,13 +634,10 @@ TEST_F(DisplayProgramPlay, SplitScreenPlayersFlyFireDieAndRespawnWithOtherWeapon
 
     // The scoreboard of the two players while its key is held.
     game.key_down("Tab");
-    driver::pause(0.4);
-    const driver::Shot scores = game.shot();
+    EXPECT_TRUE(wait_for(game, 5.0, scores_of_two));
     game.save_shot(shot_path("split_5_scores"));
     game.key_up("Tab");
-    driver::pause(0.3);
-    EXPECT_TRUE(scores_of_two(scores));
-    EXPECT_FALSE(scores_of_two(game.shot()));
+    EXPECT_TRUE(wait_for(game, 5.0, [](const driver::Shot& s) { return !scores_of_two(s); }));
 
     // Each later life: blown up through the chat command, weapons picked in
     // the loadout window with the players' own keys, spawned again.
@@ -654,10 +685,10 @@ TEST_F(DisplayProgramPlay, SplitScreenPlayersFlyFireDieAndRespawnWithOtherWeapon
 // new-game window: the first frag ends the match on the winner screen, with
 // the scoreboard shown without its key and the winner's line over it.
 TEST_F(DisplayProgramPlay, MatchAgainstBotsEndsOnTheWinnerScreen) {
-    driver::Program game((game_dir / "zentrova").string(), dir_);
+    driver::Program game = start_game();
     ASSERT_TRUE(game.wait_window(30)) << game.output();
     reach_title(game);
-    open_new_game(game);
+    ASSERT_TRUE(open_new_game(game));
     for (int i = 0; i < 14; ++i) game.click(server_bots_more.x, server_bots_more.y);
     game.click(server_frag_limit.x, server_frag_limit.y);
     for (int i = 0; i < 3; ++i) game.key("BackSpace");
@@ -665,7 +696,6 @@ TEST_F(DisplayProgramPlay, MatchAgainstBotsEndsOnTheWinnerScreen) {
     game.key("Return");
     game.save_shot(shot_path("bots_1_new_game"));
     game.click(server_start.x, server_start.y);
-    driver::pause(1.0);
     // The bots may have won already behind the tutorial screen.
     const auto won = [](const driver::Shot& s) { return scoreboard(s, 15); };
     ASSERT_TRUE(close_tutorial(game, [&](const driver::Shot& s) { return loadout_open(s, 0) || won(s); }))
@@ -675,17 +705,13 @@ TEST_F(DisplayProgramPlay, MatchAgainstBotsEndsOnTheWinnerScreen) {
     game.save_shot(shot_path("bots_2_fight"));
 
     ASSERT_TRUE(wait_for(game, 90.0, won)) << game.output();
-    driver::pause(0.5);
-    const driver::Shot end = game.shot();
-    game.save_shot(shot_path("bots_3_winner"));
     // The winner's line: white letters in the band at the top of the window.
-    int white = 0;
-    for (int y = 718; y < 758; ++y)
-        for (int x = 350; x < 674; ++x) {
-            const unsigned char* p = end.at(x, y);
-            if (p[0] > 220 && p[1] > 220 && p[2] > 220) ++white;
-        }
-    EXPECT_GT(white, 300) << "no winner line";
+    const auto winner_line = [](const driver::Shot& s) {
+        const auto white = [](const unsigned char* p) { return p[0] > 220 && p[1] > 220 && p[2] > 220; };
+        return count_in(s, 350, 718, 324, 40, white) > 300;
+    };
+    EXPECT_TRUE(wait_for(game, 5.0, winner_line)) << "no winner line";
+    game.save_shot(shot_path("bots_3_winner"));
     leave_and_quit(game);
 }
 

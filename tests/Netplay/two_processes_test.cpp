@@ -31,7 +31,7 @@ TEST(NetTwoProcesses, AClientJoinsPlaysChatsFollowsTheMapAndIsKickedOrLosesTheHo
     Peer client({"join", std::to_string(port), "Joiner"});
 
     // Joined: the level, the roster and the clock.
-    View c = client.wait_view([](const View& v) { return v.num("game") == GAME && v.slots.size() == 4; }, 8000);
+    View c = client.wait_view([](const View& v) { return v.num("game") == GAME && v.slots.size() == 4; }, 30000);
     ASSERT_EQ(c.num("game"), GAME);
     EXPECT_EQ(c.num("welcomed"), 1);
     EXPECT_EQ(c.num("id"), 1);
@@ -121,7 +121,7 @@ TEST(NetTwoProcesses, AClientJoinsPlaysChatsFollowsTheMapAndIsKickedOrLosesTheHo
 
     // A second client joins; the first is kicked.
     Peer second({"join", std::to_string(port), "Second"});
-    View s = second.wait_view([](const View& v) { return v.num("game") == GAME; }, 8000);
+    View s = second.wait_view([](const View& v) { return v.num("game") == GAME; }, 30000);
     EXPECT_EQ(s.str("level"), "glacier");
     EXPECT_EQ(s.num("id"), 2);
     host.send("chat /kick Joiner");
@@ -150,7 +150,7 @@ TEST(NetTwoProcesses, AHostilePeerLeavesTheHostAndItsPlayersUnharmed) {
     const int port = host.port();
     ASSERT_GT(port, 0);
     Peer client({"join", std::to_string(port), "Joiner"});
-    View c = client.wait_view([](const View& v) { return v.num("game") == GAME; }, 8000);
+    View c = client.wait_view([](const View& v) { return v.num("game") == GAME; }, 30000);
     ASSERT_EQ(c.num("game"), GAME);
 
     Peer hostile({"hostile", std::to_string(port), "10"});

@@ -122,8 +122,10 @@ public:
         return lines_.size();
     }
 
+    // The waits below end as soon as what they wait for comes: their limits
+    // are generous, for a loaded machine of two cores running sanitizers.
     // Waits until a line from index `from` on satisfies pred; its index or -1.
-    int wait_line(const std::function<bool(const std::string&)>& pred, int ms = 5000, std::size_t from = 0) {
+    int wait_line(const std::function<bool(const std::string&)>& pred, int ms = 30000, std::size_t from = 0) {
         const auto end = clock_type::now() + std::chrono::milliseconds(ms);
         std::size_t i = from;
         for (;;) {
@@ -134,15 +136,15 @@ public:
             std::this_thread::sleep_for(std::chrono::milliseconds(10));
         }
     }
-    int wait_prefix(const std::string& prefix, int ms = 5000, std::size_t from = 0) {
+    int wait_prefix(const std::string& prefix, int ms = 30000, std::size_t from = 0) {
         return wait_line([&](const std::string& l) { return l.rfind(prefix, 0) == 0; }, ms, from);
     }
-    bool has_line(const std::string& l, int ms = 5000) {
+    bool has_line(const std::string& l, int ms = 30000) {
         return wait_line([&](const std::string& x) { return x == l; }, ms) >= 0;
     }
     // The port a hosting instance prints, or 0.
     int port() {
-        const int i = wait_prefix("PORT ", 10000);
+        const int i = wait_prefix("PORT ", 30000);
         return i < 0 ? 0 : std::atoi(line(i).substr(5).c_str());
     }
     std::string line(int i) {
@@ -153,7 +155,7 @@ public:
     View view() {
         const std::size_t from = count();
         send("state");
-        const int end = wait_line([](const std::string& l) { return l == "END"; }, 5000, from);
+        const int end = wait_line([](const std::string& l) { return l == "END"; }, 30000, from);
         View v;
         if (end < 0) return v;
         const std::vector<std::string> all = lines();
@@ -187,7 +189,7 @@ public:
     }
 
     // Waits until the instance's view satisfies pred; the last view.
-    View wait_view(const std::function<bool(const View&)>& pred, int ms = 5000) {
+    View wait_view(const std::function<bool(const View&)>& pred, int ms = 30000) {
         const auto end = clock_type::now() + std::chrono::milliseconds(ms);
         View v = view();
         while (!pred(v) && clock_type::now() < end) {
@@ -199,7 +201,7 @@ public:
 
     // Says "quit", ends standard input and waits for the exit code (-1 on a
     // timeout or a signal).
-    int finish(int ms = 10000) {
+    int finish(int ms = 30000) {
         if (to_ >= 0) {
             send("quit");
             close(to_);
