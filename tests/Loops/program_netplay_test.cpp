@@ -272,6 +272,7 @@ TEST_F(DisplayProgramNetPlay, OneHostsOneJoinsTheyFlyFireChatAndLeave) {
     joiner.key_down("Down");
     driver::pause(2.0);
     joiner.key_up("Down");
+    driver::pause(0.3);  // released for some steps: a new input
     joiner.key_down("Down");
     EXPECT_TRUE(within(15, same_view)) << views_differ();
     EXPECT_GT(difference(before_flight, host_view, world_view), 0.04);
@@ -321,10 +322,16 @@ TEST_F(DisplayProgramNetPlay, OneHostsOneJoinsTheyFlyFireChatAndLeave) {
     driver::pause(5.0);
     ASSERT_TRUE(spawn(host)) << host.output();
     host.key_down("Down");
-    driver::pause(0.5);
-    joiner.key("x");
-    EXPECT_TRUE(within(15, [&] { return same_view() && difference(middle, host_view, world_view) > 0.04; }))
-        << views_differ() << ", from the middle by " << difference(middle, host_view, world_view);
+    // The camera key finds the host's ship once the joined program has
+    // heard of its spawn: pressed again while the views stay apart (it
+    // turns between that ship and the player's own).
+    const auto on_host_ship = [&] { return same_view() && difference(middle, host_view, world_view) > 0.04; };
+    bool followed = false;
+    for (int i = 0; i < 6 && !followed; ++i) {
+        joiner.key("x");
+        followed = within(4, on_host_ship);
+    }
+    EXPECT_TRUE(followed) << views_differ() << ", from the middle by " << difference(middle, host_view, world_view);
     save_views("7_host_ship");
     host.key_up("Down");
 
