@@ -5,11 +5,16 @@
 #include "Entities/player.hpp"
 #include "Graphics/graphics.hpp"
 #include "Netplay/netplay.hpp"
+#include "Netplay/wire.hpp"
 #include "global.hpp"
 
 namespace {
 
 const s_color white{1.0f, 1.0f, 1.0f, 1.0f};
+
+// A ray that strikes this hard is the bolt driver's, the one ray that pushes
+// its target: the clients hear of the push at once.
+constexpr int pushing_ray_damage = 25;
 
 CParticle* effect(float x, float y, float r, const char* tex, s_color col, int blend, int kind) {
     auto* p = new CParticle(x, y, r);
@@ -64,7 +69,7 @@ int CPlayer::damage(int amount, int bullet_type, int /*weapon_type*/, CPlayer* a
                 line = "#(255,100,100)" + name + " #(255,255,255)fragged himself!";
             }
             global::message_log.add(line);
-            CNetplay::serverSend(0, 16);
+            CNetplay::serverSend(0, CNetplay::NET_CHAT);
             if (attacker == this) {
                 message = "#(255,050,050)You fragged yourself!";
             } else {
@@ -73,15 +78,15 @@ int CPlayer::damage(int amount, int bullet_type, int /*weapon_type*/, CPlayer* a
                 attacker->message_timer = message_steps;
             }
             message_timer = message_steps;
-            CNetplay::serverSend(attacker->network_id, 15);
-            CNetplay::serverSend(network_id, 15);
+            CNetplay::serverSend(attacker->network_id, CNetplay::NET_PERSONAL_MSG);
+            CNetplay::serverSend(network_id, CNetplay::NET_PERSONAL_MSG);
         }
         counter = respawn_steps;
     }
     if (host) {
         // Pushing hits: the clients learn the pushed state at once.
         if (bullet_type == global::ROCKET || bullet_type == global::MINE ||
-            (bullet_type == global::HITSCAN && amount == 25))
+            (bullet_type == global::HITSCAN && amount == pushing_ray_damage))
             send_input_at_present(network_id);
         sync_at_present(network_id);
     }

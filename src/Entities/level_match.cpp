@@ -8,6 +8,7 @@
 #include "Entities/level.hpp"
 #include "Entities/player.hpp"
 #include "Netplay/netplay.hpp"
+#include "Netplay/wire.hpp"
 #include "global.hpp"
 
 namespace {
@@ -111,7 +112,7 @@ void CLevel::respawn_player(CPlayer* p) {
         p->set_ang_pos(point.z * 3.1415f / 180.0f);
     }
     p->respawn();
-    CNetplay::serverSend(p->network_id, 2);
+    CNetplay::serverSend(p->network_id, CNetplay::NET_SPAWN);
 }
 
 void CLevel::set_winner(CPlayer* p) {

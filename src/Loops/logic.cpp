@@ -13,6 +13,7 @@
 #include "Graphics/graphics.hpp"
 #include "Loops/particle_behaviour.hpp"
 #include "Netplay/netplay.hpp"
+#include "Netplay/wire.hpp"
 #include "Physics/physics.hpp"
 #include "global.hpp"
 
@@ -244,7 +245,7 @@ bool program_logic() {
         if (ship->score >= global::frag_limit && global::game_state != global::WINNER && CNetplay::is_server()) {
             level.set_winner(ship);
             CNetplay::syncAllForAll();
-            CNetplay::serverSend(s, 14);
+            CNetplay::serverSend(s, CNetplay::NET_WINNER);
         }
         if (!ship->waiting_for_spawn) slot.push_pos();
         if (slot.local_bot) {
