@@ -313,6 +313,10 @@ TEST_F(DisplayProgramNetPlay, OneHostsOneJoinsTheyFlyFireChatAndLeave) {
     // chat's colour.
     const int cyan_before = cyan_pixels(host.shot(), log_lines);
     joiner.key("t");
+    // The program turns characters on when its chat line opens: keys typed
+    // before it has taken the opening key would reach the line without
+    // their characters, so the line is given a slow frame or two to open.
+    driver::pause(1.0);
     joiner.type("hello from the other side");
     joiner.key("Return");
     EXPECT_TRUE(within(5, [&] { return cyan_pixels(host.shot(), log_lines) > cyan_before + 40; }))
@@ -324,6 +328,7 @@ TEST_F(DisplayProgramNetPlay, OneHostsOneJoinsTheyFlyFireChatAndLeave) {
     // Then the host spawns and brakes, the joined player turns its camera
     // to the host's ship, and both screens show it away from the middle.
     host.key("t");
+    driver::pause(1.0);  // the chat line opens, as above
     host.type("/restart");
     host.key("Return");
     driver::pause(1.0);

@@ -427,6 +427,10 @@ bool spawn(driver::Program& game, bool split) {
 // Opens the chat line, types a line and sends it.
 void chat(driver::Program& game, const std::string& line) {
     game.key("t");
+    // The program turns characters on when its chat line opens: keys typed
+    // before it has taken the opening key would reach the line without
+    // their characters, so the line is given a slow frame or two to open.
+    driver::pause(1.0);
     game.type(line);
     game.key("Return");
 }
