@@ -289,8 +289,20 @@ TEST_F(DisplayProgramNetPlay, OneHostsOneJoinsTheyFlyFireChatAndLeave) {
 
     // The joined player fires both weapons, a stream of rays and a rocket;
     // the host sees them leave the ship.
-    const driver::Shot quiet = host.shot();
-    const int still = changed_pixels(quiet, host.shot(), around_ship);
+    // The picture before they fire is taken at rest: a ship that still
+    // glides under its brake, or a light fading near it, changes pixels of
+    // its own, so the quietest of a few pairs of shots is the measure.
+    driver::Shot quiet = host.shot();
+    int still = changed_pixels(quiet, host.shot(), around_ship);
+    for (int i = 0; i < 10 && still > 2000; ++i) {
+        driver::pause(0.3);
+        const driver::Shot a = host.shot();
+        const int changed = changed_pixels(a, host.shot(), around_ship);
+        if (changed < still) {
+            quiet = a;
+            still = changed;
+        }
+    }
     int fired = 0;
     joiner.key_down("z");
     joiner.key_down("x");
