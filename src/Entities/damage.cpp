@@ -37,60 +37,78 @@ int CPlayer::damage(int amount, int bullet_type, int /*weapon_type*/, CPlayer* a
     if (destroyed || waiting_for_spawn) return -1;
     if (attacker == nullptr) attacker = this;  // nobody else to blame
     health -= amount;
+    show_hit(attacker);
+    show_hurt(amount);
 
-    if (attacker != this) {
-        if (attacker == global::local_players[0]) {
-            global::mixer.play_global("hit_indicator", 1.0f, 1.0f);
-            global::local_pdata[0].hit_indicator = 25;
+    const bool host = CNetplay::is_server();
+    if (health <= 0) {
+        if (host) start_wreck(bullet_type);
+        health = 0;
+        if (host) {
+            announce_frag(attacker);
+            tell_frag(attacker);
         }
-        if (attacker == global::local_players[1]) global::local_pdata[1].hit_indicator = 25;
+        counter = respawn_steps;
     }
+    if (host) send_hit(amount, bullet_type);
+    return health;
+}
+
+void CPlayer::show_hit(const CPlayer* attacker) const {
+    if (attacker == this) return;
+    if (attacker == global::local_players[0]) {
+        global::mixer.play_global("hit_indicator", 1.0f, 1.0f);
+        global::local_pdata[0].hit_indicator = 25;
+    }
+    if (attacker == global::local_players[1]) global::local_pdata[1].hit_indicator = 25;
+}
+
+void CPlayer::show_hurt(int amount) const {
     for (int i = 0; i < 2; ++i) {
         if (global::local_players[i] != this) continue;
         int& hurt = global::local_pdata[i].hurt_indicator;
         hurt += 2 * amount;
         if (hurt > 200) hurt = 200;
     }
+}
 
-    const bool host = CNetplay::is_server();
-    if (host && health <= 0) {
-        destroyed = true;
-        destroy_timer = instant_explosion(health, bullet_type) ? wreck_steps : 0;
+void CPlayer::start_wreck(int bullet_type) {
+    destroyed = true;
+    destroy_timer = instant_explosion(health, bullet_type) ? wreck_steps : 0;
+}
+
+void CPlayer::announce_frag(CPlayer* attacker) {
+    std::string line;
+    if (attacker != this) {
+        ++attacker->score;
+        line = "#(100,255,100)" + attacker->name + " #(255,255,255)fragged " + name;
+    } else {
+        --score;
+        line = "#(255,100,100)" + name + " #(255,255,255)fragged himself!";
     }
-    if (health <= 0) {
-        health = 0;
-        if (host) {
-            std::string line;
-            if (attacker != this) {
-                ++attacker->score;
-                line = "#(100,255,100)" + attacker->name + " #(255,255,255)fragged " + name;
-            } else {
-                --score;
-                line = "#(255,100,100)" + name + " #(255,255,255)fragged himself!";
-            }
-            global::message_log.add(line);
-            CNetplay::serverSend(0, CNetplay::NET_CHAT);
-            if (attacker == this) {
-                message = "#(255,050,050)You fragged yourself!";
-            } else {
-                message = "You've been fragged by " + attacker->name + "!";
-                attacker->message = "You fragged " + name + "!";
-                attacker->message_timer = message_steps;
-            }
-            message_timer = message_steps;
-            CNetplay::serverSend(attacker->network_id, CNetplay::NET_PERSONAL_MSG);
-            CNetplay::serverSend(network_id, CNetplay::NET_PERSONAL_MSG);
-        }
-        counter = respawn_steps;
+    global::message_log.add(line);
+    CNetplay::serverSend(0, CNetplay::NET_CHAT);
+}
+
+void CPlayer::tell_frag(CPlayer* attacker) {
+    if (attacker == this) {
+        message = "#(255,050,050)You fragged yourself!";
+    } else {
+        message = "You've been fragged by " + attacker->name + "!";
+        attacker->message = "You fragged " + name + "!";
+        attacker->message_timer = message_steps;
     }
-    if (host) {
-        // Pushing hits: the clients learn the pushed state at once.
-        if (bullet_type == global::ROCKET || bullet_type == global::MINE ||
-            (bullet_type == global::HITSCAN && amount == pushing_ray_damage))
-            send_input_at_present(network_id);
-        sync_at_present(network_id);
-    }
-    return health;
+    message_timer = message_steps;
+    CNetplay::serverSend(attacker->network_id, CNetplay::NET_PERSONAL_MSG);
+    CNetplay::serverSend(network_id, CNetplay::NET_PERSONAL_MSG);
+}
+
+void CPlayer::send_hit(int amount, int bullet_type) const {
+    // Pushing hits: the clients learn the pushed state at once.
+    if (bullet_type == global::ROCKET || bullet_type == global::MINE ||
+        (bullet_type == global::HITSCAN && amount == pushing_ray_damage))
+        send_input_at_present(network_id);
+    sync_at_present(network_id);
 }
 
 void CPlayer::explode() {

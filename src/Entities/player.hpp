@@ -133,4 +133,18 @@ private:
     float model_mass() const;
     void motion_substeps();
     void engine_sounds();
+
+    // The steps of damage(), in its order. The HUD marks: the attacker's hit
+    // mark with its sound, then the target's hurt vignette.
+    void show_hit(const CPlayer* attacker) const;
+    void show_hurt(int amount) const;
+    // The host's side of a kill: the wreck (health still below zero tells
+    // how hard the last hit was), the score with the chat line everyone
+    // sees, the personal messages of both players.
+    void start_wreck(int bullet_type);
+    void announce_frag(CPlayer* attacker);
+    void tell_frag(CPlayer* attacker);
+    // The host tells the clients of the hit: the pushed state at once after
+    // a pushing hit, the synchronisation always.
+    void send_hit(int amount, int bullet_type) const;
 };
