@@ -171,7 +171,7 @@ void welcome(const CNetMessage& m) {
     clear_queues();
     held_winner = -1;
     player_id = m.slot;
-    CPlayer* own = new_ship(m.slot, global::options.name, std::clamp(global::options.model, 0, 7));
+    CPlayer* own = new_ship(m.slot, global::options.name, std::clamp(global::options.model, 0, global::ship_models - 1));
     global::local_players[0] = own;
     std::printf("Assigned id %d\n", m.slot);
     restart_clock();

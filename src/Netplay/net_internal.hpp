@@ -8,6 +8,7 @@
 #include <thread>
 
 #include "Netplay/wire.hpp"
+#include "global.hpp"
 
 class CNetworkAction;
 
@@ -25,7 +26,7 @@ extern std::atomic<bool> thread_ended;
 // thread gives up waiting for the lock once net_up is false.
 void end_network_thread();
 
-inline bool valid_slot(int s) { return s >= 0 && s < 16; }
+inline bool valid_slot(int s) { return s >= 0 && s < global::player_slots; }
 // The ship of slot s, or nullptr for a slot out of range or without one.
 CPlayer* ship_of(int s);
 // The control bits every ship message carries: turning, handbrake, fire
@@ -83,14 +84,14 @@ struct CEchoGaps {
 };
 extern CEchoGaps echo_gaps;
 // Client: the projectile shots of each slot launched from the host's word.
-extern uint64_t shots_applied[16];
+extern uint64_t shots_applied[global::player_slots];
 // Client: the ends (a state that says destroyed) and respawns of each
 // slot's ship the host's word told of.
 struct CLifeEvents {
     int deaths = 0;
     int respawns = 0;
 };
-extern CLifeEvents life_events[16];
+extern CLifeEvents life_events[global::player_slots];
 // Client: the slot of a winner the host announced before the level was
 // loaded, or -1; it is then forgotten.
 int take_held_winner();

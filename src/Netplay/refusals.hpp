@@ -8,14 +8,16 @@
 #include <cstdint>
 #include <string>
 
+#include "global.hpp"
+
 namespace CNetplay {
 
 class CRefusals {
 public:
     using clock_type = std::chrono::steady_clock;
     // Peers: the slots 0..15 on the host, and the host itself on a client.
-    static constexpr int host_peer = 16;
-    static constexpr int peers = 17;
+    static constexpr int host_peer = global::player_slots;
+    static constexpr int peers = global::player_slots + 1;
 
     // Counts one refusal of `peer` for the reason `why` (a text that lives
     // as long as the program). Prints the line of the peer when its last

@@ -30,7 +30,7 @@ CPlayer* create_bot(const std::string& name, int model) { return new CBot(name, 
 // The slot a peer was given, or -1 for a peer without one.
 int slot_of_peer(const ENetPeer* p) {
     const auto v = reinterpret_cast<intptr_t>(p->data);
-    return (v >= 1 && v <= 16) ? static_cast<int>(v - 1) : -1;
+    return (v >= 1 && v <= global::player_slots) ? static_cast<int>(v - 1) : -1;
 }
 
 void set_peer_slot(ENetPeer* p, int slot) {
@@ -204,7 +204,7 @@ void initServer() {
     if (enet_initialize() != 0) std::printf("An error occurred while initializing ENet.\n");
     address.host = ENET_HOST_ANY;
     address.port = static_cast<enet_uint16>(host_port);
-    ENetHost* host = enet_host_create(&address, 16, 2, 0, 0);
+    ENetHost* host = enet_host_create(&address, global::player_slots, 2, 0, 0);
     if (host == nullptr) std::printf("An error occurred while trying to create an ENet server host.\n");
 
     std::lock_guard<std::recursive_mutex> lock(net_lock);
@@ -238,7 +238,7 @@ void initServer() {
     if (global::splitscreen && global::local_players[1] != nullptr)
         fill_slot(1, global::local_players[1], nullptr, false);
     const int bots = std::clamp(global::bot_num, 0, global::player_slots - 2);
-    for (int i = 0; i < bots; ++i) fill_slot(i + 2, create_bot(bot_name(i + 2), std::rand() % 8), nullptr, true);
+    for (int i = 0; i < bots; ++i) fill_slot(i + 2, create_bot(bot_name(i + 2), std::rand() % global::ship_models), nullptr, true);
     player_id = 0;
 }
 
@@ -288,7 +288,7 @@ int addBot() {
     std::lock_guard<std::recursive_mutex> lock(net_lock);
     const int s = free_slot();
     if (s < 0) return -1;
-    fill_slot(s, create_bot(bot_name(s), std::rand() % 8), nullptr, true);
+    fill_slot(s, create_bot(bot_name(s), std::rand() % global::ship_models), nullptr, true);
     serverSend(s, NET_NEW_PLAYER);
     serverSend(s, NET_PLAYER_INFO);
     syncOneForAll(s, 0);
