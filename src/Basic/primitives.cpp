@@ -10,7 +10,6 @@ bool CVector::operator==(const CVector& v) const {
            std::fabs(z - v.z) <= 0.0001f;
 }
 
-
 CVector CVector::norm() const {
     const float l = len();
     // The exact zero vector, and a tiny one whose length underflows to zero,
@@ -19,15 +18,13 @@ CVector CVector::norm() const {
     return *this / l;
 }
 
-
 void CVector::compute_luts() {
     for (int i = 0; i < lut_size; ++i) {
-        const float ang = static_cast<float>(i) * 6.2831f / static_cast<float>(lut_size);
+        const float ang = static_cast<float>(i) * full_turn / static_cast<float>(lut_size);
         sin_lut[i] = std::sin(ang);
         cos_lut[i] = std::cos(ang);
     }
 }
-
 
 int modulus_neg(int num1, int num2) {
     if (num1 >= 0 && num2 >= 1) return num1 % num2;

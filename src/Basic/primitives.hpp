@@ -2,12 +2,18 @@
 // Vectors, fast approximate trigonometry and the outline edge of a figure.
 //
 // Angle conventions used everywhere: radians in floats, 0 faces +y, positive
-// angles turn counter-clockwise. 2*pi, pi and pi/2 are written as the
-// constants 6.2831, 3.1415 and 1.57075 throughout the game.
+// angles turn counter-clockwise.
 
 #include <cmath>
 
 class CFigure;
+
+// The game's whole, half and quarter turn. Every wrap, shift and conversion
+// of an angle uses these values, not the exact 2*pi, pi and pi/2: headings,
+// and with them every match's course, depend on them to the last bit.
+inline constexpr float full_turn = 6.2831f;
+inline constexpr float half_turn = 3.1415f;
+inline constexpr float quarter_turn = 1.57075f;
 
 class CVector {
 public:
@@ -60,8 +66,8 @@ inline float sine(float x) {
 }
 
 inline float cosine(float x) {
-    x += 1.57075f;
-    if (x > 3.1415f) x -= 6.2831f;
+    x += quarter_turn;
+    if (x > half_turn) x -= full_turn;
     return sine(x);
 }
 
@@ -73,12 +79,12 @@ inline float min(float num1, float num2) { return num2 <= num1 ? num2 : num1; }
 inline CVector CVector::rotate(float a) const {
     // Angles far outside one turn (level files can hold any number of
     // degrees) are first folded back; the usual range needs one correction.
-    if (std::isfinite(a) && (a < -6.2831f || a > 12.5662f)) a = std::fmod(a, 6.2831f);
+    if (std::isfinite(a) && (a < -full_turn || a > 2.0f * full_turn)) a = std::fmod(a, full_turn);
     if (a < 0.0f)
-        a += 6.2831f;
-    else if (a > 6.2831f)
-        a -= 6.2831f;
-    a -= 3.1415f;
+        a += full_turn;
+    else if (a > full_turn)
+        a -= full_turn;
+    a -= half_turn;
     // Half a turn away, sine and cosine change sign.
     const float c = -cosine(a);
     const float s = -sine(a);

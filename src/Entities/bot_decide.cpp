@@ -25,25 +25,25 @@ Inputs inputs_of(const CPlayer& p) {
 
 float CBot::error_angle(CVector p, float heading) const {
     const CVector d = pos - p;
-    float a = std::atan2(d.y, d.x) - 1.57075f;
-    if (a < 0.0f) a += 6.2831f;
+    float a = CPhysics::ang_from_vector(d);
+    if (a < 0.0f) a += full_turn;
     a -= heading;
-    if (a < 0.0f) a += 6.2831f;
+    if (a < 0.0f) a += full_turn;
     return a;
 }
 
 void CBot::steer_to(CVector p, float heading) {
     const float f = flying_accuracy;
     const float a = error_angle(p, heading);
-    if (a > 3.1415f + f) {
+    if (a > half_turn + f) {
         // A second press inside the tap window would dash sideways.
         if (left_tap >= 0) left = true;
         right = false;
-        if (a > 3.1415f + 4.0f * f) handbrake = true;
-    } else if (a < 3.1415f - f) {
+        if (a > half_turn + 4.0f * f) handbrake = true;
+    } else if (a < half_turn - f) {
         left = false;
         if (right_tap >= 0) right = true;
-        if (a < 3.1415f - 4.0f * f) handbrake = true;
+        if (a < half_turn - 4.0f * f) handbrake = true;
     } else {
         left = false;
         right = false;
@@ -133,12 +133,12 @@ void CBot::bot_update() {
                 aim = q + CVector(static_cast<float>(dx), static_cast<float>(dy));
             }
             const float a = error_angle(aim, get_ang_pos());
-            if (a > 3.1415f + accuracy) {
+            if (a > half_turn + accuracy) {
                 left = std::rand() % missdirections != 0;
                 right = false;
                 attacking_primary = false;
                 attacking_secondary = false;
-            } else if (a < 3.1415f - accuracy) {
+            } else if (a < half_turn - accuracy) {
                 left = false;
                 right = std::rand() % missdirections != 0;
                 attacking_primary = false;

@@ -119,12 +119,8 @@ bool CBot::mine_danger(int ticks) {
         model_step(this);
         if (planar_distance(mine->pos, pos) < 6.0f) {
             saved.restore();
-            const CVector away = pos - mine->pos;
-            float turn = std::atan2(away.y, away.x) - 1.57075f;
-            if (turn < 0.0f) turn += 6.2831f;
-            turn -= get_ang_pos();
-            if (turn < 0.0f) turn += 6.2831f;
-            left = turn < 3.1415f;
+            // Turn away from the mine: left when it lies to the right.
+            left = error_angle(mine->pos, get_ang_pos()) < half_turn;
             right = !left;
             return true;
         }

@@ -114,7 +114,7 @@ int CBullet::rocket(int time) {
     for (int k = 1; k <= 3; ++k) {
         const CVector at = pos + CVector(0, -0.5f * static_cast<float>(k)).rotate(ang_pos);
         auto* flame = new CParticle(at.x, at.y, 0.3f);
-        flame->set_gfx(tex, white, ADD);
+        flame->set_gfx(tex, s_color::white, ADD);
         flame->type = global::ROCKET_NEW;
         flame->set_layer(4);
     }
@@ -134,7 +134,7 @@ int CBullet::plasma(int time) {
     }
     const float a = rand_div(315, 50.0f);
     const CVector off = CVector(0, 0.5f).rotate(a);
-    CParticle* spark = effect(pos.x + off.x, pos.y + off.y, 0.3f, "plasma", white, ADD, global::MINI_PLASMA);
+    CParticle* spark = effect(pos.x + off.x, pos.y + off.y, 0.3f, "plasma", s_color::white, ADD, global::MINI_PLASMA);
     spark->vel = vel / 5.0f + off / 5.0f;
     spark->ang_pos = a;
     effect(pos.x, pos.y, 7.0f, "light", s_color{0.13f, 0.4f, 0.5f, 1.0f}, ADD, global::PLASMA_LIGHT);
@@ -218,10 +218,10 @@ int CBullet::disc(int time) {
             return finish();
         }
         const CVector n = CPhysics::bounce_off(this, f);
-        CParticle* flash = effect(pos.x, pos.y, 4.0f, "bounceanim", white, ADD, global::BOUNCE_ANIM);
+        CParticle* flash = effect(pos.x, pos.y, 4.0f, "bounceanim", s_color::white, ADD, global::BOUNCE_ANIM);
         flash->gfx.anim_counter = 0;
         flash->set_anim(1, 16, 2, ONCE);
-        flash->ang_pos = CPhysics::ang_from_vector(n) + 1.57075f;
+        flash->ang_pos = CPhysics::ang_from_vector(n) + quarter_turn;
         global::mixer.play_sound("disc_bounce", pos.x, pos.y, 1.0f, static_cast<float>((counter - 9) / 2), 1.0f,
                                  1.0f);
         counter += 10;

@@ -3,6 +3,7 @@
 #include <cstdlib>
 
 #include "Entities/player.hpp"
+#include "Entities/weapon_effects.hpp"
 #include "Graphics/graphics.hpp"
 #include "Netplay/netplay.hpp"
 #include "Netplay/wire.hpp"
@@ -10,18 +11,11 @@
 
 namespace {
 
-const s_color white{1.0f, 1.0f, 1.0f, 1.0f};
+using weapon_fx::effect;
 
 // A ray that strikes this hard is the bolt driver's, the one ray that pushes
 // its target: the clients hear of the push at once.
 constexpr int pushing_ray_damage = 25;
-
-CParticle* effect(float x, float y, float r, const char* tex, s_color col, int blend, int kind) {
-    auto* p = new CParticle(x, y, r);
-    p->set_gfx(CDisplay::set_texture(tex), col, blend);
-    p->type = kind;
-    return p;
-}
 
 // Hits heavy enough to blow the wreck apart at once instead of letting it burn.
 bool instant_explosion(int health, int bullet_type) {
@@ -121,14 +115,14 @@ void CPlayer::explode() {
         if (d < 70.0f) view.camera_shake = static_cast<int>(14.0f - d / 5.0f);
     }
 
-    CParticle* blast = effect(pos.x, pos.y, 4.0f, "explode", white, ADD, global::EXPLOSION);
+    CParticle* blast = effect(pos.x, pos.y, 4.0f, "explode", s_color::white, ADD, global::EXPLOSION);
     blast->gfx.anim_counter = 0;
     blast->set_anim(4, 4, 10, ONCE);
 
     const int flame_tex = CDisplay::set_texture("flame");
     for (int i = 0; i < 20; ++i) {
         auto* p = new CParticle(pos.x, pos.y, 2.0f);
-        p->set_gfx(flame_tex, white, ADD);
+        p->set_gfx(flame_tex, s_color::white, ADD);
         p->type = global::FLAME;
         const float speed = static_cast<float>(std::rand() % 25) / 100.0f;
         const float dir = static_cast<float>(std::rand() % 315) / 50.0f;
@@ -139,14 +133,14 @@ void CPlayer::explode() {
     for (int i = 0; i < 20; ++i) {
         auto* p = new CParticle(pos.x, pos.y, 2.0f);
         p->gfx.ratio = 0.1f;
-        p->set_gfx(spark_tex, white, ADD);
+        p->set_gfx(spark_tex, s_color::white, ADD);
         p->type = global::SPARK;
         const float s = static_cast<float>((std::rand() % 10) + 10) / 30.0f;
         const float dir = static_cast<float>(std::rand() % 315) / 50.0f;
         p->vel = CVector(s, 0).rotate(dir);
         p->ang_from_dir = true;
     }
-    effect(pos.x, pos.y, 80.0f, "light", white, ALPHA, global::EXP_LIGHT);
+    effect(pos.x, pos.y, 80.0f, "light", s_color::white, ALPHA, global::EXP_LIGHT);
 
     if (global::options.gfx_settings == global::LOW) return;
     struct piece {
@@ -163,7 +157,7 @@ void CPlayer::explode() {
         const CVector o = CVector(2, 0).rotate(a);
         const piece& kind = pieces[std::rand() % 6];
         CFigure* f = kind.make(pos.x + o.x, pos.y + o.y, kind.a, kind.b, 0.01f);
-        f->set_gfx(CDisplay::set_texture(kind.tex), white, false, s_color{0.0f, 0.0f, 0.0f, 1.0f});
+        f->set_gfx(CDisplay::set_texture(kind.tex), s_color::white, false, s_color{0.0f, 0.0f, 0.0f, 1.0f});
         f->layer = 1;
         for (int l = 0; l < 8; ++l) f->col_layers[l] = l < 7;
         const float s = static_cast<float>(std::rand() % 10) / 100.0f + 0.3f;
@@ -220,7 +214,7 @@ void CPlayer::respawn() {
     global::mixer.play_sound("spawn", pos.x, pos.y, 0, 1.0f, 1.0f, 1.0f);
     if (first_spawn) secondary.ammo = secondary.max_ammo / 2;
     first_spawn = false;
-    CParticle* anim = effect(pos.x, pos.y, 3.0f, "spawn", white, ADD, global::SPAWN);
+    CParticle* anim = effect(pos.x, pos.y, 3.0f, "spawn", s_color::white, ADD, global::SPAWN);
     anim->gfx.anim_counter = 0;
     anim->set_anim(1, 11, 4, ONCE);
     effect(pos.x, pos.y, 6.0f, "light", s_color{0.26f, 0.8f, 1.0f, 1.0f}, ADD, global::PLASMA_EXP_LIGHT);

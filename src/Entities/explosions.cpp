@@ -23,7 +23,7 @@ void shake_views(CVector at, float size) {
 
 // A sprite sheet played once.
 CParticle* sheet(CVector at, float r, const char* tex, int kind, int rows, int cols, int steps) {
-    CParticle* p = effect(at.x, at.y, r, tex, white, ADD, kind);
+    CParticle* p = effect(at.x, at.y, r, tex, s_color::white, ADD, kind);
     p->gfx.anim_counter = 0;
     p->set_anim(rows, cols, steps, ONCE);
     return p;
@@ -34,7 +34,7 @@ void fragments(CVector at, const char* tex, int blend, int kind, CVector carried
     const int t = CDisplay::set_texture(tex);
     for (int i = 0; i < 6; ++i) {
         auto* f = new CParticle(at.x, at.y, 0.5f);
-        f->set_gfx(t, white, blend);
+        f->set_gfx(t, s_color::white, blend);
         f->type = kind;
         const float speed = rand_div(30, 100.0f);
         const float dir = rand_div(315, 50.0f);
@@ -77,7 +77,7 @@ void CBullet::explosion(float size, int time) {
     const int flame = CDisplay::set_texture("flame");
     for (int i = 0; i < 30; ++i) {
         auto* f = new CParticle(pos.x, pos.y, 1.0f);
-        f->set_gfx(flame, white, ADD);
+        f->set_gfx(flame, s_color::white, ADD);
         f->type = global::FLAME;
         const float speed = rand_div(30, 200.0f);
         const float dir = rand_div(315, 50.0f);
@@ -87,7 +87,7 @@ void CBullet::explosion(float size, int time) {
     const int spark = CDisplay::set_texture("spark");
     for (int i = 0; i < 15; ++i) {
         auto* s = new CParticle(pos.x, pos.y, 2.0f);
-        s->set_gfx(spark, white, ADD);
+        s->set_gfx(spark, s_color::white, ADD);
         s->type = global::SMALL_SPARK;
         s->gfx.ratio = 0.1f;
         const float speed = static_cast<float>(std::rand() % 10 + 10) / 40.0f;
@@ -95,7 +95,7 @@ void CBullet::explosion(float size, int time) {
         s->vel = CVector(speed, 0).rotate(dir);
         s->ang_from_dir = true;
     }
-    effect(pos.x, pos.y, size * 5.0f, "light", white, ALPHA, global::EXP_LIGHT);
+    effect(pos.x, pos.y, size * 5.0f, "light", s_color::white, ALPHA, global::EXP_LIGHT);
     blast(this, size, time);
 }
 
@@ -111,7 +111,7 @@ void CBullet::mine_explosion(float size, int time) {
     sound_src.stop();
     shake_views(pos, size);
     sheet(pos, 5.0f, "shock", global::MINE_EXPLOSION, 1, 12, 5);
-    effect(pos.x, pos.y, size * 5.0f, "light", white, ALPHA, global::MINE_LIGHT);
+    effect(pos.x, pos.y, size * 5.0f, "light", s_color::white, ALPHA, global::MINE_LIGHT);
     blast(this, size, time);
 }
 
@@ -123,7 +123,7 @@ void CBullet::disc_explosion(float size, int time) {
     const int sprites = counter / 10 + 1;
     for (int j = 0; j < sprites; ++j) {
         CParticle* s = sheet(pos, 4.0f, "disc_blast", global::DISC_EXPLOSION, 1, 11, 8);
-        s->ang_pos = static_cast<float>(j) * 3.1415f / 3.0f;
+        s->ang_pos = static_cast<float>(j) * half_turn / 3.0f;
     }
     blast(this, 5.0f, time);
 }

@@ -5,21 +5,14 @@
 #include <cstdlib>
 
 #include "Entities/player.hpp"
+#include "Entities/weapon_effects.hpp"
 #include "Graphics/graphics.hpp"
 #include "Netplay/netplay.hpp"
 #include "global.hpp"
 
 namespace {
 
-const s_color white{1.0f, 1.0f, 1.0f, 1.0f};
-
-// A new effect particle of `kind` at (x, y) with a texture by key.
-CParticle* effect(float x, float y, float r, const char* tex, s_color col, int blend, int kind) {
-    auto* p = new CParticle(x, y, r);
-    p->set_gfx(CDisplay::set_texture(tex), col, blend);
-    p->type = kind;
-    return p;
-}
+using weapon_fx::effect;
 
 bool winner_screen() { return global::game_state == global::WINNER; }
 
@@ -67,7 +60,7 @@ void CPlayer::update_player() {
             return;
         }
         ++destroy_timer;
-        CParticle* flame = effect(pos.x, pos.y, 0.5f, "flame", white, ADD, global::FLAME);
+        CParticle* flame = effect(pos.x, pos.y, 0.5f, "flame", s_color::white, ADD, global::FLAME);
         flame->pos += CVector(-0.5f, 0.5f).rotate(ang_pos);
         const float speed = static_cast<float>(std::rand() % 5) / 100.0f;
         const float dir = static_cast<float>(std::rand() % 315) / 50.0f;
@@ -88,7 +81,7 @@ void CPlayer::update_player() {
     const CVector ahead = CVector(0, ship_offset).rotate(heading);
     ship->ang_pos = heading;
     ship->pos = pos + ahead;
-    outline->ang_pos = (static_cast<float>(global::level.tilt) / -360.0f) * 6.2831f;
+    outline->ang_pos = (static_cast<float>(global::level.tilt) / -360.0f) * full_turn;
     outline->pos = pos + ahead;
     shadow->ang_pos = heading;
     shadow->pos = pos + CVector(0, 1.2f).rotate(0.785375f) + ahead;
@@ -248,7 +241,7 @@ void CPlayer::collision_effect() {
             for (int k = 1; 10.0f * perp > static_cast<float>(k); ++k) {
                 auto* p = new CParticle(impact.x, impact.y, 1.0f);
                 p->gfx.ratio = 0.3f;
-                p->set_gfx(spark_tex, white, ADD);
+                p->set_gfx(spark_tex, s_color::white, ADD);
                 p->type = global::SMALL_SPARK;
                 const float s = static_cast<float>((std::rand() % 5) + 5) / 20.0f;
                 const float turn = static_cast<float>((std::rand() % 315) - 157) / 100.0f;
@@ -259,11 +252,11 @@ void CPlayer::collision_effect() {
         for (int k = 2; 10.0f * para > static_cast<float>(k); ++k) {
             auto* p = new CParticle(impact.x, impact.y, 0.5f);
             p->gfx.ratio = 0.5f;
-            p->set_gfx(spark_tex, white, ADD);
+            p->set_gfx(spark_tex, s_color::white, ADD);
             p->type = global::SMALL_SPARK;
             const float s = static_cast<float>((std::rand() % 5) + 5) / 30.0f;
             const float turn = static_cast<float>(std::rand() % 315) / 100.0f;
-            p->vel = (vel.rotate(1.57075f).norm() * s).rotate(turn);
+            p->vel = (vel.rotate(quarter_turn).norm() * s).rotate(turn);
             p->ang_from_dir = true;
         }
     }
@@ -289,9 +282,9 @@ void CPlayer::boost_effect() {
         for (const CVector& point : exhausts) {
             auto* p = new CParticle(0, 0, 2.0f);
             p->pos = pos + (CVector(0, -1) - point).rotate(h);
-            p->set_gfx(boost_tex, white, ADD);
+            p->set_gfx(boost_tex, s_color::white, ADD);
             p->type = global::BOOST_ANIM;
-            p->ang_pos = h + 1.57075f;
+            p->ang_pos = h + quarter_turn;
             p->set_anim(1, 16, 10, ONCE);
             p->gfx.anim_counter = 5 * since;
         }

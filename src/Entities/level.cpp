@@ -89,8 +89,6 @@ public:
     std::ifstream in;
 };
 
-const s_color white{1.0f, 1.0f, 1.0f, 1.0f};
-
 // A number as a line shows it.
 std::string shown(float v) {
     char text[32];
@@ -238,7 +236,7 @@ void CLevel::load_pickup(float x, float y, int respawn, int type) {
         respawn = fixed;
     }
     auto* pickup = new CPickup(x, y, respawn, type);
-    pickup->ang_pos = -static_cast<float>(tilt) * 6.2831f / 360.0f;
+    pickup->ang_pos = -static_cast<float>(tilt) * full_turn / 360.0f;
     pickups.push_back(pickup);
 }
 
@@ -266,7 +264,7 @@ void CLevel::load_object(std::string dir, float x, float y, float z, float r, in
         return;
     }
     std::istream& in = f.in;
-    const float rad = r / 360.0f * 6.2831f;
+    const float rad = r / 360.0f * full_turn;
 
     auto piece = std::make_unique<CParticle>();
     piece->pos = CVector(x, y, z);
@@ -367,10 +365,10 @@ void CLevel::load_object(std::string dir, float x, float y, float z, float r, in
         in >> aspect >> image;
         keep = f.check("sprite");
         if (image == "none" || !name_for_path("Image", image)) {
-            piece->set_gfx(-1, white, ALPHA);
+            piece->set_gfx(-1, s_color::white, ALPHA);
         } else {
             const int tex = CDisplay::set_texture("levels/" + theme + "/gfx/" + image);
-            piece->set_gfx(tex, white, type == "add" ? ADD : ALPHA);
+            piece->set_gfx(tex, s_color::white, type == "add" ? ADD : ALPHA);
             piece->type = global::MAP;
         }
         piece->gfx.ratio = aspect;
@@ -379,7 +377,7 @@ void CLevel::load_object(std::string dir, float x, float y, float z, float r, in
         if (keep && layer >= 0 && layer <= 3) lists[layer]->push_back(piece.release());
     } else if (keep) {
         CInput::skip_to(in, '(');
-        piece->set_gfx(-1, white, ALPHA);
+        piece->set_gfx(-1, s_color::white, ALPHA);
         int row = 0, column = 0;
         in >> row >> column;
         keep = f.check("tile");

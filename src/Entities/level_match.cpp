@@ -109,7 +109,7 @@ void CLevel::respawn_player(CPlayer* p) {
         const CVector& point = spawn[static_cast<std::size_t>(r)];
         p->pos.x = point.x;
         p->pos.y = point.y;
-        p->set_ang_pos(point.z * 3.1415f / 180.0f);
+        p->set_ang_pos(point.z * half_turn / 180.0f);
     }
     p->respawn();
     CNetplay::serverSend(p->network_id, CNetplay::NET_SPAWN);

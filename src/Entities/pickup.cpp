@@ -11,8 +11,6 @@
 
 namespace {
 
-const s_color white{1.0f, 1.0f, 1.0f, 1.0f};
-
 // Hit points of a full ship of model m; 0 for a model outside the table.
 int armor_of(int m) { return m >= 0 && m < global::ship_models ? global::ships[m].armor : 0; }
 
@@ -22,7 +20,7 @@ void healing_spark(const CVector& station, const CVector& ship) {
     const float d = static_cast<float>(std::rand() % 10) / 3.0f;
     const CVector at = station + CVector(0.0f, d).rotate(a);
     auto* spark = new CParticle(at.x, at.y, 1.5f);
-    spark->set_gfx(CDisplay::set_texture("healer"), white, ADD);
+    spark->set_gfx(CDisplay::set_texture("healer"), s_color::white, ADD);
     spark->type = global::HEALER;
     spark->vel = (ship - at) * 0.033f;
 }
@@ -47,10 +45,10 @@ CPickup::CPickup(float x, float y, int respawn, int kind) {
     respawn_max = static_cast<int>(std::clamp<long long>(respawn * 100LL, INT_MIN, INT_MAX));
     spawn_timer = respawn_max;
     if (kind == global::HEALTH) {
-        set_gfx(CDisplay::set_texture("health"), white, ALPHA);
+        set_gfx(CDisplay::set_texture("health"), s_color::white, ALPHA);
         set_layer(0);  // beneath every other particle
     } else {
-        set_gfx(CDisplay::set_texture("box"), white, ALPHA);
+        set_gfx(CDisplay::set_texture("box"), s_color::white, ALPHA);
     }
     visible = true;
     pickup_type = kind;
@@ -71,9 +69,9 @@ int CPickup::update_pickup() {
     const bool box = pickup_type != global::HEALTH;
     if (box) {
         props.radius = 2.5f;
-        set_gfx(CDisplay::set_texture("box"), white, ALPHA);
+        set_gfx(CDisplay::set_texture("box"), s_color::white, ALPHA);
     } else {
-        set_gfx(CDisplay::set_texture("health"), white, ALPHA);
+        set_gfx(CDisplay::set_texture("health"), s_color::white, ALPHA);
     }
     if (box && !visible) {
         ++spawn_timer;

@@ -9,8 +9,6 @@
 
 namespace {
 
-const s_color white{1.0f, 1.0f, 1.0f, 1.0f};
-
 // A model number that can index the ship table: 0 to 7, else 2.
 int valid_model(int m) {
     assert(m >= 0 && m < global::ship_models);
@@ -73,8 +71,8 @@ CPlayer::CPlayer(std::string n, int m) {
 
     figures.push_back(this);
 
-    ship = make_sprite(3.0f, global::PLAYER, white, 3, network_id);
-    outline = make_sprite(3.0f, global::OUTLINE, white, 2, network_id);
+    ship = make_sprite(3.0f, global::PLAYER, s_color::white, 3, network_id);
+    outline = make_sprite(3.0f, global::OUTLINE, s_color::white, 2, network_id);
     shadow = make_sprite(2.3f, global::SHADOW, s_color{0.3f, 0.3f, 0.3f, 1.0f}, 1, network_id);
 
     const std::string s = std::to_string(m);
@@ -107,8 +105,8 @@ void CPlayer::give_shape(int n) {
     exhausts[0] = row.exh[0];
     exhausts[1] = row.exh[1];
 
-    ship->set_gfx(CDisplay::set_texture("ship" + s), white, ALPHA);
-    outline->set_gfx(CDisplay::set_texture("ship" + s + "shadow"), white, ALPHA);
+    ship->set_gfx(CDisplay::set_texture("ship" + s), s_color::white, ALPHA);
+    outline->set_gfx(CDisplay::set_texture("ship" + s + "shadow"), s_color::white, ALPHA);
     shadow->set_gfx(CDisplay::set_texture("ship" + s + "shadow2"), global::level.shadow_col, ALPHA);
     ship_offset = row.offset;
     ship->set_layer(3);

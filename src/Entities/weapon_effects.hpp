@@ -1,5 +1,5 @@
 #pragma once
-// Small pieces shared by the weapon and projectile sources: effect
+// Small pieces shared by the weapon, projectile and ship sources: effect
 // particles, moving probe points, random angles, muzzle points and the
 // question whose ship a slot or a local view holds.
 
@@ -13,8 +13,6 @@
 #include "global.hpp"
 
 namespace weapon_fx {
-
-inline constexpr s_color white{1.0f, 1.0f, 1.0f, 1.0f};
 
 // A new effect particle of radius r at (x, y) with its look and kind;
 // `particles` owns it.

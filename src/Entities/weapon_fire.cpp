@@ -43,7 +43,7 @@ probe cone_ray(const CPlayer* ship, int i, int jitter) {
     const float h = ship->get_ang_pos();
     probe p;
     p.pos = muzzle(ship, h) + CVector(static_cast<float>(2 - i) / 3.0f, 0).rotate(h);
-    p.vel = CVector(0, 0.2f).rotate(h - 1.0471667f).rotate(static_cast<float>(i) * 3.1415f / 6.0f +
+    p.vel = CVector(0, 0.2f).rotate(h - 1.0471667f).rotate(static_cast<float>(i) * half_turn / 6.0f +
                                                            cone_jitter(i, jitter));
     return p;
 }
@@ -114,10 +114,10 @@ void CWeapon::update_weapon(CPlayer* owner) {
         const int m = overheat / 100 + 1;
         const CVector spawn = owner->pos + CVector(0, static_cast<float>(m / 2)).rotate(h) +
                               CVector(0, static_cast<float>(std::rand() % m)).rotate(rot);
-        CParticle* spark = effect(spawn.x, spawn.y, 0.8f, "charger", white, ADD, global::CHARGE_SPARK);
+        CParticle* spark = effect(spawn.x, spawn.y, 0.8f, "charger", s_color::white, ADD, global::CHARGE_SPARK);
         spark->gfx.ratio = 0.2f;
         spark->vel = (owner->pos - spawn) * 0.066f;
-        spark->ang_pos = std::atan2(spark->vel.y, spark->vel.x) - 1.57075f;
+        spark->ang_pos = CPhysics::ang_from_vector(spark->vel);
         spark->vel += owner->vel;
     }
 

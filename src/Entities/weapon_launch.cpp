@@ -27,7 +27,7 @@ CBullet* launch(const CWeapon& w, CPlayer* player, int kind, float heading, CVec
     b->pos = at;
     b->vel = vel;
     b->props.radius = sprite_r;
-    b->set_gfx(CDisplay::set_texture(tex), white, blend);
+    b->set_gfx(CDisplay::set_texture(tex), s_color::white, blend);
     b->gfx.ratio = ratio;
     b->props.radius = 0.5f;
     b->counter = 0;
@@ -38,7 +38,7 @@ CBullet* launch(const CWeapon& w, CPlayer* player, int kind, float heading, CVec
 
 // A launch effect sprite sheet of one row of 16 frames, 2 steps each.
 CParticle* muzzle_anim(CVector at, const char* tex, float heading, CVector vel) {
-    CParticle* p = effect(at.x, at.y, 4.0f, tex, white, ADD, global::PLASMA_ANIM);
+    CParticle* p = effect(at.x, at.y, 4.0f, tex, s_color::white, ADD, global::PLASMA_ANIM);
     p->gfx.anim_counter = 0;
     p->set_anim(1, 16, 2, ONCE);
     p->ang_pos = heading;
@@ -50,7 +50,7 @@ CParticle* muzzle_anim(CVector at, const char* tex, float heading, CVector vel) 
 
 void plasma_effect(CPlayer* player) {
     const float h = player->get_ang_pos();
-    muzzle_anim(player->pos - CVector(0, -2).rotate(h), "plasmaanim", h + 1.57075f, player->vel);
+    muzzle_anim(player->pos - CVector(0, -2).rotate(h), "plasmaanim", h + quarter_turn, player->vel);
     const CVector at = player->pos - CVector(0, -2.5f).rotate(h);
     CParticle* light = effect(at.x, at.y, 6.0f, "light", s_color{0.26f, 0.8f, 1.0f, 1.0f}, ADD,
                               global::PLASMA_EXP_LIGHT);
@@ -96,7 +96,7 @@ std::vector<CBullet*> CWeapon::regular_bullet(CPlayer* player, CVector pos, floa
             for (int k = 0; k < 8; ++k) {
                 auto* f = new CParticle(0, 0, 0.7f);
                 f->pos = muzzle_pt;
-                f->set_gfx(blob, white, ALPHA);
+                f->set_gfx(blob, s_color::white, ALPHA);
                 f->type = global::GOO_FRAGS;
                 const float speed = rand_div(30, 100.0f);
                 const float dir = rand_div(315, 50.0f);
@@ -110,7 +110,7 @@ std::vector<CBullet*> CWeapon::regular_bullet(CPlayer* player, CVector pos, floa
                 for (int k = 0; k < 2; ++k) {
                     auto* s = new CParticle(0, 0, 0.7f);
                     s->pos = muzzle_pt;
-                    s->set_gfx(blob, white, ALPHA);
+                    s->set_gfx(blob, s_color::white, ALPHA);
                     s->type = global::GOO_SMALL;
                     const float rot = rand_div(315, 50.0f);
                     s->ang_pos = rot;
@@ -124,11 +124,11 @@ std::vector<CBullet*> CWeapon::regular_bullet(CPlayer* player, CVector pos, floa
             shot.push_back(d);
             const float h = player->get_ang_pos();
             const CVector at = muzzle(player, h);
-            muzzle_anim(at, "disc_shot", h + 1.57075f, player->vel);
+            muzzle_anim(at, "disc_shot", h + quarter_turn, player->vel);
             const char* parts[2] = {"disc_part1", "disc_part2"};
             for (int k = 0; k < 2; ++k) {
-                const float side = k == 0 ? 1.57075f : -1.57075f;
-                CParticle* p = effect(at.x, at.y, 1.0f, parts[k], white, ALPHA, global::DISC_PART);
+                const float side = k == 0 ? quarter_turn : -quarter_turn;
+                CParticle* p = effect(at.x, at.y, 1.0f, parts[k], s_color::white, ALPHA, global::DISC_PART);
                 p->ang_pos = h;
                 p->counter = 0;
                 p->ang_vel = k == 0 ? 0.3f : -0.3f;

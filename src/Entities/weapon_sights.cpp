@@ -37,7 +37,7 @@ void CWeapon::rebounder_sights(int player) {
         const float mult = j <= 24 ? 1.0f : 1.0f - static_cast<float>(j - 25) / 25.0f;
         auto* dot = new CParticle(probe_disc.pos.x, probe_disc.pos.y, 0.3f);
         if (global::level.time_ticks == j)
-            dot->set_gfx(bright, white, ADD);
+            dot->set_gfx(bright, s_color::white, ADD);
         else
             dot->set_gfx(dim, s_color{1.0f, 1.0f, 1.0f, 0.4f * mult}, ALPHA);
         dot->type = kind;

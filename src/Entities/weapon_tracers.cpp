@@ -22,7 +22,7 @@ constexpr s_color spark_colour{1.0f, 1.0f, 0.5f, 1.0f};
 // The heading of the ray from the shooter towards dest.
 float shot_angle(const CPlayer* player, CVector dest) {
     const CVector n = (dest - player->pos).norm();
-    return std::atan2(n.y, n.x) - 1.57075f;
+    return CPhysics::ang_from_vector(n);
 }
 
 void shake(const CPlayer* player, int amount) {
@@ -40,7 +40,7 @@ void light_at(const CPlayer* player, CVector at, float r, int kind) {
 void impact_sparks(CVector dest, float s, float speed, int count, float r0, float dr) {
     const int tex = CDisplay::set_texture("light");
     for (int burst = 0; burst < 5; ++burst) {
-        probe p{dest, CVector(0, speed).rotate(s + 1.57075f).rotate(rand_div(315, 100.0f))};
+        probe p{dest, CVector(0, speed).rotate(s + quarter_turn).rotate(rand_div(315, 100.0f))};
         for (int j = 0; j < count; ++j) {
             auto* spark = new CParticle(p.pos.x, p.pos.y, (r0 - static_cast<float>(j)) * dr);
             spark->set_gfx(tex, spark_colour, ADD);
@@ -59,7 +59,7 @@ void impact_debris(CVector dest, float s, int count, float r, float step) {
         d->ang_vel = 0.1f;
         const int k = std::rand() % 5;
         const float turn = rand_div(315, 100.0f);
-        d->vel = CVector(0, static_cast<float>(k) * step + step).rotate(s + 1.57075f).rotate(turn);
+        d->vel = CVector(0, static_cast<float>(k) * step + step).rotate(s + quarter_turn).rotate(turn);
     }
 }
 
@@ -75,7 +75,7 @@ void CWeapon::machinegun_effect(CPlayer* player, CVector dest) {
     tracer->owner = player;
     tracer->damage = 0;
     tracer->props.radius = 5.0f;
-    tracer->set_gfx(CDisplay::set_texture("bullet"), white, ALPHA);
+    tracer->set_gfx(CDisplay::set_texture("bullet"), s_color::white, ALPHA);
     tracer->props.radius = 2.0f;
     tracer->ang_pos = s;
     tracer->ang_vel = 0.0f;
@@ -111,16 +111,16 @@ void CWeapon::railgun_effect(CPlayer* player, CVector dest, CPlayer* target, int
     for (int n = 0; n < 300 && (p.pos - dest).len() > 1.0f; ++n) {
         const CVector off = CVector(0, 0.15f).rotate(rand_div(315, 50.0f));
         auto* t = new CParticle(p.pos.x + off.x, p.pos.y + off.y, 0.6f);
-        t->set_gfx(tex, white, ADD);
+        t->set_gfx(tex, s_color::white, ADD);
         t->type = global::RAILGUN_TRACE;
-        t->ang_pos = s + 1.57075f;
+        t->ang_pos = s + quarter_turn;
         t->gfx.ratio = 4.0f;
         p.advance();
     }
 
     impact_sparks(dest, s, 0.2f, 25, 30.0f, 0.02f);
     if (target == nullptr) {
-        CParticle* nail = effect(dest.x, dest.y, 2.5f, "nail", white, ALPHA, global::NAIL);
+        CParticle* nail = effect(dest.x, dest.y, 2.5f, "nail", s_color::white, ALPHA, global::NAIL);
         nail->gfx.ratio = 0.4f;
         nail->ang_pos = s;
     }
@@ -148,21 +148,21 @@ void CWeapon::charger_effect(CPlayer* player, CVector dest) {
         const float rot = rand_div(315, 50.0f);
         const CVector at = p.pos + CVector(0, 0.05f).rotate(rot);
         auto* beam = new CParticle(at.x, at.y, (mul - 1.5f) * 0.8f);
-        beam->set_gfx(tex, white, ADD);
+        beam->set_gfx(tex, s_color::white, ADD);
         beam->type = global::CHARGER_TRACE;
-        beam->ang_pos = s + 1.57075f;
+        beam->ang_pos = s + quarter_turn;
         beam->gfx.ratio = mul * 10.0f;
         beam->counter = start;
         auto* core = new CParticle(at.x, at.y, (mul - 1.5f) * 0.4f);
-        core->set_gfx(tex, white, ADD);
+        core->set_gfx(tex, s_color::white, ADD);
         core->type = global::CHARGER_TRACE_SHORT;
-        core->ang_pos = s + 1.57075f;
+        core->ang_pos = s + quarter_turn;
         core->gfx.ratio = mul * 10.0f;
         core->counter = 0;
         if (i % divider == 0) {
             const CVector side = p.pos + CVector(0, 1).rotate(rot);
             auto* spark = new CParticle(side.x, side.y, 0.6f);
-            spark->set_gfx(tex, white, ADD);
+            spark->set_gfx(tex, s_color::white, ADD);
             spark->type = global::CHARGER_TRACE;
             spark->ang_pos = rot;
             spark->gfx.ratio = 1.0f;

@@ -14,7 +14,14 @@ struct s_color {
     float g = 0.0f;
     float b = 0.0f;
     float a = 0.0f;
+
+    // Opaque white: a texture drawn in it shows its own colours.
+    static const s_color white;
+
+    // The same colour at opacity `alpha`.
+    constexpr s_color with_alpha(float alpha) const { return {r, g, b, alpha}; }
 };
+inline constexpr s_color s_color::white{1.0f, 1.0f, 1.0f, 1.0f};
 
 // Blend mode of a draw: ALPHA = (src alpha, 1 - src alpha), ADD = (one, one).
 enum particle_type { ALPHA = 0, ADD = 1 };
@@ -74,7 +81,7 @@ private:
 // Drawing state of a particle or figure.
 struct graphical {
     bool outline = false;
-    s_color colour{1.0f, 1.0f, 1.0f, 1.0f};
+    s_color colour = s_color::white;
     s_color o_colour{};
     int texture = -1;               // -1: none
     quad_corners geometry;  // quad corners: upper right, lower right, lower left, upper left

@@ -53,8 +53,6 @@ s_color with_alpha(s_color c, float factor) {
     return c;
 }
 
-constexpr s_color white{1.0f, 1.0f, 1.0f, 1.0f};
-
 }  // namespace
 
 // ---------------------------------------------------------------- CWindow
@@ -137,7 +135,7 @@ void CButton::draw(int mode) {
     glTranslatef(x, y, 0.0f);
     if (mode == 2) glTranslatef(0.0f, static_cast<float>(pressable), 0.0f);
     if (texture != -1)
-        fill_rect(w, h, white, texture);
+        fill_rect(w, h, s_color::white, texture);
     else
         fill_rect(w, h, look.colour, look.texture);
     if (look.outline) outline_rect(w, h, look.o_colour);
@@ -156,9 +154,9 @@ void CButton::draw_range(int mode) {
     const window_graphics& hover = parent->hover;
     auto arrows = [&](const window_graphics& left, const window_graphics& right) {
         CDisplay::draw_tex(static_cast<float>(left.range_w / 2), h / 2, static_cast<float>(left.range_w),
-                           static_cast<float>(left.range_h), white, left.range, ALPHA, 3.1415f);
+                           static_cast<float>(left.range_h), s_color::white, left.range, ALPHA, half_turn);
         CDisplay::draw_tex(w - static_cast<float>(right.range_w / 2), h / 2, static_cast<float>(right.range_w),
-                           static_cast<float>(right.range_h), white, right.range, ALPHA, 0.0f);
+                           static_cast<float>(right.range_h), s_color::white, right.range, ALPHA, 0.0f);
     };
     auto text_arrows = [&](const window_graphics& look) {
         CDisplay::write_ttf(0, h / 2, " <", look.font, 0, look.f_colour, false, 1.0f);

@@ -59,50 +59,45 @@ void apply_looks(CWindow* w, const look_set& s) {
 
 // Main and escape menus.
 look_set list_looks() {
-    const s_color white = rgba(1, 1, 1, 1);
-    return {{"", rgba(0.1f, 0.1f, 0.2f, 0), "sans40", rgba(0.7f, 0.7f, 0.7f, 1), white},
-            {"", rgba(0.2f, 0.2f, 0.2f, 0), "sans40", rgba(0.5f, 0.71f, 0.69f, 1), white},
+    return {{"", rgba(0.1f, 0.1f, 0.2f, 0), "sans40", rgba(0.7f, 0.7f, 0.7f, 1), s_color::white},
+            {"", rgba(0.2f, 0.2f, 0.2f, 0), "sans40", rgba(0.5f, 0.71f, 0.69f, 1), s_color::white},
             {"", rgba(0.5f, 0.5f, 0.5f, 0), "sans50", rgba(0, 1, 1, 1), rgba(0.2f, 0.2f, 0.2f, 1)},
-            {"", rgba(0.1f, 0.1f, 0.2f, 0), "sans50", rgba(0.7f, 0.7f, 0.7f, 1), white},
+            {"", rgba(0.1f, 0.1f, 0.2f, 0), "sans50", rgba(0.7f, 0.7f, 0.7f, 1), s_color::white},
             40.0f};
 }
 
 // Options, controls, join and new-game windows.
 look_set form_looks(const char* window_font) {
-    const s_color white = rgba(1, 1, 1, 1);
     const s_color dark = rgba(0.2f, 0.2f, 0.2f, 1);
-    return {{"", rgba(0.1f, 0.1f, 0.2f, 0), window_font, rgba(0.7f, 0.7f, 0.7f, 1), white},
-            {"textbox", white, "sans40", rgba(0.5f, 0.71f, 0.69f, 1), white},
-            {"textbox", white, "sans40", rgba(0, 1, 1, 1), dark},
-            {"textbox_active", white, "sans40", rgba(0, 1, 1, 1), dark},
+    return {{"", rgba(0.1f, 0.1f, 0.2f, 0), window_font, rgba(0.7f, 0.7f, 0.7f, 1), s_color::white},
+            {"textbox", s_color::white, "sans40", rgba(0.5f, 0.71f, 0.69f, 1), s_color::white},
+            {"textbox", s_color::white, "sans40", rgba(0, 1, 1, 1), dark},
+            {"textbox_active", s_color::white, "sans40", rgba(0, 1, 1, 1), dark},
             60.0f};
 }
 
 // Info and ship selection windows.
 look_set dialog_looks() {
-    const s_color white = rgba(1, 1, 1, 1);
     const s_color dark = rgba(0.2f, 0.2f, 0.2f, 1);
-    return {{"", rgba(0.1f, 0.1f, 0.2f, 0), "sans40", rgba(0.5f, 0.71f, 0.69f, 1), white},
-            {"", rgba(0.2f, 0.2f, 0.2f, 0), "sans40", rgba(0.5f, 0.71f, 0.69f, 1), white},
+    return {{"", rgba(0.1f, 0.1f, 0.2f, 0), "sans40", rgba(0.5f, 0.71f, 0.69f, 1), s_color::white},
+            {"", rgba(0.2f, 0.2f, 0.2f, 0), "sans40", rgba(0.5f, 0.71f, 0.69f, 1), s_color::white},
             {"", rgba(0.5f, 0.5f, 0.5f, 0), "sans40", rgba(0, 1, 1, 1), dark},
             {"", rgba(0.5f, 0.5f, 0.5f, 0), "sans40", rgba(0, 1, 1, 1), dark},
             60.0f};
 }
 
 look_set score_looks() {
-    const s_color white = rgba(1, 1, 1, 1);
     const s_color grey = rgba(0.7f, 0.7f, 0.7f, 1);
-    const look_style button = {"", rgba(1, 1, 1, 0), "sans30", grey, white};
-    return {{"scorebg", white, "sans30", grey, white}, button, button, button, 40.0f};
+    const look_style button = {"", rgba(1, 1, 1, 0), "sans30", grey, s_color::white};
+    return {{"scorebg", s_color::white, "sans30", grey, s_color::white}, button, button, button, 40.0f};
 }
 
 look_set loadout_looks() {
-    const s_color white = rgba(1, 1, 1, 1);
     const s_color grey = rgba(0.7f, 0.7f, 0.7f, 1);
-    return {{"weaponmenu", white, "sans30", grey, white},
-            {"", rgba(0.2f, 0.2f, 0.2f, 0), "sans30", white, white},
+    return {{"weaponmenu", s_color::white, "sans30", grey, s_color::white},
+            {"", rgba(0.2f, 0.2f, 0.2f, 0), "sans30", s_color::white, s_color::white},
             {"", rgba(0.5f, 0.5f, 0.5f, 0), "sans30", rgba(0, 1, 1, 1), rgba(0.2f, 0.2f, 0.2f, 1)},
-            {"", rgba(0.1f, 0.1f, 0.2f, 0), "sans30", grey, white},
+            {"", rgba(0.1f, 0.1f, 0.2f, 0), "sans30", grey, s_color::white},
             60.0f};
 }
 

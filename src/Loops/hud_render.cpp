@@ -16,13 +16,9 @@ namespace {
 
 using world_view::slot_ship;
 
-constexpr float two_pi = 6.2831f;
-constexpr float quarter_turn = 1.57075f;
-const s_color white{1.0f, 1.0f, 1.0f, 1.0f};
+float radians(float degrees) { return degrees * full_turn / 360.0f; }
 
-float radians(float degrees) { return degrees * two_pi / 360.0f; }
-
-void pixels(float x, float y, float w, float h, const char* texture, s_color col = white) {
+void pixels(float x, float y, float w, float h, const char* texture, s_color col = s_color::white) {
     CDisplay::draw_pixels(x, y, w, h, col, CDisplay::set_texture(texture), ALPHA, 0.0f);
 }
 
@@ -34,8 +30,8 @@ void name_bars(int view, const CPlayer* followed, bool spectating, CVector centr
         const CVector p = world_to_screen(s->pos, centre, view);
         pixels(p.x, p.y + 41.0f, 84.6f, 51.5f, "namebar");
         if (s->idle) pixels(p.x - 40.0f, p.y + 65.0f, 10.0f, 10.0f, "idle");
-        CDisplay::write_ttf(std::trunc(p.x) - 25.0f, std::trunc(p.y) + 65.0f, s->name, "mono15", 0, white, false,
-                            1.0f);
+        CDisplay::write_ttf(std::trunc(p.x) - 25.0f, std::trunc(p.y) + 65.0f, s->name, "mono15", 0, s_color::white,
+                            false, 1.0f);
     }
 }
 
@@ -73,8 +69,8 @@ void own_status(int view, const CPlayer& f) {
     if (f.idle) pixels(p.x - 55.0f, p.y + 59.0f, 10.0f, 10.0f, "idle");
 
     // The aim point, a sixth of the window height ahead of the ship.
-    float a = f.get_ang_pos() + static_cast<float>(global::level.tilt) * two_pi / 360.0f;
-    a -= std::trunc(a / two_pi) * two_pi;
+    float a = f.get_ang_pos() + static_cast<float>(global::level.tilt) * full_turn / 360.0f;
+    a -= std::trunc(a / full_turn) * full_turn;
     const int reach = CDisplay::height() * 100 / 600;
     const CVector q = p + CVector(0.0f, static_cast<float>(reach)).rotate(a);
 
@@ -124,7 +120,7 @@ void hud_render(int view) {
     const CPlayer* followed = spectating ? slot_ship(data.camera_follow) : own;
 
     CDisplay::draw_tex(static_cast<float>(half), static_cast<float>(height / 2), static_cast<float>(2 * half),
-                       static_cast<float>(height), white, CDisplay::set_texture("overlay"), ALPHA, 0.0f);
+                       static_cast<float>(height), s_color::white, CDisplay::set_texture("overlay"), ALPHA, 0.0f);
 
     name_bars(view, followed, spectating, centre);
 

@@ -25,7 +25,6 @@ using CInput::int2string;
 constexpr int alpha_blend = 0;
 constexpr int add_blend = 1;
 
-s_color white() { return color(1, 1, 1, 1); }
 s_color green() { return color(0.2f, 1, 0.2f, 1); }
 
 float W() { return static_cast<float>(CDisplay::width()); }
@@ -41,7 +40,7 @@ CPlayer* local(int i) {
 }
 
 void loading_screen() {
-    CDisplay::draw_tex(half_w(), half_h(), 512, 512, white(), set_texture("splash"), alpha_blend, 0);
+    CDisplay::draw_tex(half_w(), half_h(), 512, 512, s_color::white, set_texture("splash"), alpha_blend, 0);
     const float fade = std::fabs(static_cast<float>(global::load_progress - 50)) / 50.0f;
     CDisplay::draw_box(0, 0, W(), H(), color(0, 0, 0, fade));
 }
@@ -80,8 +79,8 @@ void ranking(const CPlayer* p, float X) {
     const CPlayer* second = nullptr;
     if (sorted.size() > 1) second = p == leader ? *std::next(sorted.begin()) : p;
 
-    CDisplay::draw_pixels(X - 120, H() - 40, 200, 60, white(), set_texture("cornerscore"), alpha_blend, 0);
-    const s_color first_colour = leader == p ? green() : white();
+    CDisplay::draw_pixels(X - 120, H() - 40, 200, 60, s_color::white, set_texture("cornerscore"), alpha_blend, 0);
+    const s_color first_colour = leader == p ? green() : s_color::white;
     ranking_line(X, H() - 20, "1st " + leader->name, leader->score, first_colour);
     if (second == nullptr) return;
 
@@ -90,25 +89,25 @@ void ranking(const CPlayer* p, float X) {
         if (q == second) break;
         ++place;
     }
-    const s_color second_colour = leader == p ? white() : green();
+    const s_color second_colour = leader == p ? s_color::white : green();
     ranking_line(X, H() - 40, place_prefix(place) + second->name, second->score, second_colour);
 }
 
 void weapon_panel(const CPlayer* p, float X) {
     const CWeapon& pri = p->primary;
     const CWeapon& sec = p->secondary;
-    CDisplay::draw_pixels(static_cast<float>(static_cast<int>(X - 146)), 69, 293, 139, white(), set_texture("hud"),
-                          alpha_blend, 0);
-    CDisplay::write_ttf(X - 60, 125, int2string(sec.ammo) + "/" + int2string(sec.max_ammo), "title20", 2, white(),
-                        true, 1);
-    CDisplay::draw_pixels(X - 30, 140, 52, 52, white(), sec.bullet_tex, alpha_blend, 0);
+    CDisplay::draw_pixels(static_cast<float>(static_cast<int>(X - 146)), 69, 293, 139, s_color::white,
+                          set_texture("hud"), alpha_blend, 0);
+    CDisplay::write_ttf(X - 60, 125, int2string(sec.ammo) + "/" + int2string(sec.max_ammo), "title20", 2,
+                        s_color::white, true, 1);
+    CDisplay::draw_pixels(X - 30, 140, 52, 52, s_color::white, sec.bullet_tex, alpha_blend, 0);
     float heat = static_cast<float>(pri.overheat) / 1000.0f;
     if (heat > 1) heat = 1;
-    CDisplay::draw_bar(X - 110, 90, 113, 24, white(), set_texture("heatback"), heat, alpha_blend);
-    CDisplay::draw_pixels(X - 110, 90, 113, 24, white(), set_texture("heatover"),
+    CDisplay::draw_bar(X - 110, 90, 113, 24, s_color::white, set_texture("heatback"), heat, alpha_blend);
+    CDisplay::draw_pixels(X - 110, 90, 113, 24, s_color::white, set_texture("heatover"),
                           static_cast<int>(heat) == 1 ? add_blend : alpha_blend, 0);
-    CDisplay::draw_pixels(X - 20, 90, 32, 32, white(), pri.bullet_tex, alpha_blend, 0);
-    CDisplay::draw_bar(X - 150, 39, 225, 13, white(), set_texture("speedbar"), 1.5f * p->vel.len(), alpha_blend);
+    CDisplay::draw_pixels(X - 20, 90, 32, 32, s_color::white, pri.bullet_tex, alpha_blend, 0);
+    CDisplay::draw_bar(X - 150, 39, 225, 13, s_color::white, set_texture("speedbar"), 1.5f * p->vel.len(), alpha_blend);
 }
 
 // The tooltip of a loadout control whose screen position is (xp, yp): to
@@ -138,8 +137,8 @@ void loadout_icon(CWindow& m, int k, const CWeapon& weapon, const std::string& h
                               weapon.bullet_tex, alpha_blend, 0);
         if (global::options.tutorial) {
             const CDisplay::s_box box = tooltip_box(m, xp, yp, view_left, view_right);
-            CDisplay::draw_pixels(box.x + box.w / 2, box.y + box.h / 2, box.w, box.h, white(), set_texture("tooltip"),
-                                  alpha_blend, 0);
+            CDisplay::draw_pixels(box.x + box.w / 2, box.y + box.h / 2, box.w, box.h, s_color::white,
+                                  set_texture("tooltip"), alpha_blend, 0);
             CDisplay::observe_box(&help, box.x, box.y, box.w, box.h);
             // The help text inside the tooltip's frame, its lines broken
             // again to the frame's width, drawn smaller when too long.
@@ -150,12 +149,12 @@ void loadout_icon(CWindow& m, int k, const CWeapon& weapon, const std::string& h
             std::string prose = help;
             std::replace(prose.begin(), prose.end(), '\n', ' ');
             CDisplay::write_boxed(CDisplay::s_box{box.x + 15, box.y + 8, box.w - 25, box.h - 20}, prose, "sans20", fit,
-                                  white(), false);
+                                  s_color::white, false);
             CDisplay::observe_box(nullptr, 0, 0, 0, 0);
         }
     } else {
-        CDisplay::draw_pixels(b.x + 280 + static_cast<float>(x), b.y + static_cast<float>(y) + 15, 52, 52, white(),
-                              weapon.bullet_tex, alpha_blend, 0);
+        CDisplay::draw_pixels(b.x + 280 + static_cast<float>(x), b.y + static_cast<float>(y) + 15, 52, 52,
+                              s_color::white, weapon.bullet_tex, alpha_blend, 0);
     }
 }
 
@@ -181,12 +180,13 @@ void loadout_window(int i, const CPlayer* p, float X) {
     if (m->button_num() > 2) {
         const CButton& spawn = *m->buttons[2];
         CDisplay::draw_pixels(spawn.x + 145 + static_cast<float>(x), spawn.y + static_cast<float>(y) + 20, 293, 40,
-                              white(), set_texture(spawn_hovered ? "spawnbuttonhover" : "spawnbutton"), alpha_blend, 0);
+                              s_color::white, set_texture(spawn_hovered ? "spawnbuttonhover" : "spawnbutton"),
+                              alpha_blend, 0);
     }
     m->draw();
 
-    CDisplay::write_ttf(m->x + 270, m->y + 315, "configure", "title20", 2, white(), false, 1);
-    CDisplay::write_ttf(m->x + 270, m->y + 285, "loadout", "title20", 2, white(), false, 1);
+    CDisplay::write_ttf(m->x + 270, m->y + 315, "configure", "title20", 2, s_color::white, false, 1);
+    CDisplay::write_ttf(m->x + 270, m->y + 285, "loadout", "title20", 2, s_color::white, false, 1);
     const global::CLocalPlayerData& keys = global::local_pdata[i];
     // Each hint is one key name between "<" and ">" and its meaning.
     const auto hint = [](std::string names, const char* meaning) {
@@ -206,8 +206,8 @@ void loadout_window(int i, const CPlayer* p, float X) {
     CDisplay::s_fit right;
     right.mode = 2;
     const auto hint_line = [&](float dy, const std::string& line) {
-        CDisplay::write_boxed(CDisplay::s_box{m->x + 12, m->y + dy - 10, 308, 20}, line, "sans20", right, white(),
-                              false);
+        CDisplay::write_boxed(CDisplay::s_box{m->x + 12, m->y + dy - 10, 308, 20}, line, "sans20", right,
+                              s_color::white, false);
     };
     hint_line(250, hint(moves, "selects"));
     hint_line(230, hint(key2string(keys.primary), "confirms"));
@@ -239,7 +239,7 @@ void match_panels() {
             loadout_window(i, p, X);
         if (seconds <= 4)
             CDisplay::write_ttf(half_w(), 200, "The match will start in: " + int2string(5 - seconds), "sans40", 1,
-                                white(), true, 1);
+                                s_color::white, true, 1);
     }
 }
 
@@ -250,16 +250,17 @@ void side_borders() {
     if (w <= 1024) return;
     const float left = static_cast<float>((w - 1024) / 2);
     const float right = static_cast<float>((w + 1024) / 2);
-    CDisplay::draw_tex(left, static_cast<float>(h / 2), 8, static_cast<float>(h), white(), set_texture("left_border"),
-                       alpha_blend, 0);
-    CDisplay::draw_tex(right, static_cast<float>(h / 2), 8, static_cast<float>(h), white(),
+    CDisplay::draw_tex(left, static_cast<float>(h / 2), 8, static_cast<float>(h), s_color::white,
+                       set_texture("left_border"), alpha_blend, 0);
+    CDisplay::draw_tex(right, static_cast<float>(h / 2), 8, static_cast<float>(h), s_color::white,
                        set_texture("right_border"), alpha_blend, 0);
 }
 
 void chat_box() {
     CLog& log = global::message_log;
     if (log.activated)
-        CDisplay::draw_pixels(254, log.y + log.h / 2.0f + 15, 509, 246, white(), set_texture("chat"), alpha_blend, 0);
+        CDisplay::draw_pixels(254, log.y + log.h / 2.0f + 15, 509, 246, s_color::white, set_texture("chat"),
+                              alpha_blend, 0);
     log.draw();
 }
 
@@ -297,32 +298,33 @@ void scoreboard() {
     t->draw();
     for (CButton* b : t->buttons) b->disabled = false;
 
-    CDisplay::draw_pixels(t->x + t->w / 2, t->y + 43, 402, 87, white(), set_texture("scorebottom"), alpha_blend, 0);
-    CDisplay::draw_pixels(t->x + t->w / 2, t->y + t->h - 43, 402, 87, white(), set_texture("scoretop"), alpha_blend,
+    CDisplay::draw_pixels(t->x + t->w / 2, t->y + 43, 402, 87, s_color::white, set_texture("scorebottom"), alpha_blend,
                           0);
+    CDisplay::draw_pixels(t->x + t->w / 2, t->y + t->h - 43, 402, 87, s_color::white, set_texture("scoretop"),
+                          alpha_blend, 0);
     glPushMatrix();
     glTranslatef(t->x, t->y, 0);
     for (std::size_t i = 0; i < t->buttons.size(); ++i)
         t->buttons[i]->draw(static_cast<int>(i) == t->hover_button ? 1 : 0);
     glPopMatrix();
-    CDisplay::write_ttf(t->x + 15, t->y + 20, "Score goal: " + int2string(global::frag_limit), "sans20", 0, white(),
-                        false, 1);
+    CDisplay::write_ttf(t->x + 15, t->y + 20, "Score goal: " + int2string(global::frag_limit), "sans20", 0,
+                        s_color::white, false, 1);
     CDisplay::write_ttf(t->x + 410, t->y + 20, "TIME: " + clock_text(global::level.time_seconds), "sans20", 0,
-                        white(), true, 1);
-    CDisplay::write_ttf(t->x + 410, t->y + 40, "FPS: " + int2string(global::fps), "sans20", 0, white(), true, 1);
-    CDisplay::write_ttf(t->x + 410, t->y + 60, "PING: " + int2string(CNetplay::ping()), "sans20", 0, white(), true,
-                        1);
+                        s_color::white, true, 1);
+    CDisplay::write_ttf(t->x + 410, t->y + 40, "FPS: " + int2string(global::fps), "sans20", 0, s_color::white, true, 1);
+    CDisplay::write_ttf(t->x + 410, t->y + 60, "PING: " + int2string(CNetplay::ping()), "sans20", 0, s_color::white,
+                        true, 1);
 
     int r = 0;
     for (const CPlayer* p : global::players_sorted) {
         const float row_y = std::trunc(t->y + t->h - static_cast<float>(40 * r) - 60);
-        const s_color c = is_local(p) ? green() : white();
+        const s_color c = is_local(p) ? green() : s_color::white;
         score_cell(t->x + 100, 200, row_y, p->name, c);
         score_cell(t->x + 250, 100, row_y, int2string(p->score), c);
         const int slot = p->network_id;
         const int ping = slot >= 0 && slot < global::player_slots ? global::players[slot].ping : 0;
         score_cell(t->x + 350, 100, row_y, int2string(ping), c);
-        CDisplay::set_color(white());
+        CDisplay::set_color(s_color::white);
         ++r;
     }
     glPopMatrix();
@@ -375,7 +377,8 @@ void gui_render() {
     if (playing_view) divider();
     if (game_state == GAME && playing_view && show_hud) match_panels();
 
-    const bool backdrop = game_state == OFF || menu_state == ESC_MENU || menu_state == OPTIONS || menu_state == CONTROLS;
+    const bool backdrop =
+        game_state == OFF || menu_state == ESC_MENU || menu_state == OPTIONS || menu_state == CONTROLS;
     // The menus in their layout, drawn smaller in a small window.
     glPushMatrix();
     glScalef(menus::scale(), menus::scale(), 1);

@@ -271,7 +271,7 @@ bool program_logic() {
     const CVector& cam = global::local_pdata[0].camera;
     global::mixer.listener_pos(-cam.x, -cam.y, -10.0f);
     global::mixer.listener_vel(0, 0, 0);
-    const CVector up = CVector(0, 1, 0).rotate(static_cast<float>(level.tilt) / 360.0f * 6.2831f);
+    const CVector up = CVector(0, 1, 0).rotate(static_cast<float>(level.tilt) / 360.0f * full_turn);
     global::mixer.listener_facing(0, 0, -1, up.x, up.y, up.z);
     global::mixer.manage_all_sources();
 

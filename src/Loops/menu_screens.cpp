@@ -21,7 +21,6 @@ int H() { return menus::layout_height(); }
 int half_W() { return menus::layout_width() / 2; }
 int half_H() { return menus::layout_height() / 2; }
 
-s_color white(float alpha) { return CDisplay::color(1, 1, 1, alpha); }
 s_color label_colour() { return CDisplay::color(0.5f, 0.71f, 0.69f, 1); }
 s_color heading_grey() { return CDisplay::color(0.9f, 0.9f, 0.9f, 1); }
 
@@ -67,7 +66,7 @@ int shown_model(int model) {
 
 void title_screen() {
     strips(true);
-    pixels(static_cast<float>(half_W() - 270), static_cast<float>(half_H() + 20), 406, 513, white(), "logo");
+    pixels(static_cast<float>(half_W() - 270), static_cast<float>(half_H() + 20), 406, 513, s_color::white, "logo");
     if (global::main_menu) global::main_menu->draw();
     heading("#(031,255,221)zent#(122,139,163)rova");
     text(static_cast<float>(half_W() + 490), static_cast<float>(half_H() + 200), "ver. 1.0.0 RC 01", "title12", 2,
@@ -81,10 +80,10 @@ using namespace screens;
 void draw_menu_backdrop() {
     const float w = static_cast<float>(W()), h = static_cast<float>(H());
     CDisplay::draw_box(0, 0, w, h, CDisplay::color(0, 0, 0, 0.6f));
-    pixels(static_cast<float>(half_W()), static_cast<float>(half_H()), w, h, white(), "backdrop");
-    tex(static_cast<float>(half_W()), 150, 1024, 300, white(), "bottom_back");
-    tex(static_cast<float>(half_W()), static_cast<float>(H() - 150), 1024, 300, white(), "top_back");
-    pixels(static_cast<float>(half_W() + 140), static_cast<float>(half_H() - 30), 28, 391, white(), "brelux");
+    pixels(static_cast<float>(half_W()), static_cast<float>(half_H()), w, h, s_color::white, "backdrop");
+    tex(static_cast<float>(half_W()), 150, 1024, 300, s_color::white, "bottom_back");
+    tex(static_cast<float>(half_W()), static_cast<float>(H() - 150), 1024, 300, s_color::white, "top_back");
+    pixels(static_cast<float>(half_W() + 140), static_cast<float>(half_H() - 30), 28, 391, s_color::white, "brelux");
 
     // The glow on the hovered control of the open window; none for a state
     // without a window or a hover index that names no control.
@@ -115,7 +114,7 @@ void draw_winner_line() {
     const float y = board.y + board.h * board.scale + winner_line_offset;
     const float half = std::max(0.0f, std::min(x, static_cast<float>(CDisplay::width()) - x) - 8);
     CDisplay::write_boxed(CDisplay::s_box{x - half, y - winner_line_room, 2 * half, 2 * winner_line_room},
-                          winner->name + " is the winner!", "sans40", CDisplay::s_fit{}, white(), false);
+                          winner->name + " is the winner!", "sans40", CDisplay::s_fit{}, s_color::white, false);
 }
 
 void draw_menu_screen() {

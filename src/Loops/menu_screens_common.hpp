@@ -20,7 +20,6 @@ int H();
 int half_W();
 int half_H();
 
-s_color white(float alpha = 1.0f);
 // Labels beside the controls.
 s_color label_colour();
 // Base colour of the two-colour headings.

@@ -53,14 +53,14 @@ void ship_select_screen() {
     const float sy = win->y + selector->y;
     const int model = shown_model(global::options.model);
 
-    tex(sx + 200, sy - 250, 700, 700, white(0.3f), model_key("ship", model, "_backdrop"));
-    tex(sx + 165, sy - 100, 200, 200, white(), model_key("ship", model));
+    tex(sx + 200, sy - 250, 700, 700, s_color::white.with_alpha(0.3f), model_key("ship", model, "_backdrop"));
+    tex(sx + 165, sy - 100, 200, 200, s_color::white, model_key("ship", model));
 
     const int prev_char = model - 1 < 0 ? global::ship_models - 1 : model - 1;
     const int next_char = model + 1 >= global::ship_models ? 0 : model + 1;
-    tex(sx - 600, sy - 125, 150, 250, white(0.2f), model_key("char", prev_char));
-    tex(sx - 400, sy - 125, 150, 250, white(0.2f), model_key("char", next_char));
-    tex(sx - 500, sy - 125, 300, 500, white(), model_key("char", model));
+    tex(sx - 600, sy - 125, 150, 250, s_color::white.with_alpha(0.2f), model_key("char", prev_char));
+    tex(sx - 400, sy - 125, 150, 250, s_color::white.with_alpha(0.2f), model_key("char", next_char));
+    tex(sx - 500, sy - 125, 300, 500, s_color::white, model_key("char", model));
 
     win->draw();
     selector->title = global::char_descriptions[model][0];
@@ -90,12 +90,14 @@ void ship_select_screen() {
     for (int i = 0; i < 4; ++i) {
         const int id = CDisplay::set_texture("stat");
         if (id == -1) break;
-        CDisplay::draw_bar(sx + 200, sy - static_cast<float>(200 + 20 * i), 235, 15, white(), id, fills[i], ALPHA);
+        CDisplay::draw_bar(sx + 200, sy - static_cast<float>(200 + 20 * i), 235, 15, s_color::white, id, fills[i],
+                           ALPHA);
     }
 }
 
 void new_game_screen() {
-    tex(static_cast<float>(half_W() - 212), static_cast<float>(half_H()), 600, 600, white(0.3f), "preview");
+    tex(static_cast<float>(half_W() - 212), static_cast<float>(half_H()), 600, 600, s_color::white.with_alpha(0.3f),
+        "preview");
     heading("#(255,121,031)new#(122,139,163)game");
 
     CWindow* win = global::server_menu;
@@ -127,7 +129,7 @@ void new_game_screen() {
 
 void join_screen() {
     strips(true);
-    pixels(static_cast<float>(half_W() - 270), static_cast<float>(half_H() + 20), 406, 513, white(), "logo");
+    pixels(static_cast<float>(half_W() - 270), static_cast<float>(half_H() + 20), 406, 513, s_color::white, "logo");
     heading("#(226,055,055)join#(122,139,163)game");
     CWindow* win = global::join_menu;
     if (!win) return;

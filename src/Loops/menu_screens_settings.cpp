@@ -28,7 +28,8 @@ void settings_heading() {
 void tab_highlight(std::size_t tab) {
     const CButton* b = control(global::options_menu, tab);
     if (!b) return;
-    tex(static_cast<float>(half_W() + 220), global::options_menu->y + b->y + 10, 150, 65, white(), "tabhighlight");
+    tex(static_cast<float>(half_W() + 220), global::options_menu->y + b->y + 10, 150, 65, s_color::white,
+        "tabhighlight");
 }
 
 struct s_label {
@@ -85,7 +86,7 @@ void controls_screen() {
 
 void info_screen() {
     strips(true);
-    pixels(static_cast<float>(half_W() - 270), static_cast<float>(half_H() + 20), 406, 513, white(), "logo");
+    pixels(static_cast<float>(half_W() - 270), static_cast<float>(half_H() + 20), 406, 513, s_color::white, "logo");
 
     const char* message = nullptr;
     const char* button = nullptr;
@@ -123,8 +124,8 @@ void tutorial_screen() {
     const float w = static_cast<float>(W()), h = static_cast<float>(H());
 
     CDisplay::draw_box(0, 0, w, h, CDisplay::color(0, 0, 0, 1));
-    pixels(static_cast<float>(half_W()), static_cast<float>(half_H()), w, h, white(), "backdrop");
-    pixels(cx, cy, 300, 300, white(),
+    pixels(static_cast<float>(half_W()), static_cast<float>(half_H()), w, h, s_color::white, "backdrop");
+    pixels(cx, cy, 300, 300, s_color::white,
            "ship" + CInput::int2string(shown_model(global::options.model)) + "_backdrop");
     text(static_cast<float>(half_W() + 500), static_cast<float>(half_H() + 240), "controls", "title60", 2,
          heading_blue());
@@ -149,7 +150,7 @@ void tutorial_screen() {
         {o.secondary1, 250, 20, {{"secondary fire", 300, 20, 0}, {}}},
     };
     for (const s_key& k : keys) {
-        pixels(cx + k.dx, cy + k.dy, 80, 30, white(), "key");
+        pixels(cx + k.dx, cy + k.dy, 80, 30, s_color::white, "key");
         // The key's name inside the key's picture, smaller when it is long.
         CDisplay::observe_box(&k, cx + k.dx - 40, cy + k.dy - 15, 80, 30);
         CDisplay::write_boxed(CDisplay::s_box{cx + k.dx - 35, cy + k.dy - 10, 70, 20}, CInput::key2string(k.key),

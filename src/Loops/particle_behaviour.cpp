@@ -41,8 +41,6 @@ CParticle* make_child(CVector at, float radius, const char* tex, s_color col, in
     return c;
 }
 
-const s_color white{1.0f, 1.0f, 1.0f, 1.0f};
-
 // The flight of the eight projectile kinds, each in the present step (time
 // 0). Returns 1 when the projectile has finished and is to be removed.
 int projectile_behaviour(CBullet* b) {
@@ -265,7 +263,7 @@ int flame(CParticle* p) {
     if (c == spawn_age) {
         switch (p->type) {
         case FLAME: {
-            CParticle* s = make_child(p->pos + p->vel, p->props.radius, "smoke", white, ALPHA, EXP_SMOKE);
+            CParticle* s = make_child(p->pos + p->vel, p->props.radius, "smoke", s_color::white, ALPHA, EXP_SMOKE);
             s->vel = p->vel;
             s->ang_pos = rand_angle();
             break;
@@ -278,12 +276,13 @@ int flame(CParticle* p) {
             break;
         }
         case ROCKET_FLAME: {
-            CParticle* s = make_child(p->pos + p->vel, p->props.radius, "smoke", white, ALPHA, SMOKE);
+            CParticle* s = make_child(p->pos + p->vel, p->props.radius, "smoke", s_color::white, ALPHA, SMOKE);
             s->vel = p->vel;
             break;
         }
         default: {  // ROCKET_NEW
-            CParticle* s = make_child(p->pos, p->props.radius * 0.75f, "white_smoke", white, ALPHA, ROCKET_SMOKE);
+            CParticle* s =
+                make_child(p->pos, p->props.radius * 0.75f, "white_smoke", s_color::white, ALPHA, ROCKET_SMOKE);
             s->set_layer(4);
             s->vel = CVector(0.02f, 0.0f).rotate(rand_angle());  // the direction is drawn first
             s->ang_pos = rand_angle();
@@ -344,7 +343,7 @@ int smoke(CParticle* p) {
             const float s = rand_mod(30) / 100.0f;
             const float dir = rand_angle();
             const float heading = rand_mod(314) / 50.0f;
-            CParticle* f = make_child(p->pos, 0.5f, "blob", white, ALPHA, GOO_FRAGS);
+            CParticle* f = make_child(p->pos, 0.5f, "blob", s_color::white, ALPHA, GOO_FRAGS);
             f->vel = CVector(s, 0.0f).rotate(dir) + p->vel * 0.8f;
             f->ang_pos = heading;
         }
@@ -444,7 +443,7 @@ int debris(CFigure* piece) {
     int& c = piece->counter;
     if (c >= 1 && c <= 24) {
         auto* f = new CParticle(piece->pos.x, piece->pos.y, static_cast<float>(35 - c) * 0.03f);
-        f->set_gfx(CDisplay::set_texture("flame"), white, ADD);
+        f->set_gfx(CDisplay::set_texture("flame"), s_color::white, ADD);
         f->type = global::DEBRIS_FLAME;
         f->ang_pos = rand_mod(314) / 50.0f;  // the heading is drawn first
         f->vel = CVector(0.01f, 0.0f).rotate(rand_angle());

@@ -20,12 +20,11 @@ void style_message_log() {
     using CDisplay::color;
     CLog& log = global::message_log;
     const s_color back = color(0.1f, 0.1f, 0.2f, 0.0f);
-    const s_color white = color(1, 1, 1, 1);
     const s_color grey = color(0.7f, 0.7f, 0.7f, 1);
-    log.set_gfx(-1, back, "sans20", white, 60, false, white, true);
-    log.active_gfx(-1, back, "sans20", grey, 60, false, white, false);
-    log.normal_gfx(-1, back, "sans20", grey, 60, false, white, false);
-    log.hover_gfx(-1, back, "sans20", grey, 60, false, white, false);
+    log.set_gfx(-1, back, "sans20", s_color::white, 60, false, s_color::white, true);
+    log.active_gfx(-1, back, "sans20", grey, 60, false, s_color::white, false);
+    log.normal_gfx(-1, back, "sans20", grey, 60, false, s_color::white, false);
+    log.hover_gfx(-1, back, "sans20", grey, 60, false, s_color::white, false);
     if (log.buttons.empty()) log.add_button(0, -35, 500, 26, "", -1, 0);
     log.buttons[0]->justify = 0;
 }

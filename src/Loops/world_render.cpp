@@ -45,11 +45,8 @@ namespace {
 using world_view::local_ship;
 using world_view::slot_ship;
 
-constexpr float two_pi = 6.2831f;
 // Particles this far beyond their radius from the view centre are off screen.
 constexpr float cull_margin = 80.0f;
-
-const s_color white{1.0f, 1.0f, 1.0f, 1.0f};
 
 // The tile atlases are stored with premultiplied alpha.
 void premultiplied_blend() { glBlendFunc(GL_ONE, GL_ONE_MINUS_SRC_ALPHA); }
@@ -73,12 +70,12 @@ void draw_pickup(CPickup* box, int view) {
         CPlayer* viewer = local_ship(view);
         if (box->pickup_type == global::AMMO && viewer != nullptr) {
             // The viewer's own secondary weapon, upright on the screen.
-            const float a = -static_cast<float>(level.tilt) * two_pi / 360.0f;
+            const float a = -static_cast<float>(level.tilt) * full_turn / 360.0f;
             const int icon = viewer->secondary.bullet_tex;
             const CVector shade = box->pos + CVector(0.1f, -0.1f).rotate(a);
             CDisplay::flush_sprites();
             CDisplay::draw_tex(shade.x, shade.y, 4, 4, {0, 0, 0, 1}, icon, ALPHA, a);
-            CDisplay::draw_tex(box->pos.x, box->pos.y, 4, 4, white, icon, ALPHA, a);
+            CDisplay::draw_tex(box->pos.x, box->pos.y, 4, 4, s_color::white, icon, ALPHA, a);
         }
         CDisplay::batch_sprite(*box);
     }
@@ -105,10 +102,10 @@ void draw_mine(CParticle* mine) {
     }
     // Armed: a dark ring under it and a glow over it.
     CDisplay::flush_sprites();
-    CDisplay::draw_tex(mine->pos.x, mine->pos.y, 2.4f, 2.4f, white, CDisplay::set_texture("minebg"), ALPHA,
+    CDisplay::draw_tex(mine->pos.x, mine->pos.y, 2.4f, 2.4f, s_color::white, CDisplay::set_texture("minebg"), ALPHA,
                        mine->ang_pos);
     mine->display(0);
-    CDisplay::draw_tex(mine->pos.x, mine->pos.y, 2.4f, 2.4f, white, CDisplay::set_texture("mineover"), ADD,
+    CDisplay::draw_tex(mine->pos.x, mine->pos.y, 2.4f, 2.4f, s_color::white, CDisplay::set_texture("mineover"), ADD,
                        mine->ang_pos);
 }
 
@@ -465,7 +462,7 @@ void world_render(int view) {
     if (view < 0 || view > 1 || !CDisplay::has_window()) return;
     const CLevel& level = global::level;
     const global::CLocalPlayerData& data = global::local_pdata[view];
-    CDisplay::set_color(white);
+    CDisplay::set_color(s_color::white);
 
     // The world point at the middle of the view.
     const CVector c = (CVector(data.camera.x, data.camera.y, 0.0f) + data.camera_off) * -1.0f;
@@ -491,7 +488,7 @@ void world_render(int view) {
 
     // The floor is drawn in white whatever colour the layers before left; an
     // atlas without translucent texels needs no blending.
-    CDisplay::set_color(white);
+    CDisplay::set_color(s_color::white);
     premultiplied_blend();
     if (opaque_floor) glDisable(GL_BLEND);
     CDisplay::render_vbo(floor_tex, 0, floors - 1, floors, 0);
@@ -499,7 +496,7 @@ void world_render(int view) {
     alpha_blend();
     display_all(level.free_low);
 
-    CDisplay::set_color(white);
+    CDisplay::set_color(s_color::white);
     premultiplied_blend();
     CDisplay::render_vbo(atlas("walls"), floors, floors + low_walls - 1, low_walls, 0);
     alpha_blend();
@@ -519,7 +516,7 @@ void world_render(int view) {
 
     display_all(level.free_high);
 
-    CDisplay::set_color(white);
+    CDisplay::set_color(s_color::white);
     premultiplied_blend();
     CDisplay::render_vbo(atlas("walls"), floors + low_walls, floors + low_walls + walls - 1, walls, 0);
     alpha_blend();
@@ -530,7 +527,7 @@ void world_render(int view) {
 CVector world_to_screen(CVector w, CVector player, int p) {
     if (p < 0 || p > 1) p = 0;
     const global::CLocalPlayerData& data = global::local_pdata[p];
-    const float a = static_cast<float>(global::level.tilt) / 360.0f * two_pi;
+    const float a = static_cast<float>(global::level.tilt) / 360.0f * full_turn;
     const int split = global::splitscreen ? 4 : 2;
     const CVector m(static_cast<float>(CDisplay::width() / split), static_cast<float>(CDisplay::height() / 2));
     // Pixels per world unit: the view shows 73.32 units from bottom to top

@@ -277,8 +277,8 @@ void CFigure::update(float t) {
     const float old_vel = ang_vel;
     pos += vel * t * tm;
     ang_pos += ang_vel * t * tm;
-    if (ang_vel != 0.0f) ang_pos -= 6.2831f * std::trunc(ang_pos / 6.2831f);
-    if (ang_pos < 0.0f) ang_pos += 6.2831f;
+    if (ang_vel != 0.0f) ang_pos -= full_turn * std::trunc(ang_pos / full_turn);
+    if (ang_pos < 0.0f) ang_pos += full_turn;
     if (vel.y > 70.0f * CPhysics::gravity) vel.y += CPhysics::gravity * props.gravity_multi * t * tm;
     const float k = std::pow(1.0f - CPhysics::damping, t * tm);
     vel = vel * k;

@@ -9,11 +9,11 @@
 
 void CParticle::update(float t) {
     const float tm = CPhysics::time_multiplier;
-    if (ang_from_dir) ang_pos = std::atan2(vel.y, vel.x) - 1.57075f;
+    if (ang_from_dir) ang_pos = CPhysics::ang_from_vector(vel);
     pos += vel * t * tm;
     ang_pos += ang_vel * t * tm;
-    if (ang_vel != 0.0f) ang_pos -= 6.2831f * std::trunc(ang_pos / 6.2831f);
-    if (ang_pos < 0.0f) ang_pos += 6.2831f;
+    if (ang_vel != 0.0f) ang_pos -= full_turn * std::trunc(ang_pos / full_turn);
+    if (ang_pos < 0.0f) ang_pos += full_turn;
 }
 
 float minimum_distance(CVector a, CVector b, CVector p) {
@@ -159,6 +159,6 @@ CVector line_figure_intersect(CFigure* fig, float a, float b, float c, CVector o
     return result;
 }
 
-float ang_from_vector(CVector v) { return std::atan2(v.y, v.x) - 1.57075f; }
+float ang_from_vector(CVector v) { return std::atan2(v.y, v.x) - quarter_turn; }
 
 }  // namespace CPhysics
