@@ -11,6 +11,7 @@
 #include "Graphics/gl_api.hpp"
 #include "Graphics/graphics.hpp"
 #include "Graphics/text.hpp"
+#include "Graphics/view_geometry.hpp"
 
 namespace CDisplay {
 
@@ -248,7 +249,7 @@ int render_frame(worldfunc world, hudfunc hud, guifunc gui) {
         glLoadIdentity();
         if (has_area) {
             const float r = static_cast<float>(v.w) / static_cast<float>(v.h);
-            glFrustum(-r, r, -1.0, 1.0, 1.5, 550.0);
+            glFrustum(-r, r, -1.0, 1.0, near_plane, far_plane);
         }
         glMatrixMode(GL_MODELVIEW);
         glViewport(v.x, v.y, vw, vh);

@@ -11,6 +11,7 @@
 #include "Entities/bullet.hpp"
 #include "Entities/player.hpp"
 #include "Graphics/graphics.hpp"
+#include "Graphics/view_geometry.hpp"
 #include "Loops/particle_behaviour.hpp"
 #include "Netplay/netplay.hpp"
 #include "Netplay/wire.hpp"
@@ -56,7 +57,7 @@ void scroll(CInterfaceElem& e, float speed, float jump) {
 
 // --- Step 15: the local views ----------------------------------------------------------
 
-CVector camera_at(const CPlayer* ship) { return CVector(-ship->pos.x, -ship->pos.y, -55.0f); }
+CVector camera_at(const CPlayer* ship) { return CVector(-ship->pos.x, -ship->pos.y, -CDisplay::camera_height); }
 
 void local_view(int v) {
     CPlayer* ship = global::local_players[v];

@@ -14,6 +14,7 @@
 #include "Entities/player.hpp"
 #include "Graphics/graphics.hpp"
 #include "Graphics/sprite_batch.hpp"
+#include "Graphics/view_geometry.hpp"
 #include "global.hpp"
 
 namespace world_view {
@@ -42,6 +43,7 @@ bool light_bands = true;
 
 namespace {
 
+using CDisplay::CViewGeometry;
 using world_view::local_ship;
 using world_view::slot_ship;
 
@@ -119,7 +121,7 @@ void draw_mine(CParticle* mine) {
 constexpr float band_min_pixels = 96.0f;  // half the side of a sprite worth cutting
 constexpr int light_band_count = 8;
 
-bool draw_in_bands(const CParticle& p, int view) {
+bool draw_in_bands(const CParticle& p, const CViewGeometry& geo) {
     const graphical& g = p.gfx;
     if (!world_view::light_bands || g.blend != ADD || g.texture == -1 || p.pos.z != 0.0f) return false;
     if (g.animation == LOOP || g.animation == ONCE || g.animation == BACK || g.animation == FORTH) return false;
@@ -130,28 +132,23 @@ bool draw_in_bands(const CParticle& p, int view) {
     const CDisplay::texture_shape* shape = CDisplay::shape_of(g.texture);
     constexpr int n = CDisplay::shape_cells;
     if (shape == nullptr || shape->add_cells.size() != static_cast<std::size_t>(n * n)) return false;
-    if (view >= static_cast<int>(CDisplay::views.size())) return false;
-    const CDisplay::s_view& v = CDisplay::views[static_cast<std::size_t>(view)];
-    const float depth = -v.camera.z;
-    if (v.w <= 0 || v.h <= 0 || depth <= 2.0f) return false;
-    const float half_h = depth / 1.5f, half_w = half_h * static_cast<float>(v.w) / static_cast<float>(v.h);
-    if (r * static_cast<float>(v.h) / (2.0f * half_h) < band_min_pixels) return false;
+    const CDisplay::s_view& v = geo.view();
+    if (!geo.has_area() || geo.distance() <= 2.0f) return false;
+    if (r * static_cast<float>(v.h) / (2.0f * CViewGeometry::half_height(geo.distance())) < band_min_pixels)
+        return false;
 
     // Texture coordinates (s, t) to view pixels: the quad's corner (±r, ±r)
-    // has s, t = 1 or 0; turned as batch_sprite turns it, then placed as the
-    // render pass's camera and tilt place the plane z = 0.
+    // has s, t = 1 or 0; turned as batch_sprite turns it, then placed where
+    // the view shows that point of the plane z = 0.
     constexpr float degrees_per_radian = 360.0f / 6.283f;
     constexpr double radians_per_degree = 3.14159265358979323846 / 180.0;
     const double a = static_cast<double>(p.ang_pos * degrees_per_radian) * radians_per_degree;
     const float ca = static_cast<float>(std::cos(a)), sa = static_cast<float>(std::sin(a));
-    const double t = static_cast<double>(v.tilt) * 3.14159265358979323846 / 180.0;
-    const float ct = static_cast<float>(std::cos(t)), st = static_cast<float>(std::sin(t));
     const auto pixel = [&](float s_, float t_, float* px, float* py) {
         const float x = (2.0f * s_ - 1.0f) * r * g.ratio, y = (2.0f * t_ - 1.0f) * r;
-        const float dx = p.pos.x + ca * x - sa * y + v.camera.x, dy = p.pos.y + sa * x + ca * y + v.camera.y;
-        const float ex = ct * dx - st * dy, ey = st * dx + ct * dy;
-        *px = (ex / half_w + 1.0f) * 0.5f * static_cast<float>(v.w);
-        *py = (ey / half_h + 1.0f) * 0.5f * static_cast<float>(v.h);
+        const CVector at = geo.pixel(p.pos.x + ca * x - sa * y, p.pos.y + sa * x + ca * y);
+        *px = at.x;
+        *py = at.y;
     };
     // The pixel boxes of the lit cells (image row 0 is t = 1), with a margin
     // for rounding on the way to the pixels.
@@ -217,7 +214,7 @@ bool draw_in_bands(const CParticle& p, int view) {
 }
 
 // One particle by the rules of its kind.
-void draw_particle(CParticle* p, int view) {
+void draw_particle(CParticle* p, int view, const CViewGeometry& geo) {
     switch (p->type) {
     case global::PICKUP:
         draw_pickup(static_cast<CPickup*>(p), view);
@@ -258,7 +255,7 @@ void draw_particle(CParticle* p, int view) {
         ++p->counter;
         break;
     default:
-        if (!draw_in_bands(*p, view)) CDisplay::batch_sprite(*p);
+        if (!draw_in_bands(*p, geo)) CDisplay::batch_sprite(*p);
         break;
     }
 }
@@ -270,30 +267,17 @@ void draw_particle(CParticle* p, int view) {
 // of what lies off screen.
 class view_bounds {
 public:
-    view_bounds(int view, CVector centre) : c_(centre) {
-        if (view >= static_cast<int>(CDisplay::views.size())) return;
-        const CDisplay::s_view& v = CDisplay::views[static_cast<std::size_t>(view)];
-        if (v.w <= 0 || v.h <= 0) return;
-        exact_ = true;
-        depth_ = v.camera.z < 0.0f ? -v.camera.z : v.camera.z;
-        aspect_ = static_cast<float>(v.w) / static_cast<float>(v.h);
-        const double t = static_cast<double>(v.tilt) * 3.14159265358979323846 / 180.0;
-        cos_ = static_cast<float>(std::cos(t));
-        sin_ = static_cast<float>(std::sin(t));
-    }
+    view_bounds(const CViewGeometry& geo, CVector centre) : geo_(geo), c_(centre) {}
 
     bool shows(const CParticle& p) const {
         const float reach = p.props.radius + cull_margin;
         const float dx = p.pos.x - c_.x, dy = p.pos.y - c_.y, dz = p.pos.z;
         if (dx * dx + dy * dy + dz * dz >= reach * reach) return false;
-        // The frustum of the render pass sees d / 1.5 units up and down at
-        // distance d from the camera.
-        const float d = depth_ - p.pos.z;
-        if (!exact_ || d <= 1.5f) return true;
-        const float half_h = d / 1.5f, half_w = half_h * aspect_;
+        const float d = geo_.distance() - p.pos.z;
+        if (!geo_.has_area() || d <= CDisplay::near_plane) return true;
         const float b = extent(p) + 3.0f;
-        const float sx = cos_ * dx - sin_ * dy, sy = sin_ * dx + cos_ * dy;
-        return std::fabs(sx) < half_w + b && std::fabs(sy) < half_h + b;
+        const CVector s = geo_.turned(dx, dy);
+        return std::fabs(s.x) < geo_.half_width(d) + b && std::fabs(s.y) < CViewGeometry::half_height(d) + b;
     }
 
 private:
@@ -307,12 +291,8 @@ private:
         return ex + ey;
     }
 
+    const CViewGeometry& geo_;
     CVector c_;
-    bool exact_ = false;
-    float depth_ = 55.0f;
-    float aspect_ = 1.0f;
-    float cos_ = 1.0f;
-    float sin_ = 0.0f;
 };
 
 // The world rectangle, axis aligned, that holds every point of the plane
@@ -323,27 +303,21 @@ struct plane_rect {
     float x0 = 0, y0 = 0, x1 = 0, y1 = 0;
 };
 
-plane_rect plane_in_view(int view) {
+plane_rect plane_in_view(const CViewGeometry& geo) {
     plane_rect r;
-    if (view >= static_cast<int>(CDisplay::views.size())) return r;
-    const CDisplay::s_view& v = CDisplay::views[static_cast<std::size_t>(view)];
-    const float depth = -v.camera.z;
-    if (v.w <= 0 || v.h <= 0 || depth <= 2.0f || depth >= 500.0f) return r;
-    // The frustum sees depth / 1.5 up and down; the picture is turned by the
-    // tilt after the camera's translation.
-    const float half_h = depth / 1.5f, half_w = half_h * static_cast<float>(v.w) / static_cast<float>(v.h);
-    const double t = static_cast<double>(v.tilt) * 3.14159265358979323846 / 180.0;
-    const float c = static_cast<float>(std::cos(t)), s = static_cast<float>(std::sin(t));
+    const float depth = geo.distance();
+    if (!geo.has_area() || depth <= 2.0f || depth >= 500.0f) return r;
+    const float half_h = CViewGeometry::half_height(depth), half_w = geo.half_width(depth);
     r.known = true;
     r.x0 = r.y0 = 1e30f;
     r.x1 = r.y1 = -1e30f;
     for (const float ex : {-half_w, half_w})
         for (const float ey : {-half_h, half_h}) {
-            const float x = c * ex + s * ey - v.camera.x, y = -s * ex + c * ey - v.camera.y;
-            r.x0 = std::min(r.x0, x);
-            r.y0 = std::min(r.y0, y);
-            r.x1 = std::max(r.x1, x);
-            r.y1 = std::max(r.y1, y);
+            const CVector k = geo.plane_point(ex, ey);
+            r.x0 = std::min(r.x0, k.x);
+            r.y0 = std::min(r.y0, k.y);
+            r.x1 = std::max(r.x1, k.x);
+            r.y1 = std::max(r.y1, k.y);
         }
     // A margin for rounding on the way to the pixels.
     r.x0 -= 1.0f;
@@ -419,25 +393,17 @@ plane_rect floor_gap(const plane_rect& area, const CLevel& level, int floor_tex,
 
 // Limits drawing to the pixels of the view that can show `part` of the plane
 // z = 0, with a margin; false (and no limit) when that cannot be worked out.
-bool scissor_to(int view, const plane_rect& part) {
-    if (!part.known || view >= static_cast<int>(CDisplay::views.size())) return false;
-    const CDisplay::s_view& v = CDisplay::views[static_cast<std::size_t>(view)];
-    const float depth = -v.camera.z;
-    if (v.w <= 0 || v.h <= 0 || depth <= 2.0f) return false;
-    const float half_h = depth / 1.5f, half_w = half_h * static_cast<float>(v.w) / static_cast<float>(v.h);
-    const double t = static_cast<double>(v.tilt) * 3.14159265358979323846 / 180.0;
-    const float c = static_cast<float>(std::cos(t)), s = static_cast<float>(std::sin(t));
+bool scissor_to(const CViewGeometry& geo, const plane_rect& part) {
+    if (!part.known || !geo.has_area() || geo.distance() <= 2.0f) return false;
+    const CDisplay::s_view& v = geo.view();
     float px0 = 1e30f, py0 = 1e30f, px1 = -1e30f, py1 = -1e30f;
     for (const float wx : {part.x0, part.x1})
         for (const float wy : {part.y0, part.y1}) {
-            const float dx = wx + v.camera.x, dy = wy + v.camera.y;
-            const float ex = c * dx - s * dy, ey = s * dx + c * dy;
-            const float px = (ex / half_w + 1.0f) * 0.5f * static_cast<float>(v.w);
-            const float py = (ey / half_h + 1.0f) * 0.5f * static_cast<float>(v.h);
-            px0 = std::min(px0, px);
-            py0 = std::min(py0, py);
-            px1 = std::max(px1, px);
-            py1 = std::max(py1, py);
+            const CVector p = geo.pixel(wx, wy);
+            px0 = std::min(px0, p.x);
+            py0 = std::min(py0, p.y);
+            px1 = std::max(px1, p.x);
+            py1 = std::max(py1, p.y);
         }
     const int x0 = std::clamp(static_cast<int>(std::floor(px0)) - 2, 0, v.w);
     const int y0 = std::clamp(static_cast<int>(std::floor(py0)) - 2, 0, v.h);
@@ -475,12 +441,13 @@ void world_render(int view) {
 
     // What an opaque floor covers is not drawn: the same picture. The
     // background is a clear where it is opaque and fills the view.
-    const plane_rect area = plane_in_view(view);
+    const CViewGeometry geo = CViewGeometry::of_view(view);
+    const plane_rect area = plane_in_view(geo);
     const plane_rect gap = floor_gap(area, level, static_cast<int>(floor_tex), floors);
     const bool cleared = level.background_col.a >= 1.0f && background_fills(c, area);
     if (cleared) CDisplay::fill_view(static_cast<unsigned>(view), level.background_col);
     if (!gap.known || gap.x0 < gap.x1) {
-        const bool cut = scissor_to(view, gap);
+        const bool cut = scissor_to(geo, gap);
         if (!cleared) CDisplay::draw_box(c.x - 2000.0f, c.y - 2000.0f, 4000.0f, 4000.0f, level.background_col);
         display_all(level.free_lowest);
         if (cut) glDisable(GL_SCISSOR_TEST);
@@ -507,10 +474,10 @@ void world_render(int view) {
         if (f->type != global::PLAYER && f->type != global::MAP) f->display();
     }
 
-    const view_bounds bounds(view, c);
+    const view_bounds bounds(geo, c);
     for (global::it2 = particles.begin(); global::it2 != particles.end(); ++global::it2) {
         CParticle* p = *global::it2;
-        if (bounds.shows(*p)) draw_particle(p, view);
+        if (bounds.shows(*p)) draw_particle(p, view, geo);
     }
     CDisplay::flush_sprites();
 
@@ -530,11 +497,11 @@ CVector world_to_screen(CVector w, CVector player, int p) {
     const float a = static_cast<float>(global::level.tilt) / 360.0f * full_turn;
     const int split = global::splitscreen ? 4 : 2;
     const CVector m(static_cast<float>(CDisplay::width() / split), static_cast<float>(CDisplay::height() / 2));
-    // Pixels per world unit: the view shows 73.32 units from bottom to top
-    // with the camera 55 units above the plane, proportionally fewer closer.
+    // Pixels per world unit: the view shows view_height_units from bottom to
+    // top with the camera at camera_height, proportionally fewer closer.
     const float depth = data.camera.z < 0.0f ? -data.camera.z : data.camera.z;
-    float k = static_cast<float>(CDisplay::height()) / 73.32f;
-    if (depth > 0.0f) k *= 55.0f / depth;
+    float k = static_cast<float>(CDisplay::height()) / CDisplay::view_height_units;
+    if (depth > 0.0f) k *= CDisplay::camera_height / depth;
     const CVector d = w - player + data.camera_off;
     const CVector r = CVector(d.x, d.y).rotate(a);
     return CVector(r.x * k + m.x, r.y * k + m.y);
