@@ -280,38 +280,31 @@ bool start_connection(ENetHost* host, const std::string& name, steady::time_poin
     return false;
 }
 
+// The start of a turn of the client thread: the round trip ENet last
+// measured to the host.
+void take_ping() {
+    if (peer != nullptr) last_ping = static_cast<int>(peer->roundTripTime);
+}
+
+// The end of a turn of the client thread: a join that found no host in
+// time fails, and a network this turn's events stopped frees the host.
+void end_turn(const std::string& name, steady::time_point deadline) {
+    if (net_up && !connected && steady::now() >= deadline) join_failed("Could not reach the host '" + name + "'.");
+    if (!net_up && stopped_by_thread) {
+        // Stopped by an event of this turn: the host goes with the thread.
+        destroy_client_host();
+        stopped_by_thread = false;
+    }
+}
+
 void client_loop(ENetHost* host, std::string name, steady::time_point deadline) {
     if (!start_connection(host, name, deadline)) {
         thread_ended = true;
         return;
     }
-    bool more = false;  // events were left for the next turn
-    while (net_up) {
-        if (!more) {
-            enet_uint32 condition = ENET_SOCKET_WAIT_RECEIVE;
-            enet_socket_wait(host->socket, &condition, wait_ms);
-        }
-        lock_t lock(net_lock, std::defer_lock);
-        if (!take_lock(lock)) break;
-        if (!net_up) break;
-        if (peer != nullptr) last_ping = static_cast<int>(peer->roundTripTime);
-        ENetEvent ev;
-        int n = 0;
-        while (n < events_per_turn && net_up && enet_host_service(host, &ev, 0) > 0) {
-            ++n;
-            handle(ev);
-        }
-        more = n == events_per_turn;
-        refusals.flush();
-        if (net_up && !connected && steady::now() >= deadline)
-            join_failed("Could not reach the host '" + name + "'.");
-        if (!net_up && stopped_by_thread) {
-            // Stopped by an event of this turn: the host goes with the thread.
-            destroy_client_host();
-            stopped_by_thread = false;
-        }
-    }
-    thread_ended = true;
+    run_network_loop(host, {.begin_turn = take_ping,
+                            .handle = handle,
+                            .end_turn = [&] { end_turn(name, deadline); }});
 }
 
 }  // namespace
@@ -433,6 +426,14 @@ void syncClock() {
     send_time = 0;
     request_in_game = global::game_state == global::GAME;
 }
+
+// --- Readers of the host's timed messages -------------------------------------------
+
+void syncRead(const CNetMessage& m) { queue_action(m.act); }
+
+void spawnRead(const CNetMessage& m) { queue_action(m.act); }
+
+// --- Host messages on the client ------------------------------------------------------
 
 void clientReceive(const enet_uint8* data, std::size_t length) {
     std::lock_guard<std::recursive_mutex> lock(net_lock);

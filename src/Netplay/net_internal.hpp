@@ -1,11 +1,14 @@
 #pragma once
-// Helpers shared by the network sources: slots, the match clock and the
-// sending of one built message.
+// Helpers shared by the network sources: slots, the match clock, the
+// sending of one built message and the network thread's loop.
 
 #include <atomic>
 #include <cstdint>
+#include <functional>
 #include <mutex>
 #include <thread>
+
+#include <enet/enet.h>
 
 #include "Netplay/wire.hpp"
 #include "global.hpp"
@@ -16,7 +19,7 @@ class CPlayer;
 
 namespace CNetplay {
 
-// The thread running serverLoop (or, later, the client loop).
+// The network thread of the host or of a joined instance.
 extern std::thread net_thread;
 // The network thread has left its loop and may be joined.
 extern std::atomic<bool> thread_ended;
@@ -61,6 +64,9 @@ void send_to_host(const CNetWriter& w);
 extern std::atomic<uint64_t> payload_sent;
 extern std::atomic<uint64_t> payload_received;
 
+// Puts a copy of a received action on the incoming queue; a refusal of the
+// sending peer when too many actions about its slot wait already.
+void queue_action(const CNetworkAction& a);
 // Empties both action queues, deleting what they hold.
 void clear_queues();
 // Client: back to the state before a join (no welcome, slot 0, no clock
@@ -114,5 +120,18 @@ bool take_lock(std::unique_lock<std::recursive_mutex>& lock);
 // many events it handles before it lets the main thread have the lock.
 inline constexpr int wait_ms = 50;
 inline constexpr int events_per_turn = 64;
+
+// What one side's network thread does in a turn, holding net_lock: first
+// `begin_turn`, then `handle` for each event the host gives (events_per_turn
+// at most), then, after the refusals' lines, `end_turn`.
+struct CThreadTurn {
+    std::function<void()> begin_turn = [] {};
+    std::function<void(ENetEvent&)> handle;
+    std::function<void()> end_turn = [] {};
+};
+// The loop of a network thread: waits for traffic on `host` without the
+// lock, takes the lock in the thread's turn and runs `turn`, until the
+// network stops; then marks the thread ended.
+void run_network_loop(ENetHost* host, const CThreadTurn& turn);
 
 }  // namespace CNetplay

@@ -1,12 +1,14 @@
-// Network state, the send helpers and the senders both sides use.
+// Network state, the send helpers, and the senders and readers both sides use.
 #include "Netplay/netplay.hpp"
 
 #include <chrono>
+#include <mutex>
 #include <vector>
 
 #include "Entities/player.hpp"
 #include "Netplay/actions.hpp"
 #include "Netplay/net_internal.hpp"
+#include "Netplay/refusals.hpp"
 #include "global.hpp"
 
 namespace CNetplay {
@@ -58,6 +60,33 @@ bool take_lock(std::unique_lock<std::recursive_mutex>& lock) {
 void reap_network_thread() {
     if (net_thread.joinable() && net_thread.get_id() != std::this_thread::get_id() && thread_ended.load())
         net_thread.join();
+}
+
+void run_network_loop(ENetHost* host, const CThreadTurn& turn) {
+    bool more = false;  // events were left for the next turn
+    while (net_up) {
+        // Wait for traffic without the lock: the socket never changes while
+        // the thread runs, and the host is destroyed only once the loop is
+        // left (by the thread on its way out, or by the stopper after the join).
+        if (!more) {
+            enet_uint32 condition = ENET_SOCKET_WAIT_RECEIVE;
+            enet_socket_wait(host->socket, &condition, wait_ms);
+        }
+        std::unique_lock<std::recursive_mutex> lock(net_lock, std::defer_lock);
+        if (!take_lock(lock)) break;
+        if (!net_up) break;
+        turn.begin_turn();
+        ENetEvent ev;
+        int n = 0;
+        while (n < events_per_turn && net_up && enet_host_service(host, &ev, 0) > 0) {
+            ++n;
+            turn.handle(ev);
+        }
+        more = n == events_per_turn;
+        refusals.flush();
+        turn.end_turn();
+    }
+    thread_ended = true;
 }
 
 int id() { return player_id; }
@@ -285,6 +314,23 @@ void sendChatMsg(int who, std::string msg) {
         broadcast(w, who);
     else
         send_to_host(w);
+}
+
+// --- Readers ---------------------------------------------------------------------------
+
+void queue_action(const CNetworkAction& a) {
+    if (!global::incoming_actions.push(new CNetworkAction(a)))
+        refusals.note(player_is_host ? a.num : CRefusals::host_peer, "too many actions wait");
+}
+
+void actionRead(const CNetMessage& m) { queue_action(m.act); }
+
+void shotRead(const CNetMessage& m) {
+    if (m.act.num != player_id) queue_action(m.act);
+}
+
+void hitscanRead(const CNetMessage& m) {
+    if (m.act.num != player_id) queue_action(m.act);
 }
 
 }  // namespace CNetplay

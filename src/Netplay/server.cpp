@@ -125,30 +125,13 @@ void handle(ENetEvent& ev) {
 }
 
 void server_loop(ENetHost* host) {
-    bool more = false;  // events were left for the next turn
-    while (net_up) {
-        // Wait for traffic without the lock: the socket never changes while
-        // the thread runs, and the host is destroyed only after it ended.
-        if (!more) {
-            enet_uint32 condition = ENET_SOCKET_WAIT_RECEIVE;
-            enet_socket_wait(host->socket, &condition, wait_ms);
-        }
-
-        lock_t lock(net_lock, std::defer_lock);
-        if (!take_lock(lock)) break;
-        if (!net_up) break;
-        processOutgoingActions();
-        ENetEvent ev;
-        int n = 0;
-        while (n < events_per_turn && net_up && enet_host_service(host, &ev, 0) > 0) {
-            ++n;
-            processOutgoingActions();
-            handle(ev);
-        }
-        more = n == events_per_turn;
-        refusals.flush();
-    }
-    thread_ended = true;
+    // The echoes and clock notices waiting go out before each event: what
+    // the event makes follows them.
+    run_network_loop(host, {.begin_turn = processOutgoingActions,
+                            .handle = [](ENetEvent& ev) {
+                                processOutgoingActions();
+                                handle(ev);
+                            }});
 }
 
 }  // namespace
@@ -441,31 +424,6 @@ void syncAllForAll() {
     for (int s = 0; s < global::player_slots; ++s)
         if (global::players[s].active) syncOneForAll(s, global::players[s].last_input);
 }
-
-// --- Readers -------------------------------------------------------------------------------
-
-namespace {
-
-void queue(const CNetworkAction& a) {
-    if (!global::incoming_actions.push(new CNetworkAction(a)))
-        refusals.note(player_is_host ? a.num : CRefusals::host_peer, "too many actions wait");
-}
-
-}  // namespace
-
-void actionRead(const CNetMessage& m) { queue(m.act); }
-
-void shotRead(const CNetMessage& m) {
-    if (m.act.num != player_id) queue(m.act);
-}
-
-void hitscanRead(const CNetMessage& m) {
-    if (m.act.num != player_id) queue(m.act);
-}
-
-void syncRead(const CNetMessage& m) { queue(m.act); }
-
-void spawnRead(const CNetMessage& m) { queue(m.act); }
 
 // --- Client messages on the host ---------------------------------------------------------
 
