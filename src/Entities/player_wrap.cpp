@@ -11,6 +11,16 @@
 #include "Physics/physics.hpp"
 #include "global.hpp"
 
+CPlayer* slot_ship(int slot) {
+    if (slot < 0 || slot >= global::player_slots) return nullptr;
+    return global::players[slot].player;
+}
+
+CPlayer* active_slot_ship(int slot) {
+    CPlayer* ship = slot_ship(slot);
+    return ship != nullptr && global::players[slot].active ? ship : nullptr;
+}
+
 int clock_value() { return stamp_value(global::level.time_seconds, global::level.time_ticks); }
 
 void replay_collisions(CPlayer* ship) {

@@ -114,6 +114,14 @@ public:
     }
 };
 
+// The ship slot `slot` holds, or null for a slot outside 0..15 or without a
+// ship. The slot need not be active: a slot that lost its player keeps the
+// ship until the next figure pass frees it.
+CPlayer* slot_ship(int slot);
+// The ship of slot `slot` while the slot is active, else null (also for a
+// slot outside 0..15): a ship of the match, as the views show it.
+CPlayer* active_slot_ship(int slot);
+
 // Sends while ships are rewound. A ship rewound by server_reverse stands in
 // the past until its server_advance; what a hit sends about a slot in that
 // time would carry a past state stamped now. These sends therefore wait

@@ -12,11 +12,6 @@ CParticle* effect(float x, float y, float r, const char* tex, s_color col, int b
     return p;
 }
 
-CPlayer* slot_ship(int slot) {
-    if (slot < 0 || slot >= global::player_slots) return nullptr;
-    return global::players[slot].player;
-}
-
 int local_index(const CPlayer* ship) {
     if (ship == nullptr) return -1;
     for (int i = 0; i < 2; ++i)

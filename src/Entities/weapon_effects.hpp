@@ -33,9 +33,6 @@ struct probe {
 // stored mirrored.
 inline CVector muzzle(const CPlayer* ship, float ang) { return ship->pos - ship->shoot_point.rotate(ang); }
 
-// The ship of slot `slot`, null for a slot out of range or without a ship.
-CPlayer* slot_ship(int slot);
-
 // Index 0 or 1 of the ship among global::local_players, -1 for neither.
 int local_index(const CPlayer* ship);
 

@@ -14,8 +14,6 @@
 
 namespace {
 
-using world_view::slot_ship;
-
 float radians(float degrees) { return degrees * full_turn / 360.0f; }
 
 void pixels(float x, float y, float w, float h, const char* texture, s_color col = s_color::white) {
@@ -24,7 +22,7 @@ void pixels(float x, float y, float w, float h, const char* texture, s_color col
 
 void name_bars(int view, const CPlayer* followed, bool spectating, CVector centre) {
     for (int i = 0; i < global::player_slots; ++i) {
-        const CPlayer* s = slot_ship(i);
+        const CPlayer* s = active_slot_ship(i);
         if (s == nullptr || s->waiting_for_spawn) continue;
         if (s == followed && !spectating) continue;
         const CVector p = world_to_screen(s->pos, centre, view);
@@ -117,7 +115,7 @@ void hud_render(int view) {
     const bool spectating = own->waiting_for_spawn;
     // Only the slot number of a spectated ship is used: the slot may have
     // emptied since.
-    const CPlayer* followed = spectating ? slot_ship(data.camera_follow) : own;
+    const CPlayer* followed = spectating ? active_slot_ship(data.camera_follow) : own;
 
     CDisplay::draw_tex(static_cast<float>(half), static_cast<float>(height / 2), static_cast<float>(2 * half),
                        static_cast<float>(height), s_color::white, CDisplay::set_texture("overlay"), ALPHA, 0.0f);

@@ -19,12 +19,6 @@
 
 namespace world_view {
 
-CPlayer* slot_ship(int slot) {
-    if (slot < 0 || slot >= global::player_slots) return nullptr;
-    const CPlayerWrap& w = global::players[slot];
-    return w.active ? w.player : nullptr;
-}
-
 CPlayer* local_ship(int view) {
     if (view == 0) return global::local_players[0];
     if (view == 1 && global::splitscreen) return global::local_players[1];
@@ -45,7 +39,6 @@ namespace {
 
 using CDisplay::CViewGeometry;
 using world_view::local_ship;
-using world_view::slot_ship;
 
 // Particles this far beyond their radius from the view centre are off screen.
 constexpr float cull_margin = 80.0f;
@@ -224,7 +217,7 @@ void draw_particle(CParticle* p, int view, const CViewGeometry& geo) {
         break;
     case global::OUTLINE: {
         // Other ships' outlines run from green at full health to red.
-        CPlayer* ship = slot_ship(p->counter);
+        CPlayer* ship = active_slot_ship(p->counter);
         if (ship == nullptr || ship == global::local_players[view] || ship->waiting_for_spawn) break;
         const float f = static_cast<float>(ship->health) / world_view::full_armor(ship->model);
         p->ang_pos = ship->get_ang_pos();
@@ -233,14 +226,14 @@ void draw_particle(CParticle* p, int view, const CViewGeometry& geo) {
         break;
     }
     case global::SHADOW: {
-        CPlayer* ship = slot_ship(p->counter);
+        CPlayer* ship = active_slot_ship(p->counter);
         if (ship == nullptr) break;
         p->gfx.colour = global::level.shadow_col;
         if (!ship->waiting_for_spawn) CDisplay::batch_sprite(*p);
         break;
     }
     case global::PLAYER: {
-        CPlayer* ship = slot_ship(p->counter);
+        CPlayer* ship = active_slot_ship(p->counter);
         if (ship != nullptr && !ship->waiting_for_spawn) CDisplay::batch_sprite(*p);
         break;
     }

@@ -24,9 +24,6 @@ CVector world_to_screen(CVector w, CVector player, int p);
 // Shared by the two passes.
 namespace world_view {
 
-// The ship of player slot `slot`, or null when the slot is outside 0..15,
-// inactive or empty.
-CPlayer* slot_ship(int slot);
 // Local player `view` takes part: view 0 always (when it has a ship), view 1
 // only in split screen.
 CPlayer* local_ship(int view);

@@ -450,7 +450,7 @@ void clientReceive(const enet_uint8* data, std::size_t length) {
     // Messages about the own slot come only as states, echoes and texts:
     // the own ship is made by the welcome and goes with the match.
     const bool own = m.slot == player_id;
-    CPlayer* ship = ship_of(m.slot);
+    CPlayer* ship = slot_ship(m.slot);
     switch (m.type) {
     case NET_WELCOME: welcome(m); break;
     case NET_CLOCK: clock_reply(m); break;
@@ -487,7 +487,7 @@ void clientReceive(const enet_uint8* data, std::size_t length) {
         break;
     case NET_FRAG_LIMIT: global::frag_limit = m.frag_limit; break;
     case NET_PERSONAL_MSG:
-        if (CPlayer* mine = ship_of(player_id)) mine->receive_msg(m.text);
+        if (CPlayer* mine = slot_ship(player_id)) mine->receive_msg(m.text);
         break;
     case NET_CHAT:
         global::message_log.add(m.text);

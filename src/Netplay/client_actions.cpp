@@ -76,7 +76,7 @@ CWeapon* weapon_of(const CNetworkAction& a, CPlayer* ship, bool ray) {
 void apply_ray(const CNetworkAction& a, CPlayer* ship) {
     CPlayer* target = nullptr;
     if (a.action_type == global::HITSCAN_SHOT_PLAYER) {
-        target = ship_of(a.target);
+        target = slot_ship(a.target);
         if (target == nullptr || !global::players[a.target].active) return;
     }
     CWeapon* w = weapon_of(a, ship, true);
@@ -152,8 +152,7 @@ void clientActions() {
     // The match ended while this instance was still loading its level.
     const int winner = take_held_winner();
     if (winner >= 0) {
-        if (CPlayer* ship = ship_of(winner); ship != nullptr && global::players[winner].active)
-            global::level.set_winner(ship);
+        if (CPlayer* ship = active_slot_ship(winner)) global::level.set_winner(ship);
         return;
     }
     if (send_time != -1) ++send_time;
@@ -167,7 +166,7 @@ void clientActions() {
             break;
         }
         global::incoming_actions.pop();
-        CPlayer* ship = ship_of(a->num);
+        CPlayer* ship = slot_ship(a->num);
         // A respawn is an event, not a state, and a state may tell of a
         // ship's end: they count however late they come (what the host
         // sent after them comes after them). The host's word on another

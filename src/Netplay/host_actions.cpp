@@ -95,7 +95,7 @@ CLife lives[global::player_slots];
 bool in_play(const CPlayer& ship) { return !ship.destroyed && !ship.waiting_for_spawn; }
 
 void note_life(int slot) {
-    const CPlayer* ship = ship_of(slot);
+    const CPlayer* ship = slot_ship(slot);
     CLife& life = lives[slot];
     if (ship == nullptr) return;
     if (life.ship != ship) {
@@ -133,7 +133,7 @@ bool in_play_at(int slot, int t) {
 // Where the host had the slot's ship `age` steps ago; false when its
 // history does not reach that far (the ship was not in play then).
 bool position_at(int slot, int age, CVector* at) {
-    const CPlayer* ship = ship_of(slot);
+    const CPlayer* ship = slot_ship(slot);
     const CLife& life = lives[slot];
     const auto& history = global::players[slot].past_positions;
     if (age <= 0 || (history.empty() && !ship->waiting_for_spawn)) {
@@ -216,7 +216,7 @@ void apply_late_input(const CNetworkAction& a, int age, CPlayer* ship) {
 void echo_late_inputs() {
     for (int s = 0; s < global::player_slots; ++s) {
         CLateControls& late = late_controls[s];
-        CPlayer* ship = ship_of(s);
+        CPlayer* ship = slot_ship(s);
         if (!late.echo || ship == nullptr) continue;
         late.echo = false;
         CNetworkAction e = late.last;
@@ -344,7 +344,7 @@ void processIncomingActions() {
             break;
         }
         global::incoming_actions.pop();
-        CPlayer* ship = ship_of(a->num);
+        CPlayer* ship = slot_ship(a->num);
         if (ship == nullptr || !global::players[a->num].active) {
             delete a;
             continue;

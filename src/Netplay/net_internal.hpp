@@ -30,8 +30,6 @@ extern std::atomic<bool> thread_ended;
 void end_network_thread();
 
 inline bool valid_slot(int s) { return s >= 0 && s < global::player_slots; }
-// The ship of slot s, or nullptr for a slot out of range or without one.
-CPlayer* ship_of(int s);
 // The control bits every ship message carries: turning, handbrake, fire
 // and thrust (each message adds its own further bits).
 uint16_t control_bits(const CPlayer& ship);

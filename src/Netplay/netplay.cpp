@@ -95,8 +95,6 @@ int ping() { return last_ping; }
 
 // --- Helpers ---------------------------------------------------------------------------
 
-CPlayer* ship_of(int s) { return valid_slot(s) ? global::players[s].player : nullptr; }
-
 uint16_t control_bits(const CPlayer& ship) {
     return static_cast<uint16_t>((ship.left ? BIT_LEFT : 0) | (ship.right ? BIT_RIGHT : 0) |
                                  (ship.handbrake ? BIT_HANDBRAKE : 0) | (ship.attacking_primary ? BIT_PRIMARY : 0) |
@@ -208,7 +206,7 @@ void fill_stamp(CNetworkAction& a) {
 
 void inputSend(int who) {
     std::lock_guard<std::recursive_mutex> lock(net_lock);
-    CPlayer* ship = ship_of(who);
+    CPlayer* ship = slot_ship(who);
     if (!net_up || ship == nullptr) return;
     record_controls(ship);
     global::players[who].last_input = 0;
@@ -234,7 +232,7 @@ void inputSend(int who) {
 
 void noChangeSend(int who) {
     std::lock_guard<std::recursive_mutex> lock(net_lock);
-    CPlayer* ship = ship_of(who);
+    CPlayer* ship = slot_ship(who);
     if (!net_up || player_is_host || ship == nullptr) return;
     record_controls(ship);
     global::players[who].last_input = 0;
@@ -248,7 +246,7 @@ void noChangeSend(int who) {
 
 void shotSend(int who, int what) {
     std::lock_guard<std::recursive_mutex> lock(net_lock);
-    CPlayer* ship = ship_of(who);
+    CPlayer* ship = slot_ship(who);
     if (!net_up || ship == nullptr) return;
     CNetMessage m;
     m.type = NET_SHOT;
@@ -262,7 +260,7 @@ void shotSend(int who, int what) {
 
 void hitscanSend(int who, int what, CVector destination, int target, int overheat) {
     std::lock_guard<std::recursive_mutex> lock(net_lock);
-    CPlayer* ship = ship_of(who);
+    CPlayer* ship = slot_ship(who);
     if (!net_up || ship == nullptr) return;
     CNetMessage m;
     m.type = NET_HITSCAN;
@@ -290,7 +288,7 @@ void hitscanSend(int who, int what, CVector destination, int target, int overhea
 
 void loadoutSend(int who) {
     std::lock_guard<std::recursive_mutex> lock(net_lock);
-    CPlayer* ship = ship_of(who);
+    CPlayer* ship = slot_ship(who);
     if (!net_up || ship == nullptr) return;
     CNetMessage m;
     m.type = NET_LOADOUT;

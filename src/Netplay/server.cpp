@@ -283,7 +283,7 @@ int addBot() {
 void serverSend(int which, int what) {
     std::lock_guard<std::recursive_mutex> lock(net_lock);
     if (!net_up || !valid_slot(which)) return;
-    CPlayer* ship = ship_of(which);
+    CPlayer* ship = slot_ship(which);
     CNetMessage m;
     m.type = what;
     m.host_form = true;
@@ -379,7 +379,7 @@ void serverSend(int which, int what) {
 
 void syncOneForAll(int who, int time) {
     std::lock_guard<std::recursive_mutex> lock(net_lock);
-    CPlayer* ship = ship_of(who);
+    CPlayer* ship = slot_ship(who);
     if (!net_up || ship == nullptr) return;
     time = std::max(time, 0);
     const CPlayerWrap& slot = global::players[who];
