@@ -11,18 +11,14 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
-#include <filesystem>
 #include <functional>
 #include <string>
 
+#include "game_program.hpp"
 #include "program_driver.hpp"
 #include "testkit.hpp"
 
 namespace {
-
-namespace fs = std::filesystem;
-
-const fs::path game_dir = ZENTROVA_GAME_DIR;
 
 // A rectangle of the window, x from the left and y from the bottom.
 struct Area {
@@ -122,31 +118,12 @@ constexpr Spot join_address{642 + 30 + 150, 84 + 300 + 37};
 constexpr Spot join_button{642 + 190 + 65, 84 + 50 + 25};
 constexpr Spot esc_main_menu{702 + 150, 144 + 50 + 37};
 
-class DisplayProgramNetPlay : public ::testing::Test {
+class DisplayProgramNetPlay : public testkit::GameProgramTest {
 protected:
     void SetUp() override {
-        const std::string base = "zentrova_netplay_" + std::to_string(::getpid());
-        for (const char* side : {"host", "joiner"}) {
-            const fs::path d = fs::temp_directory_path() / base / side;
-            fs::remove_all(d);
-            fs::create_directories(d / "levels");
-            for (const char* sub : {"gfx", "sfx"}) fs::create_directory_symlink(game_dir / sub, d / sub);
-            // One level, so that the menu's choice is the small arena.
-            for (const char* f : {"arena.lev", "arena.png"})
-                fs::create_symlink(game_dir / "levels" / f, d / "levels" / f);
-            fs::create_directory_symlink(game_dir / "levels" / "proto", d / "levels" / "proto");
-        }
-        dir_ = fs::temp_directory_path() / base;
-        // As in the played-through test: the sanitizer build's output is
-        // checked for direct leaks; Xlib's input method leaves indirect ones.
-        if (const char* lsan = std::getenv("LSAN_OPTIONS")) {
-            old_lsan_ = lsan;
-            setenv("LSAN_OPTIONS", (old_lsan_ + ":exitcode=0").c_str(), 1);
-        }
-    }
-    void TearDown() override {
-        if (!old_lsan_.empty()) setenv("LSAN_OPTIONS", old_lsan_.c_str(), 1);
-        fs::remove_all(dir_);
+        testkit::GameProgramTest::SetUp();
+        // One level, so that the menu's choice is the small arena.
+        for (const char* side : {"host", "joiner"}) keep_levels(game_folder(side), {"arena.lev", "arena.png", "proto"});
     }
 
     static std::string shot_path(const std::string& name) { return testkit::output_path("netplay_" + name + ".png"); }
@@ -188,9 +165,6 @@ protected:
         }
         return false;
     }
-
-    fs::path dir_;
-    std::string old_lsan_;
 };
 
 TEST_F(DisplayProgramNetPlay, OneHostsOneJoinsTheyFlyFireChatAndLeave) {
@@ -200,10 +174,10 @@ TEST_F(DisplayProgramNetPlay, OneHostsOneJoinsTheyFlyFireChatAndLeave) {
     driver::OwnDisplay host_display(first);
     driver::OwnDisplay joiner_display(private_net ? first + 2 : -1);
     for (const driver::OwnDisplay* d : {&host_display, &joiner_display}) ASSERT_FALSE(d->name().empty()) << "no X server";
-    const std::string exe = (game_dir / "zentrova").string();
-    driver::Program host(exe, dir_ / "host", host_display.name());
+    const std::string exe = program();
+    driver::Program host(exe, scratch / "host", host_display.name());
     ASSERT_TRUE(host.wait_window(30)) << host.output();
-    driver::Program joiner(exe, dir_ / "joiner", joiner_display.name());
+    driver::Program joiner(exe, scratch / "joiner", joiner_display.name());
     ASSERT_TRUE(joiner.wait_window(30)) << joiner.output();
     ASSERT_TRUE(wait_title(host));
     ASSERT_TRUE(wait_title(joiner));
@@ -385,9 +359,8 @@ TEST_F(DisplayProgramNetPlay, OneHostsOneJoinsTheyFlyFireChatAndLeave) {
     EXPECT_NE(host_out.find("+ Given id 1\n"), std::string::npos) << host_out;
     EXPECT_NE(joiner_out.find("Connected to server 127.0.0.1:1234\n"), std::string::npos) << joiner_out;
     EXPECT_NE(joiner_out.find("Assigned id 1\n"), std::string::npos) << joiner_out;
-    for (const std::string* out : {&host_out, &joiner_out})
-        for (const char* report : {"ERROR: AddressSanitizer", "Direct leak", "runtime error:"})
-            EXPECT_EQ(out->find(report), std::string::npos) << *out;
+    testkit::expect_no_error_reports(host_out);
+    testkit::expect_no_error_reports(joiner_out);
 }
 
 }  // namespace

@@ -19,6 +19,7 @@
 #include <string>
 #include <utility>
 
+#include "game_program.hpp"
 #include "program_driver.hpp"
 #include "testkit.hpp"
 
@@ -26,13 +27,10 @@ namespace {
 
 namespace fs = std::filesystem;
 
-const fs::path game_dir = ZENTROVA_GAME_DIR;
-
-// A scratch folder holding links to the program's data, so that nothing the
-// run writes (a settings file) stays behind.
-class DisplayProgramPlay : public ::testing::Test {
+class DisplayProgramPlay : public testkit::GameProgramTest {
 protected:
     void SetUp() override {
+        testkit::GameProgramTest::SetUp();
         // A network and an X server of the test's own: the match's host port
         // and the screen are the test's alone while other tests run.
         const bool own_network = driver::private_loopback();
@@ -40,23 +38,7 @@ protected:
         display_ = std::make_unique<driver::OwnDisplay>(own_network ? 3000 + static_cast<int>(::getpid() % 10000) * 4
                                                                     : -1);
         ASSERT_FALSE(display_->name().empty()) << "no X server";
-        dir_ = fs::temp_directory_path() / ("zentrova_play_" + std::to_string(::getpid()));
-        fs::remove_all(dir_);
-        fs::create_directories(dir_);
-        for (const char* d : {"gfx", "sfx", "levels"}) fs::create_directory_symlink(game_dir / d, dir_ / d);
-        // In the sanitizer build: real key presses make Xlib's input method
-        // keep a few blocks hanging off its own (suppressed) leak, reported
-        // as indirect leaks with no Xlib frame to name. The run's output is
-        // checked for direct leaks instead, and a leak report alone does
-        // not change the exit status.
-        if (const char* lsan = std::getenv("LSAN_OPTIONS")) {
-            old_lsan_ = lsan;
-            setenv("LSAN_OPTIONS", (old_lsan_ + ":exitcode=0").c_str(), 1);
-        }
-    }
-    void TearDown() override {
-        if (!old_lsan_.empty()) setenv("LSAN_OPTIONS", old_lsan_.c_str(), 1);
-        fs::remove_all(dir_);
+        dir_ = game_folder();
     }
 
     // The program hosts its matches on UDP port 1234: while another program
@@ -85,9 +67,7 @@ protected:
     // spawn together start in different halves, where neither's shots can
     // reach the other.
     void use_parted_level() {
-        fs::remove(dir_ / "levels");
-        fs::create_directories(dir_ / "levels");
-        fs::create_directory_symlink(game_dir / "levels" / "proto", dir_ / "levels" / "proto");
+        keep_levels(dir_, {"proto"});
         std::string objects = "nebula 80 80 -30 0";
         for (int y = 10; y < 160; y += 20)
             for (int x = 10; x < 160; x += 20)
@@ -104,10 +84,9 @@ protected:
 
     static std::string shot_path(const std::string& name) { return testkit::output_path("play_" + name + ".png"); }
     // The game on the test's own X server.
-    driver::Program start_game() const { return driver::Program((game_dir / "zentrova").string(), dir_, display_->name()); }
+    driver::Program start_game() const { return driver::Program(program(), dir_, display_->name()); }
 
     fs::path dir_;
-    std::string old_lsan_;
     std::unique_ptr<driver::OwnDisplay> display_;
 };
 
@@ -446,8 +425,7 @@ void leave_and_quit(driver::Program& game) {
     const int status = game.wait_exit(120);
     const std::string out = game.output();
     EXPECT_EQ(status, 0) << out;
-    for (const char* report : {"ERROR: AddressSanitizer", "Direct leak", "runtime error:"})
-        EXPECT_EQ(out.find(report), std::string::npos) << out;
+    testkit::expect_no_error_reports(out);
 }
 
 TEST_F(DisplayProgramPlay, TitleMenusMatchAgainstBotsAndBackThenQuit) {
@@ -514,8 +492,7 @@ TEST_F(DisplayProgramPlay, TitleMenusMatchAgainstBotsAndBackThenQuit) {
     const int status = game.wait_exit(120);
     const std::string out = game.output();
     EXPECT_EQ(status, 0) << out;
-    for (const char* report : {"ERROR: AddressSanitizer", "Direct leak", "runtime error:"})
-        EXPECT_EQ(out.find(report), std::string::npos) << out;
+    testkit::expect_no_error_reports(out);
 
     RecordProperty("resident_mb_title", std::to_string(title_mb));
     RecordProperty("resident_mb_match16", std::to_string(match_mb));

@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "game_program.hpp"
 #include "instance.hpp"
 
 namespace {
@@ -25,26 +26,10 @@ struct Peer : Instance {
     explicit Peer(const std::vector<std::string>& args) : Instance(ZENTROVA_NETPEER, args) {}
 };
 
-// In the address sanitizer's build the display libraries leave a few blocks
-// behind (indirect leaks with no frame of ours): a leak report of an
-// instance does not change its exit status. Memory errors still do.
-struct LeaksDoNotFail {
-    std::string old;
-    bool had = false;
-    LeaksDoNotFail() {
-        if (const char* v = std::getenv("LSAN_OPTIONS")) {
-            had = true;
-            old = v;
-            setenv("LSAN_OPTIONS", (old + ":exitcode=0").c_str(), 1);
-        }
-    }
-    ~LeaksDoNotFail() {
-        if (had) setenv("LSAN_OPTIONS", old.c_str(), 1);
-    }
-};
-
 TEST(DisplayNetMainLoop, AHostAndAClientPlayTogetherThroughTheProgramsMainLoop) {
-    const LeaksDoNotFail leaks;
+    // The display libraries leave a few blocks behind (indirect leaks with
+    // no frame of ours); memory errors still fail an instance.
+    const testkit::LeaksDoNotFail leaks;
     Peer host({"host", "6", "arena", "--main-loop"});
     // Start-up loads every texture: slow in a sanitizer's build.
     const int port_line = host.wait_prefix("PORT ", 60000);
