@@ -19,8 +19,6 @@
 #include <string>
 #include <vector>
 
-#include "Entities/assets.hpp"
-#include "Entities/descriptions.hpp"
 #include "Entities/player.hpp"
 #include "Entities/ships.hpp"
 #include "Entities/weapon.hpp"
@@ -28,20 +26,16 @@
 #include "Graphics/text.hpp"
 #include "Interface/menus.hpp"
 #include "Loops/interface_pass.hpp"
+#include "game_screen.hpp"
 #include "global.hpp"
 #include "testkit.hpp"
-#include "world.hpp"
 
 namespace {
 
 namespace fs = std::filesystem;
 using testkit::Frame;
 
-const fs::path game_dir = ZENTROVA_GAME_DIR;
-
-struct Size {
-    int w, h;
-};
+using Size = testkit::WindowSize;
 
 struct Rect {
     float left = 0, bottom = 0, right = 0, top = 0;
@@ -134,25 +128,12 @@ std::vector<Rect> placed(const std::vector<Rect>& runs, Size pic, float cx, floa
     return out;
 }
 
-class DisplayLayout : public testkit::DisplayWindowTest, public ::testing::WithParamInterface<Size> {
+class DisplayLayout : public testkit::GameScreenTest {
 protected:
-    DisplayLayout() {
-        width = GetParam().w;
-        height = GetParam().h;
-    }
-
     void SetUp() override {
-        testkit::DisplayWindowTest::SetUp();
-        old_cwd = fs::current_path();
-        fs::current_path(game_dir);  // levels and previews are read from here
-        for (const CFontRow& f : font_table()) CDisplay::load_font(f.file, f.key, f.points);
-        for (const CAsset& row : make_asset_table())
-            if (row.type == GFX) {
-                ASSERT_EQ(CDisplay::load_texture(row.file, row.name, false), 0) << row.file;
-            }
-        make_ships();
+        testkit::GameScreenTest::SetUp();
+        if (HasFatalFailure()) return;
         make_weapons();
-        descriptions();
         global::options.restore();
         // Player 2 on keys with long names, and one of player 1's: their
         // fields, the loadout's hints and the tutorial's keys must hold them.
@@ -207,19 +188,11 @@ protected:
         global::players_sorted.clear();
         global::local_players[0] = global::local_players[1] = nullptr;
         players.clear();  // the players go with the world's figures
-        menus::free_windows();
-        global::level.winner = nullptr;
         global::level.time_seconds = 0;
-        global::game_state = global::OFF;
-        global::menu_state = global::MAINMENU;
-        global::info_state = global::NO_INFO;
         global::show_score = false;
         global::splitscreen = false;
-        global::levels.clear();
         global::options.restore();
-        testkit::WorldTest::clear_world();
-        fs::current_path(old_cwd);
-        testkit::DisplayWindowTest::TearDown();
+        testkit::GameScreenTest::TearDown();
     }
 
     // Window pixels per menu-layout pixel: the menus are laid out for a
@@ -404,7 +377,6 @@ protected:
         obstacles.clear();
     }
 
-    fs::path old_cwd;
     std::vector<CPlayer*> players;
     std::vector<Line> lines;
     std::vector<Rect> boxes;
@@ -500,8 +472,6 @@ TEST_P(DisplayLayout, ScoreboardAndWinnerKeepTheirTextsApart) {
 
 INSTANTIATE_TEST_SUITE_P(Sizes, DisplayLayout,
                          ::testing::Values(Size{800, 600}, Size{1024, 600}, Size{1024, 768}, Size{1920, 1080}),
-                         [](const ::testing::TestParamInfo<Size>& i) {
-                             return std::to_string(i.param.w) + "x" + std::to_string(i.param.h);
-                         });
+                         testkit::size_name);
 
 }  // namespace

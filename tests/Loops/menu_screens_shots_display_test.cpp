@@ -4,49 +4,27 @@
 
 #include <gtest/gtest.h>
 
-#include <filesystem>
 #include <string>
 
-#include "Entities/assets.hpp"
-#include "Entities/descriptions.hpp"
 #include "Entities/player.hpp"
 #include "Graphics/graphics.hpp"
 #include "Graphics/text.hpp"
 #include "Interface/menus.hpp"
 #include "Loops/menu_screens.hpp"
+#include "game_screen.hpp"
 #include "global.hpp"
 #include "testkit.hpp"
 #include "text_helpers.hpp"
-#include "world.hpp"
 
 namespace {
 
-namespace fs = std::filesystem;
 using testkit::Frame;
 
-const fs::path game_dir = ZENTROVA_GAME_DIR;
-
-struct Size {
-    int w, h;
-};
-
-class DisplayMenuScreenShots : public testkit::DisplayWindowTest, public ::testing::WithParamInterface<Size> {
+class DisplayMenuScreenShots : public testkit::GameScreenTest {
 protected:
-    DisplayMenuScreenShots() {
-        width = GetParam().w;
-        height = GetParam().h;
-    }
     void SetUp() override {
-        testkit::DisplayWindowTest::SetUp();
-        old_cwd = fs::current_path();
-        fs::current_path(game_dir);  // the level list and previews are read from here
-        for (const CFontRow& f : font_table()) CDisplay::load_font(f.file, f.key, f.points);
-        for (const CAsset& row : make_asset_table())
-            if (row.type == GFX) {
-                ASSERT_EQ(CDisplay::load_texture(row.file, row.name, false), 0) << row.file;
-            }
-        make_ships();
-        descriptions();
+        testkit::GameScreenTest::SetUp();
+        if (HasFatalFailure()) return;
         menus::init_windows();
         ASSERT_NE(global::main_menu, nullptr);
         global::levels = {"arena"};
@@ -60,19 +38,9 @@ protected:
         global::main_menu->hover_button = 0;  // the glow on "New game"
     }
     void TearDown() override {
-        menus::free_windows();
-        global::level.winner = nullptr;
-        global::game_state = global::OFF;
-        global::menu_state = global::MAINMENU;
-        global::info_state = global::NO_INFO;
-        global::levels.clear();
         global::options.model = 0;
-        testkit::WorldTest::clear_world();
-        fs::current_path(old_cwd);
-        testkit::DisplayWindowTest::TearDown();
+        testkit::GameScreenTest::TearDown();
     }
-
-    fs::path old_cwd;
 };
 
 // Pixels that differ between two frames of one size.
@@ -129,9 +97,8 @@ TEST_P(DisplayMenuScreenShots, EveryScreenDrawsOverTheBackdrop) {
     global::level.winner = nullptr;
 }
 
-INSTANTIATE_TEST_SUITE_P(Sizes, DisplayMenuScreenShots, ::testing::Values(Size{800, 600}, Size{1920, 1080}),
-                         [](const ::testing::TestParamInfo<Size>& i) {
-                             return std::to_string(i.param.w) + "x" + std::to_string(i.param.h);
-                         });
+INSTANTIATE_TEST_SUITE_P(Sizes, DisplayMenuScreenShots,
+                         ::testing::Values(testkit::WindowSize{800, 600}, testkit::WindowSize{1920, 1080}),
+                         testkit::size_name);
 
 }  // namespace
