@@ -1,6 +1,7 @@
 #pragma once
 // A hosted match on a free loopback port and raw ENet clients that speak to
-// it byte by byte, for the tests of hosting and of the host's sends.
+// it byte by byte, for the tests of hosting and of the host's sends; a raw
+// ENet host for the tests of the client's sends.
 
 #include <enet/enet.h>
 #include <gtest/gtest.h>
@@ -25,23 +26,15 @@ namespace nettest {
 using bytes = std::vector<uint8_t>;
 using guard = std::lock_guard<std::recursive_mutex>;
 
-// One client connection made with ENet directly. Everything it receives is
-// kept in arrival order.
-class RawClient {
+// One end of a connection made with ENet directly. Everything it receives
+// is kept in arrival order.
+class RawEnd {
 public:
-    explicit RawClient(int port) {
-        host_ = enet_host_create(nullptr, 1, 2, 0, 0);
-        EXPECT_NE(host_, nullptr);
-        ENetAddress a{};
-        enet_address_set_host(&a, "127.0.0.1");
-        a.port = static_cast<enet_uint16>(port);
-        peer_ = enet_host_connect(host_, &a, 2, 0);
-    }
-    ~RawClient() {
+    ~RawEnd() {
         if (host_ != nullptr) enet_host_destroy(host_);
     }
-    RawClient(const RawClient&) = delete;
-    RawClient& operator=(const RawClient&) = delete;
+    RawEnd(const RawEnd&) = delete;
+    RawEnd& operator=(const RawEnd&) = delete;
 
     // Services the connection for up to `ms` milliseconds or until pred holds.
     bool wait(const std::function<bool()>& pred, int ms = 3000) {
@@ -50,7 +43,10 @@ public:
             if (std::chrono::steady_clock::now() > end) return false;
             ENetEvent ev;
             while (host_ != nullptr && enet_host_service(host_, &ev, 5) > 0) {
-                if (ev.type == ENET_EVENT_TYPE_CONNECT) connected = true;
+                if (ev.type == ENET_EVENT_TYPE_CONNECT) {
+                    connected = true;
+                    peer_ = ev.peer;
+                }
                 if (ev.type == ENET_EVENT_TYPE_DISCONNECT) disconnected = true;
                 if (ev.type == ENET_EVENT_TYPE_RECEIVE) {
                     got.emplace_back(ev.packet->data, ev.packet->data + ev.packet->dataLength);
@@ -75,6 +71,29 @@ public:
         CNetplay::encode(m, w);
         send(bytes(w.data(), w.data() + w.size()));
     }
+
+    bool connected = false;
+    bool disconnected = false;
+    std::vector<bytes> got;
+
+protected:
+    RawEnd() = default;
+    ENetHost* host_ = nullptr;
+    ENetPeer* peer_ = nullptr;  // the other end, once known
+};
+
+// A client that joins a host on a loopback port.
+class RawClient : public RawEnd {
+public:
+    explicit RawClient(int port) {
+        host_ = enet_host_create(nullptr, 1, 2, 0, 0);
+        EXPECT_NE(host_, nullptr);
+        ENetAddress a{};
+        enet_address_set_host(&a, "127.0.0.1");
+        a.port = static_cast<enet_uint16>(port);
+        peer_ = enet_host_connect(host_, &a, 2, 0);
+    }
+
     // Leaves at once: a disconnect notice and nothing more.
     void vanish() {
         enet_peer_disconnect_now(peer_, 0);
@@ -98,14 +117,29 @@ public:
         auto w = of(CNetplay::NET_WELCOME);
         return w.empty() ? -1 : w.front().slot;
     }
+};
 
-    bool connected = false;
-    bool disconnected = false;
-    std::vector<bytes> got;
+// A host on a free port that one client joins.
+class RawHost : public RawEnd {
+public:
+    RawHost() {
+        ENetAddress a{};
+        a.host = ENET_HOST_ANY;
+        a.port = 0;
+        host_ = enet_host_create(&a, 1, 2, 0, 0);
+        EXPECT_NE(host_, nullptr);
+    }
 
-private:
-    ENetHost* host_ = nullptr;
-    ENetPeer* peer_ = nullptr;
+    int port() const { return host_ != nullptr ? host_->address.port : 0; }
+    // The received messages, decoded as the host decodes them.
+    std::vector<CNetplay::CNetMessage> all() const {
+        std::vector<CNetplay::CNetMessage> out;
+        for (const bytes& b : got) {
+            CNetplay::CNetMessage m;
+            if (CNetplay::decode(b.data(), b.size(), false, m) == nullptr) out.push_back(m);
+        }
+        return out;
+    }
 };
 
 // A match hosted on a free port with one local player ("Host"), the level

@@ -134,63 +134,6 @@ TEST_F(NetHostPeriodic, WithSplitScreenBothLocalPlayersKeepAliveAndNeitherGetsPi
     EXPECT_EQ(step(41), (V{{NET_INPUT, 0}, {NET_INPUT, 1}}));
 }
 
-// A host made with ENet directly, on a free port, that the real client
-// joins; everything the client sends is kept in arrival order.
-class RawHost {
-public:
-    RawHost() {
-        ENetAddress a{};
-        a.host = ENET_HOST_ANY;
-        a.port = 0;
-        host_ = enet_host_create(&a, 1, 2, 0, 0);
-        EXPECT_NE(host_, nullptr);
-    }
-    ~RawHost() {
-        if (host_ != nullptr) enet_host_destroy(host_);
-    }
-    RawHost(const RawHost&) = delete;
-    RawHost& operator=(const RawHost&) = delete;
-
-    int port() const { return host_ != nullptr ? host_->address.port : 0; }
-    bool wait(const std::function<bool()>& pred, int ms = 3000) {
-        const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
-        while (!pred()) {
-            if (std::chrono::steady_clock::now() > end) return false;
-            ENetEvent ev;
-            while (enet_host_service(host_, &ev, 5) > 0) {
-                if (ev.type == ENET_EVENT_TYPE_CONNECT) peer_ = ev.peer;
-                if (ev.type == ENET_EVENT_TYPE_RECEIVE) {
-                    got.emplace_back(ev.packet->data, ev.packet->data + ev.packet->dataLength);
-                    enet_packet_destroy(ev.packet);
-                }
-            }
-        }
-        return true;
-    }
-    void send(const CNetMessage& m) {
-        CNetWriter w;
-        encode(m, w);
-        enet_peer_send(peer_, 0, enet_packet_create(w.data(), static_cast<std::size_t>(w.size()), ENET_PACKET_FLAG_RELIABLE));
-        enet_host_flush(host_);
-    }
-    bool connected() const { return peer_ != nullptr; }
-    // The received messages, decoded as the host decodes them.
-    std::vector<CNetMessage> all() const {
-        std::vector<CNetMessage> out;
-        for (const bytes& b : got) {
-            CNetMessage m;
-            if (decode(b.data(), b.size(), false, m) == nullptr) out.push_back(m);
-        }
-        return out;
-    }
-
-    std::vector<bytes> got;
-
-private:
-    ENetHost* host_ = nullptr;
-    ENetPeer* peer_ = nullptr;
-};
-
 // The real client joined to a raw host, welcomed into slot 2 and in a
 // running match (its level is not loaded: nothing here needs it). The test
 // thread plays the main thread.
@@ -207,7 +150,7 @@ protected:
         host_ = std::make_unique<RawHost>();
         CNetplay::host_port = host_->port();
         initClient("127.0.0.1");
-        ASSERT_TRUE(host_->wait([&] { return host_->connected(); }));
+        ASSERT_TRUE(host_->wait([&] { return host_->connected; }));
         CNetMessage w;
         w.type = NET_WELCOME;
         w.host_form = true;
