@@ -482,6 +482,28 @@ int join(int port, const std::string& name) {
     return run(peer);
 }
 
+// --- Bare clients ------------------------------------------------------------------------
+
+// A connection to the host on a loopback port, made with ENet directly.
+struct Connection {
+    ENetHost* h = nullptr;
+    ENetPeer* p = nullptr;
+    explicit Connection(int port) {
+        enet_initialize();
+        h = enet_host_create(nullptr, 1, 2, 0, 0);
+        ENetAddress a{};
+        enet_address_set_host(&a, "127.0.0.1");
+        a.port = static_cast<enet_uint16>(port);
+        p = enet_host_connect(h, &a, 2, 0);
+    }
+    // Leaves at once, with no goodbye.
+    void leave() {
+        enet_peer_disconnect_now(p, 0);
+        enet_host_destroy(h);
+        enet_deinitialize();
+    }
+};
+
 // --- The hostile peer ----------------------------------------------------------------------
 
 std::vector<uint8_t> forged(std::mt19937& rng, int own_slot) {
@@ -520,12 +542,7 @@ std::vector<uint8_t> forged(std::mt19937& rng, int own_slot) {
 }
 
 int hostile(int port, int seconds) {
-    enet_initialize();
-    ENetHost* h = enet_host_create(nullptr, 1, 2, 0, 0);
-    ENetAddress a{};
-    enet_address_set_host(&a, "127.0.0.1");
-    a.port = static_cast<enet_uint16>(port);
-    ENetPeer* p = enet_host_connect(h, &a, 2, 0);
+    Connection c(port);
     std::mt19937 rng(1234);
     std::uniform_int_distribution<int> byte(0, 255);
     int own_slot = -1;
@@ -533,7 +550,7 @@ int hostile(int port, int seconds) {
     const auto end = clock_type::now() + std::chrono::seconds(seconds);
     while (clock_type::now() < end) {
         ENetEvent ev;
-        while (enet_host_service(h, &ev, 10) > 0) {
+        while (enet_host_service(c.h, &ev, 10) > 0) {
             if (ev.type == ENET_EVENT_TYPE_RECEIVE) {
                 if (ev.packet->dataLength >= 2 && ev.packet->data[0] == CNetplay::NET_WELCOME) own_slot = ev.packet->data[1];
                 enet_packet_destroy(ev.packet);
@@ -549,14 +566,12 @@ int hostile(int port, int seconds) {
                 b = forged(rng, own_slot);
             }
             ENetPacket* packet = enet_packet_create(b.empty() ? nullptr : b.data(), b.size(), ENET_PACKET_FLAG_RELIABLE);
-            enet_peer_send(p, static_cast<enet_uint8>(byte(rng) % 8 == 0 ? 1 : 0), packet);
+            enet_peer_send(c.p, static_cast<enet_uint8>(byte(rng) % 8 == 0 ? 1 : 0), packet);
             ++sent;
         }
-        enet_host_flush(h);
+        enet_host_flush(c.h);
     }
-    enet_peer_disconnect_now(p, 0);
-    enet_host_destroy(h);
-    enet_deinitialize();
+    c.leave();
     say("SENT " + std::to_string(sent) + " SLOT " + std::to_string(own_slot));
     return 0;
 }
@@ -576,21 +591,18 @@ void send_raw(ENetHost* h, ENetPeer* p, const CNetplay::CNetWriter& w) {
     enet_host_flush(h);
 }
 
-int probe(int port, int count) {
-    using namespace CNetplay;
-    enet_initialize();
-    ENetHost* h = enet_host_create(nullptr, 1, 2, 0, 0);
-    ENetAddress a{};
-    enet_address_set_host(&a, "127.0.0.1");
-    a.port = static_cast<enet_uint16>(port);
-    ENetPeer* p = enet_host_connect(h, &a, 2, 0);
+// A bare client that takes its slot from the host's welcome and then asks
+// for the host's clock, which it keeps as an estimate.
+struct ClockedClient : Connection {
+    using Connection::Connection;
     int slot = -1;
     clock_estimate est;
     bool clock_known = false;
-    bool echoed = false;
-    int want_flags = -1;
-    // Handles what arrives; waits at most `ms` for the first event.
-    auto service = [&](int ms) {
+
+    // Handles what arrives, waiting at most `ms` for the first event; the
+    // host's messages other than the welcome and the clock go to `other`.
+    void service(int ms, const std::function<void(const CNetplay::CNetMessage&)>& other) {
+        using namespace CNetplay;
         ENetEvent ev;
         while (enet_host_service(h, &ev, static_cast<enet_uint32>(ms)) > 0) {
             ms = 0;
@@ -608,16 +620,30 @@ int probe(int port, int count) {
                     est.value = m.seconds * 100 + m.ticks;
                     est.at = clock_type::now();
                     clock_known = true;
-                } else if (m.type == NET_INPUT && m.act.num == slot && m.act.flags == want_flags) {
-                    echoed = true;
+                } else {
+                    other(m);
                 }
             }
             enet_packet_destroy(ev.packet);
         }
+    }
+    // Services until the host's clock is known; false when it is not by `until`.
+    bool wait_clock(clock_type::time_point until, const std::function<void(const CNetplay::CNetMessage&)>& other) {
+        while (!clock_known && clock_type::now() < until) service(5, other);
+        return clock_known;
+    }
+};
+
+int probe(int port, int count) {
+    using namespace CNetplay;
+    ClockedClient c(port);
+    bool echoed = false;
+    int want_flags = -1;
+    const auto echo = [&](const CNetMessage& m) {
+        if (m.type == NET_INPUT && m.act.num == c.slot && m.act.flags == want_flags) echoed = true;
     };
-    const auto give_up = clock_type::now() + std::chrono::seconds(10);
-    while (!clock_known && clock_type::now() < give_up) service(5);
-    if (!clock_known) {
+    auto service = [&](int ms) { c.service(ms, echo); };
+    if (!c.wait_clock(clock_type::now() + std::chrono::seconds(10), echo)) {
         say("RTT no clock from the host");
         return 1;
     }
@@ -629,18 +655,18 @@ int probe(int port, int count) {
         service(0);
         CNetMessage m;
         m.type = NET_INPUT;
-        m.act.num = slot;
+        m.act.num = c.slot;
         want_flags = (i % 2 == 0) ? BIT_LEFT : BIT_RIGHT;
         m.act.flags = static_cast<uint16_t>(want_flags);
         int ticks = 0, seconds = 0;
-        stamp_split(est.now() - 1, &seconds, &ticks);
+        stamp_split(c.est.now() - 1, &seconds, &ticks);
         m.act.ticks = static_cast<uint8_t>(ticks);
         m.act.seconds = static_cast<int16_t>(seconds);
         CNetWriter w;
         encode(m, w);
         echoed = false;
         const auto t0 = clock_type::now();
-        send_raw(h, p, w);
+        send_raw(c.h, c.p, w);
         while (!echoed && clock_type::now() - t0 < std::chrono::seconds(2)) service(1);
         if (echoed) ms.push_back(std::chrono::duration<double, std::milli>(clock_type::now() - t0).count());
     }
@@ -648,11 +674,9 @@ int probe(int port, int count) {
     auto at = [&](double q) { return ms.empty() ? -1.0 : ms[static_cast<std::size_t>(q * (ms.size() - 1))]; };
     std::ostringstream out;
     out << "RTT n=" << ms.size() << " min=" << at(0) << " median=" << at(0.5) << " p90=" << at(0.9)
-        << " max=" << at(1.0) << " enet_rtt=" << p->roundTripTime;
+        << " max=" << at(1.0) << " enet_rtt=" << c.p->roundTripTime;
     say(out.str());
-    enet_peer_disconnect_now(p, 0);
-    enet_host_destroy(h);
-    enet_deinitialize();
+    c.leave();
     return ms.empty() ? 1 : 0;
 }
 
@@ -661,55 +685,29 @@ int probe(int port, int count) {
 
 int forge(int port, int seconds) {
     using namespace CNetplay;
-    enet_initialize();
-    ENetHost* h = enet_host_create(nullptr, 1, 2, 0, 0);
-    ENetAddress a{};
-    enet_address_set_host(&a, "127.0.0.1");
-    a.port = static_cast<enet_uint16>(port);
-    ENetPeer* p = enet_host_connect(h, &a, 2, 0);
-    int slot = -1;
-    clock_estimate est;
-    bool clock_known = false;
+    ClockedClient c(port);
+    const int& slot = c.slot;
     bool spawned = false;
     CVector at;  // where the host put the ship
-    auto service = [&](int ms) {
-        ENetEvent ev;
-        while (enet_host_service(h, &ev, static_cast<enet_uint32>(ms)) > 0) {
-            ms = 0;
-            if (ev.type != ENET_EVENT_TYPE_RECEIVE) continue;
-            CNetMessage m;
-            if (decode(ev.packet->data, ev.packet->dataLength, true, m) == nullptr) {
-                if (m.type == NET_WELCOME && slot < 0) {
-                    slot = m.slot;
-                    CNetMessage req;
-                    req.type = NET_CLOCK;
-                    CNetWriter w;
-                    encode(req, w);
-                    send_raw(h, p, w);
-                } else if (m.type == NET_CLOCK) {
-                    est.value = m.seconds * 100 + m.ticks;
-                    est.at = clock_type::now();
-                    clock_known = true;
-                } else if (m.type == NET_SPAWN && m.act.num == slot) {
-                    spawned = true;
-                    at = m.act.pos;
-                } else if ((m.type == NET_INPUT || m.type == NET_SYNC) && m.act.num == slot && spawned) {
-                    at = m.act.pos;  // where the host has the ship (pushed, say, by a ship spawned on it)
-                }
-            }
-            enet_packet_destroy(ev.packet);
+    const auto track = [&](const CNetMessage& m) {
+        if (m.type == NET_SPAWN && m.act.num == slot) {
+            spawned = true;
+            at = m.act.pos;
+        } else if ((m.type == NET_INPUT || m.type == NET_SYNC) && m.act.num == slot && spawned) {
+            at = m.act.pos;  // where the host has the ship (pushed, say, by a ship spawned on it)
         }
     };
+    auto service = [&](int ms) { c.service(ms, track); };
     auto stamp = [&](CNetworkAction& act, int ago) {
         int ticks = 0, secs = 0;
-        stamp_split(est.now() - ago, &secs, &ticks);
+        stamp_split(c.est.now() - ago, &secs, &ticks);
         act.ticks = static_cast<uint8_t>(ticks);
         act.seconds = static_cast<int16_t>(secs);
     };
     auto send = [&](const CNetMessage& m) {
         CNetWriter w;
         encode(m, w);
-        enet_peer_send(p, 0, enet_packet_create(w.data(), static_cast<std::size_t>(w.size()), ENET_PACKET_FLAG_RELIABLE));
+        enet_peer_send(c.p, 0, enet_packet_create(w.data(), static_cast<std::size_t>(w.size()), ENET_PACKET_FLAG_RELIABLE));
     };
     auto loadout = [&](int pri, int sec) {
         CNetMessage m;
@@ -718,7 +716,7 @@ int forge(int port, int seconds) {
         m.primary = pri;
         m.secondary = sec;
         send(m);
-        enet_host_flush(h);
+        enet_host_flush(c.h);
     };
     auto shot = [&](CVector from, int primary) {
         CNetMessage m;
@@ -746,16 +744,15 @@ int forge(int port, int seconds) {
             if (clock_type::now() < due) std::this_thread::sleep_until(due);
             make(n++);
             if (n % 10 == 0) {
-                enet_host_flush(h);
+                enet_host_flush(c.h);
                 service(0);
             }
         }
-        enet_host_flush(h);
+        enet_host_flush(c.h);
         return n;
     };
     const auto give_up = clock_type::now() + std::chrono::seconds(10);
-    while (!clock_known && clock_type::now() < give_up) service(5);
-    if (!clock_known) {
+    if (!c.wait_clock(give_up, track)) {
         say("FORGED no clock from the host");
         return 1;
     }
@@ -769,7 +766,7 @@ int forge(int port, int seconds) {
     // shots of weapons that fire rays only.
     service(300);
     input(BIT_PRIMARY, 1);
-    enet_host_flush(h);
+    enet_host_flush(c.h);
     while (!spawned && clock_type::now() < give_up + std::chrono::seconds(seconds)) service(5);
     if (!spawned) {
         say("FORGED the host did not bring the ship back");
@@ -803,9 +800,7 @@ int forge(int port, int seconds) {
         for (const std::string& l : read_commands(&closed)) closed = closed || l == "quit";
         service(10);
     }
-    enet_peer_disconnect_now(p, 0);
-    enet_host_destroy(h);
-    enet_deinitialize();
+    c.leave();
     return 0;
 }
 
