@@ -10,20 +10,12 @@ namespace {
 // Fourteen bots (slots 2 to 15) and two scripted players flying about,
 // after two seconds of play so that the fight has begun.
 void BM_BotMatchStep(benchmark::State& state) {
-    matchkit::Config c;
-    c.level = matchkit::largest_level();
-    c.ships = 16;
-    c.local_bots = true;
-    c.frag_limit = 100000;
-    matchkit::MatchRunner m(c);
+    matchkit::MatchRunner m(matchkit::bot_match());
     if (m.start() != 0) {
         state.SkipWithError("the level did not load");
         return;
     }
-    const matchkit::Script wander = matchkit::wander(true, true);
-    m.set_script([wander](CPlayer& ship, int slot, int step) {
-        if (!global::players[slot].local_bot) wander(ship, slot, step);
-    });
+    m.set_script(matchkit::players_only(matchkit::wander(true, true)));
     m.run(200);
     for (auto _ : state) m.step();
     state.counters["figures"] = static_cast<double>(figures.size());

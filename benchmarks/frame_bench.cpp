@@ -122,12 +122,8 @@ void BM_FirefightFrameSoak(benchmark::State& state) {
         return;
     }
     for (auto _ : state) {
-        matchkit::Config c;
-        c.level = matchkit::largest_level();
-        c.ships = 16;
+        matchkit::Config c = matchkit::bot_match();
         c.splitscreen = true;
-        c.local_bots = true;
-        c.frag_limit = 1000000;  // the match must not end on the way
         c.seed = 3;
         matchkit::MatchRunner m(c);
         if (m.start() != 0) {
@@ -136,10 +132,7 @@ void BM_FirefightFrameSoak(benchmark::State& state) {
         }
         global::options.gfx_settings = 1;
         global::level.reload_vbo();
-        const matchkit::Script wander = matchkit::wander(true, true);
-        m.set_script([wander](CPlayer& ship, int slot, int step) {
-            if (!global::players[slot].local_bot) wander(ship, slot, step);
-        });
+        m.set_script(matchkit::players_only(matchkit::wander(true, true)));
         constexpr int minutes = 30, warm_up = 5, per_minute = 60 * static_cast<int>(global::LPS), every = 20;
         double warm = 0.0, floor = 0.0, last = 0.0, rss_warm = 0.0, rss_last = 0.0;
         std::printf("BM_FirefightFrameSoak: minute  heap at end (MiB)  least (MiB)  resident (MiB)  particles\n");
@@ -201,21 +194,14 @@ void BM_ResidentMemory(benchmark::State& state) {
         }
         title = resident_mib();
         {
-            matchkit::Config c;
-            c.level = matchkit::largest_level();
-            c.ships = 16;
+            matchkit::Config c = matchkit::bot_match();
             c.splitscreen = true;
-            c.local_bots = true;
-            c.frag_limit = 1000000;
             matchkit::MatchRunner m(c);
             if (m.start() != 0) {
                 state.SkipWithError("the level did not load");
                 break;
             }
-            const matchkit::Script wander = matchkit::wander(true, true);
-            m.set_script([wander](CPlayer& ship, int slot, int step) {
-                if (!global::players[slot].local_bot) wander(ship, slot, step);
-            });
+            m.set_script(matchkit::players_only(matchkit::wander(true, true)));
             for (int i = 0; i < 1000; ++i) {
                 m.step();
                 if (i % 2 == 0) {

@@ -31,20 +31,12 @@ double heap_mib() {
 
 void BM_BotMatchSoak(benchmark::State& state) {
     for (auto _ : state) {
-        matchkit::Config c;
-        c.level = matchkit::largest_level();
-        c.ships = 16;
-        c.local_bots = true;
-        c.frag_limit = 1000000;  // the match must not end on the way
-        matchkit::MatchRunner m(c);
+        matchkit::MatchRunner m(matchkit::bot_match());
         if (m.start() != 0) {
             state.SkipWithError("the level did not load");
             return;
         }
-        const matchkit::Script wander = matchkit::wander(true, true);
-        m.set_script([wander](CPlayer& ship, int slot, int step) {
-            if (!global::players[slot].local_bot) wander(ship, slot, step);
-        });
+        m.set_script(matchkit::players_only(matchkit::wander(true, true)));
         double warm = 0.0, floor = 0.0, last = 0.0;
         std::printf("BM_BotMatchSoak: minute  heap at end (MiB)  least (MiB)  figures  particles\n");
         for (int minute = 1; minute <= match_minutes; ++minute) {

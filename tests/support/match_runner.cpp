@@ -77,6 +77,21 @@ Script idle() {
     };
 }
 
+Script players_only(Script s) {
+    return [s = std::move(s)](CPlayer& ship, int slot, int step) {
+        if (!global::players[slot].local_bot) s(ship, slot, step);
+    };
+}
+
+Config bot_match() {
+    Config c;
+    c.level = largest_level();
+    c.ships = 16;
+    c.local_bots = true;
+    c.frag_limit = 1000000;  // the match must not end on the way
+    return c;
+}
+
 MatchRunner::MatchRunner(Config config) : config_(std::move(config)), script_(wander()) {
     old_cwd_ = fs::current_path();
     fs::current_path(config_.dir.empty() ? game_dir() : config_.dir);

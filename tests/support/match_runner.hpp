@@ -51,6 +51,8 @@ using Script = std::function<void(CPlayer& ship, int slot, int step)>;
 Script wander(bool fire_primary = false, bool fire_secondary = false);
 // Holds every control off except the respawn request.
 Script idle();
+// `s` for the players only: the bots of this instance fly on their own.
+Script players_only(Script s);
 
 struct Config {
     std::string level = "arena";
@@ -65,6 +67,10 @@ struct Config {
     std::size_t max_figures = 2000;
     std::size_t max_particles = 60000;
 };
+
+// Sixteen ships on the largest shipped level, fourteen of them bots of this
+// instance (slots 2 to 15), in a match that does not end on the way.
+Config bot_match();
 
 class MatchRunner {
 public:
