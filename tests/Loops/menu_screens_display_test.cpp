@@ -211,20 +211,7 @@ protected:
 
 // Bounds of the pixels within `tol` of (r, g, b) inside a region.
 LitBox colour_box(const Frame& f, int x0, int y0, int x1, int y1, Rgba c, int tol = 8) {
-    LitBox b;
-    b.left = x1 + 1;
-    b.bottom = y1 + 1;
-    for (int y = std::max(0, y0); y <= std::min(f.h - 1, y1); ++y)
-        for (int x = std::max(0, x0); x <= std::min(f.w - 1, x1); ++x) {
-            if (!near(f.at(x, y), c.r, c.g, c.b, tol)) continue;
-            ++b.count;
-            b.left = std::min(b.left, x);
-            b.right = std::max(b.right, x);
-            b.bottom = std::min(b.bottom, y);
-            b.top = std::max(b.top, y);
-        }
-    if (b.count == 0) b = LitBox{};
-    return b;
+    return testkit::pixel_box(f, x0, y0, x1, y1, [&](testkit::Pixel p) { return near(p, c.r, c.g, c.b, tol); });
 }
 
 void expect_box(const LitBox& b, int left, int bottom, int right, int top, const std::string& what) {

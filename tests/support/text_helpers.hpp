@@ -2,6 +2,7 @@
 // Helpers for tests that draw text: the system's DejaVu fonts and the
 // bounding box of what a frame shows.
 
+#include <functional>
 #include <string>
 
 #include "testkit.hpp"
@@ -19,6 +20,8 @@ struct LitBox {
     bool empty() const { return count == 0; }
 };
 LitBox lit_box(const Frame& f, int x0, int y0, int x1, int y1, int threshold = 40);
+// The same for the pixels that `counts` picks.
+LitBox pixel_box(const Frame& f, int x0, int y0, int x1, int y1, const std::function<bool(Pixel)>& counts);
 inline LitBox lit_box(const Frame& f, int threshold = 40) { return lit_box(f, 0, 0, f.w - 1, f.h - 1, threshold); }
 
 // The brightest channel value inside the region.
