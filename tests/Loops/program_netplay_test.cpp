@@ -15,6 +15,7 @@
 #include <string>
 
 #include "game_program.hpp"
+#include "menu_spots.hpp"
 #include "program_driver.hpp"
 #include "testkit.hpp"
 
@@ -106,17 +107,7 @@ bool within(double seconds, const std::function<bool()>& done) {
     return done();
 }
 
-// Spots of the 1024 x 768 layout (y from the bottom): the title's menu, the
-// new-game window's Start, the join window's address field and Join, the
-// escape menu's "Main menu".
-struct Spot {
-    int x, y;
-};
-constexpr Spot main_menu_item(int i) { return {702 + (i == 4 ? 50 : 100), 144 + 375 - 75 * i - 37}; }
-constexpr Spot server_start{642 + 150 + 115, 84 + 35 + 40};
-constexpr Spot join_address{642 + 30 + 150, 84 + 300 + 37};
-constexpr Spot join_button{642 + 190 + 65, 84 + 50 + 25};
-constexpr Spot esc_main_menu{702 + 150, 144 + 50 + 37};
+using namespace menu_spots;
 
 class DisplayProgramNetPlay : public testkit::GameProgramTest {
 protected:

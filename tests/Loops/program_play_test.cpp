@@ -20,6 +20,7 @@
 #include <utility>
 
 #include "game_program.hpp"
+#include "menu_spots.hpp"
 #include "program_driver.hpp"
 #include "testkit.hpp"
 
@@ -90,21 +91,7 @@ protected:
     std::unique_ptr<driver::OwnDisplay> display_;
 };
 
-// Centre of a control: the window's origin plus the control's place and half
-// its size, for a 1024 x 768 window (W/2 = 512, H/2 = 384).
-struct Spot {
-    int x, y;
-};
-constexpr Spot main_menu_item(int i) { return {702 + (i == 4 ? 50 : 100), 144 + 375 - 75 * i - 37}; }
-constexpr Spot server_bots_more{642 + 30 + 75, 84 + 300 + 15};
-constexpr Spot server_split{642 + 30 + 20, 84 + 150 + 20};
-constexpr Spot server_start{642 + 150 + 115, 84 + 35 + 40};
-constexpr Spot ship_done{642 + 190 + 65, 84 + 50 + 25};
-constexpr Spot join_back{642 + 40 + 65, 84 + 50 + 25};
-constexpr Spot options_controls_tab{0 + 700 + 115, 84 + 200 + 25};
-constexpr Spot controls_cancel{0 + 690 + 65, 84 + 50 + 25};
-constexpr Spot esc_main_menu{702 + 150, 144 + 50 + 37};
-constexpr Spot server_frag_limit{642 + 150 + 40, 84 + 200 + 20};
+using namespace menu_spots;
 
 // What a match shows, read from the screen of a 1024 x 768 window. A view's
 // panels stand at its right edge; in split screen view 0 ends at the middle.
