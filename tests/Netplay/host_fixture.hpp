@@ -142,16 +142,33 @@ public:
     }
 };
 
-// A match hosted on a free port with one local player ("Host"), the level
-// "arena" and a frag limit of 20. The test thread plays the main thread:
-// it takes net_lock whenever it touches shared state.
-class HostTest : public testkit::WorldTest {
+// ENet up and the ships and weapons made, in a clean world. Afterwards
+// every slot is empty, no local player is left, the host port is the
+// default again and ENet is down.
+class NetWorldTest : public testkit::WorldTest {
 protected:
     void SetUp() override {
         testkit::WorldTest::SetUp();
         enet_initialize();
         make_ships();
         make_weapons();
+    }
+    void TearDown() override {
+        for (CPlayerWrap& w : global::players) w = CPlayerWrap();
+        global::local_players[0] = global::local_players[1] = nullptr;
+        CNetplay::host_port = 1234;
+        enet_deinitialize();
+        testkit::WorldTest::TearDown();
+    }
+};
+
+// A match hosted on a free port with one local player ("Host"), the level
+// "arena" and a frag limit of 20. The test thread plays the main thread:
+// it takes net_lock whenever it touches shared state.
+class HostTest : public NetWorldTest {
+protected:
+    void SetUp() override {
+        NetWorldTest::SetUp();
         std::srand(0);
         global::level.name = "arena";
         global::level.time_seconds = 0;
@@ -165,14 +182,10 @@ protected:
     }
     void TearDown() override {
         CNetplay::stopServer();
-        for (CPlayerWrap& w : global::players) w = CPlayerWrap();
-        global::local_players[0] = global::local_players[1] = nullptr;
         global::message_log.messages.clear();
         global::bot_num = 0;
         global::splitscreen = false;
-        CNetplay::host_port = 1234;
-        enet_deinitialize();
-        testkit::WorldTest::TearDown();
+        NetWorldTest::TearDown();
     }
 
     // Hosts on a free port and returns it.

@@ -137,13 +137,10 @@ TEST_F(NetHostPeriodic, WithSplitScreenBothLocalPlayersKeepAliveAndNeitherGetsPi
 // The real client joined to a raw host, welcomed into slot 2 and in a
 // running match (its level is not loaded: nothing here needs it). The test
 // thread plays the main thread.
-class NetClientPeriodic : public testkit::WorldTest {
+class NetClientPeriodic : public NetWorldTest {
 protected:
     void SetUp() override {
-        testkit::WorldTest::SetUp();
-        enet_initialize();
-        make_ships();
-        make_weapons();
+        NetWorldTest::SetUp();
         global::options.name = "Joiner";
         global::game_state = global::OFF;
         global::menu_state = global::INFO;
@@ -171,15 +168,11 @@ protected:
         stopClient();
         host_.reset();
         reset_join_state();
-        for (CPlayerWrap& w : global::players) w = CPlayerWrap();
-        global::local_players[0] = global::local_players[1] = nullptr;
         global::game_state = global::OFF;
         global::menu_state = global::MAINMENU;
         global::level.time_seconds = 0;
         global::level.time_ticks = 0;
-        CNetplay::host_port = 1234;
-        enet_deinitialize();
-        testkit::WorldTest::TearDown();
+        NetWorldTest::TearDown();
     }
     int marker_count() const {
         int n = 0;
