@@ -92,7 +92,18 @@ bool parked(const CPlayer& ship) {
                                        ship.pos.y <= global::level.height);
 }
 
+// The queueing order of the last state taken about each slot, plus one.
+uint64_t last_state[global::player_slots];
+
 void apply_sync(const CNetworkAction& a, CPlayer* ship) {
+    // A state is stamped with the slot's last input, and that input may have
+    // come later than the one before it: a state sent after another can bear
+    // an earlier stamp and be taken before it. Once a newer state is taken,
+    // the older one tells of the past (a wreck alive again, a death counted
+    // twice) and is passed over.
+    uint64_t& last = last_state[a.num];
+    if (a.seq + 1 < last) return;
+    last = a.seq + 1;
     const bool destroyed = (a.flags & BIT_DESTROYED) != 0;
     const bool waiting = (a.flags & BIT_WAITING) != 0;
     // A state is stamped with the slot's last input, which may lie before

@@ -653,6 +653,42 @@ TEST_F(ClientActions, StatesRespawnsAndTheWinnerScreen) {
 }
 
 
+// The host stamps a state with the slot's last input, which may have come
+// later than the one before: the second of two states can bear the earlier
+// stamp. It is taken first, and the first, older one is then passed over.
+TEST_F(ClientActions, AStateSentBeforeOneAlreadyTakenIsPassedOver) {
+    start(false);
+    for (int slot : {1, 3}) {
+        SCOPED_TRACE(slot);
+        CPlayer* p = ship(slot);
+        p->destroyed = p->waiting_for_spawn = false;
+        p->pos = CVector(30, 24);
+        p->health = 100;
+        CNetworkAction* alive = aged(global::SYNC, slot, 5);
+        alive->health = 60;
+        alive->score = 1;
+        CNetworkAction* down = aged(global::SYNC, slot, 40);
+        down->flags = BIT_DESTROYED;
+        down->score = 2;
+        global::incoming_actions.push(alive);
+        global::incoming_actions.push(down);
+        clientActions();
+        EXPECT_TRUE(global::incoming_actions.empty());
+        EXPECT_TRUE(p->destroyed);
+        EXPECT_EQ(p->health, 0);
+        EXPECT_EQ(p->score, 2);
+        EXPECT_EQ(life_events[slot].deaths, 1);
+        // The host's next word on the wreck is no second death.
+        CNetworkAction* wreck = aged(global::SYNC, slot, 2);
+        wreck->flags = BIT_DESTROYED;
+        wreck->score = 2;
+        global::incoming_actions.push(wreck);
+        clientActions();
+        EXPECT_TRUE(p->destroyed);
+        EXPECT_EQ(life_events[slot].deaths, 1);
+    }
+}
+
 TEST_F(ClientActions, ALateRespawnCountsAndAStateNeverRevivesAParkedShip) {
     start(false);
     for (int own : {1, 3}) {

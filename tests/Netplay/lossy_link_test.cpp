@@ -161,14 +161,19 @@ struct Outcome {
 // by the retransmissions for over a second, beyond the host's 100-step
 // history: the inputs behind it then act later on the host than on the
 // client, until the host's echo sets the client right; at 200 ms and 10 %
-// such a datagram is held back for three seconds now and then. Runs at
-// 75 ms showed up to 12 units, at 200 ms up to 124.
+// such a datagram is held back for three seconds now and then. The seed
+// fixes which datagrams are dropped, not when the relay meets them, so runs
+// differ: sixty runs on a busy machine showed at 75 ms up to 25 units and
+// 0.5 % of the echoes over 2 units, at 200 ms up to 110 units, 2 % over 2
+// units and up to 19 of the honest client's shots refused. The bounds are
+// about twice that.
 struct Setting {
     int delay_ms;
     double loss;
     uint32_t seed;
     double max_gap;
-    long refused_shots;  // of the honest client, at most
+    int over_two_percent;  // of the echoes, at most
+    long refused_shots;    // of the honest client, at most
 };
 
 Outcome play_through(const Setting& setting, int match_seconds) {
@@ -235,15 +240,17 @@ Outcome play_through(const Setting& setting, int match_seconds) {
 
 TEST(SlowNetLossyLink, TwoInstancesPlayAMinuteAndAgreeOverALinkThatDelaysAndDrops) {
     if (!release_build) GTEST_SKIP() << "the match runs on the release build";
-    const std::vector<Setting> settings = {{75, 0.05, 75, 25.0, 0}, {200, 0.10, 200, 200.0, 15}};
+    const std::vector<Setting> settings = {{75, 0.05, 75, 50.0, 2, 0}, {200, 0.10, 200, 250.0, 4, 40}};
     std::vector<Outcome> outcomes(settings.size());
     std::vector<std::thread> matches;
     // Both settings at once: the minute of play is the wall time of the test.
-    // A match whose connection the link ended is played once more.
+    // A match whose connection the link ended (about one in ten at 200 ms
+    // and 10 %) is played again, twice at most.
     for (std::size_t i = 0; i < settings.size(); ++i)
         matches.emplace_back([&, i] {
             outcomes[i] = play_through(settings[i], 62);
-            if (outcomes[i].failure == "the link ended the connection") outcomes[i] = play_through(settings[i], 62);
+            for (int again = 0; again < 2 && outcomes[i].failure == "the link ended the connection"; ++again)
+                outcomes[i] = play_through(settings[i], 62);
         });
     for (std::thread& t : matches) t.join();
 
@@ -288,7 +295,7 @@ TEST(SlowNetLossyLink, TwoInstancesPlayAMinuteAndAgreeOverALinkThatDelaysAndDrop
         // The two views agree at the stamp of the host's word: within 2
         // units but for a few in a hundred, and within the link's bound.
         EXPECT_GT(o.client.num("gaps"), 300);
-        EXPECT_LE(o.client.num("gapsover2") * 50, o.client.num("gaps"));
+        EXPECT_LE(o.client.num("gapsover2") * 100, o.client.num("gaps") * settings[i].over_two_percent);
         EXPECT_LE(o.client.real("gap"), settings[i].max_gap);
     }
 }

@@ -123,7 +123,7 @@ struct Peer {
     int thrust_steps = 0;
     int fire_steps = 0;
     int fight_slot = -2;     // -2: no fight; -1: stopped; else the ship fought
-    bool asked_back = false; // this wait's request to come back went out
+    int ask_again = 0;       // steps before the waiting ship presses Spawn again
     // What the host saw of each slot's ship, step by step: its deaths and
     // respawns (a client counts what the host's word told of: a ship may
     // die and come back within one step of a held-back link).
@@ -258,11 +258,14 @@ struct Peer {
         CPlayer* me = own();
         if (me == nullptr || !CNetplay::net_up) return;
         const int id = CNetplay::id();
-        if (!me->waiting_for_spawn) asked_back = false;
+        if (!me->waiting_for_spawn) ask_again = 0;
         if (me->waiting_for_spawn) {
-            // Spawn is pressed once the countdown allows, held fire or not.
-            if (me->counter == 0 && !asked_back) {
-                asked_back = true;
+            // Spawn is pressed once the countdown allows, held fire or not,
+            // and again each second the ship still waits (the request may
+            // have been lost on its way, or come before the host's clock).
+            if (ask_again > 0) --ask_again;
+            if (me->counter == 0 && ask_again == 0) {
+                ask_again = 100;
                 me->attacking_primary = true;
                 CNetplay::inputSend(id);
             }
