@@ -56,11 +56,17 @@ uint64_t shots_refused[global::player_slots];
 // flies apart from the client's until the client has the echo; a link that
 // held a datagram back for seconds does that. Meanwhile, for three seconds,
 // the slot's shots may start further off the ship: by 1.2 units for every
-// step its controls came late (two ships part no faster), and anywhere
-// after controls were lost. (A fresh shot from 100 units off, from a slot
-// whose controls come in time, is refused all the same.) A shot that
-// itself came later than the history reaches is compared with the oldest
-// step, and may start as far off as that.
+// step its controls came late (two ships part no faster). A shot that itself
+// came later than the history reaches is compared with the oldest step, and
+// may start as far off as its own lateness allows. (A fresh shot from 100
+// units off, from a slot whose controls come in time, is refused all the
+// same.)
+//
+// Lateness is only the client's word, so it counts no further than a
+// silence the host heard: a link that holds one datagram back holds back
+// everything behind it on the one reliable channel, and nothing is heard
+// from the slot meanwhile. A client that sends all along and stamps its
+// actions seconds back gets no extra reach.
 struct CLateControls {
     int until = INT_MIN;     // the clock up to which shots are given the extra reach
     float reach = 0.0f;      // the extra reach
@@ -68,13 +74,29 @@ struct CLateControls {
     CNetworkAction last;     // the latest late input of the step
 };
 CLateControls late_controls[global::player_slots];
-constexpr float max_late_reach = 1.0e6f;  // controls lost: no limit
 constexpr float late_parting = 1.2f;      // units per step two ships part at most
 constexpr int late_reach_steps = 300;
 
-void widen_reach(int slot, float to) {
+// When the host last heard from each slot, and the longest silence of the
+// slot that ended within the last `late_reach_steps`.
+struct CHeard {
+    int last = INT_MIN;
+    int silence = 0;
+    int silence_ended = INT_MIN;
+};
+CHeard heard[global::player_slots];
+
+// How late, beyond the history, the slot's action `age` steps old may
+// count as having come: no later than a silence heard lately.
+int excused_lateness(int slot, int age) {
+    const CHeard& h = heard[slot];
+    const int silence = clock_now() - h.silence_ended <= late_reach_steps ? h.silence : 0;
+    return std::clamp(age - max_age, 0, silence);
+}
+
+void widen_reach(int slot, int age) {
     CLateControls& late = late_controls[slot];
-    late.reach = std::max(late.reach, std::min(to, max_late_reach));
+    late.reach = std::max(late.reach, late_parting * static_cast<float>(excused_lateness(slot, age)));
     late.until = clock_now() + late_reach_steps;
 }
 
@@ -207,7 +229,7 @@ void apply_late_input(const CNetworkAction& a, int age, CPlayer* ship) {
         apply_controls(*ship, a);
     else
         slot.at_past(max_age, [&] { apply_controls(*ship, a); });
-    widen_reach(a.num, late_parting * static_cast<float>(age - max_age));
+    widen_reach(a.num, age);
     CLateControls& late = late_controls[a.num];
     late.echo = true;
     late.last = a;
@@ -242,7 +264,7 @@ void apply_shot(const CNetworkAction& a, int age, CPlayer* ship) {
     if (!position_at(a.num, age, &there)) return refuse_shot(a.num, "a shot from a ship out of play");
     const CLateControls& late = late_controls[a.num];
     const float reach = shot_reach + std::max(clock_now() - age <= late.until ? late.reach : 0.0f,
-                                              late_parting * static_cast<float>(std::max(age - max_age, 0)));
+                                              late_parting * static_cast<float>(excused_lateness(a.num, age)));
     if ((CVector(a.pos.x, a.pos.y) - CVector(there.x, there.y)).len() > reach)
         return refuse_shot(a.num, "a shot far from its ship");
     // A shot later than the history reaches flies as from its oldest step.
@@ -290,12 +312,30 @@ void restart_periodic_clock() {
     for (uint64_t& n : shots_refused) n = 0;
     for (CLife& l : lives) l = CLife{};
     for (CLateControls& l : late_controls) l = CLateControls{};
+    for (CHeard& h : heard) h = CHeard{};
 }
 
 uint64_t refused_shots(int slot) { return valid_slot(slot) ? shots_refused[slot] : 0; }
 
+void note_heard(int slot) {
+    if (!valid_slot(slot)) return;
+    CHeard& h = heard[slot];
+    const int now = clock_now();
+    // A new match starts its clock again.
+    if (now < h.last) h = CHeard{};
+    if (h.last != INT_MIN) {
+        const int silence = now - h.last;
+        if (now - h.silence_ended > late_reach_steps || silence >= h.silence) {
+            h.silence = silence;
+            h.silence_ended = now;
+        }
+    }
+    h.last = now;
+}
+
 void drop_slot_actions(int s) {
     std::lock_guard<std::recursive_mutex> lock(net_lock);
+    if (valid_slot(s)) heard[s] = CHeard{};
     global::incoming_actions.drop(s);
     auto& out = global::outgoing_actions;
     for (auto i = out.begin(); i != out.end();) {
@@ -353,7 +393,7 @@ void processIncomingActions() {
             refusals.note(a->num, "more actions than a client sends in a step");
         } else if (age > max_late) {
             refusals.note(a->num, "an action older than 300 steps");
-            if (a->action_type == global::INPUT_ACTION) widen_reach(a->num, max_late_reach);
+            if (a->action_type == global::INPUT_ACTION) widen_reach(a->num, age);
             // A request to come back is no state that goes stale: a waiting
             // ship comes back however late it came.
             if (a->action_type == global::INPUT_ACTION && ship->waiting_for_spawn && (a->flags & BIT_PRIMARY) != 0) {

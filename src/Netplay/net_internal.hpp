@@ -108,6 +108,9 @@ void restart_periodic_clock();
 // Host: the shots of slot s refused since hosting began (out of play, a
 // weapon it does not carry, too far from the ship).
 uint64_t refused_shots(int slot);
+// Host: a message from slot s was heard now (the silences it ends bound how
+// late its actions may claim to come).
+void note_heard(int slot);
 
 // The network thread's turn: takes net_lock in short attempts until it has
 // it or the network stops (false then). Plain attempts with a pause between

@@ -457,6 +457,7 @@ void hostReceive(int slot, const enet_uint8* data, std::size_t length) {
         refusals.note(slot, "it speaks for another slot");
         return;
     }
+    note_heard(slot);
     CPlayerWrap& w = global::players[slot];
     CPlayer* ship = w.player;
     switch (m.type) {

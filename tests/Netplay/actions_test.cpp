@@ -367,6 +367,7 @@ TEST_F(HostActions, AShotIsRuledOnByTheHostsCopyOfTheShipAtTheShotsTime) {
         int out_for;       // the ship went out of play this many steps before now (0: in play)
         bool launched;
         int late_input = 0;  // an input this late came first (0: none)
+        int silence = 0;     // nothing was heard from the slot for this long before the late action
     };
     const std::vector<Row> rows = {
         {"from where the ship was, 40 steps ago", 40, CVector(0, 0), 0, true},
@@ -378,12 +379,20 @@ TEST_F(HostActions, AShotIsRuledOnByTheHostsCopyOfTheShipAtTheShotsTime) {
         {"from a ship waiting to spawn for four seconds", 0, CVector(0, 0), -400, false},
         // A link that held the slot's input back beyond the history: the
         // views part by up to a unit a step, and the reach grows as much.
-        {"85 units off, after an input 160 steps late", 40, CVector(51, 68), 0, true, 160},
-        {"100 units off, after an input 160 steps late", 40, CVector(60, 80), 0, false, 160},
-        {"45 units off, after two inputs 110 steps late", 40, CVector(27, 36), 0, false, 110},
-        {"500 units off, after an input lost 4 s late", 40, CVector(300, 400), 0, true, 400},
-        {"itself 130 steps late, 55 units off the oldest step", 130, CVector(33, 44), 0, true},
-        {"itself 130 steps late, 60 units off the oldest step", 130, CVector(36, 48), 0, false},
+        {"85 units off, after an input 160 steps late", 40, CVector(51, 68), 0, true, 160, 160},
+        {"100 units off, after an input 160 steps late", 40, CVector(60, 80), 0, false, 160, 160},
+        {"45 units off, after two inputs 110 steps late", 40, CVector(27, 36), 0, false, 110, 110},
+        {"300 units off, after an input lost 4 s late", 40, CVector(180, 240), 0, true, 400, 400},
+        {"500 units off, after an input lost 4 s late", 40, CVector(300, 400), 0, false, 400, 400},
+        {"itself 130 steps late, 55 units off the oldest step", 130, CVector(33, 44), 0, true, 0, 130},
+        {"itself 130 steps late, 60 units off the oldest step", 130, CVector(36, 48), 0, false, 0, 130},
+        // Lateness is the client's word: it counts no further than a silence
+        // the host heard.
+        {"85 units off, after an input 160 steps late from a slot silent for 30 steps", 40, CVector(51, 68), 0, false,
+         160, 30},
+        {"100 units off, after an input 400 steps late from a slot heard all along", 40, CVector(60, 80), 0, false,
+         400},
+        {"itself 130 steps late, 55 units off, from a slot heard all along", 130, CVector(33, 44), 0, false},
     };
     for (const Row& r : rows) {
         SCOPED_TRACE(r.what);
@@ -408,6 +417,16 @@ TEST_F(HostActions, AShotIsRuledOnByTheHostsCopyOfTheShipAtTheShotsTime) {
                 processIncomingActions();
             }
             take_outgoing();
+        }
+        if (r.silence != 0) {
+            // Heard from, then nothing for that long, then the late action.
+            const int now = clock_now();
+            global::level.time_seconds = (now - r.silence) / 100;
+            global::level.time_ticks = (now - r.silence) % 100;
+            note_heard(1);
+            global::level.time_seconds = now / 100;
+            global::level.time_ticks = now % 100;
+            note_heard(1);
         }
         if (r.late_input != 0) {
             // (Lateness does not add up: two inputs late by 10 steps are 10 steps late.)

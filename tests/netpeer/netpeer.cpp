@@ -35,8 +35,9 @@
 //   zentrova_netpeer forge <port> <seconds>
 // connects as a bare client that sends well-formed lies for that long, 1000
 // messages a second: shots from its ship while it waits to spawn, shots of
-// weapons it does not carry, shots from 100 units off its ship and inputs
-// stamped 100 steps ago; prints "FORGED ..." with what it sent.
+// weapons it does not carry, shots from 100 units off its ship (some stamped
+// 290 steps ago) and inputs stamped 100 or 400 steps ago; prints
+// "FORGED ..." with what it sent.
 //
 //   zentrova_netpeer probe <port> <count>
 // connects as a bare client and times <count> inputs from their sending to
@@ -721,12 +722,12 @@ int forge(int port, int seconds) {
         send(m);
         enet_host_flush(c.h);
     };
-    auto shot = [&](CVector from, int primary) {
+    auto shot = [&](CVector from, int primary, int ago = 1) {
         CNetMessage m;
         m.type = NET_SHOT;
         m.act.num = slot;
         m.act.primary = primary;
-        stamp(m.act, 1);
+        stamp(m.act, ago);
         m.act.pos = from;
         send(m);
     };
@@ -778,16 +779,17 @@ int forge(int port, int seconds) {
     loadout(global::MACHINEGUN, global::RAILGUN);
     service(50);
     foreign_shots = flood(quarter, [&](int n) { shot(at, n % 2); });
-    // Projectile weapons again: shots from 100 units off the ship, between
-    // inputs stamped 100 steps ago.
+    // Projectile weapons again: shots from 100 units off the ship, some
+    // stamped as if a link had held them back for almost 3 s, between
+    // inputs stamped 100 steps ago and inputs stamped as lost (4 s ago).
     loadout(global::BLASTER, global::LAUNCHER);
     service(50);
     flood(2 * quarter, [&](int n) {
         if (n % 2 == 0) {
-            shot(at + CVector(100, 0).rotate(static_cast<float>(n % 7)), (n / 2) % 2);
+            shot(at + CVector(100, 0).rotate(static_cast<float>(n % 7)), (n / 2) % 2, n % 3 == 0 ? 290 : 1);
             ++far_shots;
         } else {
-            input(n % 4 == 1 ? BIT_LEFT : BIT_RIGHT, 100);
+            input(n % 4 == 1 ? BIT_LEFT : BIT_RIGHT, n % 3 == 0 ? 400 : 100);
             ++late_inputs;
         }
     });
