@@ -67,6 +67,7 @@ int own_steps = 0;
 void restart_clock() {
     clock_samples.clear();
     clock_set = false;
+    forget_state_order();
 }
 
 bool on_client_thread() { return net_thread.joinable() && net_thread.get_id() == std::this_thread::get_id(); }
@@ -429,7 +430,11 @@ void syncClock() {
 
 // --- Readers of the host's timed messages -------------------------------------------
 
-void syncRead(const CNetMessage& m) { queue_action(m.act); }
+void syncRead(const CNetMessage& m) {
+    CNetworkAction a = m.act;
+    in_sending_order(a);
+    queue_action(a);
+}
 
 void spawnRead(const CNetMessage& m) { queue_action(m.act); }
 

@@ -92,18 +92,7 @@ bool parked(const CPlayer& ship) {
                                        ship.pos.y <= global::level.height);
 }
 
-// The queueing order of the last state taken about each slot, plus one.
-uint64_t last_state[global::player_slots];
-
 void apply_sync(const CNetworkAction& a, CPlayer* ship) {
-    // A state is stamped with the slot's last input, and that input may have
-    // come later than the one before it: a state sent after another can bear
-    // an earlier stamp and be taken before it. Once a newer state is taken,
-    // the older one tells of the past (a wreck alive again, a death counted
-    // twice) and is passed over.
-    uint64_t& last = last_state[a.num];
-    if (a.seq + 1 < last) return;
-    last = a.seq + 1;
     const bool destroyed = (a.flags & BIT_DESTROYED) != 0;
     const bool waiting = (a.flags & BIT_WAITING) != 0;
     // A state is stamped with the slot's last input, which may lie before
@@ -154,7 +143,40 @@ void apply(const CNetworkAction& a, int age, CPlayer* ship) {
     }
 }
 
+// A state is stamped with the slot's last input, and that input may have
+// come later than the one before it (up to 300 steps late): a state sent
+// after another can bear an earlier stamp. Taken in the order of their
+// stamps, the older state would be taken last and tell of the past: a wreck
+// alive again, and a death counted twice when the newer word comes. States
+// about a slot are so queued in the order they were sent, each stamped no
+// earlier than the one before.
+constexpr int max_state_backdating = max_late + 100;
+// The stamp of the last state queued about each slot.
+int last_state_stamp[global::player_slots];
+bool state_stamped[global::player_slots];
+
 }  // namespace
+
+void in_sending_order(CNetworkAction& a) {
+    if (a.num < 0 || a.num >= global::player_slots) return;
+    const int stamp = stamp_value(a.seconds, a.ticks);
+    int& last = last_state_stamp[a.num];
+    // Further back than the host ever dates a state: a new match's clock.
+    const bool same_clock = state_stamped[a.num] && last - stamp <= max_state_backdating;
+    if (same_clock && stamp < last) {
+        int seconds = 0, ticks = 0;
+        stamp_split(last, &seconds, &ticks);
+        a.seconds = static_cast<int16_t>(seconds);
+        a.ticks = static_cast<uint8_t>(ticks);
+    } else {
+        last = stamp;
+    }
+    state_stamped[a.num] = true;
+}
+
+void forget_state_order() {
+    for (bool& s : state_stamped) s = false;
+}
 
 void clientActions() {
     std::lock_guard<std::recursive_mutex> lock(net_lock);

@@ -108,6 +108,11 @@ void restart_periodic_clock();
 // Host: the shots of slot s refused since hosting began (out of play, a
 // weapon it does not carry, too far from the ship).
 uint64_t refused_shots(int slot);
+// Client: a state about to be queued is stamped no earlier than the state
+// queued before it about the same slot (states are taken in the order the
+// host sent them); forget_state_order starts afresh (a new match clock).
+void in_sending_order(CNetworkAction& a);
+void forget_state_order();
 // Host: a message from slot s was heard now (the silences it ends bound how
 // late its actions may claim to come).
 void note_heard(int slot);

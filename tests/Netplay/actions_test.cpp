@@ -674,37 +674,57 @@ TEST_F(ClientActions, StatesRespawnsAndTheWinnerScreen) {
 
 // The host stamps a state with the slot's last input, which may have come
 // later than the one before: the second of two states can bear the earlier
-// stamp. It is taken first, and the first, older one is then passed over.
-TEST_F(ClientActions, AStateSentBeforeOneAlreadyTakenIsPassedOver) {
+// stamp. States are taken in the order they were sent all the same.
+TEST_F(ClientActions, StatesAreTakenInTheOrderTheHostSentThem) {
     start(false);
+    auto state = [](int slot, int age, bool down, int score) {
+        CNetMessage m;
+        m.type = NET_SYNC;
+        CNetworkAction* a = aged(global::SYNC, slot, age);
+        a->flags = down ? BIT_DESTROYED : 0;
+        a->health = down ? 0 : 60;
+        a->score = score;
+        m.act = *a;
+        delete a;
+        syncRead(m);
+    };
     for (int slot : {1, 3}) {
         SCOPED_TRACE(slot);
         CPlayer* p = ship(slot);
         p->destroyed = p->waiting_for_spawn = false;
         p->pos = CVector(30, 24);
         p->health = 100;
-        CNetworkAction* alive = aged(global::SYNC, slot, 5);
-        alive->health = 60;
-        alive->score = 1;
-        CNetworkAction* down = aged(global::SYNC, slot, 40);
-        down->flags = BIT_DESTROYED;
-        down->score = 2;
-        global::incoming_actions.push(alive);
-        global::incoming_actions.push(down);
+        // Alive, then down (stamped 35 steps before the first): one death,
+        // and the wreck stays a wreck when the host's next word comes.
+        state(slot, 5, false, 1);
+        state(slot, 40, true, 2);
         clientActions();
-        EXPECT_TRUE(global::incoming_actions.empty());
         EXPECT_TRUE(p->destroyed);
         EXPECT_EQ(p->health, 0);
         EXPECT_EQ(p->score, 2);
-        EXPECT_EQ(life_events[slot].deaths, 1);
-        // The host's next word on the wreck is no second death.
-        CNetworkAction* wreck = aged(global::SYNC, slot, 2);
-        wreck->flags = BIT_DESTROYED;
-        wreck->score = 2;
-        global::incoming_actions.push(wreck);
+        state(slot, 2, true, 2);
+        tick();
         clientActions();
+        EXPECT_TRUE(global::incoming_actions.empty());
         EXPECT_TRUE(p->destroyed);
         EXPECT_EQ(life_events[slot].deaths, 1);
+
+        // Down, back by a respawn, then alive (stamped before both): the
+        // death and the respawn count once each, and the ship flies.
+        p->destroyed = p->waiting_for_spawn = false;
+        p->pos = CVector(30, 24);
+        for (int i = 0; i < 500; ++i) tick();
+        state(slot, 5, true, 3);
+        CNetworkAction* back = aged(global::RESPAWN, slot, 3);
+        back->pos = CVector(40, 30);
+        global::incoming_actions.push(back);
+        state(slot, 60, false, 3);
+        clientActions();
+        EXPECT_TRUE(global::incoming_actions.empty());
+        EXPECT_FALSE(p->destroyed);
+        EXPECT_FALSE(p->waiting_for_spawn);
+        EXPECT_EQ(life_events[slot].deaths, 2);
+        EXPECT_EQ(life_events[slot].respawns, 1);
     }
 }
 
