@@ -62,11 +62,11 @@ uint64_t shots_refused[global::player_slots];
 // units off, from a slot whose controls come in time, is refused all the
 // same.)
 //
-// Lateness is only the client's word, so it counts no further than a
-// silence the host heard: a link that holds one datagram back holds back
-// everything behind it on the one reliable channel, and nothing is heard
-// from the slot meanwhile. A client that sends all along and stamps its
-// actions seconds back gets no extra reach.
+// Lateness is only the client's word, so it counts no further than the
+// silences the host heard since: a link that holds one datagram back holds
+// back everything behind it on the one reliable channel, and nothing is
+// heard from the slot meanwhile. A client that sends all along and stamps
+// its actions seconds back gets no extra reach.
 struct CLateControls {
     int until = INT_MIN;     // the clock up to which shots are given the extra reach
     float reach = 0.0f;      // the extra reach
@@ -77,21 +77,32 @@ CLateControls late_controls[global::player_slots];
 constexpr float late_parting = 1.2f;      // units per step two ships part at most
 constexpr int late_reach_steps = 300;
 
-// When the host last heard from each slot, and the longest silence of the
-// slot that ended within the last `late_reach_steps`.
+// What the host heard from each slot: when it last heard from it, the steps
+// it heard nothing in all (since the slot was first heard), and that count
+// as it stood after each step that brought word, for the last
+// `heard_window` steps.
+constexpr int heard_window = 700;
 struct CHeard {
     int last = INT_MIN;
-    int silence = 0;
-    int silence_ended = INT_MIN;
+    long quiet = 0;
+    std::deque<std::pair<int, long>> marks;  // (clock, quiet after that step's word), oldest first
 };
 CHeard heard[global::player_slots];
 
-// How late, beyond the history, the slot's action `age` steps old may
-// count as having come: no later than a silence heard lately.
+// How late, beyond the history, the slot's action `age` steps old may count
+// as having come. Held up on the one reliable channel, it was heard only
+// after the steps the host heard nothing from the slot since the action was
+// sent (and the few of the trip there): no later than that.
 int excused_lateness(int slot, int age) {
     const CHeard& h = heard[slot];
-    const int silence = clock_now() - h.silence_ended <= late_reach_steps ? h.silence : 0;
-    return std::clamp(age - max_age, 0, silence);
+    const int sent = clock_now() - age;
+    long before = 0;
+    for (const auto& [clock, quiet] : h.marks) {
+        if (clock > sent) break;
+        before = quiet;
+    }
+    if (!h.marks.empty() && h.marks.front().first > sent) before = h.marks.front().second;
+    return std::clamp(age - max_age, 0, static_cast<int>(std::min<long>(h.quiet - before, INT_MAX)));
 }
 
 void widen_reach(int slot, int age) {
@@ -323,14 +334,11 @@ void note_heard(int slot) {
     const int now = clock_now();
     // A new match starts its clock again.
     if (now < h.last) h = CHeard{};
-    if (h.last != INT_MIN) {
-        const int silence = now - h.last;
-        if (now - h.silence_ended > late_reach_steps || silence >= h.silence) {
-            h.silence = silence;
-            h.silence_ended = now;
-        }
-    }
+    if (now == h.last) return;
+    if (h.last != INT_MIN) h.quiet += now - h.last - 1;
     h.last = now;
+    h.marks.emplace_back(now, h.quiet);
+    while (h.marks.size() > 1 && h.marks[1].first <= now - heard_window) h.marks.pop_front();
 }
 
 void drop_slot_actions(int s) {
