@@ -164,9 +164,9 @@ struct Outcome {
 // such a datagram is held back for three seconds now and then. The seed
 // fixes which datagrams are dropped, not when the relay meets them, so runs
 // differ: sixty runs on a busy machine showed at 75 ms up to 25 units and
-// 0.5 % of the echoes over 2 units, at 200 ms up to 110 units, 2 % over 2
-// units and up to 19 of the honest client's shots refused. The bounds are
-// about twice that.
+// 0.5 % of the echoes over 2 units and once in twenty 1 honest shot
+// refused, at 200 ms up to 120 units, 2 % over 2 units and up to 19 of the
+// honest client's shots refused. The bounds are about twice that.
 struct Setting {
     int delay_ms;
     double loss;
@@ -240,7 +240,7 @@ Outcome play_through(const Setting& setting, int match_seconds) {
 
 TEST(SlowNetLossyLink, TwoInstancesPlayAMinuteAndAgreeOverALinkThatDelaysAndDrops) {
     if (!release_build) GTEST_SKIP() << "the match runs on the release build";
-    const std::vector<Setting> settings = {{75, 0.05, 75, 50.0, 2, 0}, {200, 0.10, 200, 250.0, 4, 40}};
+    const std::vector<Setting> settings = {{75, 0.05, 75, 50.0, 2, 3}, {200, 0.10, 200, 250.0, 4, 40}};
     std::vector<Outcome> outcomes(settings.size());
     std::vector<std::thread> matches;
     // Both settings at once: the minute of play is the wall time of the test.
@@ -277,11 +277,12 @@ TEST(SlowNetLossyLink, TwoInstancesPlayAMinuteAndAgreeOverALinkThatDelaysAndDrop
         EXPECT_GE(o.host.slots.at(0).deaths + o.host.slots.at(1).deaths, 2);
         EXPECT_GE(o.host_frags, 2);
         EXPECT_EQ(o.client_frags, o.host_frags);
-        // An honest client has no shot refused at 75 ms. At 200 ms and 10 %
-        // a few are, now and then: fired while the client's ship was where
-        // the host's was not (after the ships met, or after its word on its
-        // end was held back for seconds), before the host's echo set the
-        // client right. The host's shots reach the client.
+        // An honest client has a few shots refused now and then (none in
+        // most matches; at 75 ms one in some twenty): fired while its ship
+        // was 21 to 26 units from where the host had it, pushed apart by a
+        // meeting of the ships that the client learns of only with the
+        // host's next echo, which waits for the client's next change of
+        // controls. The host's shots reach the client.
         EXPECT_LE(o.host.slots.at(1).shots, settings[i].refused_shots);
         if (o.host.slots.at(1).shots != 0)
             for (const std::string& l : o.refused) std::printf("host: %s\n", l.c_str());
