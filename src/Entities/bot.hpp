@@ -9,6 +9,8 @@
 
 #include "Entities/player.hpp"
 
+class CPickup;
+
 class CBot : public CPlayer {
 public:
     // The last patrol waypoint reached (x, y, order in z); order -1 for none.
@@ -69,4 +71,27 @@ private:
     // The error angle towards p seen with heading h: about pi when p lies
     // dead ahead, above pi to the left.
     float error_angle(CVector p, float heading) const;
+
+    // The steps of bot_update. Waiting: draws the loadout and asks to spawn.
+    void ask_to_spawn();
+    // The nearest ship in play in plain sight, nearer than `distance`, which
+    // becomes its distance; null when there is none.
+    CPlayer* nearest_foe(float& distance);
+    // The nearest visible pickup within 100 that the bot needs: health when
+    // hurt and the station has charge, ammunition when the secondary is not full.
+    CPickup* wanted_pickup();
+    // Aims at the target at `distance` once it has been in view long enough:
+    // turns towards the aim point, and fires when the aim is within tolerance.
+    void engage(CPlayer* target, float distance);
+    // Where to aim at the target: its position, led by the flight time of
+    // the weapon the bot would use when it predicts.
+    CVector lead(CPlayer* target);
+    // The point q with the skill's random miss for a target at `distance`.
+    CVector aim_point(CVector q, float distance) const;
+    // Aimed: primary fire (a converger lets go at a random heat), secondary
+    // fire within its range when its pause is over.
+    void pull_triggers(float range);
+    // Flies to the next visible waypoint in patrol order, after the last
+    // highest one back to order 0.
+    void patrol();
 };
