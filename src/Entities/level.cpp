@@ -96,6 +96,238 @@ std::string shown(float v) {
     return text;
 }
 
+// The level file's fields before its lists: size, tilt, the skipped title,
+// player range and background labels, the colours, music and theme.
+void read_heading(file_reader& f, CLevel& level) {
+    std::istream& in = f.in;
+    f.label();
+    in >> level.width >> level.height;
+    f.check("size");
+    f.label();
+    in >> level.tilt;
+    f.check("tilt");
+    // Past the labels of the title, the player range and the background.
+    f.label();
+    f.label();
+    f.label();
+    float r = 0.0f, g = 0.0f, b = 0.0f, a = 0.0f;
+    if (in >> r >> g >> b >> a) level.background_col = CDisplay::color(r, g, b, a);
+    f.check("background");
+    f.label();
+    if (in >> r >> g >> b >> a) level.shadow_col = CDisplay::color(r, g, b, a);
+    f.check("shadow");
+    f.label();
+    in >> level.music;
+    f.check("music");
+    f.label();
+    in >> level.theme;
+    // A theme that cannot be a folder name is one without a folder.
+    if (f.check("theme")) name_for_path("Theme", level.theme);
+}
+
+// The list after the next label: read_item(i) reads item i and returns
+// false when it could not be read, which ends the list.
+template <class ReadItem>
+void read_list(file_reader& f, const char* field, ReadItem read_item) {
+    f.label();
+    f.check(field);
+    for (int i = 0; !f.list_ends(); ++i) {
+        if (!read_item(i)) break;
+        if (!f.next_item()) break;
+    }
+}
+
+// Counts one more object placed by this load: false when it is nested too
+// deep or the load has placed its most objects already (each told once).
+bool count_object(const std::string& path, int depth) {
+    if (depth > CLevel::max_object_depth) {
+        if (!notes.too_deep)
+            std::printf("%s: objects nested deeper than %d levels are not loaded\n", path.c_str(),
+                        CLevel::max_object_depth);
+        notes.too_deep = true;
+        return false;
+    }
+    if (notes.objects == CLevel::max_objects) {
+        std::printf("Level places more than %d objects; the rest are not loaded\n", CLevel::max_objects);
+        ++notes.objects;
+    }
+    if (notes.objects > CLevel::max_objects) return false;
+    ++notes.objects;
+    return true;
+}
+
+// The object's particle at (x, y, z) before its file has said what it is:
+// still, untextured, unanimated.
+std::unique_ptr<CParticle> blank_piece(float x, float y, float z) {
+    auto piece = std::make_unique<CParticle>();
+    piece->pos = CVector(x, y, z);
+    piece->vel = CVector();
+    piece->ang_pos = 0.0f;
+    piece->ang_vel = 0.0f;
+    piece->gfx.texture = -1;
+    piece->counter = 0;
+    piece->gfx.animation = NO_ANIM;
+    piece->ang_from_dir = false;
+    piece->gfx.ratio = 1.0f;
+    return piece;
+}
+
+// The outline of a solid: its scale, then the list of (a b) points, scaled.
+std::vector<std::array<float, 2>> read_outline(file_reader& f) {
+    std::istream& in = f.in;
+    float scale = 0.0f;
+    f.label();
+    in >> scale;
+    f.check("scale");
+    f.label();
+    f.check("points");
+    std::vector<std::array<float, 2>> points;
+    for (int i = 0; !f.list_ends(); ++i) {
+        float a = 0.0f, b = 0.0f;
+        CInput::skip_to(in, '(');
+        in >> a >> b;
+        if (!f.check("points", i)) break;
+        points.push_back({scale * a, scale * b});
+        CInput::skip_to(in, ')');
+        if (!f.next_item()) break;
+    }
+    return points;
+}
+
+// The immovable wall of an object at (x, y), turned by rad, appended to
+// `figures`; an outline of fewer than 3 points makes none.
+void add_solid(file_reader& f, const std::vector<std::array<float, 2>>& points, float x, float y, float rad) {
+    if (points.size() < 3) {
+        f.note("a solid needs at least 3 points, this one has " + std::to_string(points.size()) +
+               "; no solid is made");
+        return;
+    }
+    const int n = static_cast<int>(points.size());
+    auto outline = std::make_unique<float[][2]>(points.size());
+    for (int i = 0; i < n; ++i) {
+        outline[i][0] = points[i][0];
+        outline[i][1] = points[i][1];
+    }
+    auto* figure = new CFigure(x, y, n, outline.get());
+    figure->set_phy(true, 0.0f, 0.2f, 10.0f, 20.0f, 1.0f, 0.0f);
+    figure->props.friction = 1.0f;
+    figure->set_gfx(-1, s_color{0.5f, 0.2f, 0.2f, 1.0f}, false, s_color{0.0f, 0.0f, 0.0f, 1.0f});
+    figure->type = global::MAP;
+    figure->set_ang_pos(rad);
+    float radius = 0.0f;
+    for (const auto& p : points) radius = max(radius, std::sqrt(p[0] * p[0] + p[1] * p[1]));
+    figure->props.radius = radius;
+    figures.push_back(figure);
+}
+
+// The animation named `anim` with its numbers from the file: "static" or a
+// sheet mode (rows, columns, steps per frame), a fade mode with its pause.
+void read_animation(std::istream& in, const std::string& anim, CParticle& piece) {
+    if (anim == "static") {
+        piece.set_anim(0, 0, 0, NO_ANIM);
+        return;
+    }
+    float a = 0.0f, b = 0.0f, c = 0.0f, d = 0.0f;
+    in >> a >> b >> c;
+    const bool fade = anim == "fade_loop" || anim == "fade_forth" || anim == "fade_back";
+    if (fade) in >> d;
+    int kind = NO_ANIM;
+    if (anim == "loop") kind = LOOP;
+    if (anim == "forth") kind = FORTH;
+    if (anim == "fade_loop") kind = FADE_LOOP;
+    if (anim == "fade_forth") kind = FADE_FORTH;
+    if (anim == "fade_back") kind = FADE_BACK;
+    piece.set_anim(to_int(a), to_int(b), to_int(c), kind);
+    if (fade) {
+        piece.gfx.anim_pause = to_int(d);
+        piece.gfx.anim_pause_counter = kind == FADE_FORTH ? to_int(d) : 0;
+        if (kind != FADE_LOOP) piece.gfx.anim_counter = 0;
+    }
+}
+
+// What an object's file says of its look before the sprite or tile fields.
+struct object_look {
+    int layer = 0;
+    std::string type;  // "alpha" or "add": a free sprite; anything else: a tile
+    bool keep = false;  // read without fault: the piece may be placed
+};
+
+// Layer, type, animation and radius; a radius outside 0..max_radius is cut.
+object_look read_look(file_reader& f, CParticle& piece) {
+    std::istream& in = f.in;
+    object_look look;
+    std::string anim;
+    f.label();
+    in >> look.layer;
+    f.label();
+    in >> look.type;
+    f.label();
+    in >> anim;
+    read_animation(in, anim, piece);
+    in >> piece.props.radius;
+    look.keep = f.check("layer, type, animation or radius");
+    float& radius = piece.props.radius;
+    constexpr float most = CLevel::max_radius;
+    if (look.keep && !(radius >= 0.0f && radius <= most)) {
+        const float fixed = radius > most ? most : 0.0f;
+        f.note("radius " + shown(radius) + " is outside 0.." + shown(most) + ", " + shown(fixed) + " is used");
+        radius = fixed;
+    }
+    return look;
+}
+
+// A free sprite (the piece is released to the level when kept): aspect and image of the theme, turned by rad, kept on free
+// layer 0 to 3.
+void place_sprite(CLevel& level, file_reader& f, std::unique_ptr<CParticle>& piece, const object_look& look,
+                  float rad) {
+    std::istream& in = f.in;
+    float aspect = 1.0f;
+    std::string image;
+    in >> aspect >> image;
+    const bool keep = f.check("sprite");
+    if (image == "none" || !name_for_path("Image", image)) {
+        piece->set_gfx(-1, s_color::white, ALPHA);
+    } else {
+        const int tex = CDisplay::set_texture("levels/" + level.theme + "/gfx/" + image);
+        piece->set_gfx(tex, s_color::white, look.type == "add" ? ADD : ALPHA);
+        piece->type = global::MAP;
+    }
+    piece->gfx.ratio = aspect;
+    piece->ang_pos = rad;
+    std::vector<CParticle*>* lists[] = {&level.free_lowest, &level.free_low, &level.free_high,
+                                        &level.free_highest};
+    if (keep && look.layer >= 0 && look.layer <= 3) lists[look.layer]->push_back(piece.release());
+}
+
+// A tile (the piece is released to the level when kept): its (row column) in the theme's 4 x 4 atlas, the turn built into
+// its corners, kept on tile layer 1 to 3 while the level holds fewer than
+// max_tiles.
+void place_tile(CLevel& level, file_reader& f, std::unique_ptr<CParticle>& piece, int layer, float rad) {
+    std::istream& in = f.in;
+    CInput::skip_to(in, '(');
+    piece->set_gfx(-1, s_color::white, ALPHA);
+    int row = 0, column = 0;
+    in >> row >> column;
+    const bool keep = f.check("tile");
+    const long long index = static_cast<long long>(row) * 4 + column;
+    if (keep && (index < 0 || index > 15))
+        f.note("tile (" + std::to_string(row) + " " + std::to_string(column) + ") lies outside the 4 x 4 atlas");
+    piece->type = static_cast<int>(
+        std::clamp<long long>(index, std::numeric_limits<int>::min(), std::numeric_limits<int>::max()));
+    // A tile keeps angle 0: the turn is built into its corners and so
+    // into its mesh.
+    for (CVector& corner : piece->gfx.geometry) corner = corner.rotate(rad);
+    std::vector<CParticle*>* lists[] = {nullptr, &level.floors, &level.low_walls, &level.walls};
+    if (!keep || layer < 1 || layer > 3) return;
+    const std::size_t tiles = level.floors.size() + level.low_walls.size() + level.walls.size();
+    if (tiles < static_cast<std::size_t>(CLevel::max_tiles)) {
+        lists[layer]->push_back(piece.release());
+    } else if (!notes.too_many_tiles) {
+        notes.too_many_tiles = true;
+        std::printf("Level holds more than %d tiles; the rest are dropped\n", CLevel::max_tiles);
+    }
+}
+
 }  // namespace
 
 bool name_for_path(const char* what, const std::string& name) {
@@ -128,70 +360,39 @@ int CLevel::load(std::string level_name) {
     need_quit = false;
     std::istream& in = f.in;
 
-    f.label();
-    in >> width >> height;
-    f.check("size");
-    f.label();
-    in >> tilt;
-    f.check("tilt");
-    // Past the labels of the title, the player range and the background.
-    f.label();
-    f.label();
-    f.label();
-    float r = 0.0f, g = 0.0f, b = 0.0f, a = 0.0f;
-    if (in >> r >> g >> b >> a) background_col = CDisplay::color(r, g, b, a);
-    f.check("background");
-    f.label();
-    if (in >> r >> g >> b >> a) shadow_col = CDisplay::color(r, g, b, a);
-    f.check("shadow");
-    f.label();
-    in >> music;
-    f.check("music");
-    f.label();
-    in >> theme;
-    // A theme that cannot be a folder name is one without a folder.
-    if (f.check("theme")) name_for_path("Theme", theme);
-
-    f.label();
-    f.check("spawn");
-    for (int i = 0; !f.list_ends(); ++i) {
+    read_heading(f, *this);
+    read_list(f, "spawn", [&](int i) {
         float x = 0.0f, y = 0.0f, heading = 0.0f;
         in >> x >> y >> heading;
-        if (!f.check("spawn", i)) break;
+        if (!f.check("spawn", i)) return false;
         spawn.emplace_back(x, y, heading);
-        if (!f.next_item()) break;
-    }
-    f.label();
-    f.check("waypoints");
-    for (int i = 0; !f.list_ends(); ++i) {
+        return true;
+    });
+    read_list(f, "waypoints", [&](int i) {
         float x = 0.0f, y = 0.0f, order = 0.0f;
         in >> x >> y >> order;
-        if (!f.check("waypoints", i)) break;
+        if (!f.check("waypoints", i)) return false;
         waypoints.emplace_back(x, y, order);
-        if (!f.next_item()) break;
-    }
-    f.label();
-    f.check("pickups");
-    for (int i = 0; !f.list_ends(); ++i) {
+        return true;
+    });
+    read_list(f, "pickups", [&](int i) {
         float x = 0.0f, y = 0.0f, respawn = 0.0f, type = 0.0f;
         in >> x >> y >> respawn >> type;
-        if (!f.check("pickups", i)) break;
+        if (!f.check("pickups", i)) return false;
         load_pickup(x, y, to_int(respawn), to_int(type));
-        if (!f.next_item()) break;
-    }
+        return true;
+    });
 
     load_free();
 
-    f.label();
-    f.check("objects");
-    for (int i = 0; !f.list_ends(); ++i) {
+    read_list(f, "objects", [&](int i) {
         std::string object;
         float x = 0.0f, y = 0.0f, z = 0.0f, angle = 0.0f;
         in >> object >> x >> y >> z >> angle;
-        if (!f.check("objects", i)) break;
+        if (!f.check("objects", i)) return false;
         load_object(object, x, y, z, angle);
-        if (!f.next_item()) break;
-    }
+        return true;
+    });
     f.in.close();
 
     load_to_vbo();
@@ -245,19 +446,7 @@ void CLevel::load_object(std::string dir, float x, float y, float z, float r, in
     // when it was read).
     if (!level_name_fit(theme) || !name_for_path("Object", dir)) return;
     const std::string path = "levels/" + theme + "/mobj/" + dir + ".mobj";
-    if (depth > max_object_depth) {
-        if (!notes.too_deep)
-            std::printf("%s: objects nested deeper than %d levels are not loaded\n", path.c_str(),
-                        max_object_depth);
-        notes.too_deep = true;
-        return;
-    }
-    if (notes.objects == max_objects) {
-        std::printf("Level places more than %d objects; the rest are not loaded\n", max_objects);
-        ++notes.objects;
-    }
-    if (notes.objects > max_objects) return;
-    ++notes.objects;
+    if (!count_object(path, depth)) return;
     file_reader f(path);
     if (!f.is_open()) {
         f.note("object file not found");
@@ -265,142 +454,21 @@ void CLevel::load_object(std::string dir, float x, float y, float z, float r, in
     }
     std::istream& in = f.in;
     const float rad = r / 360.0f * full_turn;
-
-    auto piece = std::make_unique<CParticle>();
-    piece->pos = CVector(x, y, z);
-    piece->vel = CVector();
-    piece->ang_pos = 0.0f;
-    piece->ang_vel = 0.0f;
-    piece->gfx.texture = -1;
-    piece->counter = 0;
-    piece->gfx.animation = NO_ANIM;
-    piece->ang_from_dir = false;
-    piece->gfx.ratio = 1.0f;
+    std::unique_ptr<CParticle> piece = blank_piece(x, y, z);
 
     int solid = 0;
     f.label();
     in >> solid;
     if (!f.check("solid")) return;
-    if (solid != 0) {
-        float scale = 0.0f;
-        f.label();
-        in >> scale;
-        f.check("scale");
-        f.label();
-        f.check("points");
-        std::vector<std::array<float, 2>> points;
-        for (int i = 0; !f.list_ends(); ++i) {
-            float a = 0.0f, b = 0.0f;
-            CInput::skip_to(in, '(');
-            in >> a >> b;
-            if (!f.check("points", i)) break;
-            points.push_back({scale * a, scale * b});
-            CInput::skip_to(in, ')');
-            if (!f.next_item()) break;
-        }
-        if (points.size() < 3) {
-            f.note("a solid needs at least 3 points, this one has " + std::to_string(points.size()) +
-                   "; no solid is made");
-        } else {
-            const int n = static_cast<int>(points.size());
-            auto outline = std::make_unique<float[][2]>(points.size());
-            for (int i = 0; i < n; ++i) {
-                outline[i][0] = points[i][0];
-                outline[i][1] = points[i][1];
-            }
-            auto* figure = new CFigure(x, y, n, outline.get());
-            figure->set_phy(true, 0.0f, 0.2f, 10.0f, 20.0f, 1.0f, 0.0f);
-            figure->props.friction = 1.0f;
-            figure->set_gfx(-1, s_color{0.5f, 0.2f, 0.2f, 1.0f}, false, s_color{0.0f, 0.0f, 0.0f, 1.0f});
-            figure->type = global::MAP;
-            figure->set_ang_pos(rad);
-            float radius = 0.0f;
-            for (const auto& p : points) radius = max(radius, std::sqrt(p[0] * p[0] + p[1] * p[1]));
-            figure->props.radius = radius;
-            figures.push_back(figure);
-        }
-    }
+    if (solid != 0) add_solid(f, read_outline(f), x, y, rad);
 
-    int layer = 0;
-    std::string type, anim;
-    f.label();
-    in >> layer;
-    f.label();
-    in >> type;
-    f.label();
-    in >> anim;
-    if (anim == "static") {
-        piece->set_anim(0, 0, 0, NO_ANIM);
-    } else {
-        float a = 0.0f, b = 0.0f, c = 0.0f, d = 0.0f;
-        in >> a >> b >> c;
-        const bool fade = anim == "fade_loop" || anim == "fade_forth" || anim == "fade_back";
-        if (fade) in >> d;
-        int kind = NO_ANIM;
-        if (anim == "loop") kind = LOOP;
-        if (anim == "forth") kind = FORTH;
-        if (anim == "fade_loop") kind = FADE_LOOP;
-        if (anim == "fade_forth") kind = FADE_FORTH;
-        if (anim == "fade_back") kind = FADE_BACK;
-        piece->set_anim(to_int(a), to_int(b), to_int(c), kind);
-        if (fade) {
-            piece->gfx.anim_pause = to_int(d);
-            piece->gfx.anim_pause_counter = kind == FADE_FORTH ? to_int(d) : 0;
-            if (kind != FADE_LOOP) piece->gfx.anim_counter = 0;
-        }
-    }
-    in >> piece->props.radius;
-    bool keep = f.check("layer, type, animation or radius");
-    float& radius = piece->props.radius;
-    if (keep && !(radius >= 0.0f && radius <= max_radius)) {
-        const float fixed = radius > max_radius ? max_radius : 0.0f;
-        f.note("radius " + shown(radius) + " is outside 0.." + shown(max_radius) + ", " + shown(fixed) + " is used");
-        radius = fixed;
-    }
+    const object_look look = read_look(f, *piece);
+    if (look.keep && (look.type == "alpha" || look.type == "add"))
+        place_sprite(*this, f, piece, look, rad);
+    else if (look.keep)
+        place_tile(*this, f, piece, look.layer, rad);
 
-    const bool sprite = type == "alpha" || type == "add";
-    if (keep && sprite) {
-        float aspect = 1.0f;
-        std::string image;
-        in >> aspect >> image;
-        keep = f.check("sprite");
-        if (image == "none" || !name_for_path("Image", image)) {
-            piece->set_gfx(-1, s_color::white, ALPHA);
-        } else {
-            const int tex = CDisplay::set_texture("levels/" + theme + "/gfx/" + image);
-            piece->set_gfx(tex, s_color::white, type == "add" ? ADD : ALPHA);
-            piece->type = global::MAP;
-        }
-        piece->gfx.ratio = aspect;
-        piece->ang_pos = rad;
-        std::vector<CParticle*>* lists[] = {&free_lowest, &free_low, &free_high, &free_highest};
-        if (keep && layer >= 0 && layer <= 3) lists[layer]->push_back(piece.release());
-    } else if (keep) {
-        CInput::skip_to(in, '(');
-        piece->set_gfx(-1, s_color::white, ALPHA);
-        int row = 0, column = 0;
-        in >> row >> column;
-        keep = f.check("tile");
-        const long long index = static_cast<long long>(row) * 4 + column;
-        if (keep && (index < 0 || index > 15))
-            f.note("tile (" + std::to_string(row) + " " + std::to_string(column) +
-                   ") lies outside the 4 x 4 atlas");
-        piece->type = static_cast<int>(std::clamp<long long>(index, std::numeric_limits<int>::min(),
-                                                             std::numeric_limits<int>::max()));
-        // A tile keeps angle 0: the turn is built into its corners and so
-        // into its mesh.
-        for (CVector& corner : piece->gfx.geometry) corner = corner.rotate(rad);
-        std::vector<CParticle*>* lists[] = {nullptr, &floors, &low_walls, &walls};
-        if (keep && layer >= 1 && layer <= 3) {
-            if (floors.size() + low_walls.size() + walls.size() < static_cast<std::size_t>(max_tiles)) {
-                lists[layer]->push_back(piece.release());
-            } else if (!notes.too_many_tiles) {
-                notes.too_many_tiles = true;
-                std::printf("Level holds more than %d tiles; the rest are dropped\n", max_tiles);
-            }
-        }
-    }
-
+    // The children: name and offset (x y z), turned with the object.
     int children = 0;
     f.label();
     in >> children;
