@@ -48,6 +48,84 @@ probe cone_ray(const CPlayer* ship, int i, int jitter) {
     return p;
 }
 
+// The Ion converger let go: the charging sound stops, and a charge of 100
+// or more goes off as a ray where the ship is flown.
+void discharge(CWeapon& w, CPlayer* owner) {
+    w.sound_src.stop();
+    if (w.reloading || w.overheat <= 99 || !runs_here(owner)) return;
+    int target = -1;
+    const CVector dest = w.hitscan(owner, &target);
+    CNetplay::hitscanSend(owner->network_id, 1, dest, target, w.overheat);
+    w.hitscan_effect(owner, dest, slot_ship(target), 0);
+    w.overheat = 0;
+}
+
+// One spark of the converger's charge, drawn in from around the muzzle
+// (the farther, the more heat) towards the ship. h is the ship's heading.
+void charge_spark(const CPlayer* owner, int heat, float h) {
+    const float rot = rand_div(315, 50.0f);
+    const int m = heat / 100 + 1;
+    const CVector spawn = owner->pos + CVector(0, static_cast<float>(m / 2)).rotate(h) +
+                          CVector(0, static_cast<float>(std::rand() % m)).rotate(rot);
+    CParticle* spark = effect(spawn.x, spawn.y, 0.8f, "charger", s_color::white, ADD, global::CHARGE_SPARK);
+    spark->gfx.ratio = 0.2f;
+    spark->vel = (owner->pos - spawn) * 0.066f;
+    spark->ang_pos = CPhysics::ang_from_vector(spark->vel);
+    spark->vel += owner->vel;
+}
+
+// The Machinegun's fire cone after a shot, dimming as the fire-rate
+// countdown runs out: flames along the five cone rays.
+void machinegun_cones(const CPlayer* owner, int countdown, int jitter) {
+    const float mul = static_cast<float>(countdown - 2) / 10.0f;
+    const int tex = CDisplay::set_texture("flame");
+    for (int i = 0; i < 5; ++i) {
+        probe p = cone_ray(owner, i, jitter);
+        for (int j = i == 2 ? 0 : 10; j <= 14; ++j) {
+            auto* f = new CParticle(p.pos.x, p.pos.y, static_cast<float>(20 - j) * 0.02f);
+            const float dist = rand_div(10, 60.0f);
+            const float dir = rand_div(315, 100.0f);
+            f->pos += CVector(dist, 0).rotate(dir);
+            f->set_gfx(tex, s_color{mul, mul, mul, 1.0f}, ADD);
+            f->type = global::FIRECONE;
+            p.advance();
+        }
+    }
+}
+
+// The Bolt driver's muzzle glow after a shot, the same way with lights.
+void railgun_cones(const CPlayer* owner, int countdown, int jitter) {
+    const float mul = static_cast<float>(countdown - 20) / 30.0f;
+    const int tex = CDisplay::set_texture("light");
+    for (int i = 0; i < 5; ++i) {
+        probe p = cone_ray(owner, i, jitter);
+        for (int j = i == 2 ? 0 : 12; j <= 19; ++j) {
+            auto* f = new CParticle(p.pos.x, p.pos.y, static_cast<float>(25 - j) * 0.02f);
+            f->set_gfx(tex, s_color{mul, mul, mul / 2.0f, 1.0f}, ADD);
+            f->type = global::FIRECONE;
+            p.advance();
+        }
+    }
+}
+
+// A primary's heat: the reload lock ends at 0 and starts at 1000 with its
+// sound; the heat falls by the reload rate, twice as fast while unlocked.
+void cool_down(CWeapon& w, const CPlayer* owner) {
+    if (w.reloading && w.overheat == 0) {
+        w.reloading = false;
+        w.reload_progress = 0;
+        w.overheat = 0;
+    }
+    if (w.overheat > 999 && !w.reloading) {
+        w.reloading = true;
+        global::mixer.play_sound(w.reload_sound, owner->pos.x, owner->pos.y, 0, 1.0f, 1.0f, 1.0f);
+    }
+    if (w.overheat > 0) {
+        w.overheat -= w.reloading ? w.reload_rate : 2 * w.reload_rate;
+        if (w.overheat < 0) w.overheat = 0;
+    }
+}
+
 }  // namespace
 
 void CWeapon::shoot(CPlayer* player) {
@@ -97,81 +175,20 @@ void CWeapon::shoot(CPlayer* player) {
 void CWeapon::update_weapon(CPlayer* owner) {
     follow(sound_src, owner);
     const float h = owner->get_ang_pos();
-
-    if (is_charger(*this) && !owner->attacking_primary) {
-        sound_src.stop();
-        if (!reloading && overheat > 99 && runs_here(owner)) {
-            int target = -1;
-            const CVector dest = hitscan(owner, &target);
-            CNetplay::hitscanSend(owner->network_id, 1, dest, target, overheat);
-            hitscan_effect(owner, dest, slot_ship(target), 0);
-            overheat = 0;
-        }
-    }
-
-    if (is_charger(*this) && owner->attacking_primary && !reloading) {
-        const float rot = rand_div(315, 50.0f);
-        const int m = overheat / 100 + 1;
-        const CVector spawn = owner->pos + CVector(0, static_cast<float>(m / 2)).rotate(h) +
-                              CVector(0, static_cast<float>(std::rand() % m)).rotate(rot);
-        CParticle* spark = effect(spawn.x, spawn.y, 0.8f, "charger", s_color::white, ADD, global::CHARGE_SPARK);
-        spark->gfx.ratio = 0.2f;
-        spark->vel = (owner->pos - spawn) * 0.066f;
-        spark->ang_pos = CPhysics::ang_from_vector(spark->vel);
-        spark->vel += owner->vel;
-    }
-
-    if (primary && weapon_type == global::MACHINEGUN && counter > 2) {
-        const float mul = static_cast<float>(counter - 2) / 10.0f;
-        const int tex = CDisplay::set_texture("flame");
-        for (int i = 0; i < 5; ++i) {
-            probe p = cone_ray(owner, i, muzzle_random);
-            for (int j = i == 2 ? 0 : 10; j <= 14; ++j) {
-                auto* f = new CParticle(p.pos.x, p.pos.y, static_cast<float>(20 - j) * 0.02f);
-                const float dist = rand_div(10, 60.0f);
-                const float dir = rand_div(315, 100.0f);
-                f->pos += CVector(dist, 0).rotate(dir);
-                f->set_gfx(tex, s_color{mul, mul, mul, 1.0f}, ADD);
-                f->type = global::FIRECONE;
-                p.advance();
-            }
-        }
-    }
-
-    if (!primary && weapon_type == global::RAILGUN && counter > 20) {
-        const float mul = static_cast<float>(counter - 20) / 30.0f;
-        const int tex = CDisplay::set_texture("light");
-        for (int i = 0; i < 5; ++i) {
-            probe p = cone_ray(owner, i, muzzle_random);
-            for (int j = i == 2 ? 0 : 12; j <= 19; ++j) {
-                auto* f = new CParticle(p.pos.x, p.pos.y, static_cast<float>(25 - j) * 0.02f);
-                f->set_gfx(tex, s_color{mul, mul, mul / 2.0f, 1.0f}, ADD);
-                f->type = global::FIRECONE;
-                p.advance();
-            }
-        }
-    }
+    if (is_charger(*this) && !owner->attacking_primary) discharge(*this, owner);
+    if (is_charger(*this) && owner->attacking_primary && !reloading) charge_spark(owner, overheat, h);
+    if (primary && weapon_type == global::MACHINEGUN && counter > 2)
+        machinegun_cones(owner, counter, muzzle_random);
+    if (!primary && weapon_type == global::RAILGUN && counter > 20)
+        railgun_cones(owner, counter, muzzle_random);
 
     if (counter < 1)
         muzzle_random = 0;
     else
         --counter;
 
-    if (primary) {
-        if (reloading && overheat == 0) {
-            reloading = false;
-            reload_progress = 0;
-            overheat = 0;
-        }
-        if (overheat > 999 && !reloading) {
-            reloading = true;
-            global::mixer.play_sound(reload_sound, owner->pos.x, owner->pos.y, 0, 1.0f, 1.0f, 1.0f);
-        }
-        if (overheat > 0) {
-            overheat -= reloading ? reload_rate : 2 * reload_rate;
-            if (overheat < 0) overheat = 0;
-        }
-    } else if (counter == 1 && ammo > 0) {
+    if (primary)
+        cool_down(*this, owner);
+    else if (counter == 1 && ammo > 0)
         global::mixer.play_sound(reload_sound, owner->pos.x, owner->pos.y, 0, 1.0f, 1.0f, 1.0f);
-    }
 }

@@ -46,6 +46,68 @@ CParticle* muzzle_anim(CVector at, const char* tex, float heading, CVector vel) 
     return p;
 }
 
+// The shot's sound, its pitch a little off at random (not the lasers'),
+// higher with a hot primary's heat.
+void play_fire_sound(const CWeapon& w, CVector pos) {
+    float pv = static_cast<float>(std::rand() % 20 - 10) / 100.0f;
+    if (w.bullet_type == global::LASER) pv = 0.0f;
+    const float pitch = w.primary && w.overheat > 500 ? static_cast<float>(w.overheat) / 500.0f + pv : 1.0f + pv;
+    global::mixer.play_sound(w.fire_sound, pos.x, pos.y, 0, 1.0f, pitch, 1.0f);
+}
+
+// The Acid shotgun: a blob ahead with eight fragments at the muzzle, then
+// four side pellets in a fan, each with a puff of two small blobs.
+void goo_shot(const CWeapon& w, CPlayer* player, float a, CVector ahead, CVector muzzle_pt,
+              std::vector<CBullet*>& shot) {
+    const CVector vel = CVector(0, w.bullet_speed).rotate(a);
+    shot.push_back(launch(w, player, w.bullet_type, a, ahead, vel, 1.0f, "blob", ALPHA, 1.0f));
+    const int blob = CDisplay::set_texture("blob");
+    for (int k = 0; k < 8; ++k) {
+        auto* f = new CParticle(0, 0, 0.7f);
+        f->pos = muzzle_pt;
+        f->set_gfx(blob, s_color::white, ALPHA);
+        f->type = global::GOO_FRAGS;
+        const float speed = rand_div(30, 100.0f);
+        const float dir = rand_div(315, 50.0f);
+        f->vel = CVector(0, w.bullet_speed / 2.0f).rotate(a) + CVector(speed, 0).rotate(dir);
+        f->ang_pos = rand_div(314, 50.0f);
+    }
+    for (int i : {0, 1, 3, 4}) {
+        const CVector v = CVector(0, w.bullet_speed).rotate(a + static_cast<float>(i - 2) / 12.0f);
+        shot.push_back(launch(w, player, global::GOO, a, muzzle_pt, v, 1.0f, "blob", ALPHA, 1.0f));
+        // A puff of small blobs behind each side pellet.
+        for (int k = 0; k < 2; ++k) {
+            auto* s = new CParticle(0, 0, 0.7f);
+            s->pos = muzzle_pt;
+            s->set_gfx(blob, s_color::white, ALPHA);
+            s->type = global::GOO_SMALL;
+            const float rot = rand_div(315, 50.0f);
+            s->ang_pos = rot;
+            s->vel = v + CVector(0, 0.1f).rotate(rot);
+        }
+    }
+}
+
+// The Rebounder: the disc ahead, its launch animation at the muzzle and the
+// two halves of its casing thrown off to the sides.
+void disc_shot(const CWeapon& w, CPlayer* player, float a, CVector ahead, std::vector<CBullet*>& shot) {
+    const CVector vel = CVector(0, w.bullet_speed).rotate(a);
+    CBullet* d = launch(w, player, w.bullet_type, a, ahead, vel, 1.2f, "disc", ALPHA, 1.0f);
+    shot.push_back(d);
+    const float h = player->get_ang_pos();
+    const CVector at = muzzle(player, h);
+    muzzle_anim(at, "disc_shot", h + quarter_turn, player->vel);
+    const char* parts[2] = {"disc_part1", "disc_part2"};
+    for (int k = 0; k < 2; ++k) {
+        const float side = k == 0 ? quarter_turn : -quarter_turn;
+        CParticle* p = effect(at.x, at.y, 1.0f, parts[k], s_color::white, ALPHA, global::DISC_PART);
+        p->ang_pos = h;
+        p->counter = 0;
+        p->ang_vel = k == 0 ? 0.3f : -0.3f;
+        p->vel = d->vel / 2.0f + CVector(0, 0.5f).rotate(a + side);
+    }
+}
+
 }  // namespace
 
 void plasma_effect(CPlayer* player) {
@@ -58,10 +120,7 @@ void plasma_effect(CPlayer* player) {
 }
 
 std::vector<CBullet*> CWeapon::regular_bullet(CPlayer* player, CVector pos, float a) {
-    float pv = static_cast<float>(std::rand() % 20 - 10) / 100.0f;
-    if (bullet_type == global::LASER) pv = 0.0f;
-    const float pitch = primary && overheat > 500 ? static_cast<float>(overheat) / 500.0f + pv : 1.0f + pv;
-    global::mixer.play_sound(fire_sound, pos.x, pos.y, 0, 1.0f, pitch, 1.0f);
+    play_fire_sound(*this, pos);
 
     const CVector muzzle_pt = pos - player->shoot_point.rotate(a);
     const CVector vel = CVector(0, bullet_speed).rotate(a);
@@ -90,52 +149,12 @@ std::vector<CBullet*> CWeapon::regular_bullet(CPlayer* player, CVector pos, floa
             shot.push_back(m);
             break;
         }
-        case global::GOO: {
-            shot.push_back(launch(*this, player, bullet_type, a, ahead, vel, 1.0f, "blob", ALPHA, 1.0f));
-            const int blob = CDisplay::set_texture("blob");
-            for (int k = 0; k < 8; ++k) {
-                auto* f = new CParticle(0, 0, 0.7f);
-                f->pos = muzzle_pt;
-                f->set_gfx(blob, s_color::white, ALPHA);
-                f->type = global::GOO_FRAGS;
-                const float speed = rand_div(30, 100.0f);
-                const float dir = rand_div(315, 50.0f);
-                f->vel = CVector(0, bullet_speed / 2.0f).rotate(a) + CVector(speed, 0).rotate(dir);
-                f->ang_pos = rand_div(314, 50.0f);
-            }
-            for (int i : {0, 1, 3, 4}) {
-                const CVector v = CVector(0, bullet_speed).rotate(a + static_cast<float>(i - 2) / 12.0f);
-                shot.push_back(launch(*this, player, global::GOO, a, muzzle_pt, v, 1.0f, "blob", ALPHA, 1.0f));
-                // A puff of small blobs behind each side pellet.
-                for (int k = 0; k < 2; ++k) {
-                    auto* s = new CParticle(0, 0, 0.7f);
-                    s->pos = muzzle_pt;
-                    s->set_gfx(blob, s_color::white, ALPHA);
-                    s->type = global::GOO_SMALL;
-                    const float rot = rand_div(315, 50.0f);
-                    s->ang_pos = rot;
-                    s->vel = v + CVector(0, 0.1f).rotate(rot);
-                }
-            }
+        case global::GOO:
+            goo_shot(*this, player, a, ahead, muzzle_pt, shot);
             break;
-        }
-        case global::DISC: {
-            CBullet* d = launch(*this, player, bullet_type, a, ahead, vel, 1.2f, "disc", ALPHA, 1.0f);
-            shot.push_back(d);
-            const float h = player->get_ang_pos();
-            const CVector at = muzzle(player, h);
-            muzzle_anim(at, "disc_shot", h + quarter_turn, player->vel);
-            const char* parts[2] = {"disc_part1", "disc_part2"};
-            for (int k = 0; k < 2; ++k) {
-                const float side = k == 0 ? quarter_turn : -quarter_turn;
-                CParticle* p = effect(at.x, at.y, 1.0f, parts[k], s_color::white, ALPHA, global::DISC_PART);
-                p->ang_pos = h;
-                p->counter = 0;
-                p->ang_vel = k == 0 ? 0.3f : -0.3f;
-                p->vel = d->vel / 2.0f + CVector(0, 0.5f).rotate(a + side);
-            }
+        case global::DISC:
+            disc_shot(*this, player, a, ahead, shot);
             break;
-        }
         case global::POSITRON: {
             shot.push_back(launch(*this, player, bullet_type, a, ahead,
                                   CVector(0, bullet_speed).rotate(a - 2.2f), 1.0f, "sling", ADD, 1.0f));
