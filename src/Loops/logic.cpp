@@ -48,11 +48,84 @@ bool load_requested_level() {
     return false;
 }
 
+// The match starts on the requested level only once it has loaded (from
+// the waiting state also with the tutorial window). A name that cannot be
+// a level (the empty one too) fails like a missing level: told once, and
+// retried.
+void start_requested_level() {
+    CLevel& level = global::level;
+    if (!level.need_resetting) return;
+    const bool awaiting = global::game_state == global::AWAITING_LEVEL;
+    if (!load_requested_level()) return;
+    level.reset();
+    global::game_state = global::GAME;
+    if (awaiting) global::menu_state = global::TUTORIAL;
+}
+
 // --- Step 7: the menu scrollers --------------------------------------------------------
 
 void scroll(CInterfaceElem& e, float speed, float jump) {
     e.x += speed;
     if (e.x > static_cast<float>(CDisplay::width())) e.x -= jump * e.w;
+}
+
+void scroll_menus() {
+    scroll(global::ships_scrollerA, 0.5f, 2.0f);
+    scroll(global::ships_scrollerB, 0.5f, 2.0f);
+    scroll(global::small_scrollerA, 1.0f, 3.0f);
+    scroll(global::small_scrollerB, 1.0f, 3.0f);
+    scroll(global::small_scrollerC, 1.0f, 3.0f);
+}
+
+// --- Steps 9 to 12: time, views and ships -----------------------------------------------
+
+// Full speed in a match; after it has been won, slowing down to a stop.
+void set_time_multiplier(bool game) {
+    if (game)
+        CPhysics::time_multiplier = 1.0f;
+    else if (CPhysics::time_multiplier < 0.0f)
+        CPhysics::time_multiplier = 0.0f;
+    else
+        CPhysics::time_multiplier -= 0.03f;
+}
+
+// One view on the whole window, or two side by side on a split screen.
+void lay_out_views() {
+    const int w = CDisplay::width();
+    const int h = CDisplay::height();
+    if (global::splitscreen) {
+        CDisplay::activate_view(1);
+        CDisplay::change_view(0, 0, 0, w / 2, h);
+        CDisplay::change_view(1, w / 2, 0, w / 2, h);
+    } else {
+        CDisplay::deactivate_view(1);
+        CDisplay::change_view(0, 0, 0, w, h);
+    }
+}
+
+// Every ship in play, in slot order: the host names a winner who has reached
+// the frag limit; then the ship's history, its bot's decisions, its input
+// count and its own step. players_sorted is rebuilt in slot order.
+void ship_pass() {
+    global::players_sorted.clear();
+    for (int s = 0; s < global::player_slots; ++s) {
+        CPlayerWrap& slot = global::players[s];
+        if (!slot.active || slot.player == nullptr) continue;
+        CPlayer* ship = slot.player;
+        if (ship->score >= global::frag_limit && global::game_state != global::WINNER && CNetplay::is_server()) {
+            global::level.set_winner(ship);
+            CNetplay::syncAllForAll();
+            CNetplay::serverSend(s, CNetplay::NET_WINNER);
+        }
+        if (!ship->waiting_for_spawn) slot.push_pos();
+        if (slot.local_bot) {
+            // Only a ship built as a bot has decisions to make.
+            if (auto* bot = dynamic_cast<CBot*>(ship)) bot->bot_update();
+        }
+        slot.count_input_step();
+        ship->update_player();
+        global::players_sorted.push_back(ship);
+    }
 }
 
 // --- Step 15: the local views ----------------------------------------------------------
@@ -99,6 +172,19 @@ void local_view(int v) {
             ship->counter > 0 ? "Spawn in: " + CInput::int2string(ship->counter / 100 + 1) : "Spawn!";
 
     if (!ship->destroyed) ship->secondary.rebounder_sights(v);
+}
+
+// --- Step 16: the sound listener ------------------------------------------------------
+
+// At view 0's camera (without the shake), facing into the screen with the
+// level's tilt.
+void place_listener() {
+    const CVector& cam = global::local_pdata[0].camera;
+    global::mixer.listener_pos(-cam.x, -cam.y, -10.0f);
+    global::mixer.listener_vel(0, 0, 0);
+    const CVector up = CVector(0, 1, 0).rotate(static_cast<float>(global::level.tilt) / 360.0f * full_turn);
+    global::mixer.listener_facing(0, 0, -1, up.x, up.y, up.z);
+    global::mixer.manage_all_sources();
 }
 
 // --- Step 17: the figure pass ----------------------------------------------------------
@@ -169,22 +255,8 @@ bool program_logic() {
     // 1. Loading fade.
     if (global::load_progress > 0) global::load_progress -= 2;
 
-    // 2, 3. A level requested by the network thread: the match starts on it
-    // only once it has loaded.
-    // A name that cannot be a level (the empty one too) fails like a
-    // missing level: told once, and retried.
-    if (level.need_resetting && global::game_state == global::AWAITING_LEVEL) {
-        if (load_requested_level()) {
-            level.reset();
-            global::game_state = global::GAME;
-            global::menu_state = global::TUTORIAL;
-        }
-    } else if (level.need_resetting) {
-        if (load_requested_level()) {
-            level.reset();
-            global::game_state = global::GAME;
-        }
-    }
+    // 2, 3. A level requested by the network thread.
+    start_requested_level();
     if (request.wait > 0) --request.wait;
 
     // 4. Leaving requested.
@@ -200,11 +272,7 @@ bool program_logic() {
         CInput::enable_mouse();
 
     // 7. Menu scrollers.
-    scroll(global::ships_scrollerA, 0.5f, 2.0f);
-    scroll(global::ships_scrollerB, 0.5f, 2.0f);
-    scroll(global::small_scrollerA, 1.0f, 3.0f);
-    scroll(global::small_scrollerB, 1.0f, 3.0f);
-    scroll(global::small_scrollerC, 1.0f, 3.0f);
+    scroll_menus();
 
     // 8. Match gate.
     const bool game = global::game_state == global::GAME;
@@ -212,12 +280,7 @@ bool program_logic() {
     if (!game && !slowing) return true;
 
     // 9. Time multiplier.
-    if (game)
-        CPhysics::time_multiplier = 1.0f;
-    else if (CPhysics::time_multiplier < 0.0f)
-        CPhysics::time_multiplier = 0.0f;
-    else
-        CPhysics::time_multiplier -= 0.03f;
+    set_time_multiplier(game);
 
     // 10. Match clock.
     if (++level.time_ticks >= ticks_per_second) {
@@ -226,37 +289,10 @@ bool program_logic() {
     }
 
     // 11. Views.
-    const int w = CDisplay::width();
-    const int h = CDisplay::height();
-    if (global::splitscreen) {
-        CDisplay::activate_view(1);
-        CDisplay::change_view(0, 0, 0, w / 2, h);
-        CDisplay::change_view(1, w / 2, 0, w / 2, h);
-    } else {
-        CDisplay::deactivate_view(1);
-        CDisplay::change_view(0, 0, 0, w, h);
-    }
+    lay_out_views();
 
     // 12. Player slots in slot order.
-    global::players_sorted.clear();
-    for (int s = 0; s < global::player_slots; ++s) {
-        CPlayerWrap& slot = global::players[s];
-        if (!slot.active || slot.player == nullptr) continue;
-        CPlayer* ship = slot.player;
-        if (ship->score >= global::frag_limit && global::game_state != global::WINNER && CNetplay::is_server()) {
-            level.set_winner(ship);
-            CNetplay::syncAllForAll();
-            CNetplay::serverSend(s, CNetplay::NET_WINNER);
-        }
-        if (!ship->waiting_for_spawn) slot.push_pos();
-        if (slot.local_bot) {
-            // Only a ship built as a bot has decisions to make.
-            if (auto* bot = dynamic_cast<CBot*>(ship)) bot->bot_update();
-        }
-        slot.count_input_step();
-        ship->update_player();
-        global::players_sorted.push_back(ship);
-    }
+    ship_pass();
 
     // 13. Ranking: highest score first, equal scores in slot order.
     global::players_sorted.sort(compare_score);
@@ -269,12 +305,7 @@ bool program_logic() {
     if (global::splitscreen && global::local_players[1] != nullptr) local_view(1);
 
     // 16. Sound listener of view 0 (without the shake).
-    const CVector& cam = global::local_pdata[0].camera;
-    global::mixer.listener_pos(-cam.x, -cam.y, -10.0f);
-    global::mixer.listener_vel(0, 0, 0);
-    const CVector up = CVector(0, 1, 0).rotate(static_cast<float>(level.tilt) / 360.0f * full_turn);
-    global::mixer.listener_facing(0, 0, -1, up.x, up.y, up.z);
-    global::mixer.manage_all_sources();
+    place_listener();
 
     // 17. Figures.
     figure_pass();

@@ -72,56 +72,114 @@ struct counted {
     bool still;
 };
 
-// Changes of one counted step, before the move. c is the counter.
-void counted_changes(CParticle* p, int c) {
+// Lights and sparks that dim over their life. False for another kind.
+bool dim_light(CParticle* p, int c) {
+    switch (p->type) {
+    case EXP_LIGHT: {
+        const float f = ratio(100 - c, 100);
+        redraw(p, f, f / 2.0f, f / 4.0f, 1.0f, ADD);
+        return true;
+    }
+    case PLASMA_EXP_LIGHT: {
+        const float f = ratio(50 - c, 50);
+        redraw(p, 0.26f * f / 2.0f, 0.8f * f / 2.0f, f / 2.0f, 1.0f, ADD);
+        return true;
+    }
+    case SPARK: {
+        const float f = ratio(30 - c, 30);
+        redraw(p, f, f, f / 2.0f, 1.0f, ADD);
+        return true;
+    }
+    case YELLOW_LIGHT: {
+        const float f = ratio(50 - c, 50);
+        redraw(p, f / 2.0f, f / 2.0f, f / 4.0f, 1.0f, ADD);
+        return true;
+    }
+    case MACHINEGUN_LIGHT: {
+        const float f = ratio(10 - c, 10);
+        redraw(p, f / 2.0f, f / 2.0f, f / 4.0f, 1.0f, ADD);
+        return true;
+    }
+    case MINE_LIGHT: {
+        const float f = ratio(100 - c, 100);
+        redraw(p, f, f / 3.0f, f / 3.0f, 1.0f, ADD);
+        return true;
+    }
+    case SPAWN_LIGHT: {
+        const float f = ratio(100 - c, 100);
+        redraw(p, 0.26f * f, 0.8f * f, f, 1.0f, ADD);
+        return true;
+    }
+    case SMALL_SPARK: {
+        const float f = ratio(15 - c, 15);
+        redraw(p, f, f, f / 2.0f, 1.0f, ADD);
+        return true;
+    }
+    case POSITRON_LIGHT: {
+        // Components above 1 are read on the 0..255 scale.
+        const float f = ratio(100 - c, 100);
+        redraw(p, 82.0f * f + 1.0f, 34.0f * f + 1.0f, 179.0f * f + 1.0f, 1.0f, ADD);
+        return true;
+    }
+    default:
+        return false;
+    }
+}
+
+// Smoke, traces and fragments that slow down, shrink or thin out. False for
+// another kind.
+bool slow_and_fade(CParticle* p, int c) {
     switch (p->type) {
     case FUMES: {
         p->props.radius *= 0.5f + rand_mod(40) / 100.0f;
         const s_color k = p->gfx.colour;
         redraw(p, k.r / 2.0f, k.g / 2.0f, k.b / 2.0f, k.a, ADD);
-        break;
-    }
-    case EXP_LIGHT: {
-        const float f = ratio(100 - c, 100);
-        redraw(p, f, f / 2.0f, f / 4.0f, 1.0f, ADD);
-        break;
+        return true;
     }
     case MINI_PLASMA:
         p->vel = p->vel * 0.9f;
         p->props.radius *= 0.95f;
         fade_add(p, ratio(20 - c, 20));
-        break;
-    case PLASMA_EXP_LIGHT: {
-        const float f = ratio(50 - c, 50);
-        redraw(p, 0.26f * f / 2.0f, 0.8f * f / 2.0f, f / 2.0f, 1.0f, ADD);
-        break;
-    }
+        return true;
     case RAILGUN_TRACE: {
         p->vel = p->vel * 0.9f;
         p->props.radius *= 0.98f;
         const float f = ratio(70 - c, 70);
         redraw(p, f / 4.0f, f / 4.0f, f / 4.0f, 1.0f, ADD);
-        break;
-    }
-    case SPARK: {
-        const float f = ratio(30 - c, 30);
-        redraw(p, f, f, f / 2.0f, 1.0f, ADD);
-        break;
-    }
-    case YELLOW_LIGHT: {
-        const float f = ratio(50 - c, 50);
-        redraw(p, f / 2.0f, f / 2.0f, f / 4.0f, 1.0f, ADD);
-        break;
+        return true;
     }
     case CONCRETE:
         p->vel = p->vel * 0.95f;
         p->gfx.colour.a = ratio(100 - c, 100);
-        break;
-    case MACHINEGUN_LIGHT: {
-        const float f = ratio(10 - c, 10);
-        redraw(p, f / 2.0f, f / 2.0f, f / 4.0f, 1.0f, ADD);
-        break;
+        return true;
+    case GOO_FRAGS:
+        p->props.radius *= 0.95f;
+        redraw(p, 1.0f, 1.0f, 1.0f, ratio(20 - c, 20), ALPHA);
+        return true;
+    case LASER_FRAGS: {
+        p->vel = p->vel * 0.95f;
+        const float f = ratio(50 - c, 50);
+        redraw(p, f, f, f, f, ADD);
+        return true;
     }
+    case CHARGER_TRACE:
+        p->vel = p->vel * 0.9f;
+        p->props.radius *= 0.98f;
+        fade_add(p, ratio(100 - c, 100));
+        return true;
+    case CHARGER_TRACE_SHORT:
+        p->vel = p->vel * 0.9f;
+        p->props.radius *= 0.98f;
+        fade_add(p, ratio(10 - c, 30));  // a third as bright as the long trace
+        return true;
+    default:
+        return false;
+    }
+}
+
+// Flashes and sheet animations that fade in place.
+void fade_flash(CParticle* p, int c) {
+    switch (p->type) {
     case PLASMA_ANIM:
     case BOUNCE_ANIM:
         fade_add(p, ratio(32 - c, 32));
@@ -129,62 +187,27 @@ void counted_changes(CParticle* p, int c) {
     case MUZZLE_FLASH:
         fade_add(p, ratio(20 - c, 20));
         break;
-    case MINE_LIGHT: {
-        const float f = ratio(100 - c, 100);
-        redraw(p, f, f / 3.0f, f / 3.0f, 1.0f, ADD);
-        break;
-    }
-    case GOO_FRAGS:
-        p->props.radius *= 0.95f;
-        redraw(p, 1.0f, 1.0f, 1.0f, ratio(20 - c, 20), ALPHA);
-        break;
-    case LASER_FRAGS: {
-        p->vel = p->vel * 0.95f;
-        const float f = ratio(50 - c, 50);
-        redraw(p, f, f, f, f, ADD);
-        break;
-    }
-    case SPAWN_LIGHT: {
-        const float f = ratio(100 - c, 100);
-        redraw(p, 0.26f * f, 0.8f * f, f, 1.0f, ADD);
-        break;
-    }
     case HEALER:
         if (c < 10)
             fade_add(p, ratio(c, 10));  // fading in
         else if (c > 20)
             fade_add(p, ratio(30 - c, 10));  // fading out
         break;
-    case SMALL_SPARK: {
-        const float f = ratio(15 - c, 15);
-        redraw(p, f, f, f / 2.0f, 1.0f, ADD);
-        break;
-    }
-    case CHARGER_TRACE:
-        p->vel = p->vel * 0.9f;
-        p->props.radius *= 0.98f;
-        fade_add(p, ratio(100 - c, 100));
-        break;
     case CHARGE_SPARK:
         fade_add(p, ratio(15 - c, 15));
-        break;
-    case CHARGER_TRACE_SHORT:
-        p->vel = p->vel * 0.9f;
-        p->props.radius *= 0.98f;
-        fade_add(p, ratio(10 - c, 30));  // a third as bright as the long trace
         break;
     case SLING_EXPLOSION:
         fade_add(p, ratio(64 - c, 64));
         break;
-    case POSITRON_LIGHT: {
-        // Components above 1 are read on the 0..255 scale.
-        const float f = ratio(100 - c, 100);
-        redraw(p, 82.0f * f + 1.0f, 34.0f * f + 1.0f, 179.0f * f + 1.0f, 1.0f, ADD);
-        break;
-    }
     default:  // FIRECONE, PLASMA_LIGHT, INDICATOR_0/1, BOOST_ANIM: only shown
         break;
     }
+}
+
+// Changes of one counted step, before the move. c is the counter.
+void counted_changes(CParticle* p, int c) {
+    if (dim_light(p, c) || slow_and_fade(p, c)) return;
+    fade_flash(p, c);
 }
 
 bool counted_kind(int kind, counted* out) {
