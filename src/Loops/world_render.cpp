@@ -114,46 +114,47 @@ void draw_mine(CParticle* mine) {
 constexpr float band_min_pixels = 96.0f;  // half the side of a sprite worth cutting
 constexpr int light_band_count = 8;
 
-bool draw_in_bands(const CParticle& p, const CViewGeometry& geo) {
+// A sprite that may be cut into bands: additive, textured, on the plane
+// z = 0, no sheet animation, and the square quad of its radius.
+bool band_sprite(const CParticle& p) {
     const graphical& g = p.gfx;
-    if (!world_view::light_bands || g.blend != ADD || g.texture == -1 || p.pos.z != 0.0f) return false;
+    if (g.blend != ADD || g.texture == -1 || p.pos.z != 0.0f) return false;
     if (g.animation == LOOP || g.animation == ONCE || g.animation == BACK || g.animation == FORTH) return false;
     const float r = p.props.radius;
-    if (g.geometry.size() != 4 || !(r > 0.0f) || g.geometry[0] != CVector(r, r) || g.geometry[1] != CVector(r, -r) ||
-        g.geometry[2] != CVector(-r, -r) || g.geometry[3] != CVector(-r, r))
-        return false;
-    const CDisplay::texture_shape* shape = CDisplay::shape_of(g.texture);
-    constexpr int n = CDisplay::shape_cells;
-    if (shape == nullptr || shape->add_cells.size() != static_cast<std::size_t>(n * n)) return false;
-    const CDisplay::s_view& v = geo.view();
-    if (!geo.has_area() || geo.distance() <= 2.0f) return false;
-    if (r * static_cast<float>(v.h) / (2.0f * CViewGeometry::half_height(geo.distance())) < band_min_pixels)
-        return false;
+    return g.geometry.size() == 4 && r > 0.0f && g.geometry[0] == CVector(r, r) &&
+           g.geometry[1] == CVector(r, -r) && g.geometry[2] == CVector(-r, -r) && g.geometry[3] == CVector(-r, r);
+}
 
+// A box of view pixels.
+struct pixel_box {
+    float x0, y0, x1, y1;
+};
+
+// The pixel boxes of the sprite's lit cells, with a margin for rounding on
+// the way to the pixels; *bottom and *top take the lowest and highest row.
+std::vector<pixel_box> lit_boxes(const CParticle& p, const CDisplay::texture_shape& shape,
+                                 const CViewGeometry& geo, float* bottom, float* top) {
     // Texture coordinates (s, t) to view pixels: the quad's corner (±r, ±r)
     // has s, t = 1 or 0; turned as batch_sprite turns it, then placed where
     // the view shows that point of the plane z = 0.
+    const float r = p.props.radius;
     constexpr float degrees_per_radian = 360.0f / 6.283f;
     constexpr double radians_per_degree = 3.14159265358979323846 / 180.0;
     const double a = static_cast<double>(p.ang_pos * degrees_per_radian) * radians_per_degree;
     const float ca = static_cast<float>(std::cos(a)), sa = static_cast<float>(std::sin(a));
     const auto pixel = [&](float s_, float t_, float* px, float* py) {
-        const float x = (2.0f * s_ - 1.0f) * r * g.ratio, y = (2.0f * t_ - 1.0f) * r;
+        const float x = (2.0f * s_ - 1.0f) * r * p.gfx.ratio, y = (2.0f * t_ - 1.0f) * r;
         const CVector at = geo.pixel(p.pos.x + ca * x - sa * y, p.pos.y + sa * x + ca * y);
         *px = at.x;
         *py = at.y;
     };
-    // The pixel boxes of the lit cells (image row 0 is t = 1), with a margin
-    // for rounding on the way to the pixels.
-    struct box {
-        float x0, y0, x1, y1;
-    };
-    std::vector<box> lit;
-    float top = -1e30f, bottom = 1e30f;
+    // Image row 0 is t = 1.
+    constexpr int n = CDisplay::shape_cells;
+    std::vector<pixel_box> lit;
     for (int row = 0; row < n; ++row)
         for (int col = 0; col < n; ++col) {
-            if (!shape->add_cells[static_cast<std::size_t>(row * n + col)]) continue;
-            box b{1e30f, 1e30f, -1e30f, -1e30f};
+            if (!shape.add_cells[static_cast<std::size_t>(row * n + col)]) continue;
+            pixel_box b{1e30f, 1e30f, -1e30f, -1e30f};
             for (const int ds : {0, 1})
                 for (const int dt : {0, 1}) {
                     float x = 0, y = 0;
@@ -162,15 +163,17 @@ bool draw_in_bands(const CParticle& p, const CViewGeometry& geo) {
                 }
             b = {b.x0 - 2.0f, b.y0 - 2.0f, b.x1 + 2.0f, b.y1 + 2.0f};
             lit.push_back(b);
-            bottom = std::min(bottom, b.y0);
-            top = std::max(top, b.y1);
+            *bottom = std::min(*bottom, b.y0);
+            *top = std::max(*top, b.y1);
         }
-    CDisplay::flush_sprites();
-    if (lit.empty()) return true;  // no light anywhere: nothing to draw
-    // Bands of whole rows of the view, from the lowest lit row to the highest.
-    const int y_first = std::clamp(static_cast<int>(std::floor(bottom)), 0, v.h);
-    const int y_last = std::clamp(static_cast<int>(std::ceil(top)), 0, v.h);
-    if (y_first >= y_last) return true;  // above or below the view
+    return lit;
+}
+
+// Draws the sprite once in each of the bands of view rows y_first to
+// y_last, with the scissor cut to the columns of the band that lit boxes
+// reach and to the scissor box already set; the scissor is put back after.
+void draw_bands(const CParticle& p, const CDisplay::s_view& v, const std::vector<pixel_box>& lit, int y_first,
+                int y_last) {
     GLint old_box[4] = {0, 0, 0, 0};
     const bool was_cut = glIsEnabled(GL_SCISSOR_TEST) == GL_TRUE;
     if (was_cut) glGetIntegerv(GL_SCISSOR_BOX, old_box);
@@ -180,7 +183,7 @@ bool draw_in_bands(const CParticle& p, const CViewGeometry& geo) {
         const int y0 = y_first + rows * k / light_band_count, y1 = y_first + rows * (k + 1) / light_band_count;
         if (y0 >= y1) continue;
         float x0 = 1e30f, x1 = -1e30f;
-        for (const box& b : lit)
+        for (const pixel_box& b : lit)
             if (b.y1 >= static_cast<float>(y0) && b.y0 <= static_cast<float>(y1)) {
                 x0 = std::min(x0, b.x0);
                 x1 = std::max(x1, b.x1);
@@ -203,6 +206,28 @@ bool draw_in_bands(const CParticle& p, const CViewGeometry& geo) {
         glScissor(old_box[0], old_box[1], old_box[2], old_box[3]);
     else
         glDisable(GL_SCISSOR_TEST);
+}
+
+bool draw_in_bands(const CParticle& p, const CViewGeometry& geo) {
+    if (!world_view::light_bands || !band_sprite(p)) return false;
+    const CDisplay::texture_shape* shape = CDisplay::shape_of(p.gfx.texture);
+    constexpr int n = CDisplay::shape_cells;
+    if (shape == nullptr || shape->add_cells.size() != static_cast<std::size_t>(n * n)) return false;
+    const CDisplay::s_view& v = geo.view();
+    if (!geo.has_area() || geo.distance() <= 2.0f) return false;
+    const float r = p.props.radius;
+    if (r * static_cast<float>(v.h) / (2.0f * CViewGeometry::half_height(geo.distance())) < band_min_pixels)
+        return false;
+
+    float top = -1e30f, bottom = 1e30f;
+    const std::vector<pixel_box> lit = lit_boxes(p, *shape, geo, &bottom, &top);
+    CDisplay::flush_sprites();
+    if (lit.empty()) return true;  // no light anywhere: nothing to draw
+    // Bands of whole rows of the view, from the lowest lit row to the highest.
+    const int y_first = std::clamp(static_cast<int>(std::floor(bottom)), 0, v.h);
+    const int y_last = std::clamp(static_cast<int>(std::ceil(top)), 0, v.h);
+    if (y_first >= y_last) return true;  // above or below the view
+    draw_bands(p, v, lit, y_first, y_last);
     return true;
 }
 
