@@ -350,8 +350,8 @@ struct Peer {
 
 void prepare() {
     std::filesystem::current_path(matchkit::game_dir());
-    CVector::compute_luts();
     if (main_loop_mode) {
+        CVector::compute_luts();
         if (init(0) != 0) {
             say("NODISPLAY");
             std::exit(1);
@@ -362,14 +362,7 @@ void prepare() {
         global::menu_state = global::MAINMENU;
         return;
     }
-    CPhysics::gravity = 0.0f;
-    CPhysics::damping = 0.0f;
-    CPhysics::time_multiplier = 1.0f;
-    make_ships();
-    make_weapons();
-    global::options.restore();
-    CDisplay::views.assign(2, CDisplay::s_view());
-    CDisplay::views[0].active = true;
+    matchkit::start_up();
     std::srand(0);
     global::game_state = global::OFF;
     global::menu_state = global::MAINMENU;

@@ -77,6 +77,19 @@ Script idle() {
     };
 }
 
+void start_up() {
+    CVector::compute_luts();
+    CPhysics::gravity = 0.0f;
+    CPhysics::damping = 0.0f;
+    CPhysics::time_multiplier = 1.0f;
+    make_ships();
+    make_weapons();
+    global::options.restore();
+    // Two views, as the window would have.
+    CDisplay::views.assign(2, CDisplay::s_view());
+    CDisplay::views[0].active = true;
+}
+
 Script players_only(Script s) {
     return [s = std::move(s)](CPlayer& ship, int slot, int step) {
         if (!global::players[slot].local_bot) s(ship, slot, step);
@@ -101,17 +114,7 @@ MatchRunner::MatchRunner(Config config) : config_(std::move(config)), script_(wa
     menu_state_ = global::menu_state;
     views_ = CDisplay::views;
 
-    // What start-up sets before any match.
-    CVector::compute_luts();
-    CPhysics::gravity = 0.0f;
-    CPhysics::damping = 0.0f;
-    CPhysics::time_multiplier = 1.0f;
-    make_ships();
-    make_weapons();
-    global::options.restore();
-    // Two views, as the window would have.
-    CDisplay::views.assign(2, CDisplay::s_view());
-    CDisplay::views[0].active = true;
+    start_up();
 }
 
 MatchRunner::~MatchRunner() {

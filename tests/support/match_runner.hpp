@@ -36,6 +36,10 @@ std::string game_dir();
 std::vector<std::string> shipped_levels();
 // The shipped level with the largest area (the one for 8 to 16 players).
 std::string largest_level();
+// What start-up sets before any match, without a window: the lookup
+// tables, physics with no gravity or damping at normal speed, the ships and
+// weapons, the saved options and the two views of a window.
+void start_up();
 // Loads every texture of the asset table and every font of the font table
 // from the game folder into the open window, as start-up does. The number
 // of textures that failed to load.
