@@ -11,7 +11,7 @@ namespace CDisplay {
 namespace {
 
 // Radians to the degrees OpenGL turns by.
-float degrees(float ang) { return ang * 360.0f / 6.283f; }
+float degrees(float ang) { return ang * 360.0f / drawn_turn; }
 
 struct corners {
     float right, top, left, bottom;

@@ -204,6 +204,12 @@ bool surface_to_rgba(SDL_Surface* surface, std::vector<unsigned char>& out);
 
 // --- Colours and drawing primitives ----------------------------------------
 
+// Pictures are turned (glRotatef takes degrees) with a whole turn taken as
+// 6.283 radians, a hair less than the simulation's full_turn: draw_tex, the
+// figures, the particles and the sprite runs alike.
+inline constexpr float drawn_turn = 6.283f;
+inline constexpr float degrees_per_radian = 360.0f / drawn_turn;
+
 // A component above 1 is a 0 to 255 value and is divided by 255.
 inline s_color color(float r, float g, float b, float a) {
     const auto component = [](float v) { return v > 1.0f ? v / 255.0f : v; };

@@ -8,8 +8,6 @@
 
 namespace {
 
-constexpr float degrees_per_radian = 360.0f / 6.283f;
-
 // The quad of entries 0 to 3 of `geometry`, each x stretched by `ratio`.
 void quad(const quad_corners& geometry, const float tc[4][2], float ratio) {
     if (geometry.size() < 4) return;
@@ -40,7 +38,7 @@ void CParticle::display(float z) {
     if (!CDisplay::has_window()) return;
     glPushMatrix();
     glTranslatef(pos.x, pos.y, pos.z + z);
-    glRotatef(ang_pos * degrees_per_radian, 0, 0, 1);
+    glRotatef(ang_pos * CDisplay::degrees_per_radian, 0, 0, 1);
     CDisplay::gl::set_blend(gfx.blend);
     draw();
     glPopMatrix();
@@ -97,7 +95,7 @@ void CFigure::display() {
     if (!CDisplay::has_window() || !is_solid()) return;
     glPushMatrix();
     glTranslatef(pos.x, pos.y, pos.z);
-    glRotatef(ang_pos * degrees_per_radian, 0, 0, 1);
+    glRotatef(ang_pos * CDisplay::degrees_per_radian, 0, 0, 1);
     draw();
     if (gfx.outline) {
         draw_o();

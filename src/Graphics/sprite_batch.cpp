@@ -22,11 +22,16 @@ std::vector<corner> run;
 int run_texture = -1;
 int run_blend = ALPHA;
 
-// The turn display() applies: ang_pos taken to degrees with the same factor.
-constexpr float degrees_per_radian = 360.0f / 6.283f;
-constexpr double radians_per_degree = 3.14159265358979323846 / 180.0;
-
 }  // namespace
+
+void sprite_turn(float ang, float* c, float* s) {
+    // display() turns by glRotatef(ang * degrees_per_radian); OpenGL takes
+    // those degrees back to radians.
+    constexpr double radians_per_degree = 3.14159265358979323846 / 180.0;
+    const double a = static_cast<double>(ang * degrees_per_radian) * radians_per_degree;
+    *c = static_cast<float>(std::cos(a));
+    *s = static_cast<float>(std::sin(a));
+}
 
 void batch_sprite(const CParticle& p) {
     if (!has_window()) return;
@@ -40,8 +45,8 @@ void batch_sprite(const CParticle& p) {
     run_texture = g.texture;
     run_blend = blend;
     const s_color col = draw_colour(g);
-    const double a = static_cast<double>(p.ang_pos * degrees_per_radian) * radians_per_degree;
-    const float c = static_cast<float>(std::cos(a)), s = static_cast<float>(std::sin(a));
+    float c = 1.0f, s = 0.0f;
+    sprite_turn(p.ang_pos, &c, &s);
     for (int i = 0; i < 4; ++i) {
         const float x = g.geometry[i].x * g.ratio, y = g.geometry[i].y;
         run.push_back({tc[i][0], tc[i][1], col, p.pos.x + c * x - s * y, p.pos.y + s * x + c * y, p.pos.z});

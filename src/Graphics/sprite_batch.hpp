@@ -22,5 +22,8 @@ void batch_sprite(const CParticle& p);
 // Draws the queued run, if any, and leaves the fixed state (no texture,
 // alpha blend) behind.
 void flush_sprites();
+// The cosine and sine of the turn by which display(0) and batch_sprite draw
+// a particle at heading `ang`.
+void sprite_turn(float ang, float* c, float* s);
 
 }  // namespace CDisplay

@@ -138,10 +138,8 @@ std::vector<pixel_box> lit_boxes(const CParticle& p, const CDisplay::texture_sha
     // has s, t = 1 or 0; turned as batch_sprite turns it, then placed where
     // the view shows that point of the plane z = 0.
     const float r = p.props.radius;
-    constexpr float degrees_per_radian = 360.0f / 6.283f;
-    constexpr double radians_per_degree = 3.14159265358979323846 / 180.0;
-    const double a = static_cast<double>(p.ang_pos * degrees_per_radian) * radians_per_degree;
-    const float ca = static_cast<float>(std::cos(a)), sa = static_cast<float>(std::sin(a));
+    float ca = 1.0f, sa = 0.0f;
+    CDisplay::sprite_turn(p.ang_pos, &ca, &sa);
     const auto pixel = [&](float s_, float t_, float* px, float* py) {
         const float x = (2.0f * s_ - 1.0f) * r * p.gfx.ratio, y = (2.0f * t_ - 1.0f) * r;
         const CVector at = geo.pixel(p.pos.x + ca * x - sa * y, p.pos.y + sa * x + ca * y);
