@@ -3,7 +3,6 @@
 // voice of its own and a heal loop that stays on one pitch.
 
 #include <gtest/gtest.h>
-#include <vorbis/vorbisfile.h>
 
 #include <algorithm>
 #include <cmath>
@@ -15,6 +14,7 @@
 #include <vector>
 
 #include "Entities/assets.hpp"
+#include "ogg_samples.hpp"
 
 namespace {
 
@@ -22,19 +22,12 @@ namespace fs = std::filesystem;
 
 constexpr int rate = 44100;
 
+// The samples of the sound with this asset key.
 std::vector<float> decode(const std::string& key) {
-    std::vector<float> out;
     std::string file = "sfx/" + key + ".ogg";
     for (const CAsset& r : make_asset_table())
         if (r.type == SFX && r.name == key) file = r.file;
-    OggVorbis_File vf;
-    if (ov_fopen((fs::path(ZENTROVA_GAME_DIR) / file).c_str(), &vf) != 0) return out;
-    float** pcm = nullptr;
-    int section = 0;
-    long got;
-    while ((got = ov_read_float(&vf, &pcm, 4096, &section)) > 0) out.insert(out.end(), pcm[0], pcm[0] + got);
-    ov_clear(&vf);
-    return out;
+    return testkit::ogg_samples(fs::path(ZENTROVA_GAME_DIR) / file);
 }
 
 double db(double power) { return 10 * std::log10(std::max(power, 1e-20)); }

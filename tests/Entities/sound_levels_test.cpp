@@ -4,7 +4,6 @@
 // levels it measured.
 
 #include <gtest/gtest.h>
-#include <vorbis/vorbisfile.h>
 
 #include <algorithm>
 #include <cmath>
@@ -15,6 +14,7 @@
 #include <vector>
 
 #include "Entities/assets.hpp"
+#include "ogg_samples.hpp"
 
 namespace {
 
@@ -46,19 +46,6 @@ const std::map<std::string, Category>& categories() {
 
 double db(double amplitude) { return 20 * std::log10(std::max(amplitude, 1e-9)); }
 
-// Decodes an Ogg Vorbis file to floats (mono files only).
-std::vector<float> decode(const fs::path& path) {
-    std::vector<float> out;
-    OggVorbis_File vf;
-    if (ov_fopen(path.c_str(), &vf) != 0) return out;
-    float** pcm = nullptr;
-    int section = 0;
-    long got;
-    while ((got = ov_read_float(&vf, &pcm, 4096, &section)) > 0) out.insert(out.end(), pcm[0], pcm[0] + got);
-    ov_clear(&vf);
-    return out;
-}
-
 struct Levels {
     double peak;    // dBFS
     double rms;     // whole file, dBFS
@@ -85,7 +72,7 @@ TEST(SoundLevels, PeaksStayBelowMinusThreeAndLoudnessFollowsTheCategories) {
         SCOPED_TRACE(r.file);
         const auto c = categories().find(r.name);
         ASSERT_NE(c, categories().end()) << "no loudness category for " << r.name;
-        const std::vector<float> s = decode(fs::path(ZENTROVA_GAME_DIR) / r.file);
+        const std::vector<float> s = testkit::ogg_samples(fs::path(ZENTROVA_GAME_DIR) / r.file);
         ASSERT_GT(s.size(), 400u);
         const Levels l = measure(s);
         EXPECT_LE(l.peak, -3.0);
@@ -118,7 +105,7 @@ TEST(SoundLevels, PeaksStayBelowMinusThreeAndLoudnessFollowsTheCategories) {
 // The heal loop plays on for as long as a ship docks: where its end joins its
 // start there is neither a dip in loudness nor a jump in pitch.
 TEST(SoundLevels, HealLoopJoinsWithoutDipOrPitchJump) {
-    const std::vector<float> s = decode(fs::path(ZENTROVA_GAME_DIR) / "sfx/heal.ogg");
+    const std::vector<float> s = testkit::ogg_samples(fs::path(ZENTROVA_GAME_DIR) / "sfx/heal.ogg");
     ASSERT_GT(s.size(), 44100u);
     const size_t n = s.size();
     auto at = [&](long i) { return s[static_cast<size_t>((i % static_cast<long>(n) + static_cast<long>(n)) % static_cast<long>(n))]; };
