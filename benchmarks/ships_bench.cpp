@@ -4,6 +4,7 @@
 #include <cstdlib>
 #include <vector>
 
+#include "Basic/random.hpp"
 #include "Entities/player.hpp"
 #include "Netplay/netplay.hpp"
 #include "Physics/physics.hpp"
@@ -24,7 +25,7 @@ public:
         make_weapons();
         CNetplay::player_is_host = true;
         global::game_state = global::GAME;
-        std::srand(0);
+        rng::seed(0);
         const float half = 200.0f;
         const float walls[4][4] = {{0, half + 2, half + 4, 2}, {0, -half - 2, half + 4, 2},
                                    {half + 2, 0, 2, half + 4}, {-half - 2, 0, 2, half + 4}};

@@ -3,6 +3,7 @@
 #include <cstdlib>
 #include <utility>
 
+#include "Basic/random.hpp"
 #include "global.hpp"
 
 namespace {
@@ -42,8 +43,8 @@ CBot::CBot(std::string n, int m) : CPlayer(std::move(n), m) {
 }
 
 void CBot::draw_loadout() {
-    primary = global::weapons_pri[std::rand() % 4];
-    secondary = global::weapons_sec[std::rand() % 6];
+    primary = global::weapons_pri[rng::draw() % 4];
+    secondary = global::weapons_sec[rng::draw() % 6];
     if (secondary.weapon_type == global::MINES) secondary = global::railgun;
 }
 

@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstdlib>
 
+#include "Basic/random.hpp"
 #include "Entities/bot.hpp"
 #include "Netplay/netplay.hpp"
 #include "global.hpp"
@@ -145,13 +146,13 @@ void CBot::engage(CPlayer* target, float distance) {
     const CVector d = pos - q;
     const float a = error_angle(aim_point(q, distance), get_ang_pos());
     if (a > half_turn + accuracy) {
-        left = std::rand() % missdirections != 0;
+        left = rng::draw() % missdirections != 0;
         right = false;
         attacking_primary = false;
         attacking_secondary = false;
     } else if (a < half_turn - accuracy) {
         left = false;
-        right = std::rand() % missdirections != 0;
+        right = rng::draw() % missdirections != 0;
         attacking_primary = false;
         attacking_secondary = false;
     } else {
@@ -179,15 +180,15 @@ CVector CBot::lead(CPlayer* target) {
 CVector CBot::aim_point(CVector q, float distance) const {
     const int m = static_cast<int>(static_cast<float>(missmeasure_base) + missmeasure_mult * distance);
     if (m < 1) return q;
-    const int dx = std::rand() % m - m / 2;
-    const int dy = std::rand() % m - m / 2;
+    const int dx = rng::draw() % m - m / 2;
+    const int dy = rng::draw() % m - m / 2;
     return q + CVector(static_cast<float>(dx), static_cast<float>(dy));
 }
 
 void CBot::pull_triggers(float range) {
     attacking_primary = true;
     if (primary.weapon_type == global::CHARGER) {
-        const int k = std::rand() % 800 + 200;
+        const int k = rng::draw() % 800 + 200;
         if (primary.overheat >= k) attacking_primary = false;
     }
     if (secondary.ammo > 0 && range < static_cast<float>(secondary_range) && fire_cooldown == 0) {

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdlib>
 
+#include "Basic/random.hpp"
 #include "Entities/bullet.hpp"
 #include "Entities/player.hpp"
 #include "Entities/weapon_effects.hpp"
@@ -90,7 +91,7 @@ void CBullet::explosion(float size, int time) {
         s->set_gfx(spark, s_color::white, ADD);
         s->type = global::SMALL_SPARK;
         s->gfx.ratio = 0.1f;
-        const float speed = static_cast<float>(std::rand() % 10 + 10) / 40.0f;
+        const float speed = static_cast<float>(rng::draw() % 10 + 10) / 40.0f;
         const float dir = rand_div(315, 50.0f);
         s->vel = CVector(speed, 0).rotate(dir);
         s->ang_from_dir = true;

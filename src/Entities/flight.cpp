@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstdlib>
 
+#include "Basic/random.hpp"
 #include "Entities/player.hpp"
 #include "Entities/weapon_effects.hpp"
 #include "Graphics/graphics.hpp"
@@ -62,10 +63,10 @@ void CPlayer::update_player() {
         ++destroy_timer;
         CParticle* flame = effect(pos.x, pos.y, 0.5f, "flame", s_color::white, ADD, global::FLAME);
         flame->pos += CVector(-0.5f, 0.5f).rotate(ang_pos);
-        const float speed = static_cast<float>(std::rand() % 5) / 100.0f;
-        const float dir = static_cast<float>(std::rand() % 315) / 50.0f;
+        const float speed = static_cast<float>(rng::draw() % 5) / 100.0f;
+        const float dir = static_cast<float>(rng::draw() % 315) / 50.0f;
         flame->vel = CVector(speed, 0).rotate(dir);
-        flame->ang_pos = static_cast<float>(std::rand() % 314) / 50.0f;
+        flame->ang_pos = static_cast<float>(rng::draw() % 314) / 50.0f;
     } else {
         if (attacking_primary) attack(0);
         if (attacking_secondary) attack(1);
@@ -236,15 +237,15 @@ void CPlayer::collision_effect() {
         if (para > max_para) max_para = para;
         const CVector impact = c.one != nullptr ? c.one->pos + c.point_one.rotate(c.one->ang_pos) : pos;
         if (perp > 0.1f) {
-            const float pitch = (static_cast<float>(std::rand() % 10) / 10.0f) * (600.0f - m) / 200.0f + 0.3f;
+            const float pitch = (static_cast<float>(rng::draw() % 10) / 10.0f) * (600.0f - m) / 200.0f + 0.3f;
             global::mixer.play_sound("bounce", impact.x, impact.y, 0, 2.0f * perp, pitch, 1.0f);
             for (int k = 1; 10.0f * perp > static_cast<float>(k); ++k) {
                 auto* p = new CParticle(impact.x, impact.y, 1.0f);
                 p->gfx.ratio = 0.3f;
                 p->set_gfx(spark_tex, s_color::white, ADD);
                 p->type = global::SMALL_SPARK;
-                const float s = static_cast<float>((std::rand() % 5) + 5) / 20.0f;
-                const float turn = static_cast<float>((std::rand() % 315) - 157) / 100.0f;
+                const float s = static_cast<float>((rng::draw() % 5) + 5) / 20.0f;
+                const float turn = static_cast<float>((rng::draw() % 315) - 157) / 100.0f;
                 p->vel = (c.col_normal * -s).rotate(turn);
                 p->ang_from_dir = true;
             }
@@ -254,8 +255,8 @@ void CPlayer::collision_effect() {
             p->gfx.ratio = 0.5f;
             p->set_gfx(spark_tex, s_color::white, ADD);
             p->type = global::SMALL_SPARK;
-            const float s = static_cast<float>((std::rand() % 5) + 5) / 30.0f;
-            const float turn = static_cast<float>(std::rand() % 315) / 100.0f;
+            const float s = static_cast<float>((rng::draw() % 5) + 5) / 30.0f;
+            const float turn = static_cast<float>(rng::draw() % 315) / 100.0f;
             p->vel = (vel.rotate(quarter_turn).norm() * s).rotate(turn);
             p->ang_from_dir = true;
         }

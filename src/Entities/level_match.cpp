@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include "Basic/random.hpp"
 #include "Entities/bot.hpp"
 #include "Entities/level.hpp"
 #include "Entities/player.hpp"
@@ -97,7 +98,7 @@ void CLevel::respawn_player(CPlayer* p) {
         p->pos.y = height / 2.0f;
         p->set_ang_pos(0.0f);
     } else {
-        const int drawn = std::rand() % n;
+        const int drawn = rng::draw() % n;
         int r = drawn;
         for (int k = 0; k < n; ++k) {
             const int i = (drawn + k) % n;

@@ -7,6 +7,7 @@
 
 #include "Basic/particle.hpp"
 #include "Basic/primitives.hpp"
+#include "Basic/random.hpp"
 #include "Entities/player.hpp"
 #include "Graphics/draw_types.hpp"
 #include "Physics/physics.hpp"
@@ -18,8 +19,8 @@ namespace weapon_fx {
 // `particles` owns it.
 CParticle* effect(float x, float y, float r, const char* tex, s_color col, int blend, int kind);
 
-// rand() % n as a float divided by d.
-inline float rand_div(int n, float d) { return static_cast<float>(std::rand() % n) / d; }
+// draw() % n as a float divided by d.
+inline float rand_div(int n, float d) { return static_cast<float>(rng::draw() % n) / d; }
 
 // A point moving like a particle: each advance adds its velocity scaled by
 // the physics time multiplier.

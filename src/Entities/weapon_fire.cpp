@@ -5,6 +5,7 @@
 #include <cmath>
 #include <cstdlib>
 
+#include "Basic/random.hpp"
 #include "Entities/player.hpp"
 #include "Entities/weapon.hpp"
 #include "Entities/weapon_effects.hpp"
@@ -66,7 +67,7 @@ void charge_spark(const CPlayer* owner, int heat, float h) {
     const float rot = rand_div(315, 50.0f);
     const int m = heat / 100 + 1;
     const CVector spawn = owner->pos + CVector(0, static_cast<float>(m / 2)).rotate(h) +
-                          CVector(0, static_cast<float>(std::rand() % m)).rotate(rot);
+                          CVector(0, static_cast<float>(rng::draw() % m)).rotate(rot);
     CParticle* spark = effect(spawn.x, spawn.y, 0.8f, "charger", s_color::white, ADD, global::CHARGE_SPARK);
     spark->gfx.ratio = 0.2f;
     spark->vel = (owner->pos - spawn) * 0.066f;

@@ -2,6 +2,7 @@
 // effects, and the replay of a late shot, advanced to the present.
 #include <cstdlib>
 
+#include "Basic/random.hpp"
 #include "Entities/bullet.hpp"
 #include "Entities/player.hpp"
 #include "Entities/weapon.hpp"
@@ -49,7 +50,7 @@ CParticle* muzzle_anim(CVector at, const char* tex, float heading, CVector vel) 
 // The shot's sound, its pitch a little off at random (not the lasers'),
 // higher with a hot primary's heat.
 void play_fire_sound(const CWeapon& w, CVector pos) {
-    float pv = static_cast<float>(std::rand() % 20 - 10) / 100.0f;
+    float pv = static_cast<float>(rng::draw() % 20 - 10) / 100.0f;
     if (w.bullet_type == global::LASER) pv = 0.0f;
     const float pitch = w.primary && w.overheat > 500 ? static_cast<float>(w.overheat) / 500.0f + pv : 1.0f + pv;
     global::mixer.play_sound(w.fire_sound, pos.x, pos.y, 0, 1.0f, pitch, 1.0f);

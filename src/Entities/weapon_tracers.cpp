@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstdlib>
 
+#include "Basic/random.hpp"
 #include "Entities/bullet.hpp"
 #include "Entities/player.hpp"
 #include "Entities/weapon.hpp"
@@ -57,7 +58,7 @@ void impact_debris(CVector dest, float s, int count, float r, float step) {
                               global::CONCRETE);
         d->ang_pos = rand_div(315, 100.0f);
         d->ang_vel = 0.1f;
-        const int k = std::rand() % 5;
+        const int k = rng::draw() % 5;
         const float turn = rand_div(315, 100.0f);
         d->vel = CVector(0, static_cast<float>(k) * step + step).rotate(s + quarter_turn).rotate(turn);
     }
@@ -89,7 +90,7 @@ void CWeapon::machinegun_effect(CPlayer* player, CVector dest) {
 
     impact_sparks(dest, s, 0.1f, 20, 25.0f, 0.01f);
     impact_debris(dest, s, 3, 0.25f, 0.05f);
-    muzzle_random = std::rand() % 315;
+    muzzle_random = rng::draw() % 315;
 }
 
 void CWeapon::railgun_effect(CPlayer* player, CVector dest, CPlayer* target, int /*time*/) {
@@ -126,7 +127,7 @@ void CWeapon::railgun_effect(CPlayer* player, CVector dest, CPlayer* target, int
     }
     impact_debris(dest, s, 10, 0.3f, 0.1f);
     effect(dest.x, dest.y, 12.0f, "light", yellow_light, ADD, global::YELLOW_LIGHT);
-    muzzle_random = std::rand() % 315;
+    muzzle_random = rng::draw() % 315;
 }
 
 void CWeapon::charger_effect(CPlayer* player, CVector dest) {

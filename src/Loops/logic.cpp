@@ -7,6 +7,7 @@
 #include <cstdlib>
 #include <string>
 
+#include "Basic/random.hpp"
 #include "Entities/bot.hpp"
 #include "Entities/bullet.hpp"
 #include "Entities/player.hpp"
@@ -154,7 +155,7 @@ void local_view(int v) {
         view.camera_shake = 0;
     } else if (level.time_ticks % 5 == 0) {
         if (view.camera_shake > 0) {
-            const float turn = static_cast<float>(std::rand() % 315) / 50.0f;
+            const float turn = static_cast<float>(rng::draw() % 315) / 50.0f;
             view.camera_off = CVector(0, static_cast<float>(view.camera_shake) / 4.0f + 0.25f).rotate(turn);
             --view.camera_shake;
         } else {

@@ -5,6 +5,7 @@
 
 #include "Basic/figure.hpp"
 #include "Basic/particle.hpp"
+#include "Basic/random.hpp"
 #include "Entities/bullet.hpp"
 #include "Entities/level.hpp"
 #include "Graphics/graphics.hpp"
@@ -14,8 +15,8 @@ namespace {
 
 using namespace global;
 
-// rand() % n as a float.
-float rand_mod(int n) { return static_cast<float>(std::rand() % n); }
+// draw() % n as a float.
+float rand_mod(int n) { return static_cast<float>(rng::draw() % n); }
 
 // A random heading or direction: 0 to 6.28 radians.
 float rand_angle() { return rand_mod(315) / 50.0f; }
@@ -321,7 +322,7 @@ int smoke(CParticle* p) {
     int& c = p->counter;
     switch (p->type) {
     case SMOKE:
-        c += std::rand() % 3;
+        c += rng::draw() % 3;
         if (c >= 50) return 1;
         p->props.radius *= 1.01f;
         redraw(p, 1.0f, 1.0f, 1.0f, ratio(50 - c, 50), ALPHA);
@@ -332,7 +333,7 @@ int smoke(CParticle* p) {
         p->props.radius *= 1.01f;
         redraw(p, 1.0f, 1.0f, 1.0f, ratio(50 - c, 50), ALPHA);
         move(p);
-        c += std::rand() % 3;
+        c += rng::draw() % 3;
         return 0;
     case EXP_SMOKE:
     case DEBRIS_SMOKE: {
@@ -340,7 +341,7 @@ int smoke(CParticle* p) {
         const bool exp = p->type == EXP_SMOKE;
         const int peak = exp ? 100 : 80;
         const int den = exp ? 100 : 260;
-        c += std::rand() % 3;
+        c += rng::draw() % 3;
         p->vel = p->vel * 0.99f;
         redraw(p, 1.0f, 1.0f, 1.0f, 1.0f, ALPHA);
         move(p);
@@ -358,7 +359,7 @@ int smoke(CParticle* p) {
         if (c < 25) {
             p->props.radius *= 0.99f;
             move(p);
-            c += std::rand() % 3;
+            c += rng::draw() % 3;
             return 0;
         }
         // It bursts into four fragments.

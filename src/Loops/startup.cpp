@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include "Basic/random.hpp"
 #include "Entities/assets.hpp"
 #include "Entities/descriptions.hpp"
 #include "Entities/ships.hpp"
@@ -37,7 +38,7 @@ int init(int) {
     }
     if (global::options.read() != 0) std::puts("No settings file \"conf\": using the default options.");
     global::options.pass_to_players();
-    std::srand(0);
+    rng::seed(0);
     global::mixer.set_volume(static_cast<float>(global::options.volume) / 10.0f);
 
     CDisplay::set_dim(global::options.width, global::options.height);

@@ -9,6 +9,7 @@
 #include <system_error>
 #include <thread>
 
+#include "Basic/random.hpp"
 #include "Entities/bot.hpp"
 #include "Entities/level.hpp"
 #include "Entities/player.hpp"
@@ -221,7 +222,7 @@ void initServer() {
     if (global::splitscreen && global::local_players[1] != nullptr)
         fill_slot(1, global::local_players[1], nullptr, false);
     const int bots = std::clamp(global::bot_num, 0, global::player_slots - 2);
-    for (int i = 0; i < bots; ++i) fill_slot(i + 2, create_bot(bot_name(i + 2), std::rand() % global::ship_models), nullptr, true);
+    for (int i = 0; i < bots; ++i) fill_slot(i + 2, create_bot(bot_name(i + 2), rng::draw() % global::ship_models), nullptr, true);
     player_id = 0;
 }
 
@@ -271,7 +272,7 @@ int addBot() {
     std::lock_guard<std::recursive_mutex> lock(net_lock);
     const int s = free_slot();
     if (s < 0) return -1;
-    fill_slot(s, create_bot(bot_name(s), std::rand() % global::ship_models), nullptr, true);
+    fill_slot(s, create_bot(bot_name(s), rng::draw() % global::ship_models), nullptr, true);
     serverSend(s, NET_NEW_PLAYER);
     serverSend(s, NET_PLAYER_INFO);
     syncOneForAll(s, 0);

@@ -6,6 +6,7 @@
 #include <map>
 #include <string>
 
+#include "Basic/random.hpp"
 #include "Entities/bot.hpp"
 #include "Netplay/netplay.hpp"
 #include "weapon_fixture.hpp"
@@ -294,7 +295,7 @@ TEST_F(Bots, AnAimedBotWatchesItsPrimarysHeat) {
         {1, global::CHARGER, 600, 150, 250},     // (half of the draws at 600)
         {3, global::CHARGER, 600, 150, 250},
     };
-    std::srand(5);
+    rng::seed(5);
     for (const Case& c : cases) {
         SCOPED_TRACE("level " + std::to_string(c.level) + ", weapon " + std::to_string(c.weapon) + ", heat " +
                      std::to_string(c.overheat));

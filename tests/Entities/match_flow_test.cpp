@@ -4,6 +4,7 @@
 
 #include <set>
 
+#include "Basic/random.hpp"
 #include "Entities/level.hpp"
 #include "Entities/player.hpp"
 #include "global.hpp"
@@ -48,7 +49,7 @@ TEST_F(MatchFlow, OneSpawnPointIsUsedEvenWhenTaken) {
     sitter->waiting_for_spawn = false;
     CPlayer* p = in_slot(1);
     for (int seed = 0; seed < 5; ++seed) {
-        std::srand(seed);
+        rng::seed(seed);
         level().respawn_player(p);
         EXPECT_FLOAT_EQ(p->pos.x, 10.0f);
         EXPECT_FLOAT_EQ(p->pos.y, 20.0f);
@@ -68,7 +69,7 @@ TEST_F(MatchFlow, ATakenSpawnPointIsPassedOverAndThreeUnitsAwayIsFree) {
         sitter->pos = CVector(10.0f + c.distance, 20.0f);
         std::set<float> seen;
         for (int seed = 0; seed < 20; ++seed) {
-            std::srand(seed);
+            rng::seed(seed);
             p->pos = CVector(-100, -100);  // parked, as while waiting
             level().respawn_player(p);
             seen.insert(p->pos.x);
@@ -86,7 +87,7 @@ TEST_F(MatchFlow, InactiveSlotsDoNotTakeSpawnPoints) {
     sitter->pos = CVector(50, 50);
     CPlayer* p = in_slot(1);
     for (int seed = 0; seed < 10; ++seed) {
-        std::srand(seed);
+        rng::seed(seed);
         p->pos = CVector(-100, -100);
         level().respawn_player(p);
         EXPECT_FLOAT_EQ(p->pos.x, 10.0f);

@@ -5,6 +5,7 @@
 
 #include <cstdlib>
 
+#include "Basic/random.hpp"
 #include "Entities/player.hpp"
 #include "Netplay/netplay.hpp"
 #include "global.hpp"
@@ -25,7 +26,7 @@ protected:
         global::level.tilt = 0;
         clear_locals();
         global::message_log.messages.clear();
-        std::srand(0);
+        rng::seed(0);
     }
     void TearDown() override {
         testkit::WorldTest::TearDown();

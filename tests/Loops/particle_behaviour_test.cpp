@@ -10,6 +10,7 @@
 
 #include "Basic/figure.hpp"
 #include "Basic/particle.hpp"
+#include "Basic/random.hpp"
 #include "Entities/bullet.hpp"
 #include "Entities/level.hpp"
 #include "global.hpp"
@@ -37,13 +38,13 @@ std::vector<CParticle*> of_kind(int kind) {
     return out;
 }
 
-// The first n draws of rand() after srand(seed). The generator is seeded
+// The first n draws after seed(seed). The generator is seeded
 // again, so the code under test sees the same draws in the same order.
 std::vector<int> draws(unsigned seed, int n) {
-    std::srand(seed);
+    rng::seed(seed);
     std::vector<int> d;
-    for (int i = 0; i < n; ++i) d.push_back(std::rand());
-    std::srand(seed);
+    for (int i = 0; i < n; ++i) d.push_back(rng::draw());
+    rng::seed(seed);
     return d;
 }
 

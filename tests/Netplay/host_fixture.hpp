@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "Basic/random.hpp"
 #include "Entities/player.hpp"
 #include "Entities/ships.hpp"
 #include "Entities/weapon.hpp"
@@ -169,7 +170,7 @@ class HostTest : public NetWorldTest {
 protected:
     void SetUp() override {
         NetWorldTest::SetUp();
-        std::srand(0);
+        rng::seed(0);
         global::level.name = "arena";
         global::level.time_seconds = 0;
         global::level.time_ticks = 0;

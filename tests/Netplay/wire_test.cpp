@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "Basic/random.hpp"
 #include "global.hpp"
 
 namespace {
@@ -402,21 +403,21 @@ TEST(WireFormat, EveryTruncatedMessageIsRefused) {
 // a packet (the sanitizer build checks every byte) and whatever it accepts
 // encodes again within 512 bytes.
 TEST(WireFormat, RandomAndMangledPacketsNeverCrashTheDecoder) {
-    std::srand(7);
+    rng::seed(7);
     const std::vector<Golden> t = golden_table();
     int accepted = 0;
     for (int i = 0; i < 20000; ++i) {
         bytes p;
         if (i % 2 == 0) {
-            p.resize(static_cast<std::size_t>(std::rand() % 600));
-            for (uint8_t& b : p) b = static_cast<uint8_t>(std::rand());
-            if (!p.empty()) p[0] = static_cast<uint8_t>(std::rand() % 24);
+            p.resize(static_cast<std::size_t>(rng::draw() % 600));
+            for (uint8_t& b : p) b = static_cast<uint8_t>(rng::draw());
+            if (!p.empty()) p[0] = static_cast<uint8_t>(rng::draw() % 24);
         } else {
             p = t[static_cast<std::size_t>(i / 2) % t.size()].wire;
-            const int flips = std::rand() % 4;
+            const int flips = rng::draw() % 4;
             for (int k = 0; k < flips && !p.empty(); ++k)
-                p[static_cast<std::size_t>(std::rand()) % p.size()] = static_cast<uint8_t>(std::rand());
-            p.resize(static_cast<std::size_t>(std::rand()) % (p.size() + 1));
+                p[static_cast<std::size_t>(rng::draw()) % p.size()] = static_cast<uint8_t>(rng::draw());
+            p.resize(static_cast<std::size_t>(rng::draw()) % (p.size() + 1));
         }
         // An exact-size heap copy, so a read past the end is caught (an
         // empty packet is an allocation of no bytes: any read is caught).

@@ -63,6 +63,7 @@
 #include <thread>
 #include <vector>
 
+#include "Basic/random.hpp"
 #include "Entities/level.hpp"
 #include "Entities/player.hpp"
 #include "Entities/ships.hpp"
@@ -357,13 +358,13 @@ void prepare() {
             std::exit(1);
         }
         global::options.restore();
-        std::srand(0);
+        rng::seed(0);
         global::game_state = global::OFF;
         global::menu_state = global::MAINMENU;
         return;
     }
     matchkit::start_up();
-    std::srand(0);
+    rng::seed(0);
     global::game_state = global::OFF;
     global::menu_state = global::MAINMENU;
 }

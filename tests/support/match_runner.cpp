@@ -7,6 +7,7 @@
 #include <set>
 #include <sstream>
 
+#include "Basic/random.hpp"
 #include "Entities/assets.hpp"
 #include "Entities/bot.hpp"
 #include "Graphics/text.hpp"
@@ -150,7 +151,7 @@ int MatchRunner::start() {
     CLevel& level = global::level;
     level.quit();
     if (level.load(config_.level) != 0) return -1;
-    std::srand(config_.seed);
+    rng::seed(config_.seed);
     CNetplay::player_is_host = config_.host;
     global::frag_limit = config_.frag_limit;
     global::splitscreen = config_.splitscreen;
