@@ -25,6 +25,10 @@ namespace {
 // the life of the program (a busy match reuses them). Freed blocks go to the
 // front of a list and are handed out first. The network thread makes
 // particles too: the list has a lock of its own.
+//
+// Blocks start on a cache line, so the fields a step touches (the front of
+// the particle) take three lines and the rest a fourth that the step leaves
+// alone.
 class particle_pool {
 public:
     void* take() {
@@ -42,14 +46,16 @@ public:
     }
 
 private:
-    union block {
+    union alignas(particle_line) block {
         block* next;
-        alignas(CParticle) unsigned char bytes[sizeof(CParticle)];
+        unsigned char bytes[sizeof(CParticle)];
     };
+    static_assert(alignof(CParticle) <= particle_line);
     static constexpr std::size_t chunk_blocks = 256;
 
     void grow() {
-        auto* chunk = static_cast<block*>(::operator new(sizeof(block) * chunk_blocks));
+        auto* chunk = static_cast<block*>(
+            ::operator new(sizeof(block) * chunk_blocks, std::align_val_t{alignof(block)}));
         // Handed out from the chunk's start onwards.
         for (std::size_t i = chunk_blocks; i-- > 0;) {
             chunk[i].next = free_;

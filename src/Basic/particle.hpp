@@ -12,6 +12,9 @@
 #include "Graphics/draw_types.hpp"
 #include "Physics/physics.hpp"
 
+// The cache line size that pooled particles are aligned to.
+inline constexpr std::size_t particle_line = 64;
+
 class CParticle {
 public:
     // What the object is beyond a particle, so that a pass can tell a
@@ -19,9 +22,10 @@ public:
     // constructors of CBullet and CPickup.
     enum class body_kind : unsigned char { plain, projectile, pickup };
 
-    graphical gfx;
-    physical props;  // props.radius: collision radius and half-size of the quad
-    CVector pos;     // z is added to the drawing depth
+    // What a step reads and writes comes first: these fields, the physical
+    // block and the front of gfx lie in the first three cache lines of a
+    // pooled particle.
+    CVector pos;  // z is added to the drawing depth
     CVector vel;
     float ang_vel = 0.0f;
     float ang_pos = 0.0f;
@@ -29,6 +33,8 @@ public:
     int counter = 0;  // step counter of the behaviours
     bool ang_from_dir = false;  // the motion step turns it to face its velocity
     body_kind body = body_kind::plain;
+    physical props;  // props.radius: collision radius and half-size of the quad
+    graphical gfx;
 
     // An empty particle at the origin; not inserted into `particles`.
     CParticle();
@@ -98,6 +104,12 @@ public:
             const_iterator old = *this;
             ++*this;
             return old;
+        }
+        // The entry k places further on in the same layer, holes counted;
+        // nullptr past the layer's end or on a hole.
+        CParticle* ahead(std::size_t k) const {
+            const std::vector<CParticle*>& v = layer_->second;
+            return i_ + k < v.size() ? v[i_ + k] : nullptr;
         }
         friend bool operator==(const const_iterator& a, const const_iterator& b) {
             return a.layer_ == b.layer_ && a.i_ == b.i_;

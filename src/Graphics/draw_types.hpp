@@ -78,14 +78,16 @@ private:
     std::size_t n_ = 0;
 };
 
-// Drawing state of a particle or figure.
+// Drawing state of a particle or figure. The fields that a particle's step
+// touches (colour, texture, blend, animation, corners) come first.
 struct graphical {
-    bool outline = false;
     s_color colour = s_color::white;
-    s_color o_colour{};
     int texture = -1;               // -1: none
-    quad_corners geometry;  // quad corners: upper right, lower right, lower left, upper left
+    int blend = ALPHA;
     int animation = NO_ANIM;
+    quad_corners geometry;  // quad corners: upper right, lower right, lower left, upper left
+    bool outline = false;
+    s_color o_colour{};
     int anim_counter = 0;
     int frames_h = 0;               // sheet columns
     int frames_v = 0;               // sheet rows
@@ -94,7 +96,6 @@ struct graphical {
     int anim_pause = 0;
     int anim_pause_counter = 0;
     int anim_speed = 0;
-    int blend = ALPHA;
     int layer = 0;
     float ratio = 1.0f;             // horizontal stretch of the quad
 };

@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdint>
+#include <iterator>
 #include <limits>
 #include <string>
 #include <tuple>
@@ -372,6 +374,37 @@ TEST_F(ParticleSet, PositionsHoldWhileTheSetGrowsAndHolesClose) {
     EXPECT_EQ(particles.count(made[1]), 3u);  // by layer
     auto* later = new CParticle(0, 0, 1);
     EXPECT_EQ(set_order(), (std::vector<CParticle*>{made[5], made[1], made[3], made[4], later}));
+}
+
+// The pass fetches the particle a few places on by ahead(): it names the
+// entry k places on in the same layer, nothing for a hole or past the layer.
+TEST_F(ParticleSet, LooksAheadWithinTheLayer) {
+    std::vector<CParticle*> made;
+    for (int i = 0; i < 4; ++i) made.push_back(new CParticle(0, 0, 1));
+    made[3]->set_layer(6);  // leaves a hole at the end of layer 5
+    auto* later = new CParticle(0, 0, 1);
+    const particle_set::const_iterator first = particles.begin();
+    ASSERT_EQ(*first, made[0]);
+    EXPECT_EQ(first.ahead(0), made[0]);
+    EXPECT_EQ(first.ahead(2), made[2]);
+    EXPECT_EQ(first.ahead(3), nullptr);  // the hole
+    EXPECT_EQ(first.ahead(4), later);
+    EXPECT_EQ(first.ahead(5), nullptr);  // made[3] is on the next layer
+    particle_cursor c = first;
+    erase_particle(&c);
+    EXPECT_EQ(std::next(first).ahead(1), made[2]);
+}
+
+// Plain particles come from a pool whose blocks start on a cache line (the
+// sanitizer build allocates each on its own).
+TEST_F(ParticleSet, PooledParticlesStartOnACacheLine) {
+#ifdef __SANITIZE_ADDRESS__
+    GTEST_SKIP() << "no pool under the address sanitizer";
+#endif
+    for (int i = 0; i < 300; ++i) {
+        auto* p = new CParticle(0, 0, 1);
+        ASSERT_EQ(reinterpret_cast<std::uintptr_t>(p) % particle_line, 0u) << i;
+    }
 }
 
 TEST(QuadCorners, HoldsFourCornersInPlace) {
