@@ -8,6 +8,7 @@
 #include "Entities/bot.hpp"
 #include "Entities/level.hpp"
 #include "Entities/player.hpp"
+#include "Graphics/view_geometry.hpp"
 #include "Netplay/netplay.hpp"
 #include "Netplay/wire.hpp"
 #include "global.hpp"
@@ -64,7 +65,7 @@ void CLevel::reset() {
         if ((*c)->type != global::PLAYER && (*c)->type != global::MAP) erase_figure(&c);
 
     for (global::CLocalPlayerData& view : global::local_pdata) {
-        view.camera = CVector(-width / 2.0f, -height / 2.0f, -50.0f);
+        view.camera = CVector(-width / 2.0f, -height / 2.0f, -CDisplay::camera_height);
         view.camera_shake = 0;
         view.camera_off = CVector(0, 0, 0);
         view.hit_indicator = 0;

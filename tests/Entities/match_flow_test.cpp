@@ -172,7 +172,7 @@ TEST_F(MatchFlow, ResetClearsTheMatchButKeepsShipsPickupsAndSolids) {
     for (const auto& view : global::local_pdata) {
         EXPECT_FLOAT_EQ(view.camera.x, -50.0f);
         EXPECT_FLOAT_EQ(view.camera.y, -40.0f);
-        EXPECT_FLOAT_EQ(view.camera.z, -50.0f);
+        EXPECT_FLOAT_EQ(view.camera.z, -55.0f);
         EXPECT_EQ(view.camera_shake, 0);
         EXPECT_FLOAT_EQ(view.camera_off.len(), 0.0f);
         EXPECT_EQ(view.hit_indicator, 0);
@@ -215,7 +215,7 @@ TEST_F(MatchFlow, SetCreatesTheLocalPlayers) {
         } else {
             EXPECT_EQ(global::local_players[1], nullptr);
         }
-        EXPECT_FLOAT_EQ(global::local_pdata[1].camera.z, -50.0f);
+        EXPECT_FLOAT_EQ(global::local_pdata[1].camera.z, -55.0f);
         EXPECT_TRUE(global::reset_seconds);
         clear_world();
     }
