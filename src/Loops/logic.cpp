@@ -144,10 +144,9 @@ void local_view(int v) {
 
     if (!ship->waiting_for_spawn) {
         view.camera = camera_at(ship);
-    } else if (view.camera_follow >= 0 && view.camera_follow < global::player_slots) {
-        const CPlayerWrap& followed = global::players[view.camera_follow];
-        if (followed.active && followed.player != nullptr && !followed.player->waiting_for_spawn)
-            view.camera = camera_at(followed.player);
+    } else if (const CPlayer* followed = active_slot_ship(view.camera_follow);
+               followed != nullptr && !followed->waiting_for_spawn) {
+        view.camera = camera_at(followed);
     }
 
     if (!global::options.camera_shake) {
