@@ -298,11 +298,8 @@ void end_turn(const std::string& name, steady::time_point deadline) {
     }
 }
 
-void client_loop(ENetHost* host, std::string name, steady::time_point deadline) {
-    if (!start_connection(host, name, deadline)) {
-        thread_ended = true;
-        return;
-    }
+void client_loop(ENetHost* host, const std::string& name, steady::time_point deadline) {
+    if (!start_connection(host, name, deadline)) return;
     run_network_loop(host, {.begin_turn = take_ping,
                             .handle = handle,
                             .end_turn = [&] { end_turn(name, deadline); }});
@@ -373,15 +370,11 @@ void initClient(std::string ip) {
     // net_lock for a whole logic step, and a slow name must not stop the game.
     std::lock_guard<std::recursive_mutex> lock(net_lock);
     client = host;
-    net_up = true;
-    thread_ended = false;
-    try {
-        net_thread = std::thread(client_loop, client, std::move(ip), deadline);
-    } catch (const std::system_error& e) {
-        net_up = false;
-        thread_ended = true;
+    const std::string failure =
+        start_network_thread([host, name = std::move(ip), deadline] { client_loop(host, name, deadline); });
+    if (!failure.empty()) {
         destroy_client_host();
-        join_failed_at_once(std::string("Could not start the network thread: ") + e.what());
+        join_failed_at_once(failure);
     }
 }
 

@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <functional>
 #include <mutex>
+#include <string>
 #include <thread>
 
 #include <enet/enet.h>
@@ -137,7 +138,11 @@ struct CThreadTurn {
 };
 // The loop of a network thread: waits for traffic on `host` without the
 // lock, takes the lock in the thread's turn and runs `turn`, until the
-// network stops; then marks the thread ended.
+// network stops.
 void run_network_loop(ENetHost* host, const CThreadTurn& turn);
+// Sets the network up and starts net_thread running `body`, marking the
+// thread ended when `body` returns. No thread to spare: the network stays
+// down and the line saying so is returned; otherwise an empty text.
+std::string start_network_thread(std::function<void()> body);
 
 }  // namespace CNetplay

@@ -3,6 +3,8 @@
 
 #include <chrono>
 #include <mutex>
+#include <string>
+#include <system_error>
 #include <vector>
 
 #include "Entities/player.hpp"
@@ -86,7 +88,22 @@ void run_network_loop(ENetHost* host, const CThreadTurn& turn) {
         refusals.flush();
         turn.end_turn();
     }
-    thread_ended = true;
+}
+
+std::string start_network_thread(std::function<void()> body) {
+    net_up = true;
+    thread_ended = false;
+    try {
+        net_thread = std::thread([body = std::move(body)] {
+            body();
+            thread_ended = true;
+        });
+    } catch (const std::system_error& e) {
+        net_up = false;
+        thread_ended = true;
+        return std::string("Could not start the network thread: ") + e.what();
+    }
+    return {};
 }
 
 int id() { return player_id; }

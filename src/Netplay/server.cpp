@@ -6,7 +6,6 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
-#include <system_error>
 #include <thread>
 
 #include "Basic/random.hpp"
@@ -202,15 +201,8 @@ void initServer() {
         global::message_log.add("Could not host: UDP port " + std::to_string(host_port) + " is taken or blocked.");
         global::message_log.add("Nobody can join. Close what uses the port, then start the match again.");
     } else {
-        net_up = true;
-        thread_ended = false;
-        try {
-            net_thread = std::thread(server_loop, server);
-        } catch (const std::system_error& e) {
-            std::printf("Could not start the network thread: %s\n", e.what());
-            net_up = false;
-            thread_ended = true;
-        }
+        const std::string failure = start_network_thread([host] { server_loop(host); });
+        if (!failure.empty()) std::printf("%s\n", failure.c_str());
     }
 
     for (CPlayerWrap& w : global::players) {
