@@ -76,8 +76,8 @@ CWeapon* weapon_of(const CNetworkAction& a, CPlayer* ship, bool ray) {
 void apply_ray(const CNetworkAction& a, CPlayer* ship) {
     CPlayer* target = nullptr;
     if (a.action_type == global::HITSCAN_SHOT_PLAYER) {
-        target = slot_ship(a.target);
-        if (target == nullptr || !global::players[a.target].active) return;
+        target = active_slot_ship(a.target);
+        if (target == nullptr) return;
     }
     CWeapon* w = weapon_of(a, ship, true);
     if (w == nullptr) return;
@@ -199,7 +199,7 @@ void clientActions() {
             break;
         }
         global::incoming_actions.pop();
-        CPlayer* ship = slot_ship(a->num);
+        CPlayer* ship = active_slot_ship(a->num);
         // A respawn is an event, not a state, and a state may tell of a
         // ship's end: they count however late they come (what the host
         // sent after them comes after them). The host's word on another
@@ -208,7 +208,7 @@ void clientActions() {
         // here).
         const bool due = age <= max_age || a->action_type == global::RESPAWN || a->action_type == global::SYNC ||
                          (a->action_type == global::INPUT_ACTION && a->num != player_id && age <= max_late);
-        if (due && ship != nullptr && global::players[a->num].active) apply(*a, age, ship);
+        if (due && ship != nullptr) apply(*a, age, ship);
         delete a;
     }
 }

@@ -392,8 +392,8 @@ void processIncomingActions() {
             break;
         }
         global::incoming_actions.pop();
-        CPlayer* ship = slot_ship(a->num);
-        if (ship == nullptr || !global::players[a->num].active) {
+        CPlayer* ship = active_slot_ship(a->num);
+        if (ship == nullptr) {
             delete a;
             continue;
         }
