@@ -45,9 +45,9 @@ void CBullet::enlist() {
 }
 
 CVector past_position(CPlayer* ship, int time) {
-    const int id = ship->network_id;
-    if (time > 0 && id >= 0 && id < global::player_slots && global::players[id].player == ship) {
-        const auto& history = global::players[id].past_positions;
+    const CPlayerWrap* slot = holding_slot(ship);
+    if (time > 0 && slot != nullptr) {
+        const auto& history = slot->past_positions;
         if (history.size() > static_cast<size_t>(time - 1)) return history[time - 1].pos;
     }
     return ship->pos;

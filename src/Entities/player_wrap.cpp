@@ -21,6 +21,11 @@ CPlayer* active_slot_ship(int slot) {
     return ship != nullptr && global::players[slot].active ? ship : nullptr;
 }
 
+CPlayerWrap* holding_slot(const CPlayer* ship) {
+    if (ship == nullptr || slot_ship(ship->network_id) != ship) return nullptr;
+    return &global::players[ship->network_id];
+}
+
 int clock_value() { return stamp_value(global::level.time_seconds, global::level.time_ticks); }
 
 void replay_collisions(CPlayer* ship) {

@@ -121,6 +121,9 @@ CPlayer* slot_ship(int slot);
 // The ship of slot `slot` while the slot is active, else null (also for a
 // slot outside 0..15): a ship of the match, as the views show it.
 CPlayer* active_slot_ship(int slot);
+// The slot of the ship's network id when that slot holds this very ship,
+// else null (a ship in no slot, or one its slot let go of).
+CPlayerWrap* holding_slot(const CPlayer* ship);
 
 // Sends while ships are rewound. A ship rewound by server_reverse stands in
 // the past until its server_advance; what a hit sends about a slot in that

@@ -21,9 +21,8 @@ int local_index(const CPlayer* ship) {
 
 bool runs_here(const CPlayer* ship) {
     if (local_index(ship) >= 0) return true;
-    const int id = ship->network_id;
-    return id >= 0 && id < global::player_slots && global::players[id].local_bot &&
-           global::players[id].player == ship;
+    const CPlayerWrap* slot = holding_slot(ship);
+    return slot != nullptr && slot->local_bot;
 }
 
 }  // namespace weapon_fx

@@ -45,9 +45,8 @@ bool runs_here(const CPlayer* ship);
 // is not its slot's acts as it stands now.
 template <class Act>
 void in_past(CPlayer* ship, int time, Act&& act) {
-    const int id = ship->network_id;
-    if (id >= 0 && id < global::player_slots && global::players[id].player == ship)
-        global::players[id].at_past(time, act);
+    if (CPlayerWrap* slot = holding_slot(ship))
+        slot->at_past(time, act);
     else
         act();
 }

@@ -242,8 +242,7 @@ void on_ship_freed(CPlayer* ship) {
     if (ship == nullptr) return;
     free_projectiles_of(ship);  // no projectile keeps a dangling owner
     if (global::level.winner == ship) global::level.winner = nullptr;
-    const int s = ship->network_id;
-    if (s >= 0 && s < global::player_slots && global::players[s].player == ship) global::players[s].player = nullptr;
+    if (CPlayerWrap* slot = holding_slot(ship)) slot->player = nullptr;
     for (CPlayer*& local : global::local_players)
         if (local == ship) local = nullptr;
     global::players_sorted.remove(ship);
