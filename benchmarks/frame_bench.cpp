@@ -5,6 +5,8 @@
 #include <benchmark/benchmark.h>
 
 #include <GL/gl.h>
+#include <GL/glext.h>
+#include <SDL/SDL.h>
 #include <malloc.h>
 
 #include <algorithm>
@@ -37,6 +39,50 @@ bool open_game_window(int w, int h) {
     return matchkit::load_game_assets() == 0;
 }
 
+// Fragments that reach the framebuffer in a frame, counted by the GL (no
+// depth test is on, so every fragment not cut away by the scissor counts;
+// clears do not): the fill work of a frame, whatever the machine's load.
+class fragment_count {
+public:
+    fragment_count() {
+        gen_ = reinterpret_cast<PFNGLGENQUERIESPROC>(SDL_GL_GetProcAddress("glGenQueries"));
+        begin_ = reinterpret_cast<PFNGLBEGINQUERYPROC>(SDL_GL_GetProcAddress("glBeginQuery"));
+        end_ = reinterpret_cast<PFNGLENDQUERYPROC>(SDL_GL_GetProcAddress("glEndQuery"));
+        result_ = reinterpret_cast<PFNGLGETQUERYOBJECTUI64VPROC>(SDL_GL_GetProcAddress("glGetQueryObjectui64v"));
+        del_ = reinterpret_cast<PFNGLDELETEQUERIESPROC>(SDL_GL_GetProcAddress("glDeleteQueries"));
+        if (gen_ != nullptr && begin_ != nullptr && end_ != nullptr && result_ != nullptr && del_ != nullptr)
+            gen_(1, &query_);
+    }
+    ~fragment_count() {
+        if (query_ != 0) del_(1, &query_);
+    }
+    fragment_count(const fragment_count&) = delete;
+    fragment_count& operator=(const fragment_count&) = delete;
+
+    bool works() const { return query_ != 0; }
+    void begin() {
+        if (query_ != 0) begin_(GL_SAMPLES_PASSED, query_);
+    }
+    // Ends the count and adds it to the total.
+    void end() {
+        if (query_ == 0) return;
+        end_(GL_SAMPLES_PASSED);
+        GLuint64 n = 0;
+        result_(query_, GL_QUERY_RESULT, &n);
+        total_ += n;
+    }
+    double total() const { return static_cast<double>(total_); }
+
+private:
+    PFNGLGENQUERIESPROC gen_ = nullptr;
+    PFNGLBEGINQUERYPROC begin_ = nullptr;
+    PFNGLENDQUERYPROC end_ = nullptr;
+    PFNGLGETQUERYOBJECTUI64VPROC result_ = nullptr;
+    PFNGLDELETEQUERIESPROC del_ = nullptr;
+    GLuint query_ = 0;
+    GLuint64 total_ = 0;
+};
+
 void BM_FirefightFrame(benchmark::State& state) {
     if (!open_game_window(1024, 768)) {
         state.SkipWithError("no window: run under an X server (Xvfb) with the game's assets built");
@@ -62,13 +108,16 @@ void BM_FirefightFrame(benchmark::State& state) {
                 m.ship(s)->pos = m.ship(0)->pos + CVector(0, 10).rotate(static_cast<float>(s) * 0.9f) * (1.0f + s % 3);
             m.run(200);
             std::size_t all = 0, near = 0;
+            fragment_count fragments;
             const int parts = static_cast<int>(state.range(1));
             const CDisplay::worldfunc world = parts >= 1 ? world_render : nullptr;
             const CDisplay::hudfunc hud = parts >= 2 ? hud_render : nullptr;
             for (auto _ : state) {
+                fragments.begin();
                 CDisplay::render_frame(world, hud, nullptr);
                 glFinish();
                 state.PauseTiming();
+                fragments.end();
                 // Particles within reach of the view, as the world pass culls them.
                 const CVector mid = global::local_pdata[0].camera * -1.0f;
                 for (CParticle* p : particles) {
@@ -84,6 +133,7 @@ void BM_FirefightFrame(benchmark::State& state) {
             const double n = static_cast<double>(std::max<int64_t>(state.iterations(), 1));
             state.counters["particles"] = static_cast<double>(all) / n;
             state.counters["near_view"] = static_cast<double>(near) / n;
+            if (fragments.works()) state.counters["fragments"] = fragments.total() / n;
         }
     }
     CDisplay::close_gfx();
