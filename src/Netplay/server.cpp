@@ -6,7 +6,9 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <string>
 #include <thread>
+#include <vector>
 
 #include "Basic/random.hpp"
 #include "Entities/bot.hpp"
@@ -273,6 +275,98 @@ int addBot() {
 
 // --- Host sends --------------------------------------------------------------------------
 
+namespace {
+
+// Who receives a host message about a slot: every client, every client but
+// the slot's own, or the slot's own client alone.
+enum class host_route { everyone, others, slot_only };
+
+host_route route_of(int what) {
+    switch (what) {
+    case NET_SPAWN:
+    case NET_WINNER: return host_route::everyone;
+    case NET_WELCOME:
+    case NET_CLOCK:
+    case NET_CLOCK_OUT_OF_SYNC:
+    case NET_KICKED:
+    case NET_PERSONAL_MSG:
+    case NET_PICKUPS: return host_route::slot_only;
+    default: return host_route::others;
+    }
+}
+
+// Every slot in play but `which`, for the welcome of a new client.
+std::vector<CRosterEntry> roster_without(int which) {
+    std::vector<CRosterEntry> roster;
+    for (int s = 0; s < global::player_slots; ++s) {
+        const CPlayerWrap& slot = global::players[s];
+        if (s == which || !slot.active || slot.player == nullptr) continue;
+        roster.push_back({s, slot.player->name, slot.player->model, slot.player->primary.weapon_type,
+                          slot.player->secondary.weapon_type});
+    }
+    return roster;
+}
+
+// Fills in what message `m` tells of slot `which` (whose ship is `ship`, if
+// any). False when there is nothing to send: the kind needs a ship and the
+// slot has none, a personal message is for a slot not played from afar, or
+// the host sends no message of that kind.
+bool fill_host_message(CNetMessage& m, int which, const CPlayer* ship) {
+    switch (m.type) {
+    case NET_SPAWN:
+        if (ship == nullptr) return false;
+        m.act.num = which;
+        m.act.ticks = global::level.time_ticks;
+        m.act.seconds = static_cast<int16_t>(global::level.time_seconds);
+        m.act.pos = ship->pos;
+        m.act.ang_pos = ship->ang_pos;
+        return true;
+    case NET_NEW_PLAYER:
+        if (ship == nullptr) return false;
+        m.model = ship->model;
+        return true;
+    case NET_WELCOME:
+        m.name = global::level.name;
+        m.frag_limit = global::frag_limit;
+        m.roster = roster_without(which);
+        return true;
+    case NET_PLAYER_LEFT:
+    case NET_CLOCK:
+    case NET_CLOCK_OUT_OF_SYNC:
+    case NET_KICKED:
+    case NET_WINNER: return true;
+    case NET_PLAYER_INFO:
+        if (ship == nullptr) return false;
+        m.name = ship->name;
+        m.model = ship->model;
+        m.primary = ship->primary.weapon_type;
+        m.secondary = ship->secondary.weapon_type;
+        return true;
+    case NET_LEVEL_CHANGE: m.name = global::level.name; return true;
+    case NET_PERSONAL_MSG:
+        if (ship == nullptr || !remote_slot(which)) return false;
+        m.text = ship->message;
+        return true;
+    case NET_CHAT:
+        m.text = global::message_log.messages.empty() ? std::string() : global::message_log.messages.front().msg;
+        return true;
+    case NET_PICKUPS:
+        for (const CPickup* p : global::level.pickups)
+            m.timers.push_back(static_cast<uint16_t>(std::clamp(p->spawn_timer, 0, 65535)));
+        return true;
+    case NET_FRAG_LIMIT: m.frag_limit = global::frag_limit; return true;
+    default: return false;
+    }
+}
+
+// The host's own chat line once a client came or went.
+void announce(int what, const CPlayer* ship) {
+    if (what == NET_NEW_PLAYER) sendChatMsg(0, "New player connected.");
+    if (what == NET_PLAYER_LEFT) sendChatMsg(0, (ship != nullptr ? ship->name : std::string()) + " disconnected.");
+}
+
+}  // namespace
+
 void serverSend(int which, int what) {
     std::lock_guard<std::recursive_mutex> lock(net_lock);
     if (!net_up || !valid_slot(which)) return;
@@ -283,91 +377,15 @@ void serverSend(int which, int what) {
     m.slot = which;
     m.ticks = global::level.time_ticks;
     m.seconds = global::level.time_seconds;
+    if (!fill_host_message(m, which, ship)) return;
     CNetWriter w;
-    switch (what) {
-    case NET_SPAWN:
-        if (ship == nullptr) return;
-        m.act.num = which;
-        m.act.ticks = global::level.time_ticks;
-        m.act.seconds = static_cast<int16_t>(global::level.time_seconds);
-        m.act.pos = ship->pos;
-        m.act.ang_pos = ship->ang_pos;
-        encode(m, w);
-        broadcast(w, -1);
-        return;
-    case NET_NEW_PLAYER:
-        if (ship == nullptr) return;
-        m.model = ship->model;
-        encode(m, w);
-        broadcast(w, which);
-        sendChatMsg(0, "New player connected.");
-        return;
-    case NET_WELCOME:
-        m.name = global::level.name;
-        m.frag_limit = global::frag_limit;
-        for (int s = 0; s < global::player_slots; ++s) {
-            const CPlayerWrap& slot = global::players[s];
-            if (s == which || !slot.active || slot.player == nullptr) continue;
-            m.roster.push_back({s, slot.player->name, slot.player->model, slot.player->primary.weapon_type,
-                                slot.player->secondary.weapon_type});
-        }
-        encode(m, w);
-        send_to_slot(which, w);
-        return;
-    case NET_PLAYER_LEFT:
-        encode(m, w);
-        broadcast(w, which);
-        sendChatMsg(0, (ship != nullptr ? ship->name : std::string()) + " disconnected.");
-        return;
-    case NET_CLOCK:
-    case NET_CLOCK_OUT_OF_SYNC:
-    case NET_KICKED:
-        encode(m, w);
-        send_to_slot(which, w);
-        return;
-    case NET_PLAYER_INFO:
-        if (ship == nullptr) return;
-        m.name = ship->name;
-        m.model = ship->model;
-        m.primary = ship->primary.weapon_type;
-        m.secondary = ship->secondary.weapon_type;
-        encode(m, w);
-        broadcast(w, which);
-        return;
-    case NET_LEVEL_CHANGE:
-        m.name = global::level.name;
-        encode(m, w);
-        broadcast(w, which);
-        return;
-    case NET_WINNER:
-        encode(m, w);
-        broadcast(w, -1);
-        return;
-    case NET_PERSONAL_MSG:
-        if (ship == nullptr || !remote_slot(which)) return;
-        m.text = ship->message;
-        encode(m, w);
-        send_to_slot(which, w);
-        return;
-    case NET_CHAT:
-        m.text = global::message_log.messages.empty() ? std::string() : global::message_log.messages.front().msg;
-        encode(m, w);
-        broadcast(w, which);
-        return;
-    case NET_PICKUPS:
-        for (const CPickup* p : global::level.pickups)
-            m.timers.push_back(static_cast<uint16_t>(std::clamp(p->spawn_timer, 0, 65535)));
-        encode(m, w);
-        send_to_slot(which, w);
-        return;
-    case NET_FRAG_LIMIT:
-        m.frag_limit = global::frag_limit;
-        encode(m, w);
-        broadcast(w, which);
-        return;
-    default:
-        return;
+    encode(m, w);
+    switch (route_of(what)) {
+    case host_route::everyone: broadcast(w, -1); break;
+    case host_route::others: broadcast(w, which); break;
+    case host_route::slot_only: send_to_slot(which, w); break;
     }
+    announce(what, ship);
 }
 
 void syncOneForAll(int who, int time) {
