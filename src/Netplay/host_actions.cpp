@@ -315,6 +315,88 @@ void periodic_sends() {
         inputSend(1);
 }
 
+// Readies the step at clock value `now`; true when the clock moved on since
+// the last call, which is what the periodic work waits for.
+bool begin_step(int now) {
+    const bool advanced = now != last_periodic_clock;
+    // A new match starts its clock again: what was seen of the ships' lives is of the old one.
+    if (now < last_periodic_clock) {
+        for (CLife& l : lives) l = CLife{};
+        for (CLateControls& l : late_controls) l = CLateControls{};
+    }
+    last_periodic_clock = now;
+    return advanced;
+}
+
+// Every slot's ping, what is seen of its ship's life, and its action budget
+// topped up for a step that moved the clock.
+void refresh_slots(bool advanced) {
+    for (int s = 1; s < global::player_slots; ++s)
+        if (remote_slot(s) && global::players[s].peer != nullptr)
+            global::players[s].ping = static_cast<int16_t>(global::players[s].peer->roundTripTime);
+    for (int s = 0; s < global::player_slots; ++s) {
+        if (global::players[s].active) note_life(s);
+        if (advanced) action_budget[s] = std::min(action_budget[s] + actions_per_step, action_burst);
+    }
+}
+
+// Applies, echoes or refuses one due action `age` steps old of a ship in play.
+void take_action(const CNetworkAction& a, int age, CPlayer* ship) {
+    if (action_budget[a.num] <= 0) {
+        refusals.note(a.num, "more actions than a client sends in a step");
+    } else if (age > max_late) {
+        refusals.note(a.num, "an action older than 300 steps");
+        if (a.action_type == global::INPUT_ACTION) widen_reach(a.num, age);
+        // A request to come back is no state that goes stale: a waiting
+        // ship comes back however late it came.
+        if (a.action_type == global::INPUT_ACTION && ship->waiting_for_spawn && (a.flags & BIT_PRIMARY) != 0) {
+            --action_budget[a.num];
+            respawn_now(a.num, ship);
+        }
+    } else if (age > max_age && a.action_type == global::INPUT_ACTION) {
+        --action_budget[a.num];
+        apply_late_input(a, age, ship);
+    } else if (age > max_age && a.action_type == global::REGULAR_SHOT) {
+        --action_budget[a.num];
+        apply_shot(a, age, ship);
+    } else if (age > max_age) {
+        refusals.note(a.num, "a ray older than 100 steps");
+    } else {
+        --action_budget[a.num];
+        switch (a.action_type) {
+        case global::INPUT_ACTION: apply_input(a, age, ship); break;
+        case global::REGULAR_SHOT: apply_shot(a, age, ship); break;
+        case global::HITSCAN_SHOT: apply_hitscan(a, age, ship); break;
+        default: break;
+        }
+    }
+}
+
+// Takes the queued actions in stamp order up to the first one still ahead
+// of the clock; that one and those after it wait for a later step.
+void take_due_actions(bool advanced) {
+    while (!global::incoming_actions.empty()) {
+        CNetworkAction* a = global::incoming_actions.top();
+        const int age = stamp_age(a->seconds, a->ticks);
+        if (age < -max_future) {
+            // A clock this far ahead is no lag: one notice, and the action goes.
+            notice(a->num);
+            refusals.note(a->num, "an action far ahead of the clock");
+            global::incoming_actions.pop();
+            delete a;
+            continue;
+        }
+        if (age < 0) {
+            if (advanced) notice(a->num);
+            break;
+        }
+        global::incoming_actions.pop();
+        CPlayer* ship = active_slot_ship(a->num);
+        if (ship != nullptr) take_action(*a, age, ship);
+        delete a;
+    }
+}
+
 }  // namespace
 
 void restart_periodic_clock() {
@@ -360,73 +442,9 @@ void processIncomingActions() {
     std::lock_guard<std::recursive_mutex> lock(net_lock);
     if (!net_up) return;
     const int now = clock_now();
-    const bool advanced = now != last_periodic_clock;
-    // A new match starts its clock again: what was seen of the ships' lives is of the old one.
-    if (now < last_periodic_clock) {
-        for (CLife& l : lives) l = CLife{};
-        for (CLateControls& l : late_controls) l = CLateControls{};
-    }
-    last_periodic_clock = now;
-
-    for (int s = 1; s < global::player_slots; ++s)
-        if (remote_slot(s) && global::players[s].peer != nullptr)
-            global::players[s].ping = static_cast<int16_t>(global::players[s].peer->roundTripTime);
-    for (int s = 0; s < global::player_slots; ++s) {
-        if (global::players[s].active) note_life(s);
-        if (advanced) action_budget[s] = std::min(action_budget[s] + actions_per_step, action_burst);
-    }
-
-    while (!global::incoming_actions.empty()) {
-        CNetworkAction* a = global::incoming_actions.top();
-        const int age = stamp_age(a->seconds, a->ticks);
-        if (age < -max_future) {
-            // A clock this far ahead is no lag: one notice, and the action goes.
-            notice(a->num);
-            refusals.note(a->num, "an action far ahead of the clock");
-            global::incoming_actions.pop();
-            delete a;
-            continue;
-        }
-        if (age < 0) {
-            if (advanced) notice(a->num);
-            break;
-        }
-        global::incoming_actions.pop();
-        CPlayer* ship = active_slot_ship(a->num);
-        if (ship == nullptr) {
-            delete a;
-            continue;
-        }
-        if (action_budget[a->num] <= 0) {
-            refusals.note(a->num, "more actions than a client sends in a step");
-        } else if (age > max_late) {
-            refusals.note(a->num, "an action older than 300 steps");
-            if (a->action_type == global::INPUT_ACTION) widen_reach(a->num, age);
-            // A request to come back is no state that goes stale: a waiting
-            // ship comes back however late it came.
-            if (a->action_type == global::INPUT_ACTION && ship->waiting_for_spawn && (a->flags & BIT_PRIMARY) != 0) {
-                --action_budget[a->num];
-                respawn_now(a->num, ship);
-            }
-        } else if (age > max_age && a->action_type == global::INPUT_ACTION) {
-            --action_budget[a->num];
-            apply_late_input(*a, age, ship);
-        } else if (age > max_age && a->action_type == global::REGULAR_SHOT) {
-            --action_budget[a->num];
-            apply_shot(*a, age, ship);
-        } else if (age > max_age) {
-            refusals.note(a->num, "a ray older than 100 steps");
-        } else {
-            --action_budget[a->num];
-            switch (a->action_type) {
-            case global::INPUT_ACTION: apply_input(*a, age, ship); break;
-            case global::REGULAR_SHOT: apply_shot(*a, age, ship); break;
-            case global::HITSCAN_SHOT: apply_hitscan(*a, age, ship); break;
-            default: break;
-            }
-        }
-        delete a;
-    }
+    const bool advanced = begin_step(now);
+    refresh_slots(advanced);
+    take_due_actions(advanced);
 
     echo_late_inputs();
     for (CLateControls& late : late_controls)
