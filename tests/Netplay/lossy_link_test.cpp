@@ -163,10 +163,11 @@ struct Outcome {
 // client, until the host's echo sets the client right; at 200 ms and 10 %
 // such a datagram is held back for three seconds now and then. The seed
 // fixes which datagrams are dropped, not when the relay meets them, so runs
-// differ: sixty runs on a busy machine showed at 75 ms up to 25 units and
-// 0.5 % of the echoes over 2 units and once in twenty 1 honest shot
-// refused, at 200 ms up to 120 units, 2 % over 2 units and up to 19 of the
-// honest client's shots refused. The bounds are about twice that.
+// differ: ninety runs on a busy machine showed at 75 ms up to 25 units,
+// 0.5 % of the echoes over 2 units, at least 830 echoes compared and once
+// in twenty 1 honest shot refused; at 200 ms up to 150 units, 2.3 % over 2
+// units, at least 366 echoes compared and up to 19 of the honest client's
+// shots refused. The bounds are about twice that (half the echoes).
 struct Setting {
     int delay_ms;
     double loss;
@@ -174,6 +175,7 @@ struct Setting {
     double max_gap;
     int over_two_percent;  // of the echoes, at most
     long refused_shots;    // of the honest client, at most
+    int min_echoes;        // compared, at least (the fight went on)
 };
 
 Outcome play_through(const Setting& setting, int match_seconds) {
@@ -240,7 +242,7 @@ Outcome play_through(const Setting& setting, int match_seconds) {
 
 TEST(SlowNetLossyLink, TwoInstancesPlayAMinuteAndAgreeOverALinkThatDelaysAndDrops) {
     if (!release_build) GTEST_SKIP() << "the match runs on the release build";
-    const std::vector<Setting> settings = {{75, 0.05, 75, 50.0, 2, 3}, {200, 0.10, 200, 250.0, 4, 40}};
+    const std::vector<Setting> settings = {{75, 0.05, 75, 50.0, 2, 3, 500}, {200, 0.10, 200, 300.0, 4, 40, 200}};
     std::vector<Outcome> outcomes(settings.size());
     std::vector<std::thread> matches;
     // Both settings at once: the minute of play is the wall time of the test.
@@ -295,7 +297,7 @@ TEST(SlowNetLossyLink, TwoInstancesPlayAMinuteAndAgreeOverALinkThatDelaysAndDrop
         EXPECT_LE(std::abs(o.client.num("clockmove")), 5);
         // The two views agree at the stamp of the host's word: within 2
         // units but for a few in a hundred, and within the link's bound.
-        EXPECT_GT(o.client.num("gaps"), 300);
+        EXPECT_GE(o.client.num("gaps"), settings[i].min_echoes);
         EXPECT_LE(o.client.num("gapsover2") * 100, o.client.num("gaps") * settings[i].over_two_percent);
         EXPECT_LE(o.client.real("gap"), settings[i].max_gap);
     }
