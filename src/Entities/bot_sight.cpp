@@ -58,16 +58,9 @@ bool CBot::los_clear(CVector target) {
     const CVector from(pos.x, pos.y);
     const CVector to(target.x, target.y);
     const CVector n = (to - from).norm();
-    // The line a*x + b*y + c = 0 through the bot along n; x = const when
-    // the line is vertical. Distances from it come from the cross product.
-    float a = 1.0f;
-    float b = 0.0f;
-    float c = -from.x;
-    if (n.x != 0.0f) {
-        a = n.y / n.x;
-        b = -1.0f;
-        c = from.y - a * from.x;
-    }
+    // The line through the bot along n. Distances from it come from the
+    // cross product.
+    const CPhysics::CLine line = CPhysics::line_along(from, n);
     CVector closest = to;
     float best = (to - from).len();
     for (CFigure* f : figures) {
@@ -80,7 +73,7 @@ bool CBot::los_clear(CVector target) {
                 best = (from - fp).len();
             }
         } else if (f->type == global::MAP && d < f->props.radius) {
-            const CVector p = CPhysics::line_figure_intersect(f, a, b, c, from);
+            const CVector p = CPhysics::line_figure_intersect(f, line.a, line.b, line.c, from);
             if (p.x == 0.0f && p.y == 0.0f) continue;
             const CVector q(p.x, p.y);
             const bool ahead = ((from - q).norm() - n).len() >= 1.0f;

@@ -27,15 +27,7 @@ CVector cast_ray(const CPlayer* shooter, CVector o, CVector dir, int time, CPlay
     // The turn's fast cosine leaves the direction a hair short of unit
     // length; the distances below need it exact.
     const CVector d = dir.norm();
-    // The line a*x + b*y + c = 0 through o along d; a vertical line is x = o.x.
-    float a = 1.0f;
-    float b = 0.0f;
-    float c = -o.x;
-    if (d.x != 0.0f) {
-        a = d.y / d.x;
-        b = -1.0f;
-        c = o.y - o.x * a;
-    }
+    const CPhysics::CLine line = CPhysics::line_along(o, d);
     CVector hit;
     float best = -1.0f;
     *ship = nullptr;
@@ -57,7 +49,7 @@ CVector cast_ray(const CPlayer* shooter, CVector o, CVector dir, int time, CPlay
         if (f->type != global::MAP) continue;
         const float dist = std::fabs(d.x * (f->pos.y - o.y) - d.y * (f->pos.x - o.x));
         if (dist >= f->props.radius) continue;
-        const CVector q = CPhysics::line_figure_intersect(f, a, b, c, o);
+        const CVector q = CPhysics::line_figure_intersect(f, line.a, line.b, line.c, o);
         if (q.x == 0.0f && q.y == 0.0f) continue;
         const float far = (o - q).len();
         if ((best < 0.0f || far < best) && in_front(o, q, d)) {

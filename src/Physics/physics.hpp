@@ -94,6 +94,15 @@ CVector bounce_off(CParticle* par, CFigure* fig);
 // outline nearest to `origin`, on either side of it; (0, 0) for none. Lines
 // come in slope form (b = -1) or as x = -c/a (b = 0).
 CVector line_figure_intersect(CFigure* fig, float a, float b, float c, CVector origin);
+// A line a*x + b*y + c = 0 in the forms line_figure_intersect takes.
+struct CLine {
+    float a = 1.0f;
+    float b = 0.0f;
+    float c = 0.0f;
+};
+// The line through `point` along the direction `dir`: slope form, or
+// x = point.x when the direction is vertical.
+CLine line_along(CVector point, CVector dir);
 // Heading of the direction v: atan2(v.y, v.x) - 1.57075, not wrapped.
 float ang_from_vector(CVector v);
 

@@ -138,6 +138,17 @@ CVector bounce_off(CParticle* par, CFigure* fig) {
     return n;
 }
 
+CLine line_along(CVector point, CVector dir) {
+    CLine line;
+    line.c = -point.x;
+    if (dir.x != 0.0f) {
+        line.a = dir.y / dir.x;
+        line.b = -1.0f;
+        line.c = point.y - line.a * point.x;
+    }
+    return line;
+}
+
 CVector line_figure_intersect(CFigure* fig, float a, float b, float c, CVector origin) {
     CVector result;
     if ((a == 0.0f && b == 0.0f) || !fig->is_solid()) return result;
