@@ -88,6 +88,15 @@ protected:
         return probe_dir.string();
     }
 
+    // A match of `ships` ships on the probe level written to `dir`.
+    static matchkit::Config probe_match(const std::string& dir, int ships) {
+        matchkit::Config c;
+        c.level = "probe";
+        c.dir = dir;
+        c.ships = ships;
+        return c;
+    }
+
     // Starts a match; `dir` empty runs on the shipped levels.
     matchkit::MatchRunner& start(matchkit::Config c, int detail = 1) {
         runner.emplace(c);
@@ -163,10 +172,7 @@ TEST_F(DisplayWorld, FloorIsDrawnInWhiteFromTheAtlasOfTheDetailSetting) {
     for (const Case& c : cases) {
         const std::string name = "detail" + std::to_string(c.detail) + (c.camera_x > 50 ? "_edge" : "");
         SCOPED_TRACE(name);
-        matchkit::Config config;
-        config.level = "probe";
-        config.dir = write_probe("", 0, "", 255, c.background_alpha);
-        config.ships = 1;
+        matchkit::Config config = probe_match(write_probe("", 0, "", 255, c.background_alpha), 1);
         start(config, c.detail);
         aim_camera(c.camera_x, 40);
         const Frame f = draw(false);
@@ -191,10 +197,7 @@ TEST_F(DisplayWorld, FloorIsDrawnInWhiteFromTheAtlasOfTheDetailSetting) {
 // A floor tile reaching billions of units past the view (as a level file
 // may make one) still counts as covering it, and nothing overflows.
 TEST_F(DisplayWorld, AFloorTileReachingFarPastTheViewCoversIt) {
-    matchkit::Config config;
-    config.level = "probe";
-    config.dir = write_probe();
-    config.ships = 1;
+    matchkit::Config config = probe_match(write_probe(), 1);
     start(config, 0);
     ASSERT_EQ(global::level.floors.size(), 1u);
     constexpr float far = 3e9f;
@@ -207,10 +210,7 @@ TEST_F(DisplayWorld, AFloorTileReachingFarPastTheViewCoversIt) {
 }
 
 TEST_F(DisplayWorld, NothingIsDrawnOutsideAMatch) {
-    matchkit::Config config;
-    config.level = "probe";
-    config.dir = write_probe();
-    config.ships = 1;
+    matchkit::Config config = probe_match(write_probe(), 1);
     start(config, 0);
     aim_camera(50, 40);
     struct Case {
@@ -238,10 +238,7 @@ TEST_F(DisplayWorld, WorldToScreenFollowsTheCameraDepthAndTilt) {
     } cases[] = {{55, 0, 15, 8}, {50, 0, 15, 8}, {50, 0, -20, -12}, {55, 30, 15, 8}, {55, -90, -6, 14}};
     for (const Case& c : cases) {
         SCOPED_TRACE("depth " + std::to_string(c.depth) + " tilt " + std::to_string(c.tilt));
-        matchkit::Config config;
-        config.level = "probe";
-        config.dir = write_probe("", c.tilt);
-        config.ships = 1;
+        matchkit::Config config = probe_match(write_probe("", c.tilt), 1);
         start(config, 0);
         aim_camera(50, 40, c.depth);
         CParticle* dot = marker(50 + c.dx, 40 + c.dy, 0.5f);
@@ -270,10 +267,7 @@ TEST_F(DisplayWorld, WorldToScreenFollowsTheCameraDepthAndTilt) {
 // Health stations glow with their charge; one whose maximum is zero stays
 // dark instead of dividing by zero.
 TEST_F(DisplayWorld, StationGlowFollowsTheChargeAndAZeroMaximumStaysDark) {
-    matchkit::Config config;
-    config.level = "probe";
-    config.dir = write_probe("25 40 10 1, 50 40 0 1, 75 40 10 1, 50 60 10 1;");
-    config.ships = 1;
+    matchkit::Config config = probe_match(write_probe("25 40 10 1, 50 40 0 1, 75 40 10 1, 50 60 10 1;"), 1);
     start(config, 0);
     aim_camera(50, 45);
     const std::vector<CPickup*>& st = global::level.pickups;
@@ -322,10 +316,7 @@ CVector round_sprite(int j, int n) {
 }
 
 TEST_F(DisplayWorld, HudShowsHealthHeatAndAmmunition) {
-    matchkit::Config config;
-    config.level = "probe";
-    config.dir = write_probe();
-    config.ships = 1;
+    matchkit::Config config = probe_match(write_probe(), 1);
     matchkit::MatchRunner& m = start(config, 0);
     m.spawn(0);
     m.step();
@@ -390,10 +381,7 @@ int name_pixels(const Frame& f, CVector p) {
 // Two players on one keyboard: each half of the window shows its own ship
 // in the middle with its own health bar, and the other ship with its name.
 TEST_F(DisplayWorld, SplitScreenDrawsBothViews) {
-    matchkit::Config config;
-    config.level = "probe";
-    config.dir = write_probe();
-    config.ships = 2;
+    matchkit::Config config = probe_match(write_probe(), 2);
     config.splitscreen = true;
     matchkit::MatchRunner& m = start(config, 0);
     m.spawn_all();
@@ -522,10 +510,7 @@ TEST_F(DisplayWorld, OnlyParticlesTheViewCanShowAreDrawn) {
     } cases[] = {{0, 0, 0, 1},   {0, 45, 0, 1},  {0, 54, 0, 0},   {0, 0, 39, 1},  {0, 0, 41, 0},
                  {0, 79, 0, 0},  {0, -45, -35, 1}, {90, 0, 45, 1}, {90, 45, 0, 0}, {90, 0, -52, 1}};
     for (int tilt : {0, 90}) {
-        matchkit::Config config;
-        config.level = "probe";
-        config.dir = write_probe("", tilt);
-        config.ships = 1;
+        matchkit::Config config = probe_match(write_probe("", tilt), 1);
         start(config, 0);
         aim_camera(50, 40);
         std::vector<std::pair<const Case*, CParticle*>> cones;
@@ -560,10 +545,7 @@ TEST_F(DisplayWorld, LargeLightsDrawnInBandsLookAsDrawnWhole) {
         }
     ASSERT_TRUE(testkit::write_png(file, 64, 64, px));
     for (int tilt : {0, 90}) {
-        matchkit::Config config;
-        config.level = "probe";
-        config.dir = write_probe("", tilt);
-        config.ships = 1;
+        matchkit::Config config = probe_match(write_probe("", tilt), 1);
         start(config, 0);
         ASSERT_EQ(CDisplay::load_texture(file, "radial_light", false), 0);
         aim_camera(50, 40);
