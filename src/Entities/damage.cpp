@@ -167,6 +167,9 @@ void CPlayer::explode() {
         f->set_phy(false, 1.0f, 1.0f, 10.0f, 20.0f, 0.4f, 0.0f);
         f->type = global::DEBRIS;
         f->props.drag = 0.2f;
+        // Made at random and only with detailed graphics: it must not push
+        // a ship, or the ship would fly differently on every machine.
+        f->props.moves_others = false;
     }
 }
 

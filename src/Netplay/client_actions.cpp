@@ -50,6 +50,27 @@ void watch_gap(const CNetworkAction& a, int age, const CPlayer& ship) {
     if (gap > 2.0f) ++echo_gaps.over_two;
 }
 
+// Whether the own ship's recorded controls reach back `age` steps: the
+// replay from the host's state that old needs the controls held then.
+bool controls_reach(const CPlayer& ship, int age) {
+    if (age <= max_age) return true;
+    return !ship.past_states.empty() &&
+           stamp_value(ship.past_states.back()->seconds, ship.past_states.back()->ticks) <= clock_now() - age;
+}
+
+// Whether the next queued action is the host's word on the own ship's
+// motion, due now: a held-back link delivers many at once, and each sets
+// the ship anew from its stamp and replays it to the present, so only the
+// last of them need be replayed.
+bool next_own_motion_due() {
+    if (global::incoming_actions.empty()) return false;
+    const CNetworkAction* n = global::incoming_actions.top();
+    const int age = stamp_age(n->seconds, n->ticks);
+    const CPlayer* ship = active_slot_ship(player_id);
+    return n->action_type == global::INPUT_ACTION && n->num == player_id && age >= 1 && age <= max_late &&
+           ship != nullptr && controls_reach(*ship, age);
+}
+
 void apply_input(const CNetworkAction& a, int age, CPlayer* ship) {
     const bool own = a.num == player_id;
     watch_gap(a, age, *ship);
@@ -202,13 +223,20 @@ void clientActions() {
         CPlayer* ship = active_slot_ship(a->num);
         // A respawn is an event, not a state, and a state may tell of a
         // ship's end: they count however late they come (what the host
-        // sent after them comes after them). The host's word on another
-        // player's controls is the only one, and the next may be seconds
-        // away: it counts up to 3 s late (the own ship's controls are known
-        // here).
+        // sent after them comes after them). The host's word on a ship's
+        // motion is the only one, and the next may be seconds away: it
+        // counts up to 3 s late; for the own ship, as far back as its
+        // recorded controls reach (they are replayed from the host's state).
+        const bool own = a->num == player_id;
         const bool due = age <= max_age || a->action_type == global::RESPAWN || a->action_type == global::SYNC ||
-                         (a->action_type == global::INPUT_ACTION && a->num != player_id && age <= max_late);
-        if (due && ship != nullptr) apply(*a, age, ship);
+                         (a->action_type == global::INPUT_ACTION && age <= max_late &&
+                          (!own || (ship != nullptr && controls_reach(*ship, age))));
+        if (due && ship != nullptr) {
+            if (a->action_type == global::INPUT_ACTION && own && next_own_motion_due())
+                watch_gap(*a, age, *ship);  // the next word sets the ship anew from a later stamp
+            else
+                apply(*a, age, ship);
+        }
         delete a;
     }
 }

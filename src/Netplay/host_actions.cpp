@@ -111,6 +111,14 @@ void widen_reach(int slot, int age) {
     late.until = clock_now() + late_reach_steps;
 }
 
+// The last word of each slot that its controls stay as they were: the
+// clock value it was sent at, waiting for its answer.
+struct CUnchanged {
+    int stamp = 0;
+    bool waiting = false;
+};
+CUnchanged unchanged[global::player_slots];
+
 // When each slot's ship came into play and went out of it, as the host saw
 // it at the end of its steps: newest first, a few changes back.
 struct CLifeChange {
@@ -244,6 +252,44 @@ void apply_late_input(const CNetworkAction& a, int age, CPlayer* ship) {
     CLateControls& late = late_controls[a.num];
     late.echo = true;
     late.last = a;
+}
+
+// A client that holds its controls only says so now and then, and the host
+// echoes nothing then: its ship flies on its own machine with no word from
+// the host until the controls next change, and what parts it from the
+// host's copy meanwhile (a wall met a step apart, the rounding of a replay)
+// grows for seconds. The host answers each such word to the owner alone
+// with where its copy was at the word's stamp, as it answers an input:
+// every input sent before it has come, so that state is the host's last
+// word. (The controls are the ship's own: they did not change since.)
+void answer_unchanged() {
+    for (int s = 0; s < global::player_slots; ++s) {
+        CUnchanged& u = unchanged[s];
+        if (!u.waiting) continue;
+        u.waiting = false;
+        const CPlayer* ship = active_slot_ship(s);
+        if (ship == nullptr || !remote_slot(s) || !in_play(*ship)) continue;
+        const auto& history = global::players[s].past_positions;
+        const int age = clock_now() - u.stamp;
+        if (age < 1 || age > static_cast<int>(history.size())) continue;
+        const CPlayerPos& p = history[static_cast<std::size_t>(age - 1)];
+        auto* e = new CNetworkAction();
+        e->action_type = owner_echo;
+        e->num = s;
+        e->flags = static_cast<uint16_t>(control_bits(*ship) | (ship->idle ? BIT_IDLE : 0));
+        e->left_tap = ship->left_tap;
+        e->right_tap = ship->right_tap;
+        e->boost_cooldown = ship->boost_cooldown;
+        int seconds = 0, ticks = 0;
+        stamp_split(u.stamp, &seconds, &ticks);
+        e->seconds = static_cast<int16_t>(seconds);
+        e->ticks = static_cast<uint8_t>(ticks);
+        e->pos = p.pos;
+        e->vel = p.vel;
+        e->ang_pos = p.ang;
+        e->ang_vel = p.angv;
+        global::outgoing_actions.push_back(e);
+    }
 }
 
 void echo_late_inputs() {
@@ -406,6 +452,13 @@ void restart_periodic_clock() {
     for (CLife& l : lives) l = CLife{};
     for (CLateControls& l : late_controls) l = CLateControls{};
     for (CHeard& h : heard) h = CHeard{};
+    for (CUnchanged& u : unchanged) u = CUnchanged{};
+}
+
+void note_unchanged(int slot, int stamp) {
+    if (!valid_slot(slot)) return;
+    unchanged[slot].stamp = stamp;
+    unchanged[slot].waiting = true;
 }
 
 uint64_t refused_shots(int slot) { return valid_slot(slot) ? shots_refused[slot] : 0; }
@@ -425,7 +478,10 @@ void note_heard(int slot) {
 
 void drop_slot_actions(int s) {
     std::lock_guard<std::recursive_mutex> lock(net_lock);
-    if (valid_slot(s)) heard[s] = CHeard{};
+    if (valid_slot(s)) {
+        heard[s] = CHeard{};
+        unchanged[s] = CUnchanged{};
+    }
     global::incoming_actions.drop(s);
     auto& out = global::outgoing_actions;
     for (auto i = out.begin(); i != out.end();) {
@@ -447,6 +503,7 @@ void processIncomingActions() {
     take_due_actions(advanced);
 
     echo_late_inputs();
+    answer_unchanged();
     for (CLateControls& late : late_controls)
         if (now > late.until) late.reach = 0.0f;
 

@@ -117,6 +117,12 @@ void forget_state_order();
 // Host: a message from slot s was heard now (the silences it ends bound how
 // late its actions may claim to come).
 void note_heard(int slot);
+// Host: slot s says its controls are as they were up to the clock value
+// `stamp`; the host answers its owner with where its copy of the ship was then.
+void note_unchanged(int slot, int stamp);
+// An outgoing action that goes to the slot it names alone: the host's state
+// of the slot's ship, sent as an INPUT to its owner.
+inline constexpr int owner_echo = 1000;
 
 // The network thread's turn: takes net_lock in short attempts until it has
 // it or the network stops (false then). Plain attempts with a pause between

@@ -166,6 +166,14 @@ void processOutgoingActions() {
             serverSend(a->num, NET_CLOCK_OUT_OF_SYNC);
             send = false;
             break;
+        case owner_echo: {
+            m.type = NET_INPUT;
+            CNetWriter w;
+            encode(m, w);
+            send_to_slot(a->num, w);
+            send = false;
+            break;
+        }
         default:
             send = false;
             break;
@@ -499,6 +507,7 @@ void hostReceive(int slot, const enet_uint8* data, std::size_t length) {
     case NET_NO_CHANGE: {
         const int age = clock_now() - (m.seconds * 100 + m.ticks);
         w.last_input = static_cast<int16_t>(std::clamp(age, 0, static_cast<int>(INT16_MAX)));
+        note_unchanged(slot, clock_now() - age);
         break;
     }
     case NET_CHAT:

@@ -202,10 +202,13 @@ int solve_col(CFigure* one, CFigure* two, CVector pts_1, const CVector* pts_2, f
     const float vrn = vr * n;
     const float vrt = vr * t;
 
+    // Debris bounces off a ship and leaves it as it was.
+    const bool moved_one = p1.takes_impulses() && (p2.moves_others || !p1.moves_others);
+    const bool moved_two = p2.takes_impulses() && (p1.moves_others || !p2.moves_others);
     float kn = 0.0f;
     float kt = 0.0f;
-    auto add_body = [&](const physical& p, CVector r) {
-        if (!p.takes_impulses()) return;
+    auto add_body = [&](const physical& p, CVector r, bool moved) {
+        if (!moved) return;
         kn += 1.0f / p.mass;
         kt += 1.0f / p.mass;
         if (!p.rotate) return;
@@ -214,8 +217,8 @@ int solve_col(CFigure* one, CFigure* two, CVector pts_1, const CVector* pts_2, f
         kn += rn * rn / p.inertia;
         kt += rt * rt / p.inertia;
     };
-    add_body(p1, r1);
-    add_body(p2, r2);
+    add_body(p1, r1, moved_one);
+    add_body(p2, r2, moved_two);
     // Two bodies that take no impulse: nothing to solve.
     if (!(kn > 0.0f) || !(kt > 0.0f)) return 0;
 
@@ -225,8 +228,8 @@ int solve_col(CFigure* one, CFigure* two, CVector pts_1, const CVector* pts_2, f
     const float jt = std::clamp(-vrt / kt, -f * jn, f * jn);
 
     const CVector F = n * jn + t * jt;
-    one->apply_force(r1, F * -1.0f);
-    two->apply_force(r2, F);
+    if (moved_one) one->apply_force(r1, F * -1.0f);
+    if (moved_two) two->apply_force(r2, F);
     return 0;
 }
 

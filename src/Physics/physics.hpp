@@ -25,6 +25,11 @@ struct physical {
     bool immovable = false;      // never moved, never starts a pair test
     bool rotate = false;         // impulses change the spin
     int special_type = 0;        // unused
+    // False for a body that bounces off others but moves none of them, but
+    // for its own kind: wreck debris, which every machine makes for itself
+    // at random and which must not steer a ship apart from its copies on
+    // the other machines.
+    bool moves_others = true;
 
     // Movable, with a finite positive mass and, when it turns, a finite
     // positive inertia. Anything else (a figure before set_phy, a piece of

@@ -174,6 +174,30 @@ TEST_F(Damage, AWreckBurnsTwoHundredUpdatesThenExplodesIntoDebris) {
     // Waiting: nothing more happens.
     p->update_player();
     EXPECT_EQ(count_figures(global::DEBRIS), 5);
+
+    // A piece flying into a ship bounces off it and leaves it as it was:
+    // every machine makes its own pieces at random, and a ship they pushed
+    // would fly differently on each.
+    CFigure* piece = nullptr;
+    for (CFigure* f : figures)
+        if (f->type == global::DEBRIS) piece = f;
+    ASSERT_NE(piece, nullptr);
+    CPlayer* other = flying(0, 1);
+    other->pos = CVector(50, 50);
+    other->vel = CVector(0, 0);
+    other->set_ang_vel(0.0f);
+    piece->pos = CVector(47.5f, 50);
+    piece->vel = CVector(0.45f, 0);
+    bool met = false;
+    for (int step = 0; step < 10 && !met; ++step) {
+        CPhysics::update();
+        for (const CContact& c : other->contacts) met |= c.one == piece || c.two == piece;
+        piece->update(1.0f);
+    }
+    EXPECT_TRUE(met);
+    EXPECT_EQ(other->vel, CVector(0, 0));
+    EXPECT_EQ(other->get_ang_vel(), 0.0f);
+    EXPECT_LT(piece->vel.x, 0.0f);
 }
 
 TEST_F(Damage, AnInstantKillExplodesAtOnceAndLowDetailHasNoDebris) {

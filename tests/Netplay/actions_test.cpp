@@ -489,6 +489,61 @@ TEST_F(HostActions, ASlotGetsThroughAFewActionsAStepAfterABurst) {
     }
 }
 
+// A client that holds its controls only says so now and then; the host
+// answers its owner alone with where its copy of the ship was at the word's
+// stamp (the history of the host's own steps), so that a ship parted from
+// the host's copy is set right within a fraction of a second.
+TEST_F(HostActions, AWordOfUnchangedControlsIsAnsweredToItsOwnerWithTheStateAtItsStamp) {
+    start(true);
+    for (int s : {1, 2, 3}) global::players[s].local_bot = false;
+    struct Row {
+        const char* what;
+        int slot, age;
+        bool answered;
+    };
+    const std::vector<Row> rows = {
+        {"30 steps back", 1, 30, true},
+        {"the oldest step of the history", 2, 100, true},
+        {"beyond the history", 1, 101, false},
+        {"ahead of the clock", 1, -2, false},
+        {"the host's own ship", 0, 30, false},
+        {"a ship waiting to spawn", 3, 30, false},
+    };
+    ship(3)->destroyed = ship(3)->waiting_for_spawn = true;
+    for (const Row& r : rows) {
+        SCOPED_TRACE(r.what);
+        take_outgoing();
+        ASSERT_GE(global::players[r.slot].past_positions.size(), 100u);
+        note_unchanged(r.slot, clock_value() - r.age);
+        processIncomingActions();
+        std::vector<CNetworkAction> answers;
+        for (const CNetworkAction& e : take_outgoing())
+            if (e.action_type == owner_echo) answers.push_back(e);
+        ASSERT_EQ(answers.size(), r.answered ? 1u : 0u);
+        if (!r.answered) continue;
+        const CNetworkAction& e = answers[0];
+        const CPlayerPos& then = global::players[r.slot].past_positions[static_cast<std::size_t>(r.age - 1)];
+        EXPECT_EQ(e.num, r.slot);
+        EXPECT_EQ(stamp_value(e.seconds, e.ticks), clock_value() - r.age);
+        EXPECT_EQ(CVector(e.pos.x, e.pos.y), CVector(then.pos.x, then.pos.y));
+        EXPECT_EQ(CVector(e.vel.x, e.vel.y), CVector(then.vel.x, then.vel.y));
+        EXPECT_EQ(e.ang_pos, then.ang);
+        EXPECT_EQ(e.ang_vel, then.angv);
+        EXPECT_EQ(e.flags, control_bits(*ship(r.slot)));
+        // Slot 1 flies on: that state is not the present one.
+        if (r.slot == 1) {
+            EXPECT_GT((ship(1)->pos - CVector(e.pos.x, e.pos.y)).len(), 5.0f);
+        }
+    }
+    // One word, one answer: the next step has nothing to say.
+    note_unchanged(1, clock_value() - 10);
+    processIncomingActions();
+    tick();
+    take_outgoing();
+    processIncomingActions();
+    for (const CNetworkAction& e : take_outgoing()) EXPECT_NE(e.action_type, owner_echo);
+}
+
 TEST_F(HostActions, ALateRequestToComeBackStillBringsTheShipBack) {
     start(true);
     CPlayer* p = ship(1);
@@ -725,6 +780,46 @@ TEST_F(ClientActions, StatesAreTakenInTheOrderTheHostSentThem) {
         EXPECT_FALSE(p->waiting_for_spawn);
         EXPECT_EQ(life_events[slot].deaths, 2);
         EXPECT_EQ(life_events[slot].respawns, 1);
+    }
+}
+
+// The host's word on the own ship's motion sets it from the host's state
+// and replays the recorded controls since: up to 3 s late, as far back as
+// those records reach (a link that held the word back, when older words
+// about the own ship were the only correction in seconds).
+TEST_F(ClientActions, TheWordOnTheOwnShipCountsUpToThreeSecondsLateWhileItsRecordsReachBack) {
+    start(false);
+    CPlayer* me = ship(1);
+    struct Row {
+        int age, recorded;  // the echo's age; the oldest record of the controls, steps back (0: none)
+        bool applied;
+    };
+    for (const Row& r : std::vector<Row>{{150, 200, true}, {150, 120, false}, {350, 400, false}, {80, 0, true}}) {
+        SCOPED_TRACE(testing::Message() << r.age << " " << r.recorded);
+        for (CPlayerState* st : me->past_states) delete st;
+        me->past_states.clear();
+        if (r.recorded > 0) {
+            me->push_state();
+            stamp_split(clock_value() - r.recorded, &me->past_states.front()->seconds, &me->past_states.front()->ticks);
+        }
+        const CVector before = me->pos;
+        const CVector nose = CVector(0, 1).rotate(me->ang_pos);
+        const CVector from = before - nose * 30.0f;
+        CNetworkAction* e = aged(global::INPUT_ACTION, 1, r.age);
+        e->pos = from;
+        e->ang_pos = me->ang_pos;
+        global::incoming_actions.push(e);
+        clientActions();
+        EXPECT_TRUE(global::incoming_actions.empty());
+        if (!r.applied) {
+            EXPECT_EQ(me->pos, before);
+            continue;
+        }
+        // From rest at the host's position, along the nose, under the own controls.
+        const CVector flown = me->pos - from;
+        EXPECT_GT(flown.len(), 1.0f);
+        EXPECT_LT(std::fabs(flown.x * nose.y - flown.y * nose.x), 0.05f * (flown * nose)) << flown.x << " " << flown.y;
+        EXPECT_NE(me->pos, before);
     }
 }
 

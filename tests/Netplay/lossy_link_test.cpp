@@ -279,12 +279,14 @@ TEST(SlowNetLossyLink, TwoInstancesPlayAMinuteAndAgreeOverALinkThatDelaysAndDrop
         EXPECT_GE(o.host.slots.at(0).deaths + o.host.slots.at(1).deaths, 2);
         EXPECT_GE(o.host_frags, 2);
         EXPECT_EQ(o.client_frags, o.host_frags);
-        // An honest client has a few shots refused now and then (none in
-        // most matches; at 75 ms one in some twenty): fired while its ship
-        // was 21 to 26 units from where the host had it, pushed apart by a
-        // meeting of the ships that the client learns of only with the
-        // host's next echo, which waits for the client's next change of
-        // controls. The host's shots reach the client.
+        // An honest client has a shot refused now and then at 200 ms (none
+        // in most matches): fired while its ship was over 20 units from
+        // where the host had it. The host's word on the ship was held back
+        // for seconds on the way to the client (a datagram lost again and
+        // again), and meanwhile the client's ship and the host's copy part
+        // by the small differences of a step played live and the same step
+        // replayed from a late input (a turn, a wall). The host's shots
+        // reach the client.
         EXPECT_LE(o.host.slots.at(1).shots, settings[i].refused_shots);
         if (o.host.slots.at(1).shots != 0)
             for (const std::string& l : o.refused) std::printf("host: %s\n", l.c_str());

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <vector>
 
 #include "Basic/figure.hpp"
 #include "Physics/physics.hpp"
@@ -181,6 +182,35 @@ TEST_F(Physics, HeadOnHitConservesMomentumAndBounces) {
     EXPECT_NEAR(p.y, 0.0f, 1e-5f);
     EXPECT_LT(a->vel.x, 0.0f);
     EXPECT_GT(b->vel.x, 0.0f);
+}
+
+// A body that moves no other (wreck debris) bounces off a ship and leaves
+// it as it was; two such bodies still push each other.
+TEST_F(Physics, ABodyThatMovesNoOtherBouncesOffItAlone) {
+    struct Row {
+        bool a_moves, b_moves;
+        bool a_pushed, b_pushed;
+    };
+    for (const Row& r : std::vector<Row>{
+             {true, true, true, true}, {false, true, true, false}, {true, false, false, true}, {false, false, true, true}}) {
+        clear_world();
+        CFigure* a = new_box(-1.05f, 0, 2, 2, 1);
+        CFigure* b = new_box(1.05f, 0.5f, 2, 2, 1);
+        a->props.moves_others = r.a_moves;
+        b->props.moves_others = r.b_moves;
+        a->vel = CVector(0.2f, 0);
+        b->vel = CVector(-0.2f, 0);
+        CPhysics::update();
+        SCOPED_TRACE(testing::Message() << r.a_moves << r.b_moves);
+        ASSERT_FALSE(CPhysics::contacts.empty());
+        EXPECT_EQ(a->vel != CVector(0.2f, 0), r.a_pushed);
+        EXPECT_EQ(b->vel != CVector(-0.2f, 0), r.b_pushed);
+        // What is pushed turns back, as off a wall when the other stays.
+        EXPECT_EQ(a->vel.x < 0.0f, r.a_pushed);
+        EXPECT_EQ(b->vel.x > 0.0f, r.b_pushed);
+        EXPECT_EQ(a->ang_vel != 0.0f, r.a_pushed);
+        EXPECT_EQ(b->ang_vel != 0.0f, r.b_pushed);
+    }
 }
 
 TEST_F(Physics, SeparatingContactsGetNoImpulse) {
