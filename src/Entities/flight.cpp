@@ -1,5 +1,5 @@
 // Ship flight: the per-step update with its timers, the respawn request, the
-// burning wreck, firing, engine sounds, the motion sub-steps with exhaust
+// burning wreck, firing, engine sounds, the motion in slices with exhaust
 // flames, the boost effect, the sprites and the controls.
 #include <cmath>
 #include <cstdlib>
@@ -73,7 +73,7 @@ void CPlayer::update_player() {
         primary.update_weapon(this);
         secondary.update_weapon(this);
         engine_sounds();
-        motion_substeps();
+        move_in_slices(true);
         boost_effect();
     }
 
@@ -126,11 +126,11 @@ void CPlayer::engine_sounds() {
     }
 }
 
-void CPlayer::motion_substeps() {
+void CPlayer::move_in_slices(bool flames) {
     const int g = winner_screen() ? 4 : 8;
-    const int exhaust_tex = CDisplay::set_texture("exhaust");
+    const int exhaust_tex = flames ? CDisplay::set_texture("exhaust") : 0;
     for (int i = 0; i < g; ++i) {
-        if (running()) {
+        if (flames && running()) {
             const float h = ang_pos;
             const float c = static_cast<float>(boost_cooldown_steps - boost_cooldown) /
                             static_cast<float>(boost_cooldown_steps);

@@ -125,13 +125,16 @@ public:
     // was at the state's time and at every step since, over what the history
     // said before.
     void advance(int time, bool local, std::deque<CPlayerPos>* history = nullptr);
+    // The ship's motion of one step, in 8 slices (4 on the winner screen),
+    // each with its drag; with exhaust flames behind a thrusting ship when
+    // `flames` (a replay draws none).
+    void move_in_slices(bool flames);
 
 private:
     // Running: thrusting (neither braking nor away).
     bool running() const { return !handbrake && !idle; }
     // The model's row of the ship table.
     float model_mass() const;
-    void motion_substeps();
     void engine_sounds();
 
     // The steps of damage(), in its order. The HUD marks: the attacker's hit

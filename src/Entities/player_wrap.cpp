@@ -28,31 +28,18 @@ CPlayerWrap* holding_slot(const CPlayer* ship) {
 
 int clock_value() { return stamp_value(global::level.time_seconds, global::level.time_ticks); }
 
-void replay_collisions(CPlayer* ship) {
-    const float r = ship->props.radius;
-    for (CFigure* f : figures) {
-        CPhysics::reset();
-        if (f != ship && f->layer >= 0 && f->layer < 8 && ship->col_layers[f->layer]) {
-            const float reach = r + f->props.radius;
-            const float dx = ship->pos.x - f->pos.x;
-            const float dy = ship->pos.y - f->pos.y;
-            const float dz = ship->pos.z - f->pos.z;
-            if (dx * dx + dy * dy + dz * dz <= reach * reach) CPhysics::check_col(ship, f);
-        }
-        CPhysics::resolve_collisions(1.0f);
-        CPhysics::resolve_collisions(0.0f);
+void replay_step(CPlayer* ship) {
+    if (ship->destroyed) {
+        ship->CFigure::update(1.0f);
+    } else {
+        ship->move_in_slices(false);
+        ship->apply_move();
+        ship->apply_forces();
     }
+    CPhysics::update_one(ship);
 }
 
 namespace {
-
-// One re-simulated step of a ship under its present controls.
-void replay_step(CPlayer* ship) {
-    ship->CFigure::update(1.0f);
-    ship->apply_move();
-    ship->apply_forces();
-    replay_collisions(ship);
-}
 
 // Rewinds in progress, and the sends they hold back per slot.
 int depth = 0;
@@ -198,14 +185,9 @@ void CPlayer::advance(int time, bool local, std::deque<CPlayerPos>* history) {
                 --cursor;
             }
         }
-        CFigure::update(1.0f);
-        if (!destroyed) {
-            apply_move();
-            apply_forces();
-        } else if (destroy_timer < std::numeric_limits<uint8_t>::max()) {
+        replay_step(this);
+        if (destroyed && destroy_timer < std::numeric_limits<uint8_t>::max())
             ++destroy_timer;  // a long replay of a wreck stops at the top, never wraps to a fresh wreck
-        }
-        replay_collisions(this);
         record(start + time - 2 - c);
     }
     // The controls held before the call come back.

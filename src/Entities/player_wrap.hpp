@@ -138,6 +138,9 @@ void send_input_at_present(int slot);
 // CNetplay::syncOneForAll(slot, last_input of the slot), likewise.
 void sync_at_present(int slot);
 
-// The collision pass of one re-simulated step of `ship` alone against every
-// figure of `figures` (shared by the slot's and the ship's replays).
-void replay_collisions(CPlayer* ship);
+// One re-simulated step of `ship` under its present controls, moved as the
+// live step moves it (in the same slices, tested against every figure both
+// ways and solved in the same rounds), so that a replay of a ship alone
+// ends where the live steps would have. Shared by the slot's and the ship's
+// replays; a wreck only drifts.
+void replay_step(CPlayer* ship);

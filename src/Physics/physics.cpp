@@ -58,6 +58,26 @@ bool inside(CVector v, const CVector* s, const CVector* e, int n) {
 // The 2-D cross product of two flat vectors.
 float cross(CVector a, CVector b) { return (a ^ b).z; }
 
+// Whether the world step tests `i` against `j`: i moves, j is on a layer i
+// admits, and their circles meet.
+bool tests_pair(const CFigure* i, const CFigure* j) {
+    if (i == nullptr || j == nullptr || i == j || i->props.immovable) return false;
+    // Layers come from level files: one outside 0..7 is admitted by nobody.
+    if (j->layer < 0 || j->layer > 7 || !i->col_layers[j->layer]) return false;
+    const float r = i->props.radius + j->props.radius;
+    const float dx = i->pos.x - j->pos.x;
+    const float dy = i->pos.y - j->pos.y;
+    const float dz = i->pos.z - j->pos.z;
+    return !(r * r < dx * dx + dy * dy + dz * dz);
+}
+
+void resolve_rounds() {
+    for (int round = 0; round < 2; ++round) {
+        resolve_collisions(1.0f);
+        resolve_collisions(0.0f);
+    }
+}
+
 }  // namespace
 
 float grav() { return gravity; }
@@ -90,22 +110,30 @@ void update() {
     for (CFigure* i : figures) {
         if (i == nullptr || i->props.immovable) continue;
         for (CFigure* j : figures) {
-            if (j == nullptr || j == i) continue;
-            // Layers come from level files: one outside 0..7 is admitted by nobody.
-            if (j->layer < 0 || j->layer > 7 || !i->col_layers[j->layer]) continue;
-            const float r = i->props.radius + j->props.radius;
-            const float dx = i->pos.x - j->pos.x;
-            const float dy = i->pos.y - j->pos.y;
-            const float dz = i->pos.z - j->pos.z;
-            if (r * r < dx * dx + dy * dy + dz * dz) continue;
+            if (!tests_pair(i, j)) continue;
             check_col(i, j);
             check_col(j, i);
         }
     }
-    for (int round = 0; round < 2; ++round) {
-        resolve_collisions(1.0f);
-        resolve_collisions(0.0f);
+    resolve_rounds();
+}
+
+void update_one(CFigure* fig) {
+    reset();
+    if (fig == nullptr) return;
+    for (CFigure* i : figures) {
+        if (i == fig) {
+            for (CFigure* j : figures) {
+                if (!tests_pair(fig, j)) continue;
+                check_col(fig, j);
+                check_col(j, fig);
+            }
+        } else if (tests_pair(i, fig)) {
+            check_col(i, fig);
+            check_col(fig, i);
+        }
     }
+    resolve_rounds();
 }
 
 bool check_col(CFigure* fig1, CFigure* fig2) {

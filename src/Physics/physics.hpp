@@ -68,6 +68,10 @@ extern std::vector<CContact*> contacts;
 // One world step over `figures`: finds the contacts and changes velocities
 // and spins (positions move in CFigure::update).
 void update();
+// The world step for the pairs that involve `fig` alone, tested and solved
+// in the order update() takes them: a figure that touches only immovable
+// ones ends it as it would end update().
+void update_one(CFigure* fig);
 // Deletes every contact and empties the contact copies of the figures.
 void reset();
 // Creates a contact for every vertex of fig1 inside fig2, both predicted.

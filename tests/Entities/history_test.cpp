@@ -259,10 +259,7 @@ TEST_F(History, AdvanceAppliesEachRecordAtItsStepAndRestoresTheControls) {
         for (int k = 0; k < 10; ++k) {
             if (k == first_at) p->apply_state(five_ago);
             if (k == second_at) p->apply_state(two_ago);
-            p->CFigure::update(1.0f);
-            p->apply_move();
-            p->apply_forces();
-            replay_collisions(p);
+            replay_step(p);
         }
         return pose_of(p);
     };
@@ -302,10 +299,7 @@ TEST_F(History, AdvanceOfAnotherShipExtrapolatesWithItsPresentControls) {
     set_pose(p, start);
     p->left = true;
     for (int k = 0; k < 6; ++k) {
-        p->CFigure::update(1.0f);
-        p->apply_move();
-        p->apply_forces();
-        replay_collisions(p);
+        replay_step(p);
     }
     const Pose want = pose_of(p);
 

@@ -494,4 +494,59 @@ TEST(MatchScenario, RunsAreRepeatable) {
     EXPECT_EQ(a, run_once());
 }
 
+// A ship flown alone under steady controls, then rewound 30 steps and
+// replayed to the present, must end exactly where the live steps left it:
+// the host's copy of a remote ship is mostly such replays while its owner
+// flies it live, so any difference parts the two copies.
+TEST(MatchScenario, AShipAloneReplaysToExactlyWhereItsLiveStepsLeftIt) {
+    struct Case {
+        const char* what;
+        bool left, right, handbrake;
+        CVector offset, vel;  // from the level's centre
+        float heading;
+        int steps;
+        bool grinds;  // touches a wall in the last 30 steps
+    };
+    const Case cases[] = {
+        {"thrusting through a turn", true, false, false, CVector(-40, -30), CVector(0.3f, 0.1f), 0.4f, 60, false},
+        {"braking in a spin", false, true, true, CVector(-40, -30), CVector(-0.6f, 0.2f), 2.0f, 60, false},
+        {"thrusting along a wall", false, false, false, CVector(0, 0), CVector(0, 0), 0.0f, 240, true},
+    };
+    constexpr int age = 30;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        MatchRunner m(ships(1));
+        ASSERT_EQ(m.start(), 0);
+        m.spawn_all();
+        CPlayer* p = m.ship(0);
+        p->pos = CVector(global::level.width / 2.0f, global::level.height / 2.0f) + c.offset;
+        p->vel = c.vel;
+        p->set_ang_pos(c.heading);
+        m.set_script([&](CPlayer& s, int, int) {
+            s.left = c.left;
+            s.right = c.right;
+            s.handbrake = c.handbrake;
+            s.forward = false;
+            s.attacking_primary = s.attacking_secondary = false;
+        });
+        int touching = 0;
+        for (int k = 0; k < c.steps; ++k) {
+            m.step();
+            if (k >= c.steps - age && !p->contacts.empty()) ++touching;
+        }
+        EXPECT_EQ(touching > 0, c.grinds) << touching << " steps touching";
+        const CVector pos = p->pos, vel = p->vel;
+        const float ang = p->get_ang_pos(), spin = p->get_ang_vel();
+        CVector then;
+        m.rewind(0, age, [&] { then = p->pos; });
+        ASSERT_GT((then - pos).len(), 5.0f);  // the rewind went back
+        EXPECT_EQ(p->pos.x, pos.x);
+        EXPECT_EQ(p->pos.y, pos.y);
+        EXPECT_EQ(p->vel.x, vel.x);
+        EXPECT_EQ(p->vel.y, vel.y);
+        EXPECT_EQ(p->get_ang_pos(), ang);
+        EXPECT_EQ(p->get_ang_vel(), spin);
+    }
+}
+
 }  // namespace
