@@ -113,7 +113,7 @@ public:
 
     // --- Recorded inputs and replay (player_wrap.cpp) ---
     // Records the controls with the match clock at the front of past_states
-    // (at most 100, the oldest dropped).
+    // (at most 300, the oldest dropped).
     void push_state();
     // Sets turns, brake, boost request, taps and boost cooldown from st; the
     // fire controls stay.

@@ -74,13 +74,17 @@ public:
     ENetPeer* peer = nullptr;    // host only: the remote player's connection
     int16_t ping = 0;            // round-trip time in milliseconds
     int16_t last_input = 0;      // logic steps since the slot's last input; stops at 32767
-    std::deque<CPlayerPos> past_positions;  // newest first, at most 100
+    std::deque<CPlayerPos> past_positions;  // newest first, at most 300
     bool local_bot = false;      // a bot run by this instance
 
-    static constexpr std::size_t history_size = 100;
+    // Positions kept per slot, and recorded controls per ship: three
+    // seconds, as late as a remote player's input may come and still act at
+    // its own step, and as late as the host's word on the own ship may come
+    // and still be replayed from.
+    static constexpr std::size_t history_size = 300;
 
     // Records the ship's position, velocity, angle and spin at the front of
-    // the history and drops entries beyond 100. Nothing without a ship.
+    // the history and drops entries beyond 300. Nothing without a ship.
     void push_pos();
     // Puts the ship back where it stood `time` steps ago: drops up to
     // time - 1 of the newest entries (never the oldest) and sets the ship

@@ -36,10 +36,14 @@ void set_motion(CPlayer* ship, const CNetworkAction& a, int age, bool own) {
 
 // How far this side had the ship, at the stamp of the host's word on it,
 // from where the host had it. Only for a ship in play here whose history
-// reaches the stamp.
+// reaches the stamp, and for a word at most a second old: an older one was
+// held back on the way, and meanwhile the two sides flew the ship each on
+// its own.
 void watch_gap(const CNetworkAction& a, int age, const CPlayer& ship) {
     const auto& history = global::players[a.num].past_positions;
-    if (ship.destroyed || ship.waiting_for_spawn || age < 1 || static_cast<int>(history.size()) < age) return;
+    if (ship.destroyed || ship.waiting_for_spawn || age < 1 || age > max_age ||
+        static_cast<int>(history.size()) < age)
+        return;
     const CVector here = history[static_cast<std::size_t>(age - 1)].pos;
     const float gap = (CVector(a.pos.x, a.pos.y) - CVector(here.x, here.y)).len();
     if (gap > echo_gaps.worst) {

@@ -9,6 +9,7 @@
 
 #include "Entities/level.hpp"
 #include "Entities/player.hpp"
+#include "Netplay/delivery.hpp"
 #include "Netplay/net_internal.hpp"
 #include "Netplay/netplay.hpp"
 #include "Netplay/refusals.hpp"
@@ -24,11 +25,13 @@ int last_periodic_clock = -1;
 
 // Actions further in the future than this are dropped after one notice.
 constexpr int max_future = 100;
-// Actions older than this reach beyond the slots' histories: a ray is
-// dropped; an input or a shot acts from the oldest step of the history.
+// A ray older than this is dropped, and a shot older than this flies as
+// from this many steps back.
 constexpr int max_age = 100;
 // Inputs and shots still count up to this late (a link that held them back
-// for a while); older ones are dropped.
+// for a while); older ones are dropped. The slots' position histories reach
+// this far back: a late input acts at its own step, and a late shot is
+// compared with where the ship was at its step.
 constexpr int max_late = 300;
 // Steps without an input after which the host resends its own players'.
 constexpr int keepalive_steps = 20;
@@ -51,16 +54,16 @@ constexpr float shot_reach = 20.0f;
 
 uint64_t shots_refused[global::player_slots];
 
-// A slot whose input came later than the history reaches: the host's copy
-// of the ship took those controls late (or, beyond 300 steps, never) and
-// flies apart from the client's until the client has the echo; a link that
-// held a datagram back for seconds does that. Meanwhile, for three seconds,
-// the slot's shots may start further off the ship: by 1.2 units for every
-// step its controls came late (two ships part no faster). A shot that itself
-// came later than the history reaches is compared with the oldest step, and
-// may start as far off as its own lateness allows. (A fresh shot from 100
-// units off, from a slot whose controls come in time, is refused all the
-// same.)
+// A slot whose input came later than the history reaches (beyond 300 steps,
+// or from before a respawn): the host's copy of the ship took those controls
+// late (or never) and flies apart from the client's until the client has the
+// echo; a link that held a datagram back for seconds does that. Meanwhile,
+// for three seconds, the slot's shots may start further off the ship: by 1.2
+// units for every step its controls came late (two ships part no faster).
+// A shot that itself came later than the history reaches is compared with
+// the oldest step, and may start as far off as its own lateness allows. (A
+// fresh shot from 100 units off, from a slot whose controls come in time and
+// who hears the host in time, is refused all the same.)
 //
 // Lateness is only the client's word, so it counts no further than the
 // silences the host heard since: a link that holds one datagram back holds
@@ -72,10 +75,19 @@ struct CLateControls {
     float reach = 0.0f;      // the extra reach
     bool echo = false;       // an echo of the present state waits for the end of the step
     CNetworkAction last;     // the latest late input of the step
+    // Inputs too late to act at all: the host's copy flew without them from
+    // the stamp of the oldest on, and the player hears of it from the echo
+    // sent at the clock `told`.
+    int parted_from = INT_MAX;
+    int told = INT_MIN;
 };
 CLateControls late_controls[global::player_slots];
 constexpr float late_parting = 1.2f;      // units per step two ships part at most
 constexpr int late_reach_steps = 300;
+// Steps beyond the round trip that a player may go without news from the
+// host on a sound link (the host sends every step; the acknowledgements
+// come with the player's next datagram).
+constexpr int news_slack = 10;
 
 // What the host heard from each slot: when it last heard from it, the steps
 // it heard nothing in all (since the slot was first heard), and that count
@@ -102,7 +114,8 @@ int excused_lateness(int slot, int age) {
         before = quiet;
     }
     if (!h.marks.empty() && h.marks.front().first > sent) before = h.marks.front().second;
-    return std::clamp(age - max_age, 0, static_cast<int>(std::min<long>(h.quiet - before, INT_MAX)));
+    const int reach = std::max(static_cast<int>(global::players[slot].past_positions.size()), 1);
+    return std::clamp(age - reach, 0, static_cast<int>(std::min<long>(h.quiet - before, INT_MAX)));
 }
 
 void widen_reach(int slot, int age) {
@@ -203,6 +216,52 @@ void refuse_shot(int slot, const char* why) {
     refusals.note(slot, why);
 }
 
+// Steps the slot's player had gone, at the clock value `t`, without news
+// from the host beyond what a round trip and a little slack explain (see
+// delivery.hpp); at most 300.
+int unheard_steps(int slot, int t) {
+    const int round_trip = std::max<int>(global::players[slot].ping, 0) / 10;
+    return std::clamp(t - deliveries[slot].newest_heard_by(t) - round_trip - news_slack, 0, max_late);
+}
+
+// Whether the player could not know yet, at the clock value `t`, that the
+// host's copy of its ship was not its own: the last change of the ship's
+// life before then (it went down, or came back elsewhere), or the controls
+// the host never had. The host's word of it had not reached the player.
+bool news_unheard(int slot, int t) {
+    const int newest = deliveries[slot].newest_heard_by(t);
+    const CLateControls& late = late_controls[slot];
+    if (t >= late.parted_from && newest < late.told) return true;
+    for (const CLifeChange& c : lives[slot].changes) {
+        if (c.clock > t) continue;
+        return c.clock > INT_MIN / 2 && newest < c.clock;
+    }
+    return false;
+}
+
+// An input too late to act (held back over 300 steps): the host's copy of
+// the ship flew without it from its stamp on. The echo at the end of the
+// step tells the player, and everyone, the ship's present state with the
+// controls it has, stamped now.
+void note_parting(int slot, int stamp, const CPlayer& ship) {
+    CLateControls& late = late_controls[slot];
+    // A parting the player has heard of is over.
+    if (deliveries[slot].newest_heard_by(clock_now()) >= late.told) late.parted_from = INT_MAX;
+    late.parted_from = std::min(late.parted_from, stamp);
+    late.told = clock_now();
+    late.echo = true;
+    CNetworkAction& e = late.last;
+    e = CNetworkAction();
+    e.action_type = global::INPUT_ACTION;
+    e.num = slot;
+    e.flags = static_cast<uint16_t>(control_bits(ship) | (ship.idle ? BIT_IDLE : 0));
+    e.left_tap = ship.left_tap;
+    e.right_tap = ship.right_tap;
+    e.boost_cooldown = ship.boost_cooldown;
+    e.seconds = static_cast<int16_t>(global::level.time_seconds);
+    e.ticks = static_cast<uint8_t>(global::level.time_ticks);
+}
+
 void notice(int slot) {
     auto* n = new CNetworkAction();
     n->action_type = NET_CLOCK_OUT_OF_SYNC;
@@ -233,12 +292,12 @@ void apply_input(const CNetworkAction& a, int age, CPlayer* ship) {
         slot.at_past(age, set_and_echo);
 }
 
-// An input later than the history reaches still carries the client's
-// latest controls; dropped, they would be missing until its next input and
-// the host's ship would fly on without them. They act from as far back as
-// the history goes; the echo, at the end of the step, tells every client
-// the ship's present state, stamped with the present (several late inputs
-// of one step all act from that far back, so only the last counts).
+// An input over 100 steps late: a link held it back, and others came with
+// it. It acts at its own step, or from as far back as the history goes (a
+// ship that came into play since). Of the late inputs of one step only the
+// last is echoed, at the end of the step, with where the ship stood at its
+// step (or, for a ship waiting to spawn, its present state, stamped now):
+// a client replays another player's ship from each echo.
 void apply_late_input(const CNetworkAction& a, int age, CPlayer* ship) {
     CPlayerWrap& slot = global::players[a.num];
     slot.last_input = static_cast<int16_t>(std::min(age, static_cast<int>(INT16_MAX)));
@@ -247,7 +306,7 @@ void apply_late_input(const CNetworkAction& a, int age, CPlayer* ship) {
     if (ship->waiting_for_spawn)
         apply_controls(*ship, a);
     else
-        slot.at_past(max_age, [&] { apply_controls(*ship, a); });
+        slot.at_past(age, [&] { apply_controls(*ship, a); });
     widen_reach(a.num, age);
     CLateControls& late = late_controls[a.num];
     late.echo = true;
@@ -299,12 +358,24 @@ void echo_late_inputs() {
         if (!late.echo || ship == nullptr) continue;
         late.echo = false;
         CNetworkAction e = late.last;
-        e.ticks = global::level.time_ticks;
-        e.seconds = static_cast<int16_t>(global::level.time_seconds);
-        e.pos = ship->pos;
-        e.vel = ship->vel;
-        e.ang_pos = ship->ang_pos;
-        e.ang_vel = ship->ang_vel;
+        const auto& history = global::players[s].past_positions;
+        const int age = clock_now() - stamp_value(e.seconds, e.ticks);
+        if (!ship->waiting_for_spawn && age >= 1 && age <= static_cast<int>(history.size())) {
+            // Where the ship stood at the input's step: every input before
+            // it has come, so the host will not revise that.
+            const CPlayerPos& p = history[static_cast<std::size_t>(age - 1)];
+            e.pos = p.pos;
+            e.vel = p.vel;
+            e.ang_pos = p.ang;
+            e.ang_vel = p.angv;
+        } else {
+            e.ticks = global::level.time_ticks;
+            e.seconds = static_cast<int16_t>(global::level.time_seconds);
+            e.pos = ship->pos;
+            e.vel = ship->vel;
+            e.ang_pos = ship->ang_pos;
+            e.ang_vel = ship->ang_vel;
+        }
         echo(e);
     }
 }
@@ -313,17 +384,30 @@ void echo_late_inputs() {
 // could have fired it: in play at the shot's time, with a weapon of that
 // kind, from where the ship was. The rate and the ammunition are the
 // client's to keep: the host's copy of them is not exact.
+//
+// A player flies its ship on its own machine and hears of the host's copy
+// only through the host's words, which a bad link holds back for seconds.
+// Meanwhile the two part (by up to 1.2 units a step the player went without
+// news), and the player may fire on from a ship the host has seen go down,
+// or come back elsewhere, or that flew on controls the host never had: such
+// a shot, beyond its reach, is dropped, and counts against no one.
 void apply_shot(const CNetworkAction& a, int age, CPlayer* ship) {
     CWeapon& weapon = a.primary == 1 ? ship->primary : ship->secondary;
     if (weapon.bullet_type == global::HITSCAN) return refuse_shot(a.num, "a shot of a weapon the ship does not carry");
-    if (!in_play_at(a.num, clock_now() - age)) return refuse_shot(a.num, "a shot from a ship out of play");
+    const int t = clock_now() - age;
+    const bool unaware = news_unheard(a.num, t);
+    auto fail = [&](const char* why) {
+        if (!unaware) refuse_shot(a.num, why);
+    };
+    if (!in_play_at(a.num, t)) return fail("a shot from a ship out of play");
     CVector there;
-    if (!position_at(a.num, age, &there)) return refuse_shot(a.num, "a shot from a ship out of play");
+    if (!position_at(a.num, age, &there)) return fail("a shot from a ship out of play");
     const CLateControls& late = late_controls[a.num];
-    const float reach = shot_reach + std::max(clock_now() - age <= late.until ? late.reach : 0.0f,
-                                              late_parting * static_cast<float>(excused_lateness(a.num, age)));
+    const int parted = std::max(excused_lateness(a.num, age), unheard_steps(a.num, t));
+    const float reach = shot_reach + std::max(t <= late.until ? late.reach : 0.0f,
+                                              late_parting * static_cast<float>(parted));
     if ((CVector(a.pos.x, a.pos.y) - CVector(there.x, there.y)).len() > reach)
-        return refuse_shot(a.num, "a shot far from its ship");
+        return fail("a shot far from its ship");
     // A shot later than the history reaches flies as from its oldest step.
     weapon.past_shot(ship, a.pos, a.ang_pos, std::min(age, max_age));
     echo(a);
@@ -378,8 +462,10 @@ bool begin_step(int now) {
 // topped up for a step that moved the clock.
 void refresh_slots(bool advanced) {
     for (int s = 1; s < global::player_slots; ++s)
-        if (remote_slot(s) && global::players[s].peer != nullptr)
+        if (remote_slot(s) && global::players[s].peer != nullptr) {
             global::players[s].ping = static_cast<int16_t>(global::players[s].peer->roundTripTime);
+            note_acknowledged(s, global::players[s].peer, clock_now());
+        }
     for (int s = 0; s < global::player_slots; ++s) {
         if (global::players[s].active) note_life(s);
         if (advanced) action_budget[s] = std::min(action_budget[s] + actions_per_step, action_burst);
@@ -392,7 +478,10 @@ void take_action(const CNetworkAction& a, int age, CPlayer* ship) {
         refusals.note(a.num, "more actions than a client sends in a step");
     } else if (age > max_late) {
         refusals.note(a.num, "an action older than 300 steps");
-        if (a.action_type == global::INPUT_ACTION) widen_reach(a.num, age);
+        if (a.action_type == global::INPUT_ACTION) {
+            widen_reach(a.num, age);
+            if (!ship->waiting_for_spawn) note_parting(a.num, clock_now() - age, *ship);
+        }
         // A request to come back is no state that goes stale: a waiting
         // ship comes back however late it came.
         if (a.action_type == global::INPUT_ACTION && ship->waiting_for_spawn && (a.flags & BIT_PRIMARY) != 0) {
@@ -453,6 +542,7 @@ void restart_periodic_clock() {
     for (CLateControls& l : late_controls) l = CLateControls{};
     for (CHeard& h : heard) h = CHeard{};
     for (CUnchanged& u : unchanged) u = CUnchanged{};
+    for (CDelivery& d : deliveries) d.reset();
 }
 
 void note_unchanged(int slot, int stamp) {
@@ -481,6 +571,8 @@ void drop_slot_actions(int s) {
     if (valid_slot(s)) {
         heard[s] = CHeard{};
         unchanged[s] = CUnchanged{};
+        late_controls[s] = CLateControls{};
+        deliveries[s].reset();
     }
     global::incoming_actions.drop(s);
     auto& out = global::outgoing_actions;

@@ -9,6 +9,7 @@
 
 #include "Entities/player.hpp"
 #include "Netplay/actions.hpp"
+#include "Netplay/delivery.hpp"
 #include "Netplay/net_internal.hpp"
 #include "Netplay/refusals.hpp"
 #include "global.hpp"
@@ -179,14 +180,20 @@ void send_packet(ENetHost* host, const CNetWriter& w, const std::vector<ENetPeer
 
 void broadcast(const CNetWriter& w, int except) {
     std::vector<ENetPeer*> to;
+    std::vector<int> slots;
     for (int s = 1; s < global::player_slots; ++s)
-        if (s != except && remote_slot(s) && global::players[s].peer != nullptr) to.push_back(global::players[s].peer);
+        if (s != except && remote_slot(s) && global::players[s].peer != nullptr) {
+            to.push_back(global::players[s].peer);
+            slots.push_back(s);
+        }
     send_packet(server, w, to);
+    for (std::size_t i = 0; i < to.size(); ++i) note_sent_to(slots[i], to[i], clock_now());
 }
 
 void send_to_slot(int s, const CNetWriter& w) {
     if (!valid_slot(s) || global::players[s].peer == nullptr) return;
     send_packet(server, w, {global::players[s].peer});
+    note_sent_to(s, global::players[s].peer, clock_now());
 }
 
 void send_to_host(const CNetWriter& w) {

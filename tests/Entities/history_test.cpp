@@ -47,13 +47,13 @@ protected:
     CPlayer* p = nullptr;
 };
 
-TEST_F(History, KeepsTheNewestHundredPositionsNewestFirst) {
-    history_of(150);
-    ASSERT_EQ(slot().past_positions.size(), 100u);
-    EXPECT_FLOAT_EQ(slot().past_positions.front().pos.x, 149.0f);
+TEST_F(History, KeepsTheNewestThreeHundredPositionsNewestFirst) {
+    history_of(350);
+    ASSERT_EQ(slot().past_positions.size(), 300u);
+    EXPECT_FLOAT_EQ(slot().past_positions.front().pos.x, 349.0f);
     EXPECT_FLOAT_EQ(slot().past_positions.back().pos.x, 50.0f);
-    EXPECT_FLOAT_EQ(slot().past_positions.front().vel.x, 1.49f);
-    EXPECT_FLOAT_EQ(slot().past_positions.front().ang, 14.9f);
+    EXPECT_FLOAT_EQ(slot().past_positions.front().vel.x, 3.49f);
+    EXPECT_FLOAT_EQ(slot().past_positions.front().ang, 34.9f);
 }
 
 TEST_F(History, ReverseDropsOneEntryLessThanItsAgeAndKeepsTheOldest) {
@@ -190,13 +190,13 @@ TEST_F(History, StampAgeIsSignedEarlyInTheMatch) {
     EXPECT_EQ(stamp_age(0, 10), -7);
 }
 
-TEST_F(History, PushStateRecordsTheControlsWithTheClockAndKeepsAHundred) {
+TEST_F(History, PushStateRecordsTheControlsWithTheClockAndKeepsThreeHundred) {
     p->left = true;
     p->handbrake = true;
     p->left_tap = -7;
     p->boost_cooldown = 42;
-    for (int i = 0; i < 130; ++i) p->push_state();
-    ASSERT_EQ(p->past_states.size(), 100u);
+    for (int i = 0; i < 330; ++i) p->push_state();
+    ASSERT_EQ(p->past_states.size(), 300u);
     const CPlayerState* st = p->past_states.front();
     EXPECT_TRUE(st->left);
     EXPECT_FALSE(st->right);

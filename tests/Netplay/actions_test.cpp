@@ -7,11 +7,13 @@
 
 #include <cmath>
 #include <memory>
+#include <optional>
 #include <vector>
 
 #include "Entities/level.hpp"
 #include "Entities/player.hpp"
 #include "Entities/weapon.hpp"
+#include "Netplay/delivery.hpp"
 #include "Netplay/net_internal.hpp"
 #include "Netplay/netplay.hpp"
 #include "Netplay/wire.hpp"
@@ -103,7 +105,7 @@ TEST_F(HostActions, ALateInputActsWhereTheShipStoodAndIsEchoed) {
     for (const Row& r : std::vector<Row>{{0, 100, -1}, {1, 100, 0}, {40, 100, 39}, {100, 100, 99}, {50, 10, 9}}) {
         SCOPED_TRACE(r.age);
         CPlayerWrap& slot = global::players[1];
-        ASSERT_EQ(slot.past_positions.size(), 100u);
+        ASSERT_GE(slot.past_positions.size(), 100u);
         slot.past_positions.resize(r.history);
         const CVector expected = r.from_entry < 0 ? ship(1)->pos : slot.past_positions[r.from_entry].pos;
         CNetworkAction* a = aged(global::INPUT_ACTION, 1, r.age);
@@ -138,9 +140,13 @@ TEST_F(HostActions, ALateInputActsWhereTheShipStoodAndIsEchoed) {
         restart_periodic_clock();
         take_outgoing();
     }
-    // Older than the history: the controls act from as far back as it
-    // reaches, and the echo tells the present state, stamped now; of two
-    // such inputs in one step only the last is told.
+    // Over 100 steps late: the controls act at their own step (the history
+    // reaches 300 steps back), and the echo tells where the ship stood then;
+    // of two such inputs in one step only the last is told.
+    ASSERT_EQ(runner_->run(200), "");
+    ASSERT_EQ(global::players[1].past_positions.size(), 300u);
+    const CPlayerPos kept = global::players[1].past_positions[149];
+    const CPlayerPos turned = global::players[1].past_positions[120];
     for (int age : {101, 150}) {
         CNetworkAction* old = aged(global::INPUT_ACTION, 1, age);
         old->flags = age == 101 ? BIT_RIGHT : BIT_LEFT;  // the later stamp comes last
@@ -151,14 +157,40 @@ TEST_F(HostActions, ALateInputActsWhereTheShipStoodAndIsEchoed) {
     EXPECT_TRUE(ship(1)->right);
     EXPECT_FALSE(ship(1)->left);
     EXPECT_EQ(global::players[1].last_input, 101);
+    // The step of the older input stands; the steps after it were flown again with a turn.
+    EXPECT_EQ(global::players[1].past_positions[149].ang, kept.ang);
+    EXPECT_EQ(global::players[1].past_positions[149].pos, kept.pos);
+    EXPECT_NE(global::players[1].past_positions[120].ang, turned.ang);
     int echoes = 0;
+    const CPlayerPos& then = global::players[1].past_positions[100];
+    for (const CNetworkAction& e : take_outgoing()) {
+        if (e.action_type != global::INPUT_ACTION) continue;
+        ++echoes;
+        EXPECT_EQ(e.flags, BIT_RIGHT);
+        EXPECT_EQ(e.seconds * 100 + e.ticks, clock_now() - 101);
+        EXPECT_EQ(CVector(e.pos.x, e.pos.y), CVector(then.pos.x, then.pos.y));
+        EXPECT_EQ(CVector(e.vel.x, e.vel.y), CVector(then.vel.x, then.vel.y));
+        EXPECT_EQ(e.ang_pos, then.ang);
+    }
+    EXPECT_EQ(echoes, 1);
+
+    // Over 300 steps late: the controls never act, and the echo tells the
+    // present state with the controls the ship has.
+    tick();
+    CNetworkAction* lost = aged(global::INPUT_ACTION, 1, 400);
+    lost->flags = BIT_LEFT;
+    global::incoming_actions.push(lost);
+    processIncomingActions();
+    EXPECT_TRUE(ship(1)->right);
+    EXPECT_FALSE(ship(1)->left);
+    echoes = 0;
     for (const CNetworkAction& e : take_outgoing()) {
         if (e.action_type != global::INPUT_ACTION) continue;
         ++echoes;
         EXPECT_EQ(e.flags, BIT_RIGHT);
         EXPECT_EQ(e.seconds * 100 + e.ticks, global::level.time_seconds * 100 + global::level.time_ticks);
         EXPECT_FLOAT_EQ(e.pos.x, ship(1)->pos.x);
-        EXPECT_FLOAT_EQ(e.pos.y, ship(1)->pos.y);
+        EXPECT_FLOAT_EQ(e.vel.y, ship(1)->vel.y);
     }
     EXPECT_EQ(echoes, 1);
 }
@@ -368,6 +400,8 @@ TEST_F(HostActions, AShotIsRuledOnByTheHostsCopyOfTheShipAtTheShotsTime) {
         bool launched;
         int late_input = 0;  // an input this late came first (0: none)
         int silence = 0;     // nothing was heard from the slot for this long before the late action
+        int unheard = 0;     // the player's newest word from the host was this much older than the shot
+        bool moot = false;   // dropped without counting against the player
     };
     const std::vector<Row> rows = {
         {"from where the ship was, 40 steps ago", 40, CVector(0, 0), 0, true},
@@ -383,7 +417,10 @@ TEST_F(HostActions, AShotIsRuledOnByTheHostsCopyOfTheShipAtTheShotsTime) {
         {"100 units off, after an input 160 steps late", 40, CVector(60, 80), 0, false, 160, 160},
         {"45 units off, after two inputs 110 steps late", 40, CVector(27, 36), 0, false, 110, 110},
         {"300 units off, after an input lost 4 s late", 40, CVector(180, 240), 0, true, 400, 400},
-        {"500 units off, after an input lost 4 s late", 40, CVector(300, 400), 0, false, 400, 400},
+        // Beyond the reach, fired before the host's word that its copy flew
+        // without those controls could reach the player: dropped, and no
+        // mark against the player.
+        {"500 units off, after an input lost 4 s late", 40, CVector(300, 400), 0, false, 400, 400, 0, true},
         {"itself 130 steps late, 55 units off the oldest step", 130, CVector(33, 44), 0, true, 0, 130},
         {"itself 130 steps late, 60 units off the oldest step", 130, CVector(36, 48), 0, false, 0, 130},
         // Lateness is the client's word: it counts no further than a silence
@@ -391,8 +428,21 @@ TEST_F(HostActions, AShotIsRuledOnByTheHostsCopyOfTheShipAtTheShotsTime) {
         {"85 units off, after an input 160 steps late from a slot silent for 30 steps", 40, CVector(51, 68), 0, false,
          160, 30},
         {"100 units off, after an input 400 steps late from a slot heard all along", 40, CVector(60, 80), 0, false,
-         400},
+         400, 0, 0, true},
+        {"100 units off, fired once the word of an input 400 steps late reached the player", 0, CVector(60, 80), 0,
+         false, 400},
         {"itself 130 steps late, 55 units off, from a slot heard all along", 130, CVector(33, 44), 0, false},
+        // The host's words held back on the way to the player: its ship
+        // flies on its own meanwhile, and may part by 1.2 units a step
+        // beyond the 10 steps of slack.
+        {"80 units off, from a player 70 steps without news", 40, CVector(48, 64), 0, true, 0, 0, 70},
+        {"100 units off, from a player 70 steps without news", 40, CVector(60, 80), 0, false, 0, 0, 70},
+        {"25 units off, from a player 10 steps without news", 40, CVector(15, 20), 0, false, 0, 0, 10},
+        // A player who could not know yet that its ship went down.
+        {"from a ship down for four seconds, before the word reached the player", 0, CVector(0, 0), 400, false, 0,
+         0, 450, true},
+        {"from a ship waiting for four seconds, before the word reached the player", 0, CVector(0, 0), -400, false,
+         0, 0, 450, true},
     };
     for (const Row& r : rows) {
         SCOPED_TRACE(r.what);
@@ -435,6 +485,14 @@ TEST_F(HostActions, AShotIsRuledOnByTheHostsCopyOfTheShipAtTheShotsTime) {
             processIncomingActions();
             take_outgoing();
         }
+        if (r.unheard != 0) {
+            // The newest word the player had at the shot's time went out
+            // that long before it; the one after it is still on the way.
+            const int shot_at = clock_now() - r.age;
+            deliveries[1].sent(1, shot_at - r.unheard);
+            deliveries[1].unacknowledged_from(std::nullopt, shot_at - r.unheard);
+            deliveries[1].sent(2, shot_at - r.unheard + 1);
+        }
         const std::size_t entry = std::min<std::size_t>(static_cast<std::size_t>(std::max(r.age - 1, 0)), 99);
         const CVector was = r.age == 0 ? ship(1)->pos : slot.past_positions[entry].pos;
         const std::size_t before = particles.size();
@@ -451,7 +509,7 @@ TEST_F(HostActions, AShotIsRuledOnByTheHostsCopyOfTheShipAtTheShotsTime) {
         for (const CNetworkAction& e : take_outgoing()) echoes += e.action_type == global::REGULAR_SHOT;
         EXPECT_EQ(echoes, r.launched ? 1 : 0);
         EXPECT_EQ(particles.size() > before, r.launched);
-        EXPECT_EQ(refused_shots(1) - refused, r.launched ? 0u : 1u);
+        EXPECT_EQ(refused_shots(1) - refused, r.launched || r.moot ? 0u : 1u);
         ship(1)->destroyed = ship(1)->waiting_for_spawn = false;
     }
 }
@@ -504,7 +562,7 @@ TEST_F(HostActions, AWordOfUnchangedControlsIsAnsweredToItsOwnerWithTheStateAtIt
     const std::vector<Row> rows = {
         {"30 steps back", 1, 30, true},
         {"the oldest step of the history", 2, 100, true},
-        {"beyond the history", 1, 101, false},
+        {"beyond the history", 1, 200, false},
         {"ahead of the clock", 1, -2, false},
         {"the host's own ship", 0, 30, false},
         {"a ship waiting to spawn", 3, 30, false},

@@ -155,26 +155,24 @@ struct Outcome {
 
 // One link: the delay of each datagram each way, the share dropped, the
 // seed of the drops, and how far the two views of a ship may be apart at the
-// stamp of the host's word on it. The views are both simulations of the
-// same controls from the same state and agree to within 2 units nearly
-// always; they part further when a datagram lost twice or more is held back
-// by the retransmissions for over a second, beyond the host's 100-step
-// history: the inputs behind it then act later on the host than on the
-// client, until the host's echo sets the client right; at 200 ms and 10 %
-// such a datagram is held back for three seconds now and then. The seed
-// fixes which datagrams are dropped, not when the relay meets them, so runs
-// differ: ninety runs on a busy machine showed at 75 ms up to 25 units,
-// 0.5 % of the echoes over 2 units, at least 830 echoes compared and once
-// in twenty 1 honest shot refused; at 200 ms up to 150 units, 2.3 % over 2
-// units, at least 366 echoes compared and up to 19 of the honest client's
-// shots refused. The bounds are about twice that (half the echoes).
+// stamp of the host's word on it (a word at most a second old). The views
+// are both simulations of the same controls from the same state and agree
+// to within 2 units nearly always; they part further when a datagram lost
+// again and again is held back by the retransmissions for seconds: an input
+// held back over 3 s never acts on the host, and the host's word held back
+// on the way to the client leaves its ship flying on its own meanwhile. The
+// seed fixes which datagrams are dropped, not when the relay meets them, so
+// runs differ: eighteen runs on a busy machine showed at 75 ms up to 2.7
+// units, 1.1 % of the echoes over 2 units and at least 990 echoes compared;
+// at 200 ms up to 43 units, 1.9 % over 2 units and at least 440 echoes
+// compared (ninety runs before the host kept three seconds of history
+// showed up to 25 and 150 units). The bounds leave room for that tail.
 struct Setting {
     int delay_ms;
     double loss;
     uint32_t seed;
     double max_gap;
     int over_two_percent;  // of the echoes, at most
-    long refused_shots;    // of the honest client, at most
     int min_echoes;        // compared, at least (the fight went on)
 };
 
@@ -215,9 +213,24 @@ Outcome play_through(const Setting& setting, int match_seconds) {
     };
     host.wait_view(settled, 20000);
     client.wait_view(settled, 20000);
+    // The word of the last events may still be held back on its way (a
+    // datagram lost again and again waits seconds for its turn): the views
+    // are read once both tell the same story, or after 20 s more.
+    auto same_story = [&] {
+        o.host = host.view();
+        o.client = client.view();
+        if (o.host.slots.size() != 2 || o.client.slots.size() != 2) return false;
+        for (const auto& [i, s] : o.host.slots) {
+            const auto c = o.client.slots.find(i);
+            if (c == o.client.slots.end() || c->second.deaths != s.deaths || c->second.respawns != s.respawns ||
+                c->second.score != s.score)
+                return false;
+        }
+        return frag_lines(host) == frag_lines(client);
+    };
     std::this_thread::sleep_for(3s);
-    o.host = host.view();
-    o.client = client.view();
+    const auto give_up = clock_type::now() + 20s;
+    while (!same_story() && clock_type::now() < give_up) std::this_thread::sleep_for(250ms);
     // ENet ends a connection whose datagram was lost five or six times in a
     // row, which a link that drops a tenth of them both ways does now and then.
     if (client.wait_prefix("Server disconnected!", 0) >= 0 || o.host.slots.size() < 2) {
@@ -242,7 +255,7 @@ Outcome play_through(const Setting& setting, int match_seconds) {
 
 TEST(SlowNetLossyLink, TwoInstancesPlayAMinuteAndAgreeOverALinkThatDelaysAndDrops) {
     if (!release_build) GTEST_SKIP() << "the match runs on the release build";
-    const std::vector<Setting> settings = {{75, 0.05, 75, 50.0, 2, 3, 500}, {200, 0.10, 200, 300.0, 4, 40, 200}};
+    const std::vector<Setting> settings = {{75, 0.05, 75, 12.0, 2, 500}, {200, 0.10, 200, 300.0, 4, 200}};
     std::vector<Outcome> outcomes(settings.size());
     std::vector<std::thread> matches;
     // Both settings at once: the minute of play is the wall time of the test.
@@ -279,15 +292,10 @@ TEST(SlowNetLossyLink, TwoInstancesPlayAMinuteAndAgreeOverALinkThatDelaysAndDrop
         EXPECT_GE(o.host.slots.at(0).deaths + o.host.slots.at(1).deaths, 2);
         EXPECT_GE(o.host_frags, 2);
         EXPECT_EQ(o.client_frags, o.host_frags);
-        // An honest client has a shot refused now and then at 200 ms (none
-        // in most matches): fired while its ship was over 20 units from
-        // where the host had it. The host's word on the ship was held back
-        // for seconds on the way to the client (a datagram lost again and
-        // again), and meanwhile the client's ship and the host's copy part
-        // by the small differences of a step played live and the same step
-        // replayed from a late input (a turn, a wall). The host's shots
-        // reach the client.
-        EXPECT_LE(o.host.slots.at(1).shots, settings[i].refused_shots);
+        // An honest client never has a shot refused, however long the link
+        // held the host's word on its ship back. The host's shots reach the
+        // client.
+        EXPECT_EQ(o.host.slots.at(1).shots, 0);
         if (o.host.slots.at(1).shots != 0)
             for (const std::string& l : o.refused) std::printf("host: %s\n", l.c_str());
         EXPECT_GT(o.client.slots.at(0).shots, 10);

@@ -1,0 +1,66 @@
+#pragma once
+// What each remote player had heard from the host, and when. Everything the
+// host sends goes on one reliable channel, so a player has taken in every
+// packet up to one once ENet holds the acknowledgements of it and of all
+// packets before it: a packet lost again and again holds back everything
+// behind it, for seconds on a bad link. The host notes, per slot, the clock
+// each packet went out at and the clock by which it and all before it were
+// acknowledged, so that it can tell how old the host's newest word a player
+// had could be at a given moment: a player who heard nothing new for seconds
+// flies its ship on its own meanwhile, and may not yet know that the host's
+// copy of it went down or came back elsewhere.
+
+#include <enet/enet.h>
+
+#include <climits>
+#include <cstdint>
+#include <deque>
+#include <optional>
+
+#include "global.hpp"
+
+namespace CNetplay {
+
+class CDelivery {
+public:
+    // A packet with the reliable sequence number `seq` on channel 0 went out
+    // at the clock value `clock`.
+    void sent(uint16_t seq, int clock);
+    // At the clock value `now`, `oldest` is the sequence number of the
+    // oldest packet not yet acknowledged, or none when all are: every packet
+    // noted before it counts as heard by now.
+    void unacknowledged_from(std::optional<uint16_t> oldest, int now);
+    // The clock value the newest packet heard by the clock value `t` went
+    // out at (at most): t itself when nothing was ever sent (a slot without
+    // a link), and one before the first packet noted when none noted was
+    // heard by then.
+    int newest_heard_by(int t) const;
+    // The sequence number of the oldest packet on record not yet heard.
+    std::optional<uint16_t> oldest_unheard() const;
+    void reset();
+
+private:
+    struct CSent {
+        uint16_t seq;
+        int clock;
+    };
+    struct CHeard {
+        int sent;   // the clock of the newest packet heard
+        int heard;  // the clock by which it and all before it were acknowledged
+    };
+    std::deque<CSent> unheard_;
+    std::deque<CHeard> heard_;
+    bool any_ = false;     // a packet was noted since the reset
+    int floor_ = INT_MIN;  // everything sent up to this clock counts as heard
+};
+
+// Per slot; touched only while holding net_lock.
+extern CDelivery deliveries[global::player_slots];
+
+// Notes a packet just queued to the slot's peer on channel 0.
+void note_sent_to(int slot, ENetPeer* peer, int clock);
+// Reads which packets to the slot's peer ENet still waits to have
+// acknowledged, at the clock value `now`.
+void note_acknowledged(int slot, ENetPeer* peer, int now);
+
+}  // namespace CNetplay

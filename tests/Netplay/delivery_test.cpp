@@ -1,0 +1,113 @@
+// What each remote player had heard from the host: the record of packets
+// sent and acknowledged, and ENet's own account of a real connection.
+
+#include "Netplay/delivery.hpp"
+
+#include <enet/enet.h>
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <functional>
+#include <optional>
+
+namespace {
+
+using CNetplay::CDelivery;
+
+TEST(Delivery, ThePlayerHasHeardEveryPacketBeforeTheOldestUnacknowledgedOne) {
+    CDelivery d;
+    EXPECT_EQ(d.newest_heard_by(500), 500);  // no link: nothing held back
+    d.sent(10, 100);
+    d.sent(10, 100);  // nothing new was queued
+    d.sent(11, 101);
+    d.sent(12, 101);  // the later packet of a step stands for the step
+    d.sent(13, 105);
+    EXPECT_EQ(d.newest_heard_by(104), 99);  // nothing heard yet
+    d.unacknowledged_from(13, 110);         // 10 to 12 acknowledged by 110
+    d.unacknowledged_from(13, 115);
+    d.sent(14, 120);
+    d.unacknowledged_from(std::nullopt, 130);  // all acknowledged by 130
+    struct Row {
+        int t, heard;
+    };
+    for (const Row& r : {Row{109, 99}, Row{110, 101}, Row{129, 101}, Row{130, 120}, Row{400, 120}}) {
+        SCOPED_TRACE(r.t);
+        EXPECT_EQ(d.newest_heard_by(r.t), r.heard);
+    }
+    EXPECT_EQ(d.oldest_unheard(), std::nullopt);
+
+    // Sequence numbers wrap.
+    d.reset();
+    d.sent(65534, 200);
+    d.sent(65535, 201);
+    d.sent(0, 202);
+    d.sent(1, 203);
+    d.unacknowledged_from(0, 210);
+    EXPECT_EQ(d.newest_heard_by(210), 201);
+    EXPECT_EQ(d.oldest_unheard(), 0);
+}
+
+// Two ENet hosts on the loopback: the host's packets to the player count as
+// heard only once the player's end has taken them in and acknowledged them.
+TEST(Delivery, APacketCountsAsHeardOnceThePlayersEndAcknowledgedIt) {
+    ASSERT_EQ(enet_initialize(), 0);
+    ENetAddress any{};
+    any.host = ENET_HOST_ANY;
+    any.port = 0;
+    ENetHost* host = enet_host_create(&any, 1, 2, 0, 0);
+    ASSERT_NE(host, nullptr);
+    ENetAddress at{};
+    ASSERT_EQ(enet_socket_get_address(host->socket, &at), 0);
+    enet_address_set_host(&at, "127.0.0.1");
+    ENetHost* player = enet_host_create(nullptr, 1, 2, 0, 0);
+    ASSERT_NE(player, nullptr);
+    ASSERT_NE(enet_host_connect(player, &at, 2, 0), nullptr);
+
+    ENetPeer* to_player = nullptr;
+    int received = 0;
+    auto service = [&](ENetHost* h, const std::function<bool()>& done) {
+        const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(3);
+        while (!done() && std::chrono::steady_clock::now() < end) {
+            ENetEvent ev;
+            while (enet_host_service(h, &ev, 5) > 0) {
+                if (ev.type == ENET_EVENT_TYPE_CONNECT && h == host) to_player = ev.peer;
+                if (ev.type == ENET_EVENT_TYPE_RECEIVE) {
+                    ++received;
+                    enet_packet_destroy(ev.packet);
+                }
+            }
+            if (h == host) {
+                ENetEvent pev;
+                while (enet_host_service(player, &pev, 0) > 0) {
+                }
+            }
+        }
+        return done();
+    };
+    ASSERT_TRUE(service(host, [&] { return to_player != nullptr; }));
+
+    constexpr int slot = 5;
+    CNetplay::deliveries[slot].reset();
+    const unsigned char byte = 7;
+    for (int clock : {100, 101, 102}) {
+        enet_peer_send(to_player, 0, enet_packet_create(&byte, 1, ENET_PACKET_FLAG_RELIABLE));
+        CNetplay::note_sent_to(slot, to_player, clock);
+    }
+    enet_host_flush(host);
+    CNetplay::note_acknowledged(slot, to_player, 103);
+    EXPECT_EQ(CNetplay::deliveries[slot].newest_heard_by(103), 99);
+
+    // The player's end takes them in; its acknowledgements reach the host.
+    ASSERT_TRUE(service(player, [&] { return received == 3; }));
+    enet_host_flush(player);
+    ASSERT_TRUE(service(host, [&] { return to_player->sentReliableCommands.sentinel.next == &to_player->sentReliableCommands.sentinel; }));
+    CNetplay::note_acknowledged(slot, to_player, 110);
+    EXPECT_EQ(CNetplay::deliveries[slot].newest_heard_by(109), 99);
+    EXPECT_EQ(CNetplay::deliveries[slot].newest_heard_by(110), 102);
+    CNetplay::deliveries[slot].reset();
+
+    enet_host_destroy(player);
+    enet_host_destroy(host);
+}
+
+}  // namespace
