@@ -284,10 +284,12 @@ TEST_F(DisplayProgramNetPlay, OneHostsOneJoinsTheyFlyFireChatAndLeave) {
     EXPECT_GT(fired, 3 * still + 500) << "still " << still << ", firing " << fired;
     std::printf("Pixels changed around the ship on the host's screen: %d while the joined player fired, %d at rest\n",
                 fired, still);
-    joiner.key_up("Down");
 
     // A chat line of the joined player shows in the host's log, in the
-    // chat's colour.
+    // chat's colour. The joined ship stays on its brake meanwhile: the
+    // host's view follows it, and the level behind the log has cyan lights
+    // of its own. The shots' light fades first.
+    driver::pause(1.0);
     const int cyan_before = cyan_pixels(host.shot(), log_lines);
     joiner.key("t");
     // The program turns characters on when its chat line opens: keys typed
@@ -299,6 +301,7 @@ TEST_F(DisplayProgramNetPlay, OneHostsOneJoinsTheyFlyFireChatAndLeave) {
     EXPECT_TRUE(within(5, [&] { return cyan_pixels(host.shot(), log_lines) > cyan_before + 40; }))
         << cyan_before << " " << cyan_pixels(host.shot(), log_lines);
     host.save_shot(shot_path("6_host_reads_chat"));
+    joiner.key_up("Down");
 
     // The host restarts the match with a chat command: both ships wait for
     // the five seconds of the start, the views on the middle of the level.
