@@ -218,7 +218,7 @@ void refuse_shot(int slot, const char* why) {
 
 // Steps the slot's player had gone, at the clock value `t`, without news
 // from the host beyond what a round trip and a little slack explain (see
-// delivery.hpp); at most 300.
+// delivery.hpp); at most 300. Its ship flew on its own meanwhile.
 int unheard_steps(int slot, int t) {
     const int round_trip = std::max<int>(global::players[slot].ping, 0) / 10;
     return std::clamp(t - deliveries[slot].newest_heard_by(t) - round_trip - news_slack, 0, max_late);
@@ -387,10 +387,11 @@ void echo_late_inputs() {
 //
 // A player flies its ship on its own machine and hears of the host's copy
 // only through the host's words, which a bad link holds back for seconds.
-// Meanwhile the two part (by up to 1.2 units a step the player went without
-// news), and the player may fire on from a ship the host has seen go down,
-// or come back elsewhere, or that flew on controls the host never had: such
-// a shot, beyond its reach, is dropped, and counts against no one.
+// Meanwhile the two may part, and the player may fire on from a ship the
+// host has seen go down, or come back elsewhere, or that flew on controls
+// the host never had. A shot that fails while the player was without the
+// host's news is dropped, and counts against no one; it is never launched,
+// so a client that holds back its acknowledgements gains nothing.
 void apply_shot(const CNetworkAction& a, int age, CPlayer* ship) {
     CWeapon& weapon = a.primary == 1 ? ship->primary : ship->secondary;
     if (weapon.bullet_type == global::HITSCAN) return refuse_shot(a.num, "a shot of a weapon the ship does not carry");
@@ -403,11 +404,12 @@ void apply_shot(const CNetworkAction& a, int age, CPlayer* ship) {
     CVector there;
     if (!position_at(a.num, age, &there)) return fail("a shot from a ship out of play");
     const CLateControls& late = late_controls[a.num];
-    const int parted = std::max(excused_lateness(a.num, age), unheard_steps(a.num, t));
     const float reach = shot_reach + std::max(t <= late.until ? late.reach : 0.0f,
-                                              late_parting * static_cast<float>(parted));
-    if ((CVector(a.pos.x, a.pos.y) - CVector(there.x, there.y)).len() > reach)
+                                              late_parting * static_cast<float>(excused_lateness(a.num, age)));
+    if ((CVector(a.pos.x, a.pos.y) - CVector(there.x, there.y)).len() > reach) {
+        if (unheard_steps(a.num, t) > 0) return;
         return fail("a shot far from its ship");
+    }
     // A shot later than the history reaches flies as from its oldest step.
     weapon.past_shot(ship, a.pos, a.ang_pos, std::min(age, max_age));
     echo(a);

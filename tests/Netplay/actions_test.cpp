@@ -432,11 +432,11 @@ TEST_F(HostActions, AShotIsRuledOnByTheHostsCopyOfTheShipAtTheShotsTime) {
         {"100 units off, fired once the word of an input 400 steps late reached the player", 0, CVector(60, 80), 0,
          false, 400},
         {"itself 130 steps late, 55 units off, from a slot heard all along", 130, CVector(33, 44), 0, false},
-        // The host's words held back on the way to the player: its ship
-        // flies on its own meanwhile, and may part by 1.2 units a step
-        // beyond the 10 steps of slack.
-        {"80 units off, from a player 70 steps without news", 40, CVector(48, 64), 0, true, 0, 0, 70},
-        {"100 units off, from a player 70 steps without news", 40, CVector(60, 80), 0, false, 0, 0, 70},
+        // The host's words held back on the way to the player for longer
+        // than a round trip and 10 steps: its ship flew on its own
+        // meanwhile, and a shot off it is dropped, but not held against it.
+        {"15 units off, from a player 70 steps without news", 40, CVector(9, 12), 0, true, 0, 0, 70},
+        {"100 units off, from a player 70 steps without news", 40, CVector(60, 80), 0, false, 0, 0, 70, true},
         {"25 units off, from a player 10 steps without news", 40, CVector(15, 20), 0, false, 0, 0, 10},
         // A player who could not know yet that its ship went down.
         {"from a ship down for four seconds, before the word reached the player", 0, CVector(0, 0), 400, false, 0,
