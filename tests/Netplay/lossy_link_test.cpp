@@ -162,11 +162,12 @@ struct Outcome {
 // held back over 3 s never acts on the host, and the host's word held back
 // on the way to the client leaves its ship flying on its own meanwhile. The
 // seed fixes which datagrams are dropped, not when the relay meets them, so
-// runs differ: eighteen runs on a busy machine showed at 75 ms up to 2.7
-// units, 1.1 % of the echoes over 2 units and at least 990 echoes compared;
-// at 200 ms up to 43 units, 1.9 % over 2 units and at least 440 echoes
-// compared (ninety runs before the host kept three seconds of history
-// showed up to 25 and 150 units). The bounds leave room for that tail.
+// runs differ: thirty-six runs on a busy machine showed at 75 ms up to 2.7
+// units, 1.1 % of the echoes over 2 units and at least 950 echoes compared;
+// at 200 ms up to 64 units (under 6 in most runs), 1.9 % over 2 units and
+// at least 440 echoes compared (ninety runs before the host kept three
+// seconds of history showed up to 25 and 150 units). The bounds leave room
+// for that tail.
 struct Setting {
     int delay_ms;
     double loss;
