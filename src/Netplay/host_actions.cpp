@@ -216,12 +216,12 @@ void refuse_shot(int slot, const char* why) {
     refusals.note(slot, why);
 }
 
-// Steps the slot's player had gone, at the clock value `t`, without news
-// from the host beyond what a round trip and a little slack explain (see
-// delivery.hpp); at most 300. Its ship flew on its own meanwhile.
-int unheard_steps(int slot, int t) {
+// Whether the slot's player had gone, at the clock value `t`, without news
+// from the host for longer than a round trip and a little slack explain
+// (see delivery.hpp). Its ship flew on its own meanwhile.
+bool without_news(int slot, int t) {
     const int round_trip = std::max<int>(global::players[slot].ping, 0) / 10;
-    return std::clamp(t - deliveries[slot].newest_heard_by(t) - round_trip - news_slack, 0, max_late);
+    return t - deliveries[slot].newest_heard_by(t) > round_trip + news_slack;
 }
 
 // Whether the player could not know yet, at the clock value `t`, that the
@@ -407,7 +407,7 @@ void apply_shot(const CNetworkAction& a, int age, CPlayer* ship) {
     const float reach = shot_reach + std::max(t <= late.until ? late.reach : 0.0f,
                                               late_parting * static_cast<float>(excused_lateness(a.num, age)));
     if ((CVector(a.pos.x, a.pos.y) - CVector(there.x, there.y)).len() > reach) {
-        if (unheard_steps(a.num, t) > 0) return;
+        if (without_news(a.num, t)) return;
         return fail("a shot far from its ship");
     }
     // A shot later than the history reaches flies as from its oldest step.
