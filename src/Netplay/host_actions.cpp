@@ -58,21 +58,25 @@ uint64_t shots_refused[global::player_slots];
 // or from before a respawn): the host's copy of the ship took those controls
 // late (or never) and flies apart from the client's until the client has the
 // echo; a link that held a datagram back for seconds does that. Meanwhile,
-// for three seconds, the slot's shots may start further off the ship: by 1.2
-// units for every step its controls came late (two ships part no faster).
-// A shot that itself came later than the history reaches is compared with
-// the oldest step, and may start as far off as its own lateness allows. (A
-// fresh shot from 100 units off, from a slot whose controls come in time and
-// who hears the host in time, is refused all the same.)
+// for three seconds, a shot of the slot that starts off the ship by up to
+// 1.2 units for every step its controls came late (two ships part no faster)
+// is not held against the player. It is never launched: a shot flies only
+// from within 20 units of the host's copy. A shot that itself came later
+// than the history reaches is compared with the oldest step, and is excused
+// as far off as its own lateness allows. (A fresh shot from 100 units off,
+// from a slot whose controls come in time and who hears the host in time, is
+// refused and counted.)
 //
 // Lateness is only the client's word, so it counts no further than the
 // silences the host heard since: a link that holds one datagram back holds
 // back everything behind it on the one reliable channel, and nothing is
 // heard from the slot meanwhile. A client that sends all along and stamps
-// its actions seconds back gets no extra reach.
+// its actions seconds back is excused nothing. (A host that falls behind
+// hears every slot in bursts, with silences between: were the excuse to
+// launch shots, a client could time its forgeries into them.)
 struct CLateControls {
-    int until = INT_MIN;     // the clock up to which shots are given the extra reach
-    float reach = 0.0f;      // the extra reach
+    int until = INT_MIN;     // the clock up to which far shots are excused
+    float reach = 0.0f;      // how far beyond 20 units
     bool echo = false;       // an echo of the present state waits for the end of the step
     CNetworkAction last;     // the latest late input of the step
     // Inputs too late to act at all: the host's copy flew without them from
@@ -382,16 +386,17 @@ void echo_late_inputs() {
 
 // A client's shot is launched only when the host's own copy of the ship
 // could have fired it: in play at the shot's time, with a weapon of that
-// kind, from where the ship was. The rate and the ammunition are the
-// client's to keep: the host's copy of them is not exact.
+// kind, from within 20 units of where the ship was. The rate and the
+// ammunition are the client's to keep: the host's copy of them is not exact.
 //
 // A player flies its ship on its own machine and hears of the host's copy
 // only through the host's words, which a bad link holds back for seconds.
 // Meanwhile the two may part, and the player may fire on from a ship the
 // host has seen go down, or come back elsewhere, or that flew on controls
 // the host never had. A shot that fails while the player was without the
-// host's news is dropped, and counts against no one; it is never launched,
-// so a client that holds back its acknowledgements gains nothing.
+// host's news, or from as far off as the lateness of its controls excuses,
+// is dropped, and counts against no one; it is never launched, so a client
+// that holds back its acknowledgements or its datagrams gains nothing.
 void apply_shot(const CNetworkAction& a, int age, CPlayer* ship) {
     CWeapon& weapon = a.primary == 1 ? ship->primary : ship->secondary;
     if (weapon.bullet_type == global::HITSCAN) return refuse_shot(a.num, "a shot of a weapon the ship does not carry");
@@ -403,11 +408,12 @@ void apply_shot(const CNetworkAction& a, int age, CPlayer* ship) {
     if (!in_play_at(a.num, t)) return fail("a shot from a ship out of play");
     CVector there;
     if (!position_at(a.num, age, &there)) return fail("a shot from a ship out of play");
-    const CLateControls& late = late_controls[a.num];
-    const float reach = shot_reach + std::max(t <= late.until ? late.reach : 0.0f,
-                                              late_parting * static_cast<float>(excused_lateness(a.num, age)));
-    if ((CVector(a.pos.x, a.pos.y) - CVector(there.x, there.y)).len() > reach) {
-        if (without_news(a.num, t)) return;
+    const float off = (CVector(a.pos.x, a.pos.y) - CVector(there.x, there.y)).len();
+    if (off > shot_reach) {
+        const CLateControls& late = late_controls[a.num];
+        const float excused = std::max(t <= late.until ? late.reach : 0.0f,
+                                       late_parting * static_cast<float>(excused_lateness(a.num, age)));
+        if (off <= shot_reach + excused || without_news(a.num, t)) return;
         return fail("a shot far from its ship");
     }
     // A shot later than the history reaches flies as from its oldest step.

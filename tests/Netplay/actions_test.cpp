@@ -412,16 +412,19 @@ TEST_F(HostActions, AShotIsRuledOnByTheHostsCopyOfTheShipAtTheShotsTime) {
         {"from a ship down for four seconds", 0, CVector(0, 0), 400, false},
         {"from a ship waiting to spawn for four seconds", 0, CVector(0, 0), -400, false},
         // A link that held the slot's input back beyond the history: the
-        // views part by up to a unit a step, and the reach grows as much.
-        {"85 units off, after an input 160 steps late", 40, CVector(51, 68), 0, true, 160, 160},
+        // views part by up to 1.2 units a step, and a shot as far off is
+        // dropped without counting against the player. A shot flies only
+        // from within 20 units of the host's copy.
+        {"85 units off, after an input 160 steps late", 40, CVector(51, 68), 0, false, 160, 160, 0, true},
         {"100 units off, after an input 160 steps late", 40, CVector(60, 80), 0, false, 160, 160},
         {"45 units off, after two inputs 110 steps late", 40, CVector(27, 36), 0, false, 110, 110},
-        {"300 units off, after an input lost 4 s late", 40, CVector(180, 240), 0, true, 400, 400},
+        {"300 units off, after an input lost 4 s late", 40, CVector(180, 240), 0, false, 400, 400, 0, true},
         // Beyond the reach, fired before the host's word that its copy flew
         // without those controls could reach the player: dropped, and no
         // mark against the player.
         {"500 units off, after an input lost 4 s late", 40, CVector(300, 400), 0, false, 400, 400, 0, true},
-        {"itself 130 steps late, 55 units off the oldest step", 130, CVector(33, 44), 0, true, 0, 130},
+        {"itself 130 steps late, 55 units off the oldest step", 130, CVector(33, 44), 0, false, 0, 130, 0, true},
+        {"itself 130 steps late, 15 units off the oldest step", 130, CVector(9, 12), 0, true, 0, 130},
         {"itself 130 steps late, 60 units off the oldest step", 130, CVector(36, 48), 0, false, 0, 130},
         // Lateness is the client's word: it counts no further than a silence
         // the host heard.
