@@ -419,9 +419,9 @@ TEST_F(HostActions, AShotIsRuledOnByTheHostsCopyOfTheShipAtTheShotsTime) {
         {"100 units off, after an input 160 steps late", 40, CVector(60, 80), 0, false, 160, 160},
         {"45 units off, after two inputs 110 steps late", 40, CVector(27, 36), 0, false, 110, 110},
         {"300 units off, after an input lost 4 s late", 40, CVector(180, 240), 0, false, 400, 400, 0, true},
-        // Beyond the reach, fired before the host's word that its copy flew
-        // without those controls could reach the player: dropped, and no
-        // mark against the player.
+        // Beyond what the lateness excuses, fired before the host's word
+        // that its copy flew without those controls could reach the player:
+        // dropped, and no mark against the player either.
         {"500 units off, after an input lost 4 s late", 40, CVector(300, 400), 0, false, 400, 400, 0, true},
         {"itself 130 steps late, 55 units off the oldest step", 130, CVector(33, 44), 0, false, 0, 130, 0, true},
         {"itself 130 steps late, 15 units off the oldest step", 130, CVector(9, 12), 0, true, 0, 130},
