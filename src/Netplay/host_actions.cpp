@@ -258,10 +258,7 @@ void note_parting(int slot, int stamp, const CPlayer& ship) {
     e = CNetworkAction();
     e.action_type = global::INPUT_ACTION;
     e.num = slot;
-    e.flags = static_cast<uint16_t>(control_bits(ship) | (ship.idle ? BIT_IDLE : 0));
-    e.left_tap = ship.left_tap;
-    e.right_tap = ship.right_tap;
-    e.boost_cooldown = ship.boost_cooldown;
+    put_controls(e, ship);
     e.seconds = static_cast<int16_t>(global::level.time_seconds);
     e.ticks = static_cast<uint8_t>(global::level.time_ticks);
 }
@@ -283,10 +280,7 @@ void apply_input(const CNetworkAction& a, int age, CPlayer* ship) {
     auto set_and_echo = [&] {
         apply_controls(*ship, a);
         CNetworkAction e = a;
-        e.pos = ship->pos;
-        e.vel = ship->vel;
-        e.ang_pos = ship->ang_pos;
-        e.ang_vel = ship->ang_vel;
+        put_motion(e, *ship);
         echo(e);
     };
     // A parked ship's history still holds the wreck's path: it is not rewound.
@@ -335,22 +329,15 @@ void answer_unchanged() {
         const auto& history = global::players[s].past_positions;
         const int age = clock_now() - u.stamp;
         if (age < 1 || age > static_cast<int>(history.size())) continue;
-        const CPlayerPos& p = history[static_cast<std::size_t>(age - 1)];
         auto* e = new CNetworkAction();
         e->action_type = owner_echo;
         e->num = s;
-        e->flags = static_cast<uint16_t>(control_bits(*ship) | (ship->idle ? BIT_IDLE : 0));
-        e->left_tap = ship->left_tap;
-        e->right_tap = ship->right_tap;
-        e->boost_cooldown = ship->boost_cooldown;
+        put_controls(*e, *ship);
         int seconds = 0, ticks = 0;
         stamp_split(u.stamp, &seconds, &ticks);
         e->seconds = static_cast<int16_t>(seconds);
         e->ticks = static_cast<uint8_t>(ticks);
-        e->pos = p.pos;
-        e->vel = p.vel;
-        e->ang_pos = p.ang;
-        e->ang_vel = p.angv;
+        put_motion(*e, history[static_cast<std::size_t>(age - 1)]);
         global::outgoing_actions.push_back(e);
     }
 }
@@ -367,18 +354,11 @@ void echo_late_inputs() {
         if (!ship->waiting_for_spawn && age >= 1 && age <= static_cast<int>(history.size())) {
             // Where the ship stood at the input's step: every input before
             // it has come, so the host will not revise that.
-            const CPlayerPos& p = history[static_cast<std::size_t>(age - 1)];
-            e.pos = p.pos;
-            e.vel = p.vel;
-            e.ang_pos = p.ang;
-            e.ang_vel = p.angv;
+            put_motion(e, history[static_cast<std::size_t>(age - 1)]);
         } else {
             e.ticks = global::level.time_ticks;
             e.seconds = static_cast<int16_t>(global::level.time_seconds);
-            e.pos = ship->pos;
-            e.vel = ship->vel;
-            e.ang_pos = ship->ang_pos;
-            e.ang_vel = ship->ang_vel;
+            put_motion(e, *ship);
         }
         echo(e);
     }

@@ -17,6 +17,7 @@
 class CNetworkAction;
 
 class CPlayer;
+class CPlayerPos;
 
 namespace CNetplay {
 
@@ -34,6 +35,13 @@ inline bool valid_slot(int s) { return s >= 0 && s < global::player_slots; }
 // The control bits every ship message carries: turning, handbrake, fire
 // and thrust (each message adds its own further bits).
 uint16_t control_bits(const CPlayer& ship);
+// Puts the ship's controls on an input: the control bits with the away flag,
+// the tap counters and the boost cooldown (apply_controls takes them back).
+void put_controls(CNetworkAction& a, const CPlayer& ship);
+// Puts a ship's motion on a message: position, velocity, angle and spin, as
+// recorded in the slot's history or as the ship has them now.
+void put_motion(CNetworkAction& a, const CPlayerPos& p);
+void put_motion(CNetworkAction& a, const CPlayer& ship);
 // Puts a received input's controls on the ship: turning, handbrake, thrust,
 // the away flag, the charge weapon's fire, the tap counters and the boost
 // cooldown (never the secondary fire).

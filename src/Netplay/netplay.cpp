@@ -119,6 +119,27 @@ uint16_t control_bits(const CPlayer& ship) {
                                  (ship.attacking_secondary ? BIT_SECONDARY : 0) | (ship.forward ? BIT_FORWARD : 0));
 }
 
+void put_controls(CNetworkAction& a, const CPlayer& ship) {
+    a.flags = static_cast<uint16_t>(control_bits(ship) | (ship.idle ? BIT_IDLE : 0));
+    a.left_tap = ship.left_tap;
+    a.right_tap = ship.right_tap;
+    a.boost_cooldown = ship.boost_cooldown;
+}
+
+void put_motion(CNetworkAction& a, const CPlayerPos& p) {
+    a.pos = p.pos;
+    a.vel = p.vel;
+    a.ang_pos = p.ang;
+    a.ang_vel = p.angv;
+}
+
+void put_motion(CNetworkAction& a, const CPlayer& ship) {
+    a.pos = ship.pos;
+    a.vel = ship.vel;
+    a.ang_pos = ship.ang_pos;
+    a.ang_vel = ship.ang_vel;
+}
+
 void apply_controls(CPlayer& ship, const CNetworkAction& a) {
     ship.left = (a.flags & BIT_LEFT) != 0;
     ship.right = (a.flags & BIT_RIGHT) != 0;
@@ -239,18 +260,12 @@ void inputSend(int who) {
     m.host_form = player_is_host;
     CNetworkAction& a = m.act;
     a.num = who;
-    a.flags = static_cast<uint16_t>(control_bits(*ship) | (ship->idle ? BIT_IDLE : 0));
+    put_controls(a, *ship);
     // Held fire asks a waiting ship back only once its countdown is over.
     if (!player_is_host && (ship->destroyed || ship->waiting_for_spawn) && ship->counter > 0)
         a.flags = static_cast<uint16_t>(a.flags & ~BIT_PRIMARY);
-    a.left_tap = ship->left_tap;
-    a.right_tap = ship->right_tap;
-    a.boost_cooldown = ship->boost_cooldown;
     fill_stamp(a);
-    a.pos = ship->pos;
-    a.vel = ship->vel;
-    a.ang_pos = ship->ang_pos;
-    a.ang_vel = ship->ang_vel;
+    put_motion(a, *ship);
     send_own(m);
 }
 

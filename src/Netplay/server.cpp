@@ -418,16 +418,9 @@ void syncOneForAll(int who, int time) {
     a.seconds = static_cast<int16_t>(seconds);
     if (time >= 1 && !slot.past_positions.empty()) {
         const std::size_t i = std::min<std::size_t>(static_cast<std::size_t>(time) - 1, slot.past_positions.size() - 1);
-        const CPlayerPos& p = slot.past_positions[i];
-        a.pos = p.pos;
-        a.vel = p.vel;
-        a.ang_pos = p.ang;
-        a.ang_vel = p.angv;
+        put_motion(a, slot.past_positions[i]);
     } else {
-        a.pos = ship->pos;
-        a.vel = ship->vel;
-        a.ang_pos = ship->ang_pos;
-        a.ang_vel = ship->ang_vel;
+        put_motion(a, *ship);
     }
     a.health = ship->health;
     a.score = ship->score;
