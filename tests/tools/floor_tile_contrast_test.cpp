@@ -25,8 +25,6 @@ std::vector<LevelFloor> shipped_floors() {
     return floors;
 }
 
-class FloorTileContrast : public ::testing::Test {};
-
 // The log's lines are drawn in its font colour, and parts of them in the
 // colours their codes give: a killer's name, a ship that fragged itself and
 // a chat line. A line fades out as it ages, so a glyph's texel covers the
@@ -34,7 +32,7 @@ class FloorTileContrast : public ::testing::Test {};
 // texel that covers at least half of the floor under it must differ from
 // that floor in some channel by a quarter of the range; the least of them,
 // at half cover, is the ink half mixed into the floor.
-TEST_F(FloorTileContrast, LogTextStandsOutFromEveryFloorTile) {
+TEST(FloorTileContrast, LogTextStandsOutFromEveryFloorTile) {
     style_message_log();
     const s_color font = global::message_log.window.f_colour;
     struct Ink {

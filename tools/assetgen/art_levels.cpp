@@ -799,7 +799,7 @@ RGBA cryo_floor(int t, float u, float v) {
     const RGBA blue = hex(0x3aa8e8);
     auto seam = [&](RGBA x) { return e < 0.01f ? shade_by(x, 0.7f) : shade_by(x, bevel(u, v, 0.025f, 1.06f, 0.9f)); };
     switch (t) {
-    case 0:  // white deck panel
+    case 0:  // blue steel deck panel
         c = seam(c);
         if (std::fabs(e - 0.12f) < 0.005f) c = shade_by(c, 0.85f);
         return c;
