@@ -1,128 +1,22 @@
 // The projectiles as the game draws them over the floors of the shipped
 // levels: every sprite of a shot in flight, and the bolt driver's trail, must
-// stand apart from the floor under it on every level, dark or light.
-//
-// A level's floor colour is the mean of its floor tiles as the level lays
-// them: the atlas cells named by the floor tiles of its objects, each counted
-// as often as the level places it.
+// stand apart from every floor tile a level lays, dark or light.
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
-#include <fstream>
-#include <map>
-#include <sstream>
 #include <string>
 #include <vector>
 
 #include "art_images.hpp"
+#include "level_floors.hpp"
 
 namespace {
 
-namespace fs = std::filesystem;
+using artkit::Colour;
 using artkit::Texel;
-
-struct Colour {
-    double r = 0, g = 0, b = 0;
-};
-
-std::string read_text(const fs::path& p) {
-    std::ifstream in(p);
-    std::stringstream s;
-    s << in.rdbuf();
-    return s.str();
-}
-
-// The text after `label` up to the end of its list (";") or line.
-std::string field(const std::string& text, const std::string& label, char end = '\n') {
-    const size_t at = text.find(label);
-    if (at == std::string::npos) return "";
-    const size_t from = at + label.size();
-    return text.substr(from, text.find(end, from) - from);
-}
-
-// Counts the floor cells an object lays, with its children, into `cells`.
-void count_floor(const fs::path& mobj_dir, const std::string& name, std::map<int, int>& cells, int depth = 0) {
-    if (depth > 8) return;
-    const std::string text = read_text(mobj_dir / (name + ".mobj"));
-    if (text.empty()) return;
-    std::istringstream layer(field(text, "layer:"));
-    std::istringstream type(field(text, "type:"));
-    int l = -1;
-    std::string t;
-    layer >> l;
-    type >> t;
-    const size_t anim = text.find("anim:");
-    const size_t open = text.find('(', anim == std::string::npos ? 0 : anim);
-    if (l == 1 && t != "alpha" && t != "add" && open != std::string::npos) {
-        std::istringstream cell(text.substr(open + 1));
-        int row = -1, col = -1;
-        cell >> row >> col;
-        if (row >= 0 && row < 4 && col >= 0 && col < 4) ++cells[row * 4 + col];
-    }
-    std::istringstream kids(field(text, "children:", '\0'));
-    int n = 0;
-    kids >> n;
-    for (int i = 0; i < n; ++i) {
-        std::string child;
-        float dx, dy, dz;
-        if (!(kids >> child >> dx >> dy >> dz)) break;
-        count_floor(mobj_dir, child, cells, depth + 1);
-    }
-}
-
-struct Floor {
-    std::string level;
-    Colour mean;
-    int tiles = 0;
-};
-
-// The mean colour of the floor that a shipped level lays.
-Floor floor_of(const std::string& level) {
-    Floor f{level, {}, 0};
-    const fs::path dir = artkit::game_dir / "levels";
-    const std::string lev = read_text(dir / (level + ".lev"));
-    std::istringstream theme_in(field(lev, "theme:"));
-    std::string theme;
-    theme_in >> theme;
-    std::map<int, int> cells;
-    std::string objects = field(lev, "objects:", ';');
-    std::replace(objects.begin(), objects.end(), ',', '\n');
-    std::istringstream rows(objects);
-    std::string row;
-    while (std::getline(rows, row)) {
-        std::istringstream r(row);
-        std::string name;
-        if (r >> name) count_floor(dir / theme / "mobj", name, cells);
-    }
-    artkit::Surface atlas = artkit::load("levels/" + theme + "/gfx/floors.png");
-    if (!atlas) return f;
-    const int c = atlas->w / 4;
-    for (const auto& [cell, n] : cells) {
-        // Row 0 is the bottom row of the image.
-        const int ox = (cell % 4) * c, oy = (3 - cell / 4) * c;
-        Colour m;
-        for (int y = 0; y < c; ++y)
-            for (int x = 0; x < c; ++x) {
-                const Texel t = artkit::texel(atlas.get(), ox + x, oy + y);
-                m.r += t.r * t.a;
-                m.g += t.g * t.a;
-                m.b += t.b * t.a;
-            }
-        f.mean.r += m.r / (c * c) * n;
-        f.mean.g += m.g / (c * c) * n;
-        f.mean.b += m.b / (c * c) * n;
-        f.tiles += n;
-    }
-    if (f.tiles > 0) {
-        f.mean.r /= f.tiles;
-        f.mean.g /= f.tiles;
-        f.mean.b /= f.tiles;
-    }
-    return f;
-}
 
 // A sprite as drawn: over a floor of colour `under`, the colour on screen
 // and how much of it is the sprite's (coverage for alpha blending, added
@@ -216,12 +110,10 @@ double share_blending_in(const Drawn& d, Colour floor, int* visible) {
 }
 
 TEST(ProjectileArt, EveryShotStandsApartFromEveryFloor) {
-    std::vector<Floor> floors;
+    std::vector<artkit::LevelFloor> floors;
     for (const char* level : {"arena", "crucible", "glacier"}) {
-        floors.push_back(floor_of(level));
-        ASSERT_GE(floors.back().tiles, 40) << level;
-        std::printf("%s floor: %.2f %.2f %.2f\n", level, floors.back().mean.r, floors.back().mean.g,
-                    floors.back().mean.b);
+        floors.push_back(artkit::floor_tiles(level));
+        ASSERT_GE(floors.back().placed(), 40) << level;
     }
     // The fewest texels each must show: the trail's are a line at least
     // 0.2 units wide over its 6 units (at 20 texels a unit).
@@ -242,14 +134,16 @@ TEST(ProjectileArt, EveryShotStandsApartFromEveryFloor) {
         {"positron", sprite("gfx/slingpart.png", true, 1)},
         {"bolt driver trail", rail_trail(), 6 * 20 * 4},
     };
-    for (const Shot& shot : shots)
-        for (const Floor& f : floors) {
-            int visible = 0;
-            const double weak = share_blending_in(shot.drawn, f.mean, &visible);
-            EXPECT_GE(visible, shot.fewest) << shot.name << " on " << f.level;
-            EXPECT_EQ(weak, 0.0) << shot.name << " on " << f.level << ": " << weak * 100
-                                 << " % of its visible texels blend into the floor";
-        }
+    // Each kind of floor tile the level lays, one by one.
+    for (const artkit::LevelFloor& f : floors)
+        for (const artkit::FloorTile& tile : f.tiles)
+            for (const Shot& shot : shots) {
+                int visible = 0;
+                const double weak = share_blending_in(shot.drawn, tile.colour, &visible);
+                EXPECT_GE(visible, shot.fewest) << shot.name << " on " << f.level;
+                EXPECT_EQ(weak, 0.0) << shot.name << " on " << f.level << "'s " << tile.object << ": " << weak * 100
+                                     << " % of its visible texels blend into the floor";
+            }
 }
 
 }  // namespace

@@ -477,14 +477,14 @@ RGBA foundry_floor(int t, float u, float v) {
         if (e < 0.008f) c = shade_by(c, 0.6f);
         break;
     }
-    case 5: {  // molten channel running along v
-        const float w = 0.22f + 0.02f * std::sin(v * 2 * PI * 2);
+    case 5: {  // molten channel running along v, narrow enough that the tile stays dark
+        const float w = 0.17f + 0.02f * std::sin(v * 2 * PI * 2);
         if (std::fabs(cu) < w) {
             c = molten(u, v, 0, 451);
         } else if (std::fabs(cu) < w + 0.06f) {
             c = shade_by(hex(0x3a3430), 0.9f + 0.6f * (std::fabs(cu) - w) / 0.06f);  // lip
         } else {
-            c = mix(c, hex(0xff5010), 0.35f * lamp_falloff((std::fabs(cu) - w - 0.06f) / 0.2f));
+            c = mix(c, hex(0xff5010), 0.25f * lamp_falloff((std::fabs(cu) - w - 0.06f) / 0.2f));
         }
         break;
     }
@@ -713,17 +713,19 @@ ImagePtr foundry_backdrop() {
 
 // ---------------------------------------------------------------------------
 // cryo: a white and ice-blue polar base under an aurora. Its walls are
-// white; its floors are kept to cool mid tones, darker than the walls, so
-// that white names and added light (shots, blasts) still read over them.
+// white; its floors are kept to dark, cool tones, the deck a blue steel and
+// the snow a moonlit blue, so that white and grey hulls, smoke, the log's
+// text and added light (shots, blasts) all read over every one of them.
 
 RGBA hull(float u, float v, uint32_t seed) {
     const float n = cell_noise(u, v, seed, 5);
-    const float base = 0.47f + 0.035f * n;
-    return {base * 0.86f, base * 0.93f, base * 1.0f, 1};
+    const float base = 0.21f + 0.016f * n;
+    return {base * 0.82f, base * 0.95f, base * 1.22f, 1};
 }
 
-// Packed snow over the deck, a little lighter and bluer than the panels.
-const RGBA snow_colour{0.6f, 0.66f, 0.73f, 1};
+// Moonlit snow: lighter and bluer than the deck, still dark enough for
+// every hull and text to stand out on it.
+const RGBA snow_colour{0.2f, 0.27f, 0.38f, 1};
 
 // Wall panels: white hull.
 RGBA wall_hull(float u, float v, uint32_t seed) {
@@ -736,12 +738,57 @@ RGBA ice(float u, float v, uint32_t seed) {
     // Turned copies meet without a seam (the ice is drawn in quarter patches).
     const float n = turn_noise(u, v, seed, 4, 5);
     const float deep = turn_noise(u, v, seed + 1, 2, 3);
-    RGBA c = mix(hex(0x24597e), hex(0x80b8d4), clamp01((n - 0.5f) * 2.2f + 0.5f));
-    c = mix(c, hex(0x123a5a), deep * 0.4f);
+    RGBA c = mix(hex(0x0e2c46), hex(0x2e6486), clamp01((n - 0.5f) * 2.2f + 0.5f));
+    c = mix(c, hex(0x081c30), deep * 0.4f);
     // Fine cracks, pale but not white: a bright network repeats loudly
     // from one ice tile to the next.
     const float crack = std::fabs(turn_noise(u, v, seed + 2, 3, 3) - 0.5f);
-    c = mix(c, hex(0xc8ecfa), 0.45f * smoothstep(0.012f, 0.004f, crack));
+    c = mix(c, hex(0x8cc4dc), 0.4f * smoothstep(0.012f, 0.004f, crack));
+    return c;
+}
+
+// Noise for ground that a level lays turned any way: the same after a
+// quarter turn near the cell's edges, so that every copy meets every other
+// without a seam, and free inside, so that copies turned differently differ
+// and a field of them shows no repeating shape.
+// `lay` picks the inside; the edges are the same for every lay.
+float ground_noise(float u, float v, uint32_t seed, int lay, int period, int octaves) {
+    const float free = smoothstep(0.04f, 0.3f, edge_of(u, v));
+    const float edge = turn_noise(u, v, seed, period, octaves);
+    return edge + (cell_noise(u, v, seed + 97 + 31 * static_cast<uint32_t>(lay), period, octaves) - edge) * free;
+}
+
+// Snow, one of two lays (`lay` 0 or 1) that differ inside and meet at their
+// edges: broad soft drifts and a fine grain, both faint.
+RGBA snow(float u, float v, int lay) {
+    const float drift = ground_noise(u, v, 741, lay, 3, 3) - 0.5f;
+    const float grain = turn_noise(u, v, 749, 12, 3) - 0.5f;
+    const float k = 1 + 0.22f * drift + 0.08f * grain;
+    return {snow_colour.r * k, snow_colour.g * k, snow_colour.b * k, 1};
+}
+
+// The health station's pad: a round steel plate lying on the floor, with a
+// bevelled rim, bolts round it, a blue light ring and the red cross; its
+// corners are clear, so the floor it lies on shows round it, darkened a
+// little by the plate's shadow.
+RGBA station_pad(float u, float v) {
+    const float cu = u - 0.5f, cv = v - 0.5f;
+    const float d = std::hypot(cu, cv);
+    if (d > 0.47f) return {0.01f, 0.02f, 0.04f, 0.45f * smoothstep(0.5f, 0.47f, d)};  // shadow
+    RGBA c = shade_by(hull(u, v, 761), 1.1f);
+    // The rim: a dark outer line, a lit band, a dark step down to the face.
+    if (d > 0.455f) c = shade_by(c, 0.45f);
+    else if (d > 0.41f) c = shade_by(c, 1.25f + 0.25f * (cv - cu));  // light from the top left
+    else if (d > 0.4f) c = shade_by(c, 0.6f);
+    // Eight bolts on the lit band.
+    const float a = std::atan2(cv, cu);
+    const float near = std::round(a / (PI / 4)) * (PI / 4);
+    c = shade_by(c, rivet(u, v, 0.5f + 0.432f * std::cos(near), 0.5f + 0.432f * std::sin(near), 0.012f));
+    const RGBA blue = hex(0x3aa8e8);
+    if (std::fabs(d - 0.33f) < 0.025f) c = mix(c, blue, 0.85f);
+    else if (std::fabs(d - 0.33f) < 0.04f) c = shade_by(c, 0.6f);
+    if ((std::fabs(cu) < 0.065f && std::fabs(cv) < 0.2f) || (std::fabs(cv) < 0.065f && std::fabs(cu) < 0.2f))
+        c = mix(c, hex(0xd83848), 0.85f);
     return c;
 }
 
@@ -752,42 +799,27 @@ RGBA cryo_floor(int t, float u, float v) {
     const RGBA blue = hex(0x3aa8e8);
     auto seam = [&](RGBA x) { return e < 0.01f ? shade_by(x, 0.7f) : shade_by(x, bevel(u, v, 0.025f, 1.06f, 0.9f)); };
     switch (t) {
-    case 0:  // white deck panel
+    case 0:  // blue steel deck panel
         c = seam(c);
         if (std::fabs(e - 0.12f) < 0.005f) c = shade_by(c, 0.85f);
         return c;
-    case 1: {  // frosted panel: snow dusted into the seams
+    case 1: {  // frosted panel: a thin dusting of snow, soft and even
         c = seam(c);
-        // Small drifts of even strength: fl_frost covers much of a level.
-        const float snow = smoothstep(0.5f, 0.7f, cell_noise(u, v, 711, 10, 3));
-        return mix(c, snow_colour, 0.6f * snow);
+        const float dust = smoothstep(0.35f, 0.8f, cell_noise(u, v, 711, 6, 3));
+        return mix(c, snow_colour, 0.5f * dust);
     }
     case 2:  // ice sheet
         return ice(u, v, 721);
-    case 3: {  // blue-lit grating
-        const float gx = std::fmod(u * 10, 1.0f), gy = std::fmod(v * 10, 1.0f);
-        if (e > 0.04f && gx > 0.2f && gy > 0.2f) return mix(hex(0x06142a), blue, 0.35f + 0.25f * cell_noise(u, v, 731, 3));
-        return shade_by(c, 0.7f);
-    }
-    case 4: {  // snow; the same after a quarter turn, so patches turned any way meet it cleanly
-        // Fine, faint grain only: a level lays this cell many times over,
-        // and any shape in it that the eye can find repeats as a pattern.
-        const float n = turn_noise(u, v, 741, 12, 4) - 0.5f;
-        const float k = 1 + 0.1f * n;
-        return {snow_colour.r * k, snow_colour.g * k, snow_colour.b * k, 1};
-    }
+    case 3:  // snow, the second lay
+        return snow(u, v, 1);
+    case 4:  // snow, the first lay: its edges are those of every patch laid on snow
+        return snow(u, v, 0);
     case 5:  // deck panel with a blue guide strip along v
         c = seam(c);
         if (std::fabs(cu) < 0.08f) c = mix(shade_by(c, 0.5f), blue, 0.6f + 0.4f * (std::fmod(v * 4, 1.0f) < 0.5f));
         return c;
-    case 6: {  // station pad: blue ring and a cross
-        c = seam(shade_by(c, 0.92f));
-        const float d = std::sqrt(cu * cu + cv * cv);
-        if (std::fabs(d - 0.42f) < 0.03f) c = mix(c, blue, 0.85f);
-        if ((std::fabs(cu) < 0.07f && std::fabs(cv) < 0.22f) || (std::fabs(cv) < 0.07f && std::fabs(cu) < 0.22f))
-            c = mix(c, hex(0xe84050), 0.8f);
-        return c;
-    }
+    case 6:  // a health station's pad
+        return station_pad(u, v);
     case 7:  // chevrons along v (landing lane)
         c = seam(c);
         if (std::fabs(std::fmod(v * 2 - std::fabs(cu) + 4, 1.0f) - 0.5f) < 0.1f && std::fabs(cu) < 0.35f)
@@ -1241,7 +1273,7 @@ void add_cryo_art(Registry& r) {
 void add_level_previews(Registry& r) {
     const PreviewStyle proto_style{hex(0x080810), hex(0x262c38), hex(0x5a6678), hex(0x3a4656), hex(0x5a8aa8), hex(0x40d8ff)};
     const PreviewStyle foundry_style{hex(0x140a06), hex(0x2e2620), hex(0x6a5446), hex(0x8a5a2a), hex(0x8a7a60), hex(0xff7a20)};
-    const PreviewStyle cryo_style{hex(0x040a14), hex(0x6a7888), hex(0xe8f0f8), hex(0x4aa8d8), hex(0x7ac8f0), hex(0x40c8ff)};
+    const PreviewStyle cryo_style{hex(0x040a14), hex(0x2c3848), hex(0xe8f0f8), hex(0x4aa8d8), hex(0x7ac8f0), hex(0x40c8ff)};
     for (const LevelPlan& plan : level_plans()) {
         const PreviewStyle s = plan.theme == std::string("foundry") ? foundry_style
                                : plan.theme == std::string("cryo") ? cryo_style

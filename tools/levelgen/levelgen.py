@@ -544,7 +544,7 @@ def glacier():
     lv = Level("glacier", "cryo", 360, 280, "Glacier Station", "8-16", (4, 8, 16, 255), (0.02, 0.06, 0.12, 0.5))
 
     fl = {"panel": th.tile("fl_panel", 1, 10, (0, 0)), "frost": th.tile("fl_frost", 1, 10, (0, 1)),
-          "ice": th.tile("fl_ice", 1, 10, (0, 2)), "grate": th.tile("fl_grate", 1, 10, (0, 3)),
+          "ice": th.tile("fl_ice", 1, 10, (0, 2)), "snow_b": th.tile("fl_snow_b", 1, 10, (0, 3)),
           "snow": th.tile("fl_snow", 1, 10, (1, 0)), "lane": th.tile("fl_lane", 1, 10, (1, 1)),
           "pad": th.tile("fl_pad", 1, 10, (1, 2)), "chevron": th.tile("fl_chevron", 1, 10, (1, 3)),
           "tech": th.tile("fl_tech", 1, 10, (2, 0)), "drift": th.tile("fl_drift", 1, 10, (2, 1)),
@@ -591,7 +591,10 @@ def glacier():
         if 60 < y < 90 or 190 < y < 220:            # guide lines along the east-west halls
             return fl["lane"], 90
         if x < 40 or x > 320:                       # snow fields at the sides
-            return (fl["drift"], 0) if y in (70, 230) else (fl["snow"], 0)
+            if y in (70, 230):
+                return fl["drift"], 0
+            # Two lays of snow, turned every way, so that no shape repeats.
+            return fl["snow" if hashed(ix, iy, 37) < 0.5 else "snow_b"], any_turn(ix, iy, 38)
         if any(math.hypot(x - cx, y - cy) < 16 for cx, cy in small_crystals):
             return fl["ice"], 0                     # the crystals grow out of ice
         if x in (50, 310):
@@ -603,11 +606,12 @@ def glacier():
         return fl["panel"], any_turn(ix, iy, 36)
     floor_grid(lv, pick, [(fl["frost_patch"], {fl["panel"], fl["grimy"], fl["hatch"]},
                            [(80, 40), (280, 240), (240, 40), (120, 240), (80, 180), (280, 100)]),
-                          (fl["pond"], {fl["snow"]}, [(20, 40), (340, 180)]),
-                          (fl["rock"], {fl["snow"]}, [(340, 40), (20, 240), (20, 140)]),
+                          (fl["pond"], {fl["snow"], fl["snow_b"]}, [(20, 40), (340, 180)]),
+                          (fl["rock"], {fl["snow"], fl["snow_b"]}, [(340, 40), (20, 240), (20, 140)]),
                           (fl["tech_glow"], {fl["tech"]}, [(140, 120), (220, 160), (140, 160), (220, 120)])])
     lv.line([("fl_pad", 180, 140, 0, 0)])
-    lv.line([("fl_pad", x, y, 0, 0) for x, y in ((50, 140), (310, 140))])
+    # Pads under the two side stations.
+    lv.line([("fl_pad", x, y, 0, 0) for x, y in ((35, 140), (325, 140))])
 
     border(lv, wall)
     # The atrium in the middle: walls with 40 wide doors on every side.
