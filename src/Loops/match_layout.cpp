@@ -159,8 +159,6 @@ using match_layout::gap;
 using match_layout::meet;
 using match_layout::s_box;
 
-constexpr float board_edge = match_layout::edge;
-
 // The board where the interface pass lays it out: centred, a quarter of
 // the window from the top, drawn smaller when its rows do not fit, and with
 // room for the winner line above it. `top` is how high it may reach.
@@ -171,9 +169,9 @@ s_board_layout board_in_place(const CWindow& t, float top) {
     out.w = t.w;
     out.h = static_cast<float>(40 * n + 70);
     out.y = std::trunc(static_cast<float>((3 * CDisplay::height()) / 4) - 0.75f * out.h);
-    out.scale = std::min(1.0f, (top - board_edge) / out.h);
+    out.scale = std::min(1.0f, (top - match_layout::edge) / out.h);
     if (out.y + out.h * out.scale > top) out.y = std::trunc(top - out.h * out.scale);
-    out.y = std::max(out.y, board_edge);
+    out.y = std::max(out.y, match_layout::edge);
     return out;
 }
 
@@ -202,7 +200,7 @@ s_board_layout board_between(s_board_layout b, float left, float most, const std
     const float own_top = b.y + b.h * b.scale;
     b.scale = std::min(b.scale, most);
     const float mid = left < 0 ? b.x + b.w / 2 : left + b.w * b.scale / 2;
-    float low = board_edge, high = top;
+    float low = match_layout::edge, high = top;
     const float half_h = static_cast<float>(CDisplay::height()) / 2;
     for (const s_box& o : taken) {
         if (o.x >= mid + b.w * b.scale / 2 || o.x + o.w <= mid - b.w * b.scale / 2) continue;
@@ -219,11 +217,10 @@ s_board_layout board_between(s_board_layout b, float left, float most, const std
 
 // What the board keeps off: the weapon panels, the rankings and the log's
 // lines of this frame.
-std::vector<s_box> board_obstacles() {
+std::vector<s_box> board_obstacles(const s_box& log_lines) {
     std::vector<s_box> taken = match_layout::weapon_panels();
     for (const s_box& r : match_layout::ranking_panels()) taken.push_back(r);
-    const s_box lines = match_layout::log_lines(match_layout::log_y());
-    if (lines.w > 0) taken.push_back(lines);
+    if (log_lines.w > 0) taken.push_back(log_lines);
     return taken;
 }
 
@@ -243,26 +240,25 @@ s_board_layout scoreboard_layout() {
     const CWindow* t = global::score_table;
     if (t == nullptr) return s_board_layout{};
     const bool winner_line = global::game_state == global::WINNER && global::level.winner != nullptr;
-    const float top = static_cast<float>(CDisplay::height()) - board_edge -
+    const float top = static_cast<float>(CDisplay::height()) - match_layout::edge -
                       (winner_line ? winner_line_offset + winner_line_room : 0.0f);
     s_board_layout b = board_in_place(*t, top);
-    const std::vector<s_box> taken = board_obstacles();
+    const s_box lines = match_layout::log_lines(match_layout::log_y());
+    const std::vector<s_box> taken = board_obstacles(lines);
     float lines_w = 0;
     for (const std::string& line : board_clock_lines())
         lines_w = std::max(lines_w, static_cast<float>(CDisplay::line_width(line, "sans20")));
     if (meets_any(board_box(b), taken)) {
         // Centred between what lies under and over it, or to the right of
         // the log's lines: whichever leaves it larger.
-        const float W = static_cast<float>(CDisplay::width());
+        const float right = static_cast<float>(CDisplay::width()) - match_layout::edge;
         const float reach = b.w / 2 + 10 + lines_w;  // from its middle to the clock lines' end
         const float mid = b.x + b.w / 2;
-        const s_board_layout centred =
-            board_between(b, -1, std::min((W - board_edge - mid) / reach, (mid - board_edge) / (b.w / 2)), taken, top);
-        s_board_layout best = centred;
-        const s_box lines = match_layout::log_lines(match_layout::log_y());
+        const float centred_most = std::min((right - mid) / reach, (mid - match_layout::edge) / (b.w / 2));
+        s_board_layout best = board_between(b, -1, centred_most, taken, top);
         if (lines.w > 0) {
             const float left = lines.x + lines.w + gap;
-            const s_board_layout beside = board_between(b, left, (W - board_edge - left) / (b.w / 2 + reach), taken, top);
+            const s_board_layout beside = board_between(b, left, (right - left) / (b.w / 2 + reach), taken, top);
             if (beside.scale > best.scale) best = beside;
         }
         b = best;

@@ -1,6 +1,7 @@
 // Every screen a player meets, drawn by the whole interface pass with the
 // game's own fonts, pictures and windows at the smallest window, the least
-// high one the options offer, the default one and a large one. The texts are
+// high one the options offer, the default one and a large one; the overlays
+// of a running match at every size the options offer as well. The texts are
 // measured as they are drawn: each stays inside its control (clear of its
 // edges and of a selector's arrows), inside its tooltip or key picture and
 // inside the window; none crosses the lines of the menu frame or the map
@@ -503,13 +504,15 @@ TEST_P(DisplayLayout, ScoreboardAndWinnerKeepTheirTextsApart) {
     shot("winner1");
 }
 
-// The overlays of a match as a player meets them together: the countdown
-// over the loadout windows, play with the weapon panels, a full message log
-// and the scoreboard, the winner screen with a full log. Besides the checks
-// above, no text crosses a weapon panel or its bars (the panel's own
-// ammunition count aside), and in split screen none crosses the divider
-// between the views. The countdown, drawn once per view at the same place,
-// counts as one text.
+// The overlays of a match as a player meets them together, alone and in
+// split screen: the countdown over the loadout windows and their help
+// texts, play with the weapon panels, a full message log and the
+// scoreboard, the winner screen with a full log. Besides the checks above,
+// no text crosses a weapon panel, its bars or its icons (the panel's own
+// ammunition count aside), the edge of a loadout window it does not belong
+// to, or a control or help text it is not drawn in; in split screen no text
+// of one view crosses the divider. A text drawn once per view at the same
+// place counts as one text.
 class DisplayMatchLayout : public DisplayLayout {
 protected:
     void SetUp() override {
