@@ -201,6 +201,14 @@ int line_width(const std::string& line, const std::string& font) {
     return f ? width_in(f, line) : 0;
 }
 
+int coded_width(const std::string& line, const std::string& font) {
+    const auto width = [&font](const std::string& piece, int) { return line_width(piece, font); };
+    float right = 0;
+    for (const s_coded_piece& p : layout_coded(0, line, 0, s_color::white, width))
+        right = std::max(right, p.x + static_cast<float>(line_width(p.text, font)));
+    return static_cast<int>(std::ceil(right));
+}
+
 int line_height(const std::string& font) {
     TTF_Font* f = font_of(font);
     return f ? TTF_FontHeight(f) : 0;

@@ -36,6 +36,10 @@ struct s_fitted {
 // that is not loaded.
 int line_width(const std::string& line, const std::string& font);
 
+// Width in pixels of a line holding colour codes, as write_coded draws it
+// from its left end at full size.
+int coded_width(const std::string& line, const std::string& font);
+
 // Height in pixels of a line in a font (what write_ttf moves down from one
 // line to the next at full size); 0 for a font that is not loaded.
 int line_height(const std::string& font);

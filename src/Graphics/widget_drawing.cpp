@@ -208,9 +208,21 @@ void CLog::draw() {
     for (std::size_t i = 0; i < messages.size(); ++i) {
         const float a = activated ? 1.0f : c.a * line_fade(i);
         if (a <= 0.0f) continue;  // faded out: nothing to see
-        const int line_y = (2 * spacing) / 3 + spacing * static_cast<int>(i);
-        CDisplay::write_coded(static_cast<float>(spacing / 2), static_cast<float>(line_y), messages[i].msg,
-                              window.font, 0, s_color{c.r, c.g, c.b, a}, window.shadow, 1.0f);
+        const float line_x = static_cast<float>(spacing / 2);
+        const float line_y = static_cast<float>((2 * spacing) / 3 + spacing * static_cast<int>(i));
+        // A line wider than its room is drawn smaller from its left end.
+        float scale = 1.0f;
+        if (line_room > 0) {
+            const int wide = CDisplay::coded_width(messages[i].msg, window.font);
+            if (static_cast<float>(wide) > line_room) scale = line_room / static_cast<float>(wide);
+        }
+        glPushMatrix();
+        glTranslatef(line_x, line_y, 0.0f);
+        glScalef(scale, scale, 1.0f);
+        glTranslatef(-line_x, -line_y, 0.0f);
+        CDisplay::write_coded(line_x, line_y, messages[i].msg, window.font, 0, s_color{c.r, c.g, c.b, a},
+                              window.shadow, 1.0f);
+        glPopMatrix();
     }
     if (activated) draw_buttons();
     unbind_texture();

@@ -181,6 +181,9 @@ public:
     int max_fadeout;
     int spacing;
     bool activated = false;
+    // The widest a line is drawn, in pixels: a wider one is drawn smaller.
+    // 0: no limit.
+    float line_room = 0;
 
     void add(std::string s);
     void update();

@@ -12,6 +12,7 @@
 #include "Graphics/text.hpp"
 #include "Graphics/text_box.hpp"
 #include "Interface/menus.hpp"
+#include "Loops/match_layout.hpp"
 #include "Loops/menu_screens.hpp"
 #include "Netplay/netplay.hpp"
 #include "global.hpp"
@@ -110,22 +111,10 @@ void weapon_panel(const CPlayer* p, float X) {
     CDisplay::draw_bar(X - 150, 39, 225, 13, s_color::white, set_texture("speedbar"), 1.5f * p->vel.len(), alpha_blend);
 }
 
-// The tooltip of a loadout control whose screen position is (xp, yp): to
-// the right of the loadout window m, or, where the view (view_left to
-// view_right) has no room there, under the window.
-CDisplay::s_box tooltip_box(const CWindow& m, int xp, int yp, float view_left, float view_right) {
-    constexpr float w = 250, h = 130, gap = 6;
-    CDisplay::s_box box{static_cast<float>(xp + 335), static_cast<float>(yp - 90), w, h};
-    if (box.x + w <= view_right) return box;
-    box.x = std::clamp(static_cast<float>(xp + 30), view_left + gap, view_right - w - gap);
-    box.y = m.y - h - gap;
-    return box;
-}
-
-// The icon of loadout control k (0 primary, 1 secondary), highlighted with
-// its help text while hovered; the tooltip stays inside the view.
-void loadout_icon(CWindow& m, int k, const CWeapon& weapon, const std::string& help, float view_left,
-                  float view_right) {
+// The icon of loadout control k (0 primary, 1 secondary) of view i,
+// highlighted with its help text while hovered; the tooltip stays inside the
+// view, and waits while the view's countdown needs its place.
+void loadout_icon(CWindow& m, int i, int k, const CWeapon& weapon, const std::string& help) {
     if (m.button_num() <= k) return;
     const CButton& b = *m.buttons[k];
     const int x = static_cast<int>(m.x);
@@ -135,8 +124,8 @@ void loadout_icon(CWindow& m, int k, const CWeapon& weapon, const std::string& h
         const int yp = static_cast<int>(b.y + static_cast<float>(y));
         CDisplay::draw_pixels(static_cast<float>(xp + 280), static_cast<float>(yp + 15), 52, 52, color(0, 1, 1, 1),
                               weapon.bullet_tex, alpha_blend, 0);
-        if (global::options.tutorial) {
-            const CDisplay::s_box box = tooltip_box(m, xp, yp, view_left, view_right);
+        if (global::options.tutorial && !match_layout::countdown_place(i).tooltip_waits) {
+            const CDisplay::s_box box = match_layout::tooltip_box(m, m.y, k, i);
             CDisplay::draw_pixels(box.x + box.w / 2, box.y + box.h / 2, box.w, box.h, s_color::white,
                                   set_texture("tooltip"), alpha_blend, 0);
             CDisplay::observe_box(&help, box.x, box.y, box.w, box.h);
@@ -165,14 +154,12 @@ const std::string& description(const std::string (&texts)[N], int type) {
 }
 
 // The loadout window of view i, whose panels end at X. It stands below the
-// top edge of the window, and lower, under the view's ranking, where the view
-// is so narrow that the ranking's lines (from X - 200) would reach its
-// "configure" heading (ending 270 pixels into the window) beside them.
+// top edge of the window, and lower, under the view's ranking, where it
+// would cover the ranking's left end.
 void loadout_window(int i, const CPlayer* p, float X) {
     CWindow* m = global::local_pdata[i].weapons_menu;
     if (m == nullptr) return;
-    const float top = X - 200 < m->x + 274 ? H() - 74 : H() - 24;
-    m->y = top - m->h;
+    m->y = match_layout::loadout_top(*m, X) - m->h;
     const int x = static_cast<int>(m->x);
     const int y = static_cast<int>(m->y);
     const bool spawn_hovered = m->hover_button == 2;
@@ -215,12 +202,22 @@ void loadout_window(int i, const CPlayer* p, float X) {
 
     if (m->button_num() > 0) m->buttons[0]->title = p->primary.name;
     if (m->button_num() > 1) m->buttons[1]->title = p->secondary.name;
-    const float view_left = global::splitscreen && i == 1 ? half_w() : 0;
-    const float view_right = global::splitscreen && i == 0 ? half_w() : W();
-    loadout_icon(*m, 0, p->primary, description(global::descriptions_pri, p->primary.weapon_type), view_left,
-                 view_right);
-    loadout_icon(*m, 1, p->secondary, description(global::descriptions_sec, p->secondary.weapon_type), view_left,
-                 view_right);
+    loadout_icon(*m, i, 0, p->primary, description(global::descriptions_pri, p->primary.weapon_type));
+    loadout_icon(*m, i, 1, p->secondary, description(global::descriptions_sec, p->secondary.weapon_type));
+}
+
+// The countdown of the match's first five seconds in the middle of the
+// window; in split screen in the middle of each view, under its loadout
+// window where that comes down to it, and smaller where the view is narrower
+// than the line.
+void countdown(int view, int seconds) {
+    const std::string line = "The match will start in: " + int2string(5 - seconds);
+    if (!global::splitscreen) {
+        CDisplay::write_ttf(half_w(), 200, line, "sans40", 1, s_color::white, true, 1);
+        return;
+    }
+    CDisplay::write_boxed(match_layout::countdown_place(view).box, line, "sans40", CDisplay::s_fit{}, s_color::white,
+                          true);
 }
 
 void match_panels() {
@@ -237,9 +234,7 @@ void match_panels() {
             weapon_panel(p, X);
         else
             loadout_window(i, p, X);
-        if (seconds <= 4)
-            CDisplay::write_ttf(half_w(), 200, "The match will start in: " + int2string(5 - seconds), "sans40", 1,
-                                s_color::white, true, 1);
+        if (seconds <= 4) countdown(i, seconds);
     }
 }
 
@@ -256,12 +251,19 @@ void side_borders() {
                        set_texture("right_border"), alpha_blend, 0);
 }
 
+// The log in its corner, or over a weapon panel its lines would run across;
+// in split screen its lines stay in the left view.
 void chat_box() {
     CLog& log = global::message_log;
+    const float own_y = log.y;
+    log.y = match_layout::log_y();
+    log.line_room = match_layout::log_line_room();
     if (log.activated)
         CDisplay::draw_pixels(254, log.y + log.h / 2.0f + 15, 509, 246, s_color::white, set_texture("chat"),
                               alpha_blend, 0);
     log.draw();
+    log.y = own_y;
+    log.line_room = 0;
 }
 
 bool is_local(const CPlayer* p) {
@@ -286,9 +288,10 @@ void scoreboard() {
     t->y = layout.y;
     for (CButton* b : t->buttons) b->y = t->h - 40;
     // Drawn smaller, from the middle of its bottom edge, when its rows do
-    // not fit into the window.
+    // not fit into the window, and moved aside from the panels and the log.
     const float pivot_x = t->x + t->w / 2;
     glPushMatrix();
+    glTranslatef(layout.x - t->x, 0, 0);
     glTranslatef(pivot_x, t->y, 0);
     glScalef(layout.scale, layout.scale, 1);
     glTranslatef(-pivot_x, -t->y, 0);
@@ -309,11 +312,10 @@ void scoreboard() {
     glPopMatrix();
     CDisplay::write_ttf(t->x + 15, t->y + 20, "Score goal: " + int2string(global::frag_limit), "sans20", 0,
                         s_color::white, false, 1);
-    CDisplay::write_ttf(t->x + 410, t->y + 20, "TIME: " + clock_text(global::level.time_seconds), "sans20", 0,
-                        s_color::white, true, 1);
-    CDisplay::write_ttf(t->x + 410, t->y + 40, "FPS: " + int2string(global::fps), "sans20", 0, s_color::white, true, 1);
-    CDisplay::write_ttf(t->x + 410, t->y + 60, "PING: " + int2string(CNetplay::ping()), "sans20", 0, s_color::white,
-                        true, 1);
+    const std::array<std::string, 3> clock = board_clock_lines();
+    for (std::size_t k = 0; k < clock.size(); ++k)
+        CDisplay::write_ttf(t->x + 410, t->y + layout.clock_lift + 20 * static_cast<float>(k + 1), clock[k], "sans20",
+                            0, s_color::white, true, 1);
 
     int r = 0;
     for (const CPlayer* p : global::players_sorted) {
@@ -337,23 +339,9 @@ void fade() {
 
 }  // namespace
 
-s_board_layout scoreboard_layout() {
-    const CWindow* t = global::score_table;
-    s_board_layout out;
-    if (t == nullptr) return out;
-    const int n = static_cast<int>(global::players_sorted.size());
-    out.x = t->x;
-    out.w = t->w;
-    out.h = static_cast<float>(40 * n + 70);
-    out.y = std::trunc(static_cast<float>((3 * CDisplay::height()) / 4) - 0.75f * out.h);
-    // Room for the winner line over the board, and a little at the edges.
-    constexpr float edge = 4;
-    const bool winner_line = global::game_state == global::WINNER && global::level.winner != nullptr;
-    const float top = H() - edge - (winner_line ? winner_line_offset + winner_line_room : 0.0f);
-    out.scale = std::min(1.0f, (top - edge) / out.h);
-    if (out.y + out.h * out.scale > top) out.y = std::trunc(top - out.h * out.scale);
-    out.y = std::max(out.y, edge);
-    return out;
+std::array<std::string, 3> board_clock_lines() {
+    return {"TIME: " + clock_text(global::level.time_seconds), "FPS: " + int2string(global::fps),
+            "PING: " + int2string(CNetplay::ping())};
 }
 
 std::string place_prefix(int place) {

@@ -7,6 +7,7 @@
 // line, the open menu screen, the side borders, the chat box and message
 // log, the scoreboard and the fade from black.
 
+#include <array>
 #include <string>
 
 class CPlayer;
@@ -17,14 +18,24 @@ inline constexpr float winner_line_offset = 40.0f;
 inline constexpr float winner_line_room = 30.0f;
 
 // Where the scoreboard stands in this frame: lower-left corner, width, its
-// height at full size, and the scale it is drawn at from the middle of its
-// bottom edge (below 1 when its rows would not fit into the window). With a
-// winner line to show it leaves that line room above itself.
+// height at full size, the scale it is drawn at from the middle of its
+// bottom edge (below 1 when its rows would not fit into the window) and how
+// much higher than their own place its clock lines stand, in the board's
+// pixels. With a winner line to show it leaves that line room above itself.
+// It keeps off the weapon panels, the rankings and the log's lines (moving
+// to the right of the log, or drawn smaller, only where it would meet
+// them); its clock lines stand over a weapon panel they would run across.
+// Defined in match_layout.cpp.
 struct s_board_layout {
     float x = 0, y = 0, w = 0, h = 0;
     float scale = 1;
+    float clock_lift = 0;
 };
 s_board_layout scoreboard_layout();
+
+// The scoreboard's three lines beside its bottom right corner, from the
+// bottom up: the match clock, the frame rate and the ping.
+std::array<std::string, 3> board_clock_lines();
 
 // The render pass's interface callback.
 void gui_render();

@@ -108,9 +108,10 @@ void draw_winner_line() {
     const CPlayer* winner = global::level.winner;
     if (!winner || !global::score_table) return;
     // Over the scoreboard as it stands in this frame, which leaves it room;
-    // as wide as the window allows round the board's middle.
+    // as wide as the window allows round the board's own middle (where the
+    // line stays when the board makes way for the log).
     const s_board_layout board = scoreboard_layout();
-    const float x = board.x + board.w / 2;
+    const float x = global::score_table->x + global::score_table->w / 2;
     const float y = board.y + board.h * board.scale + winner_line_offset;
     const float half = std::max(0.0f, std::min(x, static_cast<float>(CDisplay::width()) - x) - 8);
     CDisplay::write_boxed(CDisplay::s_box{x - half, y - winner_line_room, 2 * half, 2 * winner_line_room},

@@ -386,11 +386,15 @@ void stopClient() {
         // The thread leaves its loop and frees the host on its way out.
         if (net_up) stopped_by_thread = true;
         net_up = false;
+        last_ping = 0;  // the thread takes no further round trip
         return;
     }
     end_network_thread();
     destroy_client_host();
     clear_queues();
+    // A join that failed or ended measures no host any more: the next
+    // match, hosted or joined, starts without its round trip.
+    last_ping = 0;
 }
 
 void sendName() {

@@ -206,6 +206,7 @@ void initServer() {
     refusals.reset();
     server = host;
     player_is_host = true;
+    last_ping = 0;  // the host has no host to measure
     if (server == nullptr) {
         // The match goes on without a host: the player must know nobody can join.
         global::message_log.add("Could not host: UDP port " + std::to_string(host_port) + " is taken or blocked.");

@@ -5,20 +5,26 @@
 #include <enet/enet.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <functional>
 #include <sstream>
 #include <string>
+#include <thread>
 #include <vector>
 
+#include "Entities/assets.hpp"
 #include "Entities/level.hpp"
 #include "Entities/player.hpp"
 #include "Entities/ships.hpp"
 #include "Entities/weapon.hpp"
 #include "Graphics/graphics.hpp"
+#include "Graphics/text.hpp"
 #include "Interface/interface.hpp"
 #include "Interface/menus.hpp"
+#include "Loops/interface_pass.hpp"
 #include "Netplay/netplay.hpp"
 #include "Netplay/wire.hpp"
 #include "global.hpp"
@@ -655,6 +661,64 @@ TEST_F(DisplayMenuReactions, JoinAndTheInfoScreen) {
         EXPECT_EQ(global::game_state, acted ? global::OFF : global::GAME);
     }
     global::game_state = global::OFF;
+}
+
+// A join that never reached its host measured the round trip ENet starts
+// with (500 ms). After "Ok", "Back", "New game" and "Start" the hosted
+// match's board shows the host's own ping, 0, in its "PING: " line and in
+// the host's row.
+TEST_F(DisplayMenuReactions, AFailedJoinLeavesTheNextHostedMatchNoPing) {
+    add_level("arena");
+    ASSERT_EQ(enet_initialize(), 0);
+    ENetAddress any{};
+    any.host = ENET_HOST_ANY;
+    ENetHost* gone = enet_host_create(&any, 1, 2, 0, 0);  // a port nobody listens on once it is gone
+    ASSERT_NE(gone, nullptr);
+    CNetplay::host_port = gone->address.port;
+    enet_host_destroy(gone);
+    CNetplay::connect_wait_ms = 300;
+    global::join_menu->buttons[0]->title = "127.0.0.1";
+    press(global::join_menu, menus::reaction_join, 2, global::B_UNCLICK);
+    const auto failed = [] {
+        std::lock_guard<std::recursive_mutex> lock(CNetplay::net_lock);
+        return global::info_state == global::FAILED;
+    };
+    for (int i = 0; i < 1000 && !failed(); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    CNetplay::connect_wait_ms = 8000;
+    ASSERT_TRUE(failed());
+    CNetplay::reap_network_thread();
+
+    press(global::info_screen, menus::reaction_info, 0, global::B_UNCLICK);
+    ASSERT_EQ(global::menu_state, global::JOIN_MENU);
+    press(global::join_menu, menus::reaction_join, 1, global::B_UNCLICK);
+    press(global::main_menu, menus::reaction_main, 0, global::B_UNCLICK);
+    global::options.tutorial = false;
+    CNetplay::host_port = 0;
+    start();
+    ASSERT_EQ(global::game_state, global::GAME);
+    ASSERT_TRUE(CNetplay::is_server());
+    EXPECT_EQ(CNetplay::ping(), 0);
+    EXPECT_EQ(global::players[0].ping, 0);
+
+    for (const CFontRow& f : font_table()) CDisplay::load_font(f.file, f.key, f.points);
+    std::vector<std::string> texts;
+    CDisplay::line_observer = [&](const CDisplay::s_drawn_line& d) { texts.push_back(d.text); };
+    global::show_score = true;
+    global::players_sorted = {global::local_players[0]};
+    testkit::render_capture({}, {}, gui_render);
+    CDisplay::line_observer = nullptr;
+    global::show_score = false;
+    global::players_sorted.clear();
+    // The host's row: name, score 0 and ping 0.
+    const auto name = std::find(texts.begin(), texts.end(), global::local_players[0]->name);
+    ASSERT_NE(name, texts.end());
+    ASSERT_GE(texts.end() - name, 3);
+    EXPECT_EQ(name[2], "0");
+    EXPECT_NE(std::find(texts.begin(), texts.end(), "PING: 0"), texts.end());
+    EXPECT_EQ(std::count_if(texts.begin(), texts.end(), [](const std::string& t) { return t.rfind("PING", 0) == 0; }),
+              1);
+    leave_match();
+    enet_deinitialize();
 }
 
 // On a joined instance "Save" during the match renames the own ship and

@@ -1,6 +1,7 @@
 // Every screen a player meets, drawn by the whole interface pass with the
 // game's own fonts, pictures and windows at the smallest window, the least
-// high one the options offer, the default one and a large one. The texts are
+// high one the options offer, the default one and a large one; the overlays
+// of a running match at every size the options offer as well. The texts are
 // measured as they are drawn: each stays inside its control (clear of its
 // edges and of a selector's arrows), inside its tooltip or key picture and
 // inside the window; none crosses the lines of the menu frame or the map
@@ -13,6 +14,7 @@
 #include <algorithm>
 #include <cmath>
 #include <filesystem>
+#include <functional>
 #include <map>
 #include <optional>
 #include <sstream>
@@ -26,6 +28,7 @@
 #include "Graphics/text.hpp"
 #include "Interface/menus.hpp"
 #include "Loops/interface_pass.hpp"
+#include "Loops/startup.hpp"
 #include "game_screen.hpp"
 #include "global.hpp"
 #include "testkit.hpp"
@@ -59,6 +62,7 @@ struct Line {
     std::string text;
     s_color colour;
     Rect ink;
+    float anchor_x = 0, anchor_y = 0;
     const void* owner = nullptr;
     Rect box;
 };
@@ -165,6 +169,8 @@ protected:
             l.text = d.text;
             l.colour = d.colour;
             l.ink = Rect{d.ink_left, d.ink_bottom, d.ink_right, d.ink_top};
+            l.anchor_x = d.anchor_x;
+            l.anchor_y = d.anchor_y;
             if (open_box) {
                 l.owner = open_box->owner;
                 l.box = Rect{open_box->left, open_box->bottom, open_box->right, open_box->top};
@@ -257,10 +263,12 @@ protected:
         global::frag_limit = 1000;
     }
 
-    // Draws the interface pass twice (the first sets the titles the screens
-    // write), measures the second frame's texts and saves it.
-    void shot(const std::string& name, bool save = true) {
+    // Draws the interface pass twice (the first sets the titles and places
+    // the screens write, which `placed` may then read), measures the second
+    // frame's texts and saves it.
+    void shot(const std::string& name, bool save = true, const std::function<void()>& placed = {}) {
         testkit::render_capture({}, {}, gui_render);
+        if (placed) placed();
         lines.clear();
         boxes.clear();
         open_box.reset();
@@ -325,19 +333,36 @@ protected:
         };
         for (const Rect& b : boxes)
             if (!b.inside(window)) fault("a box of texts " + to_string(b) + " leaves the window");
+        // A text drawn twice at the same place (the countdown of two views) is one text.
+        for (std::size_t i = 0; i < lines.size(); ++i)
+            for (std::size_t j = lines.size() - 1; j > i; --j)
+                if (lines[j].text == lines[i].text && lines[j].ink.inside(lines[i].ink, 0) &&
+                    lines[i].ink.inside(lines[j].ink, 0))
+                    lines.erase(lines.begin() + static_cast<std::ptrdiff_t>(j));
         for (const Line& l : lines) {
             std::ostringstream at;
             at << "\"" << l.text << "\" " << l.ink;
             if (!l.ink.inside(window)) fault(at.str() + " leaves the window");
             else if (!seen(f, l)) fault(at.str() + " is covered");
             if (l.owner && !l.ink.inside(content_of(l))) fault(at.str() + " leaves its box " + to_string(content_of(l)));
+            const bool on_panel = std::any_of(panel_texts.begin(), panel_texts.end(), [&](const auto& a) {
+                return std::fabs(a.first - l.anchor_x) < 0.5f && std::fabs(a.second - l.anchor_y) < 0.5f;
+            });
             for (const Rect& o : obstacles)
-                if (l.ink.overlaps(o, 0.0f)) {
+                if (!on_panel && l.ink.overlaps(o, 0.0f)) {
                     std::ostringstream by;
                     by << o;
                     fault(at.str() + " crosses a line of the picture at " + by.str());
                     break;
                 }
+            if (boxes_are_obstacles && !l.owner)
+                for (const Rect& b : boxes)
+                    if (l.ink.overlaps(b, 0.0f)) {
+                        fault(at.str() + " crosses the box " + to_string(b));
+                        break;
+                    }
+            const bool both_views = l.ink.inside(shared) || l.text.find(" is the winner!") != std::string::npos;
+            if (divider && !both_views && l.ink.overlaps(*divider, 0.0f)) fault(at.str() + " crosses the divider");
         }
         for (std::size_t i = 0; i < lines.size(); ++i)
             for (std::size_t j = i + 1; j < lines.size(); ++j)
@@ -384,6 +409,15 @@ protected:
     std::map<const void*, const CButton*> controls;
     std::vector<Rect> frame;
     std::vector<Rect> obstacles;
+    // Anchors of texts that belong on the obstacles (a panel's own figures).
+    std::vector<std::pair<float, float>> panel_texts;
+    // In split screen the line between the views, which only the texts
+    // drawn once for both views (the scoreboard's, inside `shared`, and the
+    // winner line) may cross.
+    std::optional<Rect> divider;
+    Rect shared;
+    // No text outside a box (a control, a tooltip) reaches into one.
+    bool boxes_are_obstacles = false;
 };
 
 TEST_P(DisplayLayout, MenuScreensKeepTheirTextsInPlace) {
@@ -469,6 +503,147 @@ TEST_P(DisplayLayout, ScoreboardAndWinnerKeepTheirTextsApart) {
     global::level.winner = global::players_sorted.front();
     shot("winner1");
 }
+
+// The overlays of a match as a player meets them together, alone and in
+// split screen: the countdown over the loadout windows and their help
+// texts, play with the weapon panels, a full message log and the
+// scoreboard, the winner screen with a full log. Besides the checks above,
+// no text crosses a weapon panel, its bars or its icons (the panel's own
+// ammunition count aside), the edge of a loadout window it does not belong
+// to, or a control or help text it is not drawn in; in split screen no text
+// of one view crosses the divider. A text drawn once per view at the same
+// place counts as one text.
+class DisplayMatchLayout : public DisplayLayout {
+protected:
+    void SetUp() override {
+        DisplayLayout::SetUp();
+        if (HasFatalFailure()) return;
+        style_message_log();
+        global::message_log.messages.clear();
+        panel_runs = bright_runs("gfx/hudright.png", 0);
+        ASSERT_FALSE(panel_runs.empty());
+    }
+    void TearDown() override {
+        global::message_log.messages.clear();
+        global::message_log.activated = false;
+        DisplayLayout::TearDown();
+    }
+
+    // Ten lines, as after a frag, a chat line and "/help" typed.
+    static void full_log() {
+        CLog& log = global::message_log;
+        log.messages.clear();
+        log.add("#(100,255,100)WWWWWWWWWWWWWWW #(255,255,255)fragged Castellan_Ord_7");
+        log.add("#(000,255,255)[Mira Solenne] one more round on the next map?");
+        log.add("'/restart' restarts the match");
+        log.add("'/map <name>' changes the map");
+        log.add("'/frags <number>' changes the score goal");
+        log.add("'/kick <name>' kicks a player");
+        log.add("'/addbot' adds a new bot");
+        log.add("'/AI <0-3>' sets the bot AI level");
+        log.add("'/die' commits suicide");
+        log.add("'/help' displays this message");
+    }
+
+    // The weapon panels of the views whose ship is alive, the edges of the
+    // loadout windows of the others (which only their own texts lie inside),
+    // and the divider.
+    void match_obstacles() {
+        obstacles.clear();
+        const bool panels = global::game_state == global::GAME && global::show_hud;
+        for (int i = 0; i < (global::splitscreen ? 2 : 1) && panels; ++i) {
+            const CPlayer* p = global::local_players[i];
+            if (p == nullptr) continue;
+            if (p->destroyed) {
+                const CWindow* m = global::local_pdata[i].weapons_menu;
+                const float l = m->x, b = m->y, r = m->x + m->w, t = m->y + m->h;
+                for (const Rect& e : {Rect{l - 1, b, l + 1, t}, Rect{r - 1, b, r + 1, t}, Rect{l, b - 1, r, b + 1},
+                                      Rect{l, t - 1, r, t + 1}})
+                    obstacles.push_back(e);
+                continue;
+            }
+            const float X = global::splitscreen && i == 0 ? float(width) * 0.5f : float(width);
+            for (const Rect& r : placed(panel_runs, {293, 139}, float(int(X - 146)), 69, 293, 139))
+                obstacles.push_back(r);
+            obstacles.push_back(Rect{X - 110 - 56.5f, 90 - 12, X - 110 + 56.5f, 90 + 12});  // heat bar
+            obstacles.push_back(Rect{X - 150 - 112.5f, 39 - 6.5f, X - 150 + 112.5f, 39 + 6.5f});  // speed bar
+            obstacles.push_back(Rect{X - 56, 114, X - 4, 166});  // the secondary weapon's icon
+            obstacles.push_back(Rect{X - 36, 74, X - 4, 106});   // the primary weapon's
+            panel_texts.push_back({X - 60, 125});
+        }
+        divider.reset();
+        if (global::splitscreen) {
+            const float mid = float(width / 2);
+            divider = Rect{mid - 1.5f, 0, mid + 1.5f, float(height)};
+        }
+        shared = Rect{};
+        if (global::show_score || global::game_state == global::WINNER) {
+            const s_board_layout b = scoreboard_layout();
+            const float mid = b.x + b.w / 2;
+            shared = Rect{mid - b.w * b.scale / 2, b.y, mid + b.w * b.scale / 2, b.y + b.h * b.scale};
+        }
+    }
+
+    void match_shot(const std::string& name) {
+        panel_texts.clear();
+        boxes_are_obstacles = true;
+        shot((global::splitscreen ? "split_" : "") + name, true, [this] { match_obstacles(); });
+        boxes_are_obstacles = false;
+        obstacles.clear();
+        divider.reset();
+    }
+
+    std::vector<Rect> panel_runs;
+};
+
+TEST_P(DisplayMatchLayout, OverlaysThatMeetKeepTheirTextsApart) {
+    match_of(16);
+    global::game_state = global::GAME;
+    global::menu_state = global::OFF;
+    for (int split = 0; split < 2; ++split) {
+        global::splitscreen = split == 1;
+        // The start: both ships wait in their loadout windows, their cursors
+        // on the primary weapon, whose help the tutorials show.
+        global::level.time_seconds = 1;
+        global::message_log.messages.clear();
+        global::message_log.add("Loaded map: arena");
+        global::message_log.add("Type '/help' for list of commands.");
+        global::options.tutorial = true;
+        for (int v = 0; v < 2; ++v) {
+            global::local_players[v]->destroyed = true;
+            global::local_pdata[v].weapons_menu->hover_button = 0;
+            global::local_pdata[v].weapons_menu->buttons[2]->title = "Spawn in: 3";
+        }
+        match_shot("countdown");
+        global::options.tutorial = false;
+
+        // Play with the board held open: 16 players once the log has faded,
+        // then 16 and 15 players with a full log.
+        global::level.time_seconds = 3599;
+        global::message_log.messages.clear();
+        for (int v = 0; v < 2; ++v) global::local_players[v]->destroyed = false;
+        global::show_score = true;
+        match_shot("play16_quiet");
+        full_log();
+        match_shot("play16");
+        CPlayer* last = global::players_sorted.back();
+        global::players_sorted.pop_back();
+        match_shot("play15");
+        global::players_sorted.push_back(last);
+        global::show_score = false;
+
+        global::game_state = global::WINNER;
+        global::level.winner = players[1];
+        match_shot("winner16");
+        global::game_state = global::GAME;
+        global::level.winner = nullptr;
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Sizes, DisplayMatchLayout,
+                         ::testing::Values(Size{800, 600}, Size{1024, 600}, Size{1024, 768}, Size{1280, 720},
+                                           Size{1280, 800}, Size{1366, 768}, Size{1920, 1080}),
+                         testkit::size_name);
 
 INSTANTIATE_TEST_SUITE_P(Sizes, DisplayLayout,
                          ::testing::Values(Size{800, 600}, Size{1024, 600}, Size{1024, 768}, Size{1920, 1080}),

@@ -118,7 +118,12 @@ bool panel_blue(const driver::Shot& s, int x, int y, int w, int h) {
 bool weapon_panel(const driver::Shot& s, int view, bool split) {
     return panel_blue(s, view_right(view, split) - 192, 50, 160, 12);
 }
-bool loadout_window(const driver::Shot& s, int view) { return panel_blue(s, 512 * view + 60, 664, 200, 12); }
+// In split screen the views are too narrow for a loadout window beside the
+// ranking: it stands this much lower, under it.
+constexpr int loadout_drop(bool split) { return split ? 50 : 0; }
+bool loadout_window(const driver::Shot& s, int view, bool split) {
+    return panel_blue(s, 512 * view + 60, 664 - loadout_drop(split), 200, 12);
+}
 
 // Mean brightness of the middle of the heat bar, which fills from the left.
 double heat_bar(const driver::Shot& s, int view, bool split) {
@@ -305,8 +310,9 @@ const Keys player_keys[2] = {{"Up", "Down", "Left", "Right", "z", "x"}, {"w", "s
 // The control of a view's loadout window under its player's cursor: the
 // weapon rows (0, 1) write their weapon in cyan, the spawn button (2) its
 // title in red; -1 when none shows so.
-int loadout_cursor(const driver::Shot& s, int view) {
+int loadout_cursor(const driver::Shot& s, int view, bool split) {
     const int x0 = 512 * view;
+    const int drop = loadout_drop(split);
     const auto count = [&](int y0, auto match) {
         int n = 0;
         for (int y = y0; y < y0 + 24; ++y)
@@ -316,23 +322,25 @@ int loadout_cursor(const driver::Shot& s, int view) {
     };
     const auto cyan = [](const unsigned char* p) { return p[0] < 90 && p[1] > 180 && p[2] > 180; };
     const auto red = [](const unsigned char* p) { return p[0] > 170 && p[1] < 130 && p[2] < 130; };
-    if (count(556, cyan) > 40) return 0;
-    if (count(496, cyan) > 40) return 1;
-    if (count(431, red) > 40) return 2;
+    if (count(556 - drop, cyan) > 40) return 0;
+    if (count(496 - drop, cyan) > 40) return 1;
+    if (count(431 - drop, red) > 40) return 2;
     return -1;
 }
 
 // A view's loadout window is open: its body and the row under the cursor
 // show (a floor may look like the body alone).
-bool loadout_open(const driver::Shot& s, int view) { return loadout_window(s, view) && loadout_cursor(s, view) >= 0; }
+bool loadout_open(const driver::Shot& s, int view, bool split) {
+    return loadout_window(s, view, split) && loadout_cursor(s, view, split) >= 0;
+}
 
 // Moves a player's cursor in the loadout window down to `row`.
-bool loadout_row(driver::Program& game, int view, int row) {
+bool loadout_row(driver::Program& game, int view, int row, bool split) {
     for (int i = 0; i < 6; ++i) {
-        const int at = loadout_cursor(game.shot(), view);
+        const int at = loadout_cursor(game.shot(), view, split);
         if (at == row) return true;
         game.key(player_keys[view].down);
-        wait_for(game, 3.0, [&](const driver::Shot& s) { return loadout_cursor(s, view) != at; });
+        wait_for(game, 3.0, [&](const driver::Shot& s) { return loadout_cursor(s, view, split) != at; });
     }
     return false;
 }
@@ -340,9 +348,9 @@ bool loadout_row(driver::Program& game, int view, int row) {
 // Width in pixels of the red title of a view's spawn button (the control
 // under the cursor): "Spawn!" once the respawn countdown is over, a wider
 // "Spawn in: 3" while it runs; 0 when it shows no red.
-int spawn_title_width(const driver::Shot& s, int view) {
+int spawn_title_width(const driver::Shot& s, int view, bool split) {
     int left = 1 << 20, right = -1;
-    for (int y = 431; y < 455; ++y)
+    for (int y = 431 - loadout_drop(split); y < 455 - loadout_drop(split); ++y)
         for (int x = 512 * view + 40; x < 512 * view + 340; ++x) {
             const unsigned char* p = s.at(x, y);
             if (p[0] > 170 && p[1] < 130 && p[2] < 130) {
@@ -361,13 +369,13 @@ int spawn_title_width(const driver::Shot& s, int view) {
 bool spawn(driver::Program& game, bool split) {
     const int views = split ? 2 : 1;
     for (int v = 0; v < views; ++v)
-        if (!loadout_row(game, v, 2)) {
+        if (!loadout_row(game, v, 2, split)) {
             game.save_shot(testkit::output_path("play_spawn_failed.png"));
             return false;
         }
     const auto ready = [&](const driver::Shot& s) {
         for (int v = 0; v < views; ++v)
-            if (spawn_title_width(s, v) > 110) return false;
+            if (spawn_title_width(s, v, split) > 110) return false;
         return true;
     };
     if (!wait_for(game, 10.0, ready)) {
@@ -377,7 +385,7 @@ bool spawn(driver::Program& game, bool split) {
     const std::string keys = split ? "z f" : "z";
     const auto flying = [&](const driver::Shot& s) {
         for (int v = 0; v < views; ++v)
-            if (!weapon_panel(s, v, split) || loadout_open(s, v)) return false;
+            if (!weapon_panel(s, v, split) || loadout_open(s, v, split)) return false;
         return true;
     };
     for (int i = 0; i < 5; ++i) {
@@ -502,15 +510,16 @@ TEST_F(DisplayProgramPlay, SplitScreenPlayersFlyFireDieAndRespawnWithOtherWeapon
     ASSERT_TRUE(open_new_game(game));
     ASSERT_TRUE(tick_split_screen(game));
     game.click(server_start.x, server_start.y);
-    ASSERT_TRUE(close_tutorial(game, [](const driver::Shot& s) { return loadout_open(s, 0) && loadout_open(s, 1); }))
-        << game.output();
+    ASSERT_TRUE(close_tutorial(game, [](const driver::Shot& s) {
+        return loadout_open(s, 0, true) && loadout_open(s, 1, true);
+    })) << game.output();
     game.save_shot(shot_path("split_1_loadout"));
 
     // Player 2 (WASD, F, G) takes the second primary and secondary weapon;
     // player 1 (arrows, Z, X) keeps the first ones.
-    ASSERT_EQ(loadout_cursor(game.shot(), 1), 0);
+    ASSERT_EQ(loadout_cursor(game.shot(), 1, true), 0);
     game.key("d");
-    ASSERT_TRUE(loadout_row(game, 1, 1));
+    ASSERT_TRUE(loadout_row(game, 1, 1, true));
     game.key("d");
     ASSERT_TRUE(spawn(game, true)) << game.output();
     // Both brake (no thrust) to stay clear of the walls while they shoot.
@@ -614,7 +623,8 @@ TEST_F(DisplayProgramPlay, SplitScreenPlayersFlyFireDieAndRespawnWithOtherWeapon
         chat(game, "/die");
         driver::pause(0.2);
         game.save_shot(shot_path(std::string(name) + "_destroyed"));
-        return wait_for(game, 5.0, [](const driver::Shot& s) { return loadout_open(s, 0) && loadout_open(s, 1); });
+        return wait_for(game, 5.0,
+                        [](const driver::Shot& s) { return loadout_open(s, 0, true) && loadout_open(s, 1, true); });
     };
     const auto respawn = [&] {
         if (!spawn(game, true)) return false;
@@ -625,7 +635,7 @@ TEST_F(DisplayProgramPlay, SplitScreenPlayersFlyFireDieAndRespawnWithOtherWeapon
     ASSERT_TRUE(die("split_6")) << game.output();
     // Player 1 the third primary and secondary, player 2 the fourth ones.
     for (int row = 0; row < 2; ++row) {
-        ASSERT_TRUE(loadout_row(game, 0, row) && loadout_row(game, 1, row));
+        ASSERT_TRUE(loadout_row(game, 0, row, true) && loadout_row(game, 1, row, true));
         game.key("Right d");
         game.key("Right d");
     }
@@ -638,7 +648,7 @@ TEST_F(DisplayProgramPlay, SplitScreenPlayersFlyFireDieAndRespawnWithOtherWeapon
 
     // Player 1 the fifth secondary weapon.
     ASSERT_TRUE(die("split_9")) << game.output();
-    ASSERT_TRUE(loadout_row(game, 0, 1));
+    ASSERT_TRUE(loadout_row(game, 0, 1, true));
     game.key("Right");
     game.key("Right");
     ASSERT_TRUE(respawn()) << game.output();
@@ -666,7 +676,7 @@ TEST_F(DisplayProgramPlay, MatchAgainstBotsEndsOnTheWinnerScreen) {
     game.click(server_start.x, server_start.y);
     // The bots may have won already behind the tutorial screen.
     const auto won = [](const driver::Shot& s) { return scoreboard(s, 15); };
-    ASSERT_TRUE(close_tutorial(game, [&](const driver::Shot& s) { return loadout_open(s, 0) || won(s); }))
+    ASSERT_TRUE(close_tutorial(game, [&](const driver::Shot& s) { return loadout_open(s, 0, false) || won(s); }))
         << game.output();
     // Into the fight, as long as it lasts: the bots may end it first.
     spawn(game, false);
