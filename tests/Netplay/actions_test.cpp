@@ -333,6 +333,125 @@ void line_up(CPlayer* shooter, CPlayer* target, CVector at, int primary, int sec
     restart_periodic_clock();
 }
 
+// A ray is ruled on as a shot is: it acts only from a ship in play at its
+// time, from within 20 units of where the host had the ship then. A refused
+// ray is counted, hurts no one, sets no charge and is not echoed.
+TEST_F(HostActions, ARayIsRuledOnByTheHostsCopyOfTheShipAtTheRaysTime) {
+    start(true);
+    struct Row {
+        const char* what;
+        int weapon;     // primary (MACHINEGUN, CHARGER) or the secondary RAILGUN
+        CVector off;    // from the ship
+        bool waiting;   // the ship waits to spawn (for four seconds)
+        bool acts;
+    };
+    const std::vector<Row> rows = {
+        {"a bolt from the ship", global::RAILGUN, CVector(0, 0), false, true},
+        {"a bolt 15 units off", global::RAILGUN, CVector(9, 12), false, true},
+        {"a bolt 25 units off", global::RAILGUN, CVector(15, 20), false, false},
+        {"a bolt from a ship waiting to spawn", global::RAILGUN, CVector(0, 0), true, false},
+        {"a full charge from a ship waiting to spawn", global::CHARGER, CVector(0, 0), true, false},
+        {"a full charge 25 units off", global::CHARGER, CVector(15, 20), false, false},
+        {"a full charge from the ship", global::CHARGER, CVector(0, 0), false, true},
+    };
+    for (const Row& r : rows) {
+        SCOPED_TRACE(r.what);
+        const bool bolt = r.weapon == global::RAILGUN;
+        line_up(ship(1), ship(2), CVector(60, 40), bolt ? global::BLASTER : global::CHARGER, global::RAILGUN);
+        if (r.waiting) {
+            // The host saw the ship go out of play, and the player heard of it.
+            processIncomingActions();
+            ship(1)->destroyed = ship(1)->waiting_for_spawn = true;
+            for (int i = 0; i < 400; ++i) {
+                tick();
+                processIncomingActions();
+            }
+            take_outgoing();
+        }
+        ship(1)->primary.overheat = 0;
+        const uint64_t refused = refused_shots(1);
+        CNetworkAction* a = aged(global::HITSCAN_SHOT, 1, 3);
+        a->primary = bolt ? 0 : 1;
+        a->flags = bolt ? 0 : 1000;
+        a->pos = ship(1)->pos + r.off;
+        global::incoming_actions.push(a);
+        processIncomingActions();
+        int echoes = 0;
+        for (const CNetworkAction& e : take_outgoing()) echoes += e.action_type == global::HITSCAN_SHOT_PLAYER;
+        EXPECT_EQ(echoes, r.acts ? 1 : 0);
+        EXPECT_EQ(ship(2)->health, r.acts ? 100 - (bolt ? 25 : 50) : 100);
+        EXPECT_EQ(ship(1)->primary.overheat, r.acts && !bolt ? 1000 : 0);
+        EXPECT_EQ(refused_shots(1) - refused, r.acts ? 0u : 1u);
+        ship(1)->destroyed = ship(1)->waiting_for_spawn = false;
+    }
+}
+
+// A weapon's trigger is pulled no faster than it fires: pulls of one weapon
+// whose stamps lie closer together than its fire rate less 5 steps (the
+// most a client's clock moves) are refused and counted, in whatever order
+// they come; the Ion converger's release needs the steps its charge took.
+TEST_F(HostActions, TriggerPullsFasterThanTheWeaponFiresAreRefused) {
+    start(true);
+    struct Pull {
+        int age;
+        int charge;  // the converger's; 0 for the others
+        bool acts;
+    };
+    struct Row {
+        const char* what;
+        int primary, secondary, primary_flag;
+        std::vector<Pull> pulls;
+    };
+    const std::vector<Row> rows = {
+        {"plasma (a pull each 20 steps)", global::BLASTER, global::RAILGUN, 1,
+         {{100, 0, true}, {85, 0, true}, {71, 0, false}, {70, 0, true}, {70, 0, false}, {92, 0, false},
+          {50, 0, true}}},
+        {"bolts, sent in any order (each 50 steps)", global::BLASTER, global::RAILGUN, 0,
+         {{50, 0, true}, {100, 0, true}, {96, 0, false}, {5, 0, true}, {10, 0, false}}},
+        {"the machinegun (each 10 steps)", global::MACHINEGUN, global::LAUNCHER, 1,
+         {{20, 0, true}, {15, 0, true}, {11, 0, false}, {10, 0, true}}},
+        {"the converger, full and small charges", global::CHARGER, global::LAUNCHER, 1,
+         {{100, 1100, true}, {50, 1100, false}, {30, 1100, true}, {28, 100, true}, {27, 100, false}}},
+    };
+    for (const Row& r : rows) {
+        SCOPED_TRACE(r.what);
+        for (std::size_t i = 0; i < r.pulls.size(); ++i) {
+            SCOPED_TRACE(i);
+            const Pull& p = r.pulls[i];
+            if (i == 0) line_up(ship(1), ship(2), CVector(60, 40), r.primary, r.secondary);
+            ship(2)->pos = CVector(140, 100);
+            const uint64_t refused = refused_shots(1);
+            const bool ray = (r.primary_flag == 1 ? ship(1)->primary : ship(1)->secondary).bullet_type == global::HITSCAN;
+            CNetworkAction* a = aged(ray ? global::HITSCAN_SHOT : global::REGULAR_SHOT, 1, p.age);
+            a->primary = r.primary_flag;
+            a->flags = static_cast<uint16_t>(p.charge);
+            a->pos = ship(1)->pos;
+            global::incoming_actions.push(a);
+            processIncomingActions();
+            int echoes = 0;
+            for (const CNetworkAction& e : take_outgoing()) echoes += e.action_type != global::INPUT_ACTION;
+            EXPECT_EQ(echoes, p.acts ? 1 : 0);
+            EXPECT_EQ(refused_shots(1) - refused, p.acts ? 0u : 1u);
+        }
+    }
+    // 300 shots of the dual lasers in one step: one pull acts.
+    line_up(ship(1), ship(2), CVector(60, 40), global::LASERS, global::LAUNCHER);
+    const std::size_t before = particles.size();
+    for (int i = 0; i < 300; ++i) {
+        CNetworkAction* a = aged(global::REGULAR_SHOT, 1, 2);
+        a->primary = 1;
+        a->pos = ship(1)->pos;
+        global::incoming_actions.push(a);
+    }
+    const uint64_t refused = refused_shots(1);
+    processIncomingActions();
+    int echoes = 0;
+    for (const CNetworkAction& e : take_outgoing()) echoes += e.action_type == global::REGULAR_SHOT;
+    EXPECT_EQ(echoes, 1);
+    EXPECT_EQ(particles.size() - before, 2u);  // its two lasers
+    EXPECT_EQ(refused_shots(1) - refused, 299u);
+}
+
 TEST_F(HostActions, ShotsAndRaysOfTheWrongWeaponKindAreDropped) {
     start(true);
     struct Row {
