@@ -651,6 +651,7 @@ void take_turns() {
             if (spent >= replay_budget) next_turn = (s + 1) % global::player_slots;
         }
     }
+    figures_.last = spent;
     figures_.most = std::max(figures_.most, spent);
     bool waiting = false;
     for (const auto& lane : lanes) waiting = waiting || !lane.empty();

@@ -121,12 +121,13 @@ uint64_t refused_shots(int slot);
 // Host: the ship-steps it replays at most in one step for the late actions
 // of all slots together (about 2 ms of work on the development machine,
 // measured by zentrova_bench).
-inline constexpr int replay_budget = 600;
-// Host: what the replay budget did since hosting began: the most ship-steps
-// replayed in one step, the steps after which actions still waited, the
-// actions dropped because too many of their slot waited, and the actions
-// waiting now.
+inline constexpr int replay_budget = 700;
+// Host: what the replay budget did since hosting began: the ship-steps
+// replayed in the last step and the most in one step, the steps after which
+// actions still waited, the actions dropped because too many of their slot
+// waited, and the actions waiting now.
 struct CReplayFigures {
+    int last = 0;
     int most = 0;
     uint64_t waited = 0;
     uint64_t dropped = 0;

@@ -719,9 +719,9 @@ TEST_F(HostActions, ASlotGetsThroughAFewActionsAStepAfterABurst) {
     start(true);
     take_outgoing();
     // A burst as a held-back link delivers it, 500 inputs 50 steps late,
-    // and 5 inputs of another slot in the same step. The host replays 600
+    // and 5 inputs of another slot in the same step. The host replays 700
     // ship-steps a step at most, taking the slots in turn: the other slot's
-    // 5 (3 steps each) and 12 of the burst act at once.
+    // 5 (3 steps each) and 14 of the burst act at once.
     for (int i = 0; i < 500; ++i) {
         CNetworkAction* a = aged(global::INPUT_ACTION, 1, 50);
         a->flags = i % 2 ? BIT_LEFT : BIT_RIGHT;
@@ -737,14 +737,15 @@ TEST_F(HostActions, ASlotGetsThroughAFewActionsAStepAfterABurst) {
     };
     std::vector<CNetworkAction> first = take_outgoing();
     EXPECT_EQ(echoes_of(first, 2), 5);
-    EXPECT_EQ(echoes_of(first, 1), 12);
-    EXPECT_EQ(replay_figures().most, 5 * 3 + 12 * 50);
-    EXPECT_EQ(replay_figures().waiting, 488u);
-    // The rest wait for the next steps, 600 ship-steps a step (and the
+    ASSERT_EQ(replay_budget, 700);
+    EXPECT_EQ(echoes_of(first, 1), 14);
+    EXPECT_EQ(replay_figures().most, 5 * 3 + 14 * 50);
+    EXPECT_EQ(replay_figures().waiting, 486u);
+    // The rest wait for the next steps, 700 ship-steps a step (and the
     // action that crosses the mark): 300 act, the slot's share of a burst,
     // and one more for each step of the clock meanwhile; the others are
     // refused.
-    int echoes = 12, steps = 0;
+    int echoes = 14, steps = 0;
     while (replay_figures().waiting > 0 && steps < 100) {
         tick();
         ++steps;

@@ -1,0 +1,74 @@
+// The host's replays of late actions: one host step whose action processing
+// spends the whole replay budget on late inputs of fifteen slots, in a
+// sixteen-ship match on the largest shipped level (the logic steps between
+// are not timed). The figure the budget is set by: about 2 ms a step.
+#include <benchmark/benchmark.h>
+
+#include "Entities/player.hpp"
+#include "Netplay/net_internal.hpp"
+#include "Netplay/netplay.hpp"
+#include "global.hpp"
+#include "match_runner.hpp"
+
+namespace {
+
+// Inputs of every slot but the host's own, stamped `age` steps back.
+void queue_late_inputs(int per_slot, int age) {
+    int ticks = 0, seconds = 0;
+    CNetplay::stamp_before(age, &ticks, &seconds);
+    for (int s = 1; s < global::player_slots; ++s)
+        for (int i = 0; i < per_slot; ++i) {
+            auto* a = new CNetworkAction();
+            a->action_type = global::INPUT_ACTION;
+            a->num = s;
+            a->flags = static_cast<uint16_t>(i % 2 == 0 ? CNetplay::BIT_LEFT : CNetplay::BIT_FORWARD);
+            a->ticks = static_cast<uint8_t>(ticks);
+            a->seconds = static_cast<int16_t>(seconds);
+            global::incoming_actions.push(a);
+        }
+}
+
+void BM_ReplayBudgetStep(benchmark::State& state) {
+    matchkit::Config c;
+    c.level = matchkit::largest_level();
+    c.ships = 16;
+    matchkit::MatchRunner m(c);
+    if (m.start() != 0) {
+        state.SkipWithError("the level did not load");
+        return;
+    }
+    m.set_script(matchkit::wander(false, false));
+    m.spawn_all();
+    m.run(300);
+    // The host with its network marked up and no ENet host: what it sends goes nowhere.
+    CNetplay::player_is_host = true;
+    CNetplay::net_up = true;
+    CNetplay::restart_periodic_clock();
+    const int age = static_cast<int>(state.range(0));
+    for (auto _ : state) {
+        state.PauseTiming();
+        m.step();
+        if (CNetplay::replay_figures().waiting < 100) queue_late_inputs(20, age);
+        state.ResumeTiming();
+        CNetplay::processIncomingActions();
+        state.PauseTiming();
+        const CNetplay::CReplayFigures f = CNetplay::replay_figures();
+        if (f.last < CNetplay::replay_budget || f.waiting == 0) {
+            state.SkipWithError("the step did not spend the whole replay budget");
+            break;
+        }
+        state.counters["ship_steps"] = f.last;
+        state.ResumeTiming();
+    }
+    state.counters["budget"] = CNetplay::replay_budget;
+    state.counters["s_per_ship_step"] =
+        benchmark::Counter(static_cast<double>(CNetplay::replay_budget) * static_cast<double>(state.iterations()),
+                           benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+    CNetplay::net_up = false;
+    CNetplay::player_is_host = false;
+    CNetplay::clear_queues();
+    CNetplay::restart_periodic_clock();
+}
+BENCHMARK(BM_ReplayBudgetStep)->Arg(30)->Arg(100)->Unit(benchmark::kMillisecond);
+
+}  // namespace
