@@ -834,8 +834,9 @@ int forge(int port, int seconds) {
 // every 20 ms (the host hears from it all along), prints "CHEAT ready
 // slot=<n>" and, on the command "go", plays one row of dishonesty, prints
 // "CHEAT done <row> sent=<n>" and stays until "quit":
-//   dead-rays          20 bolts from its ship once it waits to spawn (the
-//                      test has the host down it first), aimed at the host's ship
+//   dead-rays          20 bolts from where its ship went out of play once
+//                      it waits to spawn (the test has the host down it
+//                      first), aimed at the host's ship
 //   ray-flood          300 bolts in one step at the host's ship
 //   heard-late-shots   flies 2.5 s, brakes, then sends plasma shots stamped
 //                      290, 265 and 240 steps back from where the host had
@@ -855,6 +856,7 @@ struct Cheater : ClockedClient {
     bool spawned = false, destroyed = false, waiting = false;
     CVector at;       // where the host put the ship when it came into play
     CVector host_at;  // where the host's own ship is, by its last word
+    CVector last_seen;  // where the host's last state of this ship had it
     std::map<int, CVector> track;  // the host's word on this ship: stamp -> position
     clock_type::time_point last_word;
 
@@ -870,6 +872,7 @@ struct Cheater : ClockedClient {
         } else if (m.type == NET_SYNC && m.act.num == slot) {
             destroyed = (m.act.flags & BIT_DESTROYED) != 0;
             waiting = (m.act.flags & BIT_WAITING) != 0;
+            last_seen = m.act.pos;
         } else if (m.type == NET_INPUT && m.act.num == slot) {
             track[stamp] = m.act.pos;
         }
@@ -986,8 +989,9 @@ int cheat_row(Cheater& c, const std::string& row) {
     int sent = 0;
     if (row == "dead-rays") {
         if (!c.idle_until([&] { return c.waiting; })) return -1;
+        // From where the ship went out of play.
         for (; sent < 20; ++sent) {
-            c.bolt(c.at, 1);
+            c.bolt(c.last_seen, 1);
             c.flush();
             c.idle(10);
         }
