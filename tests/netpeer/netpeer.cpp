@@ -24,6 +24,12 @@
 // as a player presses Spawn, and a client sends its keepalives all along.)
 //   arm <pri> <sec>  the own ship's weapons (sent as a loadout)
 //   netstats         prints the bytes sent and received so far
+//   down <slot>      host: the ship of <slot> is hit by the host's for all its health
+//   replays          host: prints "REPLAYS ..." with what the replay budget did
+//                    (most ship-steps replayed in a step, steps after which
+//                    actions waited, actions dropped and waiting), the steps
+//                    taken and those let go, and the longest step since the
+//                    last such line
 //   park <slot> <d>  host: its own ship (spawned if need be) stops d units
 //                    ahead of the ship of <slot>, facing it
 //   quit             stops the network and ends the program
@@ -144,6 +150,8 @@ struct Peer {
     // let go when it fell behind by more than 100 ms.
     long steps_taken = 0;
     long steps_lost = 0;
+    // The longest logic step with its action processing since the figures were last printed.
+    clock_type::duration worst_step{};
 
     CPlayer* own() const { return global::players[CNetplay::id()].active ? global::players[CNetplay::id()].player : nullptr; }
 
@@ -263,8 +271,10 @@ struct Peer {
             const CNetplay::CReplayFigures f = CNetplay::replay_figures();
             std::ostringstream l;
             l << "REPLAYS most=" << f.most << " waited=" << f.waited << " dropped=" << f.dropped << " waiting=" << f.waiting
-              << " budget=" << CNetplay::replay_budget << " taken=" << steps_taken << " lost=" << steps_lost;
+              << " budget=" << CNetplay::replay_budget << " taken=" << steps_taken << " lost=" << steps_lost
+              << " worst_step_us=" << std::chrono::duration_cast<std::chrono::microseconds>(worst_step).count();
             say(l.str());
+            worst_step = {};
         } else if (word == "park" && host) {
             int slot = 1;
             float d = 10.0f;
@@ -434,11 +444,13 @@ int run(Peer& peer) {
                 if (l == "quit") quit = true;
                 peer.command(l);
             }
+            const auto step_start = clock_type::now();
             program_logic();
             if (peer.host)
                 CNetplay::processIncomingActions();
             else
                 CNetplay::clientActions();
+            peer.worst_step = std::max(peer.worst_step, clock_type::now() - step_start);
             peer.watch();
             peer.hands();
             peer.print_log();
