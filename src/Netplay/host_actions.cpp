@@ -25,13 +25,14 @@ int last_periodic_clock = -1;
 
 // Actions further in the future than this are dropped after one notice.
 constexpr int max_future = 100;
-// A ray older than this is dropped, and a shot older than this flies as
-// from this many steps back.
+// How far back an action acts from a client the host heard all along (a
+// link that held it back extends that, see reach_of); a shot older than
+// this flies as from this many steps back.
 constexpr int max_age = 100;
-// Inputs and shots still count up to this late (a link that held them back
-// for a while); older ones are dropped. The slots' position histories reach
-// this far back: a late input acts at its own step, and a late shot is
-// compared with where the ship was at its step.
+// Inputs, shots and rays still count up to this late (a link that held them
+// back for a while); older ones are dropped. The slots' position histories
+// reach this far back: a late input acts at its step, and a late shot or
+// ray is compared with where the ship was at its step.
 constexpr int max_late = 300;
 // Steps without an input after which the host resends its own players'.
 constexpr int keepalive_steps = 20;
@@ -200,10 +201,10 @@ void note_life(int slot) {
     life.parked = ship->waiting_for_spawn;
 }
 
-// Whether the slot's player had heard, by the clock value `t`, the host's
-// word sent at the clock value `c` or later: the player had taken in
-// (acknowledged) a packet sent then. Its stamps may run up to 5 steps ahead
-// of the host's clock.
+// Whether the slot's player had heard, by the clock value `t`, of a change
+// of its ship's life at the clock value `c`: it had taken in (acknowledged)
+// a packet sent since, the host's word of it among them. Its stamps may run
+// up to 5 steps ahead of the host's clock.
 bool heard_of(int slot, int c, int t) { return deliveries[slot].newest_heard_by(t - clock_slack) >= c; }
 
 // Whether the slot's ship was in play at the clock value `t`. A client
@@ -272,7 +273,7 @@ bool news_unheard(int slot, int t) {
     if (t >= late.parted_from && newest < late.told) return true;
     for (const CLifeChange& c : lives[slot].changes) {
         if (c.clock > t) continue;
-        return c.clock > INT_MIN / 2 && newest < c.clock;
+        return c.clock > INT_MIN / 2 && !heard_of(slot, c.clock, t);
     }
     return false;
 }
@@ -758,6 +759,9 @@ void processIncomingActions() {
     refresh_slots(advanced);
     take_due_actions(advanced);
 
+    // What the actions did to the ships' lives happened at this step.
+    for (int s = 0; s < global::player_slots; ++s)
+        if (global::players[s].active) note_life(s);
     echo_late_inputs();
     answer_unchanged();
     for (CLateControls& late : late_controls)

@@ -152,6 +152,16 @@ struct Peer {
     long steps_lost = 0;
     // The longest logic step with its action processing since the figures were last printed.
     clock_type::duration worst_step{};
+    int down_slot = -1;      // a ship the host's hits in the coming step for all its health
+
+    // The hit the "down" command asked for, within the logic step as a shot's would be.
+    void hit_down() {
+        CPlayer* ship = down_slot >= 0 && down_slot < global::player_slots && global::players[down_slot].active
+                            ? global::players[down_slot].player
+                            : nullptr;
+        if (ship != nullptr && !ship->destroyed) ship->damage(1000, global::PLASMA, global::BLASTER, global::players[0].player);
+        down_slot = -1;
+    }
 
     CPlayer* own() const { return global::players[CNetplay::id()].active ? global::players[CNetplay::id()].player : nullptr; }
 
@@ -260,13 +270,7 @@ struct Peer {
               << (global::level.time_seconds * 100 + global::level.time_ticks);
             say(l.str());
         } else if (word == "down" && host) {
-            // The ship of the slot is hit by the host's for all its health.
-            int slot = 1;
-            in >> slot;
-            CPlayer* ship = slot >= 0 && slot < global::player_slots && global::players[slot].active
-                                ? global::players[slot].player
-                                : nullptr;
-            if (ship != nullptr && !ship->destroyed) ship->damage(1000, global::PLASMA, global::BLASTER, global::players[0].player);
+            in >> down_slot;
         } else if (word == "replays" && host) {
             const CNetplay::CReplayFigures f = CNetplay::replay_figures();
             std::ostringstream l;
@@ -446,6 +450,7 @@ int run(Peer& peer) {
             }
             const auto step_start = clock_type::now();
             program_logic();
+            peer.hit_down();
             if (peer.host)
                 CNetplay::processIncomingActions();
             else
