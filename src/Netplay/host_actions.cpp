@@ -614,7 +614,7 @@ int take_action(const CNetworkAction& a, int age, CPlayer* ship) {
 std::deque<CNetworkAction*> lanes[global::player_slots];
 int next_turn = 0;
 constexpr std::size_t lane_bound = 600;
-CReplayFigures figures_;
+CReplayFigures replay_counts;
 
 bool earlier(const CNetworkAction* a, const CNetworkAction* b) { return ActionCompare{}(b, a); }
 
@@ -626,7 +626,7 @@ void clear_lane(int s) {
 void enter_lane(CNetworkAction* a) {
     std::deque<CNetworkAction*>& lane = lanes[a->num];
     if (lane.size() >= lane_bound) {
-        ++figures_.dropped;
+        ++replay_counts.dropped;
         refusals.note(a->num, "more late actions than the host replays");
         delete a;
         return;
@@ -652,11 +652,11 @@ void take_turns() {
             if (spent >= replay_budget) next_turn = (s + 1) % global::player_slots;
         }
     }
-    figures_.last = spent;
-    figures_.most = std::max(figures_.most, spent);
+    replay_counts.last = spent;
+    replay_counts.most = std::max(replay_counts.most, spent);
     bool waiting = false;
     for (const auto& lane : lanes) waiting = waiting || !lane.empty();
-    if (waiting) ++figures_.waited;
+    if (waiting) ++replay_counts.waited;
 }
 
 // Takes the queued actions in stamp order up to the first one still ahead
@@ -690,7 +690,7 @@ void restart_periodic_clock() {
     last_periodic_clock = -1;
     for (int s = 0; s < global::player_slots; ++s) clear_lane(s);
     for (auto& p : pulls) p[0] = p[1] = CPulls{};
-    figures_ = CReplayFigures{};
+    replay_counts = CReplayFigures{};
     for (int& b : action_budget) b = action_burst;
     for (uint64_t& n : shots_refused) n = 0;
     for (CLife& l : lives) l = CLife{};
@@ -710,7 +710,7 @@ uint64_t refused_shots(int slot) { return valid_slot(slot) ? shots_refused[slot]
 
 CReplayFigures replay_figures() {
     std::lock_guard<std::recursive_mutex> lock(net_lock);
-    CReplayFigures f = figures_;
+    CReplayFigures f = replay_counts;
     f.waiting = 0;
     for (const auto& lane : lanes) f.waiting += lane.size();
     return f;
