@@ -24,7 +24,8 @@
 // as a player presses Spawn, and a client sends its keepalives all along.)
 //   arm <pri> <sec>  the own ship's weapons (sent as a loadout)
 //   netstats         prints the bytes sent and received so far
-//   down <slot>      host: the ship of <slot> is hit by the host's for all its health
+//   down <slot>      host: in the next logic step its own ship hits the ship of
+//                    <slot> for all its health
 //   replays          host: prints "REPLAYS ..." with what the replay budget did
 //                    (most ship-steps replayed in a step, steps after which
 //                    actions waited, actions dropped and waiting), the steps
@@ -152,9 +153,9 @@ struct Peer {
     long steps_lost = 0;
     // The longest logic step with its action processing since the figures were last printed.
     clock_type::duration worst_step{};
-    int down_slot = -1;      // a ship the host's hits in the coming step for all its health
+    int down_slot = -1;      // the slot whose ship the host's hits for all its health in the next step
 
-    // The hit the "down" command asked for, within the logic step as a shot's would be.
+    // The hit the "down" command asked for, within the logic step as a shot's would land.
     void hit_down() {
         CPlayer* ship = down_slot >= 0 && down_slot < global::player_slots && global::players[down_slot].active
                             ? global::players[down_slot].player
