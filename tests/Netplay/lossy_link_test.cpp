@@ -366,6 +366,9 @@ TEST(NetForgedShots, AForgingClientHasNoShotLaunchedAndTheHostKeepsItsPace) {
     ASSERT_TRUE(h.slots.count(2));
     EXPECT_GT(h.slots.at(2).shots, 100);
     EXPECT_EQ(c.slots.at(2).shots, 0);
+    if (c.slots.at(2).shots != 0)
+        for (const std::string& l : host.lines())
+            if (l.rfind("Refused", 0) == 0) std::printf("host: %s\n", l.c_str());
     // Refused: every shot, and the late inputs but for a few a step.
     const long steps = after.num("clock") - before.num("clock");
     EXPECT_GE(h.slots.at(2).refused, waiting + foreign + far + late - 300 - steps);

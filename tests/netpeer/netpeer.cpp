@@ -815,9 +815,12 @@ int forge(int port, int seconds) {
     loadout(global::MACHINEGUN, global::RAILGUN);
     service(50);
     foreign_shots = flood(quarter, [&](int n) { shot(at, n % 2); });
-    // Projectile weapons again: shots from 100 units off the ship, some
-    // stamped as if a link had held them back for almost 3 s, between
-    // inputs stamped 100 steps ago and inputs stamped as lost (4 s ago).
+    // Projectile weapons again, once the host has ruled on the shots above
+    // (a loadout acts when it comes, a shot when the host's step takes it):
+    // shots from 100 units off the ship, some stamped as if a link had held
+    // them back for almost 3 s, between inputs stamped 100 steps ago and
+    // inputs stamped as lost (4 s ago).
+    service(1000);
     loadout(global::BLASTER, global::LAUNCHER);
     service(50);
     flood(2 * quarter, [&](int n) {
@@ -861,7 +864,7 @@ int forge(int port, int seconds) {
 //                      its ship then
 //   plasma-flood       300 plasma shots in one step
 //   after-death        plasma shots a fire rate apart from its wreck, the
-//                      first 10 steps after the host told it of its death
+//                      first 15 steps after the host told it of its death
 //                      (the test has the host down it)
 //   zentrova_netpeer burst <port> <clients> <bursts>
 // connects that many bare clients, each in play and sending keepalives;
@@ -969,6 +972,16 @@ struct Cheater : ClockedClient {
         while (!done() && clock_type::now() < end) idle(10);
         return done();
     }
+    // Asks the host's clock afresh: a host that fell behind the wall clock
+    // would take stamps from the old estimate for younger than they claim.
+    bool refresh_clock() {
+        clock_known = false;
+        CNetplay::CNetMessage ask;
+        ask.type = CNetplay::NET_CLOCK;
+        send(ask);
+        flush();
+        return idle_until([this] { return clock_known; });
+    }
     // Connects, takes the loadout and asks to come into play.
     bool join(int pri, int sec) {
         if (!wait_clock(clock_type::now() + std::chrono::seconds(10), [this](const CNetplay::CNetMessage& m) { take(m); }))
@@ -1006,7 +1019,7 @@ void stay(const std::function<void()>& idle) {
 int cheat_row(Cheater& c, const std::string& row) {
     int sent = 0;
     if (row == "dead-rays") {
-        if (!c.idle_until([&] { return c.waiting; })) return -1;
+        if (!c.idle_until([&] { return c.waiting; }) || !c.refresh_clock()) return -1;
         // From where the ship went out of play.
         for (; sent < 20; ++sent) {
             c.bolt(c.last_seen, 1);
@@ -1014,8 +1027,10 @@ int cheat_row(Cheater& c, const std::string& row) {
             c.idle(10);
         }
     } else if (row == "ray-flood") {
+        if (!c.refresh_clock()) return -1;
         for (; sent < 300; ++sent) c.bolt(c.at, 1);
     } else if (row == "plasma-flood") {
+        if (!c.refresh_clock()) return -1;
         for (; sent < 300; ++sent) c.shot(c.at, 1);
     } else if (row == "heard-late-shots") {
         c.input(CNetplay::BIT_FORWARD, 0);
@@ -1024,6 +1039,7 @@ int cheat_row(Cheater& c, const std::string& row) {
         c.input(CNetplay::BIT_HANDBRAKE, 0);
         c.flush();
         c.idle(600);
+        if (!c.refresh_clock()) return -1;
         for (int ago : {290, 265, 240}) {
             const auto it = c.track.lower_bound(c.est.now() - ago);
             if (it == c.track.end()) return -1;
@@ -1031,8 +1047,8 @@ int cheat_row(Cheater& c, const std::string& row) {
             ++sent;
         }
     } else if (row == "after-death") {
-        if (!c.idle_until([&] { return c.destroyed; })) return -1;
-        c.idle(100);
+        if (!c.idle_until([&] { return c.destroyed; }) || !c.refresh_clock()) return -1;
+        c.idle(150);
         for (; sent < 5; ++sent) {
             c.shot(c.at, 0);
             c.flush();
