@@ -2,8 +2,8 @@
 // Timed player actions: records stamped with the match clock that the
 // network thread queues and the logic step applies once they are due.
 
-#include <cstddef>
 #include <climits>
+#include <cstddef>
 #include <cstdint>
 #include <queue>
 #include <vector>
