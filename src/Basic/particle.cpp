@@ -95,14 +95,6 @@ void CParticle::operator delete(void* p, std::size_t size) {
         ::operator delete(p);
 }
 
-void CParticle::set_gfx(int tex, s_color col, int blend) {
-    gfx.colour = col;
-    gfx.texture = tex;
-    const float r = props.radius;
-    gfx.geometry.set_square(r);
-    gfx.blend = blend;
-}
-
 void CParticle::set_anim(int v, int h, int s, int t) {
     gfx.anim_speed = s;
     if (t == NO_ANIM) {

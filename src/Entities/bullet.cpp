@@ -45,8 +45,9 @@ void CBullet::enlist() {
 }
 
 CVector past_position(CPlayer* ship, int time) {
+    if (time <= 0) return ship->pos;
     const CPlayerWrap* slot = holding_slot(ship);
-    if (time > 0 && slot != nullptr) {
+    if (slot != nullptr) {
         const auto& history = slot->past_positions;
         if (history.size() > static_cast<size_t>(time - 1)) return history[time - 1].pos;
     }
@@ -80,7 +81,7 @@ CFigure* CBullet::hit_scan(float ship_radius, int time, CPlayer** ship) {
         if (f->type == global::DEBRIS) continue;
         if (f->type == global::PLAYER && f != owner) {
             auto* p = static_cast<CPlayer*>(f);
-            if ((past_position(p, time) - pos).len() < ship_radius && !p->destroyed) {
+            if (!p->destroyed && (past_position(p, time) - pos).len() < ship_radius) {
                 *ship = p;
                 return f;
             }

@@ -1,20 +1,11 @@
-// Particle motion and the geometric questions asked of figures: touching,
-// bouncing and the crossings of straight lines.
+// The geometric questions asked of figures: touching, bouncing and the
+// crossings of straight lines.
 
 #include <cmath>
 
 #include "Basic/figure.hpp"
 #include "Basic/particle.hpp"
 #include "Physics/physics.hpp"
-
-void CParticle::update(float t) {
-    const float tm = CPhysics::time_multiplier;
-    if (ang_from_dir) ang_pos = CPhysics::ang_from_vector(vel);
-    pos += vel * t * tm;
-    ang_pos += ang_vel * t * tm;
-    if (ang_vel != 0.0f) ang_pos -= full_turn * std::trunc(ang_pos / full_turn);
-    if (ang_pos < 0.0f) ang_pos += full_turn;
-}
 
 float minimum_distance(CVector a, CVector b, CVector p) {
     if ((a - b).len() == 0.0f) return (p - a).len();
@@ -104,9 +95,11 @@ void predicted_edge(CFigure* fig, int i, CVector& s, CVector& e) {
 
 bool check_col_now(CParticle* par, CFigure* fig) {
     if (circles_apart(par, fig) || !fig->is_solid()) return false;
-    return touches(par, par->pos, fig->edge_count(), [fig](int i, CVector& s, CVector& e) {
-        s = fig->triangles[i]->a.rotate(fig->ang_pos) + fig->pos;
-        e = fig->triangles[i]->b.rotate(fig->ang_pos) + fig->pos;
+    const CTurn turn(fig->ang_pos);
+    const CVector at = fig->pos;
+    return touches(par, par->pos, fig->edge_count(), [fig, &turn, at](int i, CVector& s, CVector& e) {
+        s = fig->triangles[i]->a.turned(turn) + at;
+        e = fig->triangles[i]->b.turned(turn) + at;
     });
 }
 
