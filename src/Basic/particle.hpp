@@ -138,6 +138,10 @@ public:
         const_iterator(const layer_map* m, layer_map::const_iterator l, std::size_t i) : map_(m), layer_(l), i_(i) {
             settle();
         }
+        // At (l, i) as it is, a hole included.
+        enum unsettled { as_is };
+        const_iterator(const layer_map* m, layer_map::const_iterator l, std::size_t i, unsettled)
+            : map_(m), layer_(l), i_(i) {}
         // Onto the first entry at or after the present position.
         void settle() {
             while (layer_ != map_->end()) {
@@ -223,7 +227,7 @@ void particle_set::walk(Step&& step, std::size_t ahead, std::size_t lines, body_
                 for (std::size_t k = 0; k < lines; ++k) __builtin_prefetch(b + particle_line * k, 1);
             }
         }
-        position = const_iterator(&layers_, l, i);
+        position = const_iterator(&layers_, l, i, const_iterator::as_is);
         if (CParticle* p = v[i]; p != nullptr && step(p)) {
             // Unlinked first, deleted second, as erase_particle() does.
             CParticle* body = v[i];

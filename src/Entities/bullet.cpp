@@ -87,7 +87,8 @@ CFigure* CBullet::hit_scan(float ship_radius, int time, CPlayer** ship) {
             }
             continue;
         }
-        if (f != owner && CPhysics::check_col_now(this, f)) return f;
+        if (f == owner || CPhysics::circles_apart(pos, props.radius, f->pos, f->props.radius)) continue;
+        if (CPhysics::check_col_now(this, f)) return f;
     }
     return nullptr;
 }

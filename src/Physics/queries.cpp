@@ -58,13 +58,7 @@ namespace CPhysics {
 namespace {
 
 bool circles_apart(const CParticle* par, const CFigure* fig) {
-    const CVector d = par->pos - fig->pos;
-    const float reach = par->props.radius + fig->props.radius;
-    // Far apart along one axis: the length cannot be within reach. The
-    // margin covers the rounding of the length; the rest is decided by it.
-    const float clear = reach * 1.0001f + 0.0001f;
-    if (std::fabs(d.x) > clear || std::fabs(d.y) > clear) return true;
-    return d.len() > reach;
+    return CPhysics::circles_apart(par->pos, par->props.radius, fig->pos, fig->props.radius);
 }
 
 // The particle's centre v against the world edges given by edge(i) -> (s, e):
