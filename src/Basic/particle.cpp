@@ -27,7 +27,7 @@ namespace {
 // particles too: the list has a lock of its own.
 //
 // Blocks start on a cache line, so the fields a step touches (the front of
-// the particle) take three lines and the rest a fourth that the step leaves
+// the particle) take two lines and the rest two more that the step leaves
 // alone.
 class particle_pool {
 public:

@@ -24,8 +24,8 @@ public:
     enum class body_kind : unsigned char { plain, projectile, pickup };
 
     // What a step reads and writes comes first: these fields, the physical
-    // block and the front of gfx lie in the first three cache lines of a
-    // pooled particle.
+    // block and the front of gfx (up to the half-side of its square) lie in
+    // the first two cache lines of a pooled particle.
     CVector pos;  // z is added to the drawing depth
     CVector vel;
     float ang_vel = 0.0f;

@@ -449,9 +449,9 @@ int particle_rule(CParticle* p) {
 }  // namespace
 
 // How far ahead the pass fetches particles, and how many lines of each (the
-// three that a step touches).
+// two that a step touches).
 constexpr std::size_t prefetch_distance = 6;
-constexpr std::size_t prefetch_lines = 3;
+constexpr std::size_t prefetch_lines = 2;
 
 void particle_pass() {
     // No walk is under way between passes: the place to close the holes.
