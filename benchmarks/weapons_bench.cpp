@@ -1,13 +1,13 @@
 // A firefight: sixteen ships on the largest shipped level, every one flying
 // about and firing projectile weapons, held at about 500 projectiles in
-// flight and 39,000 particles alive (tests/support/firefight.hpp builds and
+// flight and 39,000 particles alive (tests/support/workloads.hpp builds and
 // holds it; a test checks the same build). One iteration is one whole logic
 // step; the top-up between steps is not timed.
 #include <benchmark/benchmark.h>
 
 #include <string>
 
-#include "firefight.hpp"
+#include "workloads.hpp"
 
 namespace {
 
@@ -31,10 +31,11 @@ void BM_Firefight(benchmark::State& state) {
         fight.sample();
         state.ResumeTiming();
     }
-    state.counters["particles"] = fight.mean_particles();
-    state.counters["projectiles"] = fight.mean_projectiles();
-    state.counters["particles_least"] = static_cast<double>(fight.least_particles());
-    state.counters["particles_most"] = static_cast<double>(fight.most_particles());
+    const matchkit::HeldCount& p = fight.particle_count();
+    state.counters["particles"] = p.mean();
+    state.counters["particles_least"] = p.least();
+    state.counters["particles_most"] = p.most();
+    state.counters["projectiles"] = fight.projectile_count().mean();
     const std::string drift = fight.drift();
     if (!drift.empty()) state.SkipWithError(("the firefight left its workload: " + drift).c_str());
 }
