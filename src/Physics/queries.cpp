@@ -8,7 +8,7 @@
 #include "Physics/physics.hpp"
 
 float minimum_distance(CVector a, CVector b, CVector p) {
-    if ((a - b).len() == 0.0f) return (p - a).len();
+    if ((a - b).len2() == 0.0f) return (p - a).len();  // the length is 0 exactly when its square is
     const CVector d = b - a;
     const float u = ((p - a) * d) / (d.x * d.x + d.y * d.y);
     if (u < 0.0f) return (p - a).len();
