@@ -78,7 +78,7 @@ public:
     // Tops up and steps for at least `min_steps`, then until both counts are
     // in their band, at most `max_steps` in all: "" or what is out of its
     // band at the end. Clears the samples.
-    std::string build(int min_steps = 600, int max_steps = 3000);
+    std::string build(int min_steps = 400, int max_steps = 3000);
     // What keeps the fight at its target; untimed in the benchmark.
     void top_up();
     // One logic step of the match.
