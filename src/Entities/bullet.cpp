@@ -19,6 +19,14 @@ namespace {
 // Projectiles this far outside the level's rectangle are removed.
 constexpr float level_margin = 50.0f;
 
+// d.len() < r. A vector longer than r along one axis is told without the
+// square root: the margin covers the rounding of the length.
+bool shorter_than(CVector d, float r) {
+    const float clear = r * 1.0001f + 0.0001f;
+    if (std::fabs(d.x) > clear || std::fabs(d.y) > clear) return false;
+    return d.len() < r;
+}
+
 // The sling charges in `particles`, in the order they entered it.
 std::vector<CBullet*> sling_charges;
 
@@ -81,7 +89,7 @@ CFigure* CBullet::hit_scan(float ship_radius, int time, CPlayer** ship) {
         if (f->type == global::DEBRIS) continue;
         if (f->type == global::PLAYER && f != owner) {
             auto* p = static_cast<CPlayer*>(f);
-            if (!p->destroyed && (past_position(p, time) - pos).len() < ship_radius) {
+            if (!p->destroyed && shorter_than(past_position(p, time) - pos, ship_radius)) {
                 *ship = p;
                 return f;
             }
