@@ -86,7 +86,7 @@ private:
 };
 
 void BM_FirefightFrame(benchmark::State& state) {
-    if (!open_game_window(1024, 768)) {
+    if (!open_game_window(matchkit::frame_width, matchkit::frame_height)) {
         state.SkipWithError("no window: run under an X server (Xvfb) with the game's assets built");
         CDisplay::close_gfx();
         return;

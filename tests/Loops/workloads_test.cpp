@@ -8,6 +8,8 @@
 #include <string>
 
 #include "Basic/particle.hpp"
+#include "Graphics/graphics.hpp"
+#include "global.hpp"
 #include "workloads.hpp"
 
 namespace {
@@ -61,6 +63,16 @@ class BenchmarkMatches : public testing::TestWithParam<PlayedMatch> {};
 
 TEST_P(BenchmarkMatches, KeepTheirMeanCountsOverTheMeasuredSteps) {
     const PlayedMatch& w = GetParam();
+    // The workloads set the bots' AI level and the display's size: the next
+    // test gets them back.
+    struct kept_state {
+        int level = global::bot_level;
+        int w = CDisplay::width(), h = CDisplay::height();
+        ~kept_state() {
+            global::bot_level = level;
+            CDisplay::set_dim(w, h);
+        }
+    } kept;
     MatchRunner m(w.config());
     ASSERT_EQ(w.start(m), 0);
     HeldCount held = w.held();

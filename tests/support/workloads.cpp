@@ -172,6 +172,7 @@ HeldCount wandering_particles(int ships) {
 }
 
 int start_bot_match(MatchRunner& m) {
+    global::bot_level = workload_bot_level;
     if (m.start() != 0) return -1;
     m.set_script(players_only(wander(true, true)));
     m.run(200);
@@ -190,6 +191,10 @@ Config frame_fight_match() {
 }
 
 int start_frame_fight(MatchRunner& m, int detail) {
+    // The views follow the window's size, and the match its views (the
+    // bots' sight, the shaking cameras): headless, it is the benchmark's.
+    if (!CDisplay::has_window()) CDisplay::set_dim(frame_width, frame_height);
+    global::bot_level = workload_bot_level;
     if (m.start() != 0) return -1;
     global::options.gfx_settings = detail;
     global::level.reload_vbo();

@@ -117,6 +117,10 @@ int start_wandering(MatchRunner& m);
 // The particles over the measured steps.
 HeldCount wandering_particles(int ships);
 
+// The AI level the workloads' bots are made with (global::bot_level; Easy,
+// as a program starts).
+inline constexpr int workload_bot_level = 0;
+
 // BM_BotMatchStep: fourteen bots and two players flying about on the largest
 // shipped level (bot_match()), after 200 steps.
 int start_bot_match(MatchRunner& m);
@@ -124,7 +128,10 @@ HeldCount bot_match_particles();
 
 // BM_FirefightFrame: sixteen ships of bots around the first ship, so that
 // the fight fills its view, at the detail setting `detail` (0 low, 1 high),
-// after 200 steps.
+// after 200 steps, in a window of frame_width x frame_height (without a
+// window, the display's size is set to it).
+inline constexpr int frame_width = 1024;
+inline constexpr int frame_height = 768;
 Config frame_fight_match();
 int start_frame_fight(MatchRunner& m, int detail);
 // Particles within reach of view 0 as the world pass culls them.
