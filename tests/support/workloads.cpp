@@ -126,7 +126,7 @@ std::string Firefight::build(int min_steps, int max_steps) {
         top_up();
         step();
         if (i + 1 < min_steps) continue;
-        // In band now: one sample of each count.
+        // Whether this step's counts are in their band.
         particles_.clear();
         projectiles_.clear();
         sample();
