@@ -14,6 +14,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <string>
 
 #include "Entities/player.hpp"
 #include "Graphics/graphics.hpp"
@@ -22,6 +23,7 @@
 #include "Loops/world_render.hpp"
 #include "global.hpp"
 #include "match_runner.hpp"
+#include "workloads.hpp"
 
 namespace {
 
@@ -84,30 +86,20 @@ private:
 };
 
 void BM_FirefightFrame(benchmark::State& state) {
-    if (!open_game_window(1024, 768)) {
+    if (!open_game_window(matchkit::frame_width, matchkit::frame_height)) {
         state.SkipWithError("no window: run under an X server (Xvfb) with the game's assets built");
         CDisplay::close_gfx();
         return;
     }
     {
-        matchkit::Config c;
-        c.level = matchkit::largest_level();
-        c.ships = 16;
-        c.local_bots = true;
-        c.seed = 3;
-        matchkit::MatchRunner m(c);
-        if (m.start() != 0) {
+        matchkit::MatchRunner m(matchkit::frame_fight_match());
+        const int detail = static_cast<int>(state.range(0));
+        if (matchkit::start_frame_fight(m, detail) != 0) {
             state.SkipWithError("the level did not load");
         } else {
-            global::options.gfx_settings = static_cast<int>(state.range(0));
-            global::level.reload_vbo();
-            m.set_script(matchkit::wander(true, true));
-            m.spawn_all();
-            // Everyone close to the first ship, so the fight fills its view.
-            for (int s = 1; s < c.ships; ++s)
-                m.ship(s)->pos = m.ship(0)->pos + CVector(0, 10).rotate(static_cast<float>(s) * 0.9f) * (1.0f + s % 3);
-            m.run(200);
-            std::size_t all = 0, near = 0;
+            // The match measured is always the same (tests/support/workloads.hpp).
+            matchkit::HeldCount all = matchkit::frame_fight_particles(detail);
+            matchkit::HeldCount near = matchkit::frame_fight_near_view(detail);
             fragment_count fragments;
             const int parts = static_cast<int>(state.range(1));
             const CDisplay::worldfunc world = parts >= 1 ? world_render : nullptr;
@@ -118,22 +110,20 @@ void BM_FirefightFrame(benchmark::State& state) {
                 glFinish();
                 state.PauseTiming();
                 fragments.end();
-                // Particles within reach of the view, as the world pass culls them.
-                const CVector mid = global::local_pdata[0].camera * -1.0f;
-                for (CParticle* p : particles) {
-                    const float dx = p->pos.x - mid.x, dy = p->pos.y - mid.y, reach = p->props.radius + 80.0f;
-                    if (dx * dx + dy * dy < reach * reach) ++near;
-                }
-                all += particles.size();
+                near.add(static_cast<double>(matchkit::particles_near_view()));
+                all.add(static_cast<double>(particles.size()));
                 m.step();
                 state.ResumeTiming();
             }
             state.counters["fps"] = benchmark::Counter(static_cast<double>(state.iterations()),
                                                        benchmark::Counter::kIsRate);
             const double n = static_cast<double>(std::max<int64_t>(state.iterations(), 1));
-            state.counters["particles"] = static_cast<double>(all) / n;
-            state.counters["near_view"] = static_cast<double>(near) / n;
+            state.counters["particles"] = all.mean();
+            state.counters["near_view"] = near.mean();
             if (fragments.works()) state.counters["fragments"] = fragments.total() / n;
+            std::string drift = all.drift();
+            if (drift.empty()) drift = near.drift();
+            if (!drift.empty()) state.SkipWithError(("the match left its workload: " + drift).c_str());
         }
     }
     CDisplay::close_gfx();
@@ -144,7 +134,7 @@ BENCHMARK(BM_FirefightFrame)
     ->ArgsProduct({{1, 0}, {2, 1, 0}})
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime()
-    ->Iterations(300);
+    ->Iterations(matchkit::measured_frames);
 
 // The soak of the frame set-up: a 30-minute split-screen bot match at full
 // speed on the largest shipped level, drawn (world, heads-up display and

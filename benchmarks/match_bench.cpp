@@ -3,10 +3,12 @@
 #include <benchmark/benchmark.h>
 
 #include <deque>
+#include <string>
 
 #include "Entities/player.hpp"
 #include "global.hpp"
 #include "match_runner.hpp"
+#include "workloads.hpp"
 
 namespace {
 
@@ -18,21 +20,32 @@ matchkit::Config match_of(int ships) {
 }
 
 // Ships flying about with their guns firing, after two seconds of play so
-// that the effects have built up.
+// that the effects have built up; a fixed number of steps, so that the
+// match measured is always the same, held at its mean number of particles
+// (tests/support/workloads.hpp).
 void BM_LogicStep(benchmark::State& state) {
-    matchkit::MatchRunner m(match_of(static_cast<int>(state.range(0))));
-    if (m.start() != 0) {
+    const int ships = static_cast<int>(state.range(0));
+    matchkit::MatchRunner m(matchkit::wandering_match(ships));
+    if (matchkit::start_wandering(m) != 0) {
         state.SkipWithError("the level did not load");
         return;
     }
-    m.set_script(matchkit::wander(true, true));
-    m.spawn_all();
-    m.run(200);
-    for (auto _ : state) m.step();
+    matchkit::HeldCount held = matchkit::wandering_particles(ships);
+    for (auto _ : state) {
+        m.step();
+        held.add(static_cast<double>(particles.size()));  // a size read: timed along
+    }
     state.counters["figures"] = static_cast<double>(figures.size());
-    state.counters["particles"] = static_cast<double>(particles.size());
+    state.counters["particles"] = held.mean();
+    if (const std::string drift = held.drift(); !drift.empty())
+        state.SkipWithError(("the match left its workload: " + drift).c_str());
 }
-BENCHMARK(BM_LogicStep)->Arg(4)->Arg(8)->Arg(16)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_LogicStep)
+    ->Arg(4)
+    ->Arg(8)
+    ->Arg(16)
+    ->Iterations(matchkit::measured_steps)
+    ->Unit(benchmark::kMicrosecond);
 
 // server_reverse(100) + server_advance(100) of one ship with a full history;
 // the ship and its history are put back between iterations (untimed).

@@ -44,10 +44,10 @@ int CFigure::edge_count() const {
 void CFigure::triangles_future_compute() {
     if (triangles_future_valid) return;
     const int n = edge_count();
+    const CTurn turn(ang_pos + ang_vel);
     for (int i = 0; i < n; ++i) {
-        const float w = ang_pos + ang_vel;
-        triangles_future[i]->a = triangles[i]->a.rotate(w);
-        triangles_future[i]->b = triangles[i]->b.rotate(w);
+        triangles_future[i]->a = triangles[i]->a.turned(turn);
+        triangles_future[i]->b = triangles[i]->b.turned(turn);
     }
     triangles_future_valid = true;
 }

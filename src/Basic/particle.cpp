@@ -1,8 +1,9 @@
 #include "Basic/particle.hpp"
 
+#include <atomic>
 #include <initializer_list>
-#include <mutex>
 #include <new>
+#include <thread>
 
 particle_set particles;
 
@@ -27,19 +28,19 @@ namespace {
 // particles too: the list has a lock of its own.
 //
 // Blocks start on a cache line, so the fields a step touches (the front of
-// the particle) take three lines and the rest a fourth that the step leaves
+// the particle) take two lines and the rest two more that the step leaves
 // alone.
 class particle_pool {
 public:
     void* take() {
-        const std::lock_guard<std::mutex> hold(lock_);
+        const hold h(busy_);
         if (free_ == nullptr) grow();
         block* b = free_;
         free_ = b->next;
         return b;
     }
     void give(void* p) {
-        const std::lock_guard<std::mutex> hold(lock_);
+        const hold h(busy_);
         auto* b = static_cast<block*>(p);
         b->next = free_;
         free_ = b;
@@ -63,7 +64,24 @@ private:
         }
     }
 
-    std::mutex lock_;
+    // The list's lock: held for a few instructions, and the other thread
+    // rarely wants it, so a waiter spins (yielding) rather than sleeps, and
+    // taking it costs one atomic exchange.
+    class hold {
+    public:
+        explicit hold(std::atomic<bool>& busy) : busy_(busy) {
+            while (busy_.exchange(true, std::memory_order_acquire))
+                while (busy_.load(std::memory_order_relaxed)) std::this_thread::yield();
+        }
+        ~hold() { busy_.store(false, std::memory_order_release); }
+        hold(const hold&) = delete;
+        hold& operator=(const hold&) = delete;
+
+    private:
+        std::atomic<bool>& busy_;
+    };
+
+    std::atomic<bool> busy_{false};
     block* free_ = nullptr;
 };
 
@@ -93,14 +111,6 @@ void CParticle::operator delete(void* p, std::size_t size) {
         pool().give(p);
     else
         ::operator delete(p);
-}
-
-void CParticle::set_gfx(int tex, s_color col, int blend) {
-    gfx.colour = col;
-    gfx.texture = tex;
-    const float r = props.radius;
-    gfx.geometry.set_square(r);
-    gfx.blend = blend;
 }
 
 void CParticle::set_anim(int v, int h, int s, int t) {

@@ -2,6 +2,7 @@
 // Particles: the light drawable bodies (effects, sprites, projectiles,
 // pickups) and the global set `particles`, ordered by draw layer.
 
+#include <cmath>
 #include <cstddef>
 #include <iterator>
 #include <map>
@@ -23,8 +24,8 @@ public:
     enum class body_kind : unsigned char { plain, projectile, pickup };
 
     // What a step reads and writes comes first: these fields, the physical
-    // block and the front of gfx lie in the first three cache lines of a
-    // pooled particle.
+    // block and the front of gfx (up to the half-side of its square) lie in
+    // the first two cache lines of a pooled particle.
     CVector pos;  // z is added to the drawing depth
     CVector vel;
     float ang_vel = 0.0f;
@@ -63,12 +64,29 @@ public:
     void set_layer(int l);
     // Advances the animation by one logic step.
     void update_counter();
-    // Moves and turns the particle by t logic steps (Physics/queries.cpp).
+    // Moves and turns the particle by t logic steps.
     void update(float t);
 
     // Draws at the particle's position and angle with its blend mode.
     void display(float z);
 };
+
+// The step of nearly every particle, kept inline for the particle pass.
+inline void CParticle::update(float t) {
+    const float tm = CPhysics::time_multiplier;
+    if (ang_from_dir) ang_pos = CPhysics::ang_from_vector(vel);
+    pos += vel * t * tm;
+    ang_pos += ang_vel * t * tm;
+    if (ang_vel != 0.0f) ang_pos -= full_turn * std::trunc(ang_pos / full_turn);
+    if (ang_pos < 0.0f) ang_pos += full_turn;
+}
+
+inline void CParticle::set_gfx(int tex, s_color col, int blend) {
+    gfx.colour = col;
+    gfx.texture = tex;
+    gfx.geometry.set_square(props.radius);
+    gfx.blend = blend;
+}
 
 // The particles of the world in draw order: ascending layer, equal layers in
 // the order they went in. Each layer keeps its entries in one array, so a
@@ -120,6 +138,10 @@ public:
         const_iterator(const layer_map* m, layer_map::const_iterator l, std::size_t i) : map_(m), layer_(l), i_(i) {
             settle();
         }
+        // At (l, i) as it is, a hole included.
+        enum unsettled { as_is };
+        const_iterator(const layer_map* m, layer_map::const_iterator l, std::size_t i, unsettled)
+            : map_(m), layer_(l), i_(i) {}
         // Onto the first entry at or after the present position.
         void settle() {
             while (layer_ != map_->end()) {
@@ -160,11 +182,67 @@ public:
     // over the set is under way.
     void compact();
 
+    // Calls step(p) for every entry in set order, as a loop with an iterator
+    // would that takes the successor before each call: an entry that goes
+    // in after that successor (a later layer, or the end of a layer still
+    // ahead) is reached in this walk, any other only in the next. A step
+    // may erase entries through `particles`; an entry erased before it is
+    // reached is passed over. When step(p) returns true, p's entry is
+    // removed and p deleted. The entries `ahead` places on are fetched into
+    // the cache `lines` lines deep while the walk works. `position` follows
+    // the walk and is left at the end.
+    template <class Step>
+    void walk(Step&& step, std::size_t ahead, std::size_t lines, body_cursor<const_iterator>& position);
+
 private:
+    // Onto the first entry at or after (l, i), across layers.
+    void settle(layer_map::iterator& l, std::size_t& i) const {
+        while (l != layers_.end()) {
+            const std::vector<CParticle*>& v = l->second;
+            while (i < v.size() && v[i] == nullptr) ++i;
+            if (i < v.size()) return;
+            ++l;
+            i = 0;
+        }
+    }
+
     layer_map layers_;
     std::size_t size_ = 0;
     std::size_t holes_ = 0;
 };
+
+template <class Step>
+void particle_set::walk(Step&& step, std::size_t ahead, std::size_t lines, body_cursor<const_iterator>& position) {
+    auto l = layers_.begin();
+    std::size_t i = 0;
+    settle(l, i);
+    while (l != layers_.end()) {
+        auto next_l = l;
+        std::size_t next_i = i + 1;
+        settle(next_l, next_i);
+        std::vector<CParticle*>& v = l->second;
+        if (i + ahead < v.size()) {
+            if (const CParticle* q = v[i + ahead]) {
+                const char* b = reinterpret_cast<const char*>(q);
+                for (std::size_t k = 0; k < lines; ++k) __builtin_prefetch(b + particle_line * k, 1);
+            }
+        }
+        position = const_iterator(&layers_, l, i, const_iterator::as_is);
+        if (CParticle* p = v[i]; p != nullptr && step(p)) {
+            // Unlinked first, deleted second, as erase_particle() does.
+            CParticle* body = v[i];
+            if (body != nullptr) {
+                v[i] = nullptr;
+                --size_;
+                ++holes_;
+            }
+            delete body;
+        }
+        l = next_l;
+        i = next_i;
+    }
+    position = end();
+}
 
 extern particle_set particles;
 using particle_cursor = body_cursor<particle_set::const_iterator>;

@@ -48,6 +48,9 @@ public:
     CVector perp() const { return {-y, x, 0.0f}; }
     // Turns (x, y) counter-clockwise by a radians, z kept.
     CVector rotate(float a) const;
+    // The same turn with its cosine and sine worked out once (CTurn), for
+    // many vectors turned by one angle: v.turned(CTurn(a)) == v.rotate(a).
+    CVector turned(const struct CTurn& t) const;
 
     static constexpr int lut_size = 1000;
     static float sin_lut[lut_size];
@@ -76,20 +79,29 @@ inline float cosine(float x) {
 inline float max(float num1, float num2) { return num2 > num1 ? num2 : num1; }
 inline float min(float num1, float num2) { return num2 <= num1 ? num2 : num1; }
 
-inline CVector CVector::rotate(float a) const {
-    // Angles far outside one turn (level files can hold any number of
-    // degrees) are first folded back; the usual range needs one correction.
-    if (std::isfinite(a) && (a < -full_turn || a > 2.0f * full_turn)) a = std::fmod(a, full_turn);
-    if (a < 0.0f)
-        a += full_turn;
-    else if (a > full_turn)
-        a -= full_turn;
-    a -= half_turn;
-    // Half a turn away, sine and cosine change sign.
-    const float c = -cosine(a);
-    const float s = -sine(a);
-    return {x * c - y * s, x * s + y * c, z};
-}
+// The cosine and sine of a turn by a radians, as rotate() takes them.
+struct CTurn {
+    float c = 1.0f;
+    float s = 0.0f;
+
+    explicit CTurn(float a) {
+        // Angles far outside one turn (level files can hold any number of
+        // degrees) are first folded back; the usual range needs one correction.
+        if (std::isfinite(a) && (a < -full_turn || a > 2.0f * full_turn)) a = std::fmod(a, full_turn);
+        if (a < 0.0f)
+            a += full_turn;
+        else if (a > full_turn)
+            a -= full_turn;
+        a -= half_turn;
+        // Half a turn away, sine and cosine change sign.
+        c = -cosine(a);
+        s = -sine(a);
+    }
+};
+
+inline CVector CVector::turned(const CTurn& t) const { return {x * t.c - y * t.s, x * t.s + y * t.c, z}; }
+
+inline CVector CVector::rotate(float a) const { return turned(CTurn(a)); }
 
 // Remainder that wraps negatives into [0, num2): modulus_neg(-1, 5) == 4.
 int modulus_neg(int num1, int num2);

@@ -19,6 +19,14 @@ namespace {
 // Projectiles this far outside the level's rectangle are removed.
 constexpr float level_margin = 50.0f;
 
+// d.len() < r. A vector longer than r along one axis is told without the
+// square root: the margin covers the rounding of the length.
+bool shorter_than(CVector d, float r) {
+    const float clear = r * 1.0001f + 0.0001f;
+    if (std::fabs(d.x) > clear || std::fabs(d.y) > clear) return false;
+    return d.len() < r;
+}
+
 // The sling charges in `particles`, in the order they entered it.
 std::vector<CBullet*> sling_charges;
 
@@ -45,8 +53,9 @@ void CBullet::enlist() {
 }
 
 CVector past_position(CPlayer* ship, int time) {
+    if (time <= 0) return ship->pos;
     const CPlayerWrap* slot = holding_slot(ship);
-    if (time > 0 && slot != nullptr) {
+    if (slot != nullptr) {
         const auto& history = slot->past_positions;
         if (history.size() > static_cast<size_t>(time - 1)) return history[time - 1].pos;
     }
@@ -80,13 +89,14 @@ CFigure* CBullet::hit_scan(float ship_radius, int time, CPlayer** ship) {
         if (f->type == global::DEBRIS) continue;
         if (f->type == global::PLAYER && f != owner) {
             auto* p = static_cast<CPlayer*>(f);
-            if ((past_position(p, time) - pos).len() < ship_radius && !p->destroyed) {
+            if (!p->destroyed && shorter_than(past_position(p, time) - pos, ship_radius)) {
                 *ship = p;
                 return f;
             }
             continue;
         }
-        if (f != owner && CPhysics::check_col_now(this, f)) return f;
+        if (f == owner || CPhysics::circles_apart(pos, props.radius, f->pos, f->props.radius)) continue;
+        if (CPhysics::check_col_now(this, f)) return f;
     }
     return nullptr;
 }

@@ -40,6 +40,11 @@ enum animation_type {
 // The corners of a particle's or figure's quad: at most four, held in place
 // (no allocation), with the few vector operations the bodies use. Corners
 // beyond the fourth are dropped.
+//
+// A square (set_square) is kept as its half-side alone until its corners are
+// asked for: particles set theirs at every step they change size or colour,
+// and most are drawn far less often, if ever. The half-side and the count
+// come first, so a step writes them without touching the corners.
 class quad_corners {
 public:
     quad_corners() = default;
@@ -50,36 +55,65 @@ public:
         return *this;
     }
 
-    // The square of half-side r about the origin, corners in the quad order.
+    // The square of half-side r about the origin, corners in the quad order:
+    // (r, r), (r, -r), (-r, -r), (-r, r).
     void set_square(float r) {
-        k_[0].x = r, k_[0].y = r, k_[0].z = 0.0f;
-        k_[1].x = r, k_[1].y = -r, k_[1].z = 0.0f;
-        k_[2].x = -r, k_[2].y = -r, k_[2].z = 0.0f;
-        k_[3].x = -r, k_[3].y = r, k_[3].z = 0.0f;
+        half_ = r;
         n_ = 4;
+        square_ = true;
     }
 
     static constexpr std::size_t capacity = 4;
     std::size_t size() const { return n_; }
     bool empty() const { return n_ == 0; }
-    void clear() { n_ = 0; }
+    void clear() {
+        n_ = 0;
+        square_ = false;
+    }
     void push_back(const CVector& k) {
+        spell_out();
         if (n_ < capacity) k_[n_++] = k;
     }
-    CVector& operator[](std::size_t i) { return k_[i]; }
-    const CVector& operator[](std::size_t i) const { return k_[i]; }
-    CVector* begin() { return k_; }
-    CVector* end() { return k_ + n_; }
-    const CVector* begin() const { return k_; }
-    const CVector* end() const { return k_ + n_; }
+    CVector& operator[](std::size_t i) {
+        spell_out();
+        return k_[i];
+    }
+    const CVector& operator[](std::size_t i) const {
+        spell_out();
+        return k_[i];
+    }
+    CVector* begin() {
+        spell_out();
+        return k_;
+    }
+    CVector* end() { return begin() + n_; }
+    const CVector* begin() const {
+        spell_out();
+        return k_;
+    }
+    const CVector* end() const { return begin() + n_; }
 
 private:
-    CVector k_[capacity];
-    std::size_t n_ = 0;
+    // Writes out the corners of a square kept by its half-side.
+    void spell_out() const {
+        if (!square_) return;
+        const float r = half_;
+        k_[0].x = r, k_[0].y = r, k_[0].z = 0.0f;
+        k_[1].x = r, k_[1].y = -r, k_[1].z = 0.0f;
+        k_[2].x = -r, k_[2].y = -r, k_[2].z = 0.0f;
+        k_[3].x = -r, k_[3].y = r, k_[3].z = 0.0f;
+        square_ = false;
+    }
+
+    float half_ = 0.0f;
+    unsigned char n_ = 0;
+    mutable bool square_ = false;
+    mutable CVector k_[capacity];
 };
 
 // Drawing state of a particle or figure. The fields that a particle's step
-// touches (colour, texture, blend, animation, corners) come first.
+// touches (colour, texture, blend, animation, the corners' half-side) come
+// first.
 struct graphical {
     s_color colour = s_color::white;
     int texture = -1;               // -1: none

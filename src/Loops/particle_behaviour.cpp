@@ -449,29 +449,19 @@ int particle_rule(CParticle* p) {
 }  // namespace
 
 // How far ahead the pass fetches particles, and how many lines of each (the
-// three that a step touches).
+// two that a step touches).
 constexpr std::size_t prefetch_distance = 6;
-constexpr std::size_t prefetch_lines = 3;
+constexpr std::size_t prefetch_lines = 2;
 
 void particle_pass() {
     // No walk is under way between passes: the place to close the holes.
     particles.compact();
-    particle_cursor& cur = global::it2;
-    for (cur = particles.begin(); cur != particles.end();) {
-        const particle_set::const_iterator next = std::next(cur.base());
-        // The particle a few places on is fetched while this one is worked:
-        // the walk would otherwise wait on memory at every particle.
-        if (const CParticle* q = cur.base().ahead(prefetch_distance)) {
-            const char* b = reinterpret_cast<const char*>(q);
-            for (std::size_t l = 0; l < prefetch_lines; ++l) __builtin_prefetch(b + particle_line * l, 1);
-        }
-        // An entry another rule erased on the way is passed over.
-        if (CParticle* p = *cur) {
-            p->update_counter();
-            if (particle_rule(p) == 1) erase_particle(&cur);
-        }
-        cur = next;
-    }
+    particles.walk(
+        [](CParticle* p) {
+            if (p->gfx.animation != NO_ANIM) p->update_counter();
+            return particle_rule(p) == 1;
+        },
+        prefetch_distance, prefetch_lines, global::it2);
 }
 
 int debris(CFigure* piece) {

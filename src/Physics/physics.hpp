@@ -6,6 +6,7 @@
 // after one more step: at `pos` + `vel`, turned by `ang_pos` + `ang_vel`
 // (the figure's outline cache). Only `check_col_now` tests the present pose.
 
+#include <cmath>
 #include <vector>
 
 #include "Basic/primitives.hpp"
@@ -92,6 +93,18 @@ float damp();
 // of the other figure of each; the figure destructor calls it.
 void forget(CFigure* fig);
 
+// Circles of radius ra about a and rb about b lie apart: the first test of
+// check_col_now and check_col, here for loops that can pass over a figure
+// before calling them.
+inline bool circles_apart(CVector a, float ra, CVector b, float rb) {
+    const CVector d = a - b;
+    const float reach = ra + rb;
+    // Far apart along one axis: the length cannot be within reach. The
+    // margin covers the rounding of the length; the rest is decided by it.
+    const float clear = reach * 1.0001f + 0.0001f;
+    if (std::fabs(d.x) > clear || std::fabs(d.y) > clear) return true;
+    return d.len() > reach;
+}
 // The particle touches the figure now.
 bool check_col_now(CParticle* par, CFigure* fig);
 // The particle will touch the figure after both have made their next move.

@@ -1,5 +1,5 @@
-// Particle motion and the geometric questions asked of figures: touching,
-// bouncing and the crossings of straight lines.
+// The geometric questions asked of figures: touching, bouncing and the
+// crossings of straight lines.
 
 #include <cmath>
 
@@ -7,17 +7,8 @@
 #include "Basic/particle.hpp"
 #include "Physics/physics.hpp"
 
-void CParticle::update(float t) {
-    const float tm = CPhysics::time_multiplier;
-    if (ang_from_dir) ang_pos = CPhysics::ang_from_vector(vel);
-    pos += vel * t * tm;
-    ang_pos += ang_vel * t * tm;
-    if (ang_vel != 0.0f) ang_pos -= full_turn * std::trunc(ang_pos / full_turn);
-    if (ang_pos < 0.0f) ang_pos += full_turn;
-}
-
 float minimum_distance(CVector a, CVector b, CVector p) {
-    if ((a - b).len() == 0.0f) return (p - a).len();
+    if ((a - b).len2() == 0.0f) return (p - a).len();  // the length is 0 exactly when its square is
     const CVector d = b - a;
     const float u = ((p - a) * d) / (d.x * d.x + d.y * d.y);
     if (u < 0.0f) return (p - a).len();
@@ -67,13 +58,7 @@ namespace CPhysics {
 namespace {
 
 bool circles_apart(const CParticle* par, const CFigure* fig) {
-    const CVector d = par->pos - fig->pos;
-    const float reach = par->props.radius + fig->props.radius;
-    // Far apart along one axis: the length cannot be within reach. The
-    // margin covers the rounding of the length; the rest is decided by it.
-    const float clear = reach * 1.0001f + 0.0001f;
-    if (std::fabs(d.x) > clear || std::fabs(d.y) > clear) return true;
-    return d.len() > reach;
+    return CPhysics::circles_apart(par->pos, par->props.radius, fig->pos, fig->props.radius);
 }
 
 // The particle's centre v against the world edges given by edge(i) -> (s, e):
@@ -104,9 +89,11 @@ void predicted_edge(CFigure* fig, int i, CVector& s, CVector& e) {
 
 bool check_col_now(CParticle* par, CFigure* fig) {
     if (circles_apart(par, fig) || !fig->is_solid()) return false;
-    return touches(par, par->pos, fig->edge_count(), [fig](int i, CVector& s, CVector& e) {
-        s = fig->triangles[i]->a.rotate(fig->ang_pos) + fig->pos;
-        e = fig->triangles[i]->b.rotate(fig->ang_pos) + fig->pos;
+    const CTurn turn(fig->ang_pos);
+    const CVector at = fig->pos;
+    return touches(par, par->pos, fig->edge_count(), [fig, &turn, at](int i, CVector& s, CVector& e) {
+        s = fig->triangles[i]->a.turned(turn) + at;
+        e = fig->triangles[i]->b.turned(turn) + at;
     });
 }
 
