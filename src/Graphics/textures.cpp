@@ -27,6 +27,10 @@ std::map<unsigned int, texture_shape> shapes;
 // whose pixels are uploaded, if any.
 std::map<std::string, std::string> on_demand;
 std::string on_demand_held;
+// Whether the held picture was asked for in the frame being drawn, and the
+// frames drawn in a row before it without.
+bool on_demand_shown = false;
+int on_demand_unseen = 0;
 
 // Lets go of the pixels of a texture, keeping its name and id.
 void release_pixels(GLuint id) {
@@ -345,8 +349,22 @@ int set_texture(const std::string& name) {
             load_texture(wanted->second, name, false);
         }
     }
+    if (on_demand_held == name) on_demand_shown = true;
     glBindTexture(GL_TEXTURE_2D, it->second);
     return static_cast<int>(it->second);
+}
+
+void on_demand_frame_drawn() {
+    if (on_demand_shown) {
+        on_demand_shown = false;
+        on_demand_unseen = 0;
+        return;
+    }
+    if (on_demand_held.empty() || ++on_demand_unseen < on_demand_frames) return;
+    const auto held = textures.find(on_demand_held);
+    if (held != textures.end() && has_window()) release_pixels(held->second);
+    on_demand_held.clear();
+    gl::unbind_texture();
 }
 
 int reset_texture() {
