@@ -1,7 +1,7 @@
 // Resident memory of the built program as a player runs it: the game from
-// build/game started in a scratch folder on the X display (DISPLAY, Xvfb
-// with Mesa's software renderer in CI), driven with xdotool clicks and keys,
-// its memory read from /proc. What it holds after a while at the title,
+// build/game started in a scratch folder on the X display (DISPLAY; under
+// Xvfb the picture is drawn by Mesa in software), driven with xdotool clicks
+// and keys, its memory read from /proc. What it holds after a while at the title,
 // after a walk through the menus, and in a bot match of fifteen ships in
 // which the player chats and changes the level; the soak plays that match
 // for thirty minutes and watches it grow.
@@ -323,7 +323,8 @@ std::string soak(benchmark::State& state) {
     state.counters["min5_MiB"] = warm;
     state.counters["min30_MiB"] = least;
     state.counters["growth_MiB"] = least - warm;
-    if (least - warm > allowed_growth_mib) return "the resident size grew by more than 5 MiB from minute 5 to minute 30";
+    if (least - warm > allowed_growth_mib)
+        return "the resident size grew by more than 5 MiB from minute 5 to minute 30";
     return "";
 }
 
