@@ -32,10 +32,13 @@ std::string on_demand_held;
 bool on_demand_shown = false;
 int on_demand_unseen = 0;
 
-// Lets go of the pixels of a texture, keeping its name and id.
+// Lets go of the pixels of a texture, keeping its name and id. The texture
+// is deleted and at once made anew, empty, under the same name: a driver
+// keeps the storage of a texture whose image is only emptied (Mesa until
+// the texture is next drawn with).
 void release_pixels(GLuint id) {
+    glDeleteTextures(1, &id);
     glBindTexture(GL_TEXTURE_2D, id);
-    glTexImage2D(GL_TEXTURE_2D, 0, 4, 0, 0, 0, GL_RGBA, GL_UNSIGNED_BYTE, nullptr);
 }
 
 // The cells of one axis that each texel can show in, as bit masks: a pixel
