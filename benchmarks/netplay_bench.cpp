@@ -114,7 +114,8 @@ void BM_MainLoopChatRoundTrip(benchmark::State& state) {
             [](const std::string& l) { return l.rfind("PORT ", 0) == 0 || l == "NODISPLAY"; }, 60000);
         const std::string line = host.line(started);
         if (line.rfind("PORT ", 0) != 0) {
-            state.SkipWithError(line == "NODISPLAY" ? "no X display" : "the host did not start (it needs an X display)");
+            state.SkipWithError(line == "NODISPLAY" ? "no X display"
+                                                    : "the host did not start (it needs an X display)");
             return;
         }
         const int port = std::atoi(line.c_str() + 5);

@@ -197,7 +197,8 @@ TEST(NetTwoProcesses, AHostilePeerLeavesTheHostAndItsPlayersUnharmed) {
         }
         return refused > 1000 && lines >= 2;
     };
-    // The last count comes out a second after the line before it.
+    // A line comes a second after the one before it at the earliest: the
+    // counts are read once they tell of the flood.
     const auto until = clock_type::now() + std::chrono::seconds(30);
     while (!count_refusals() && clock_type::now() < until) std::this_thread::sleep_for(std::chrono::milliseconds(50));
     EXPECT_GT(refused, 1000);
