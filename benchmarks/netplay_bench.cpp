@@ -8,12 +8,18 @@
 // BM_SixteenPlayerTraffic: bytes per second each way while the remote
 // client flies and fires: message payload, and on the wire (ENet's
 // datagrams plus 28 bytes of IPv4 and UDP headers each).
+// BM_MainLoopChatRoundTrip: a host with six bots and a client, each running
+// the program's own main loop in a window (it needs an X display): the time
+// from typing a chat line on one to its arrival in the other's log, eight
+// lines taking turns each way, in milliseconds (median and slowest).
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <chrono>
 #include <sstream>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "instance.hpp"
 #include "match_runner.hpp"
@@ -100,5 +106,50 @@ void BM_SixteenPlayerTraffic(benchmark::State& state) {
     }
 }
 BENCHMARK(BM_SixteenPlayerTraffic)->Iterations(1)->Unit(benchmark::kSecond);
+
+void BM_MainLoopChatRoundTrip(benchmark::State& state) {
+    for (auto _ : state) {
+        Instance host(ZENTROVA_NETPEER, {"host", "6", "arena", "--main-loop"});
+        const int started = host.wait_line(
+            [](const std::string& l) { return l.rfind("PORT ", 0) == 0 || l == "NODISPLAY"; }, 60000);
+        const std::string line = host.line(started);
+        if (line.rfind("PORT ", 0) != 0) {
+            state.SkipWithError(line == "NODISPLAY" ? "no X display"
+                                                    : "the host did not start (it needs an X display)");
+            return;
+        }
+        const int port = std::atoi(line.c_str() + 5);
+        Instance client(ZENTROVA_NETPEER, {"join", std::to_string(port), "Joiner", "--main-loop"});
+        const netpeer::View joined = client.wait_view([](const netpeer::View& v) { return v.num("game") == 1; }, 60000);
+        if (joined.num("game") != 1) {
+            state.SkipWithError("the client did not join");
+            return;
+        }
+        client.send("thrust 400");
+        client.send("fire 400");
+        std::vector<double> waits;
+        for (int i = 0; i < 8; ++i) {
+            const bool from_client = i % 2 == 0;
+            Instance& from = from_client ? client : host;
+            Instance& to = from_client ? host : client;
+            const std::string text = "line " + std::to_string(i);
+            const std::string seen =
+                "LOG #(000,255,255)[" + std::string(from_client ? "Joiner" : "Host") + "] " + text;
+            const auto t0 = std::chrono::steady_clock::now();
+            from.send("chat " + text);
+            if (!to.has_line(seen, 30000)) {
+                state.SkipWithError(("no answer to '" + text + "'").c_str());
+                return;
+            }
+            waits.push_back(std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count());
+        }
+        std::sort(waits.begin(), waits.end());
+        state.counters["median_ms"] = waits[waits.size() / 2];
+        state.counters["slowest_ms"] = waits.back();
+        client.finish();
+        host.finish();
+    }
+}
+BENCHMARK(BM_MainLoopChatRoundTrip)->Iterations(1)->Unit(benchmark::kSecond);
 
 }  // namespace

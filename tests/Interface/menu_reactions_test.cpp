@@ -735,11 +735,13 @@ TEST_F(DisplayMenuReactions, SaveOnAJoinedInstanceSendsThePlayerInfo) {
     press(global::join_menu, menus::reaction_join, 2, global::B_RETURN);
     ASSERT_EQ(global::info_state, global::CONNECTING);
 
-    // Services the raw host until `done` holds or two seconds pass.
+    // Services the raw host until `done` holds, or for at most half a
+    // minute (generous: a loaded machine under sanitizers).
     std::vector<std::vector<uint8_t>> got;
     bool connected = false;
     const auto service = [&](const std::function<bool()>& done) {
-        for (int i = 0; i < 400 && !done(); ++i) {
+        const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+        while (!done() && std::chrono::steady_clock::now() < until) {
             ENetEvent ev;
             while (enet_host_service(host, &ev, 5) > 0) {
                 if (ev.type == ENET_EVENT_TYPE_CONNECT) connected = true;

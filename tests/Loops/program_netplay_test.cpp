@@ -240,9 +240,14 @@ TEST_F(DisplayProgramNetPlay, OneHostsOneJoinsTheyFlyFireChatAndLeave) {
     // on the two machines (a loaded machine runs late steps in bursts);
     // the host's answer to the next input puts them together, so the
     // brake is pressed once more at rest.
+    // (Thrust is held until the joined player's own view has moved on: a
+    // loaded machine's game may run few steps in a short press.)
     joiner.key_up("Down");
     joiner.hold("Left", 0.3);
-    joiner.hold("Up", 0.8);
+    joiner.key_down("Up");
+    driver::pause(0.8);
+    within(10, [&] { return difference(before_flight, joiner.shot(), world_view) > 0.08; });
+    joiner.key_up("Up");
     joiner.key_down("Down");
     driver::pause(2.0);
     joiner.key_up("Down");

@@ -580,9 +580,17 @@ TEST_F(DisplayProgramPlay, SplitScreenPlayersFlyFireDieAndRespawnWithOtherWeapon
         }
         return last;
     };
+    // The keys are held until both crosshairs have turned 15 degrees either
+    // way (what a loaded machine's game makes of a short press varies).
     const auto turns = [&](const char* keys, double (&by)[2]) {
         const driver::Shot a = at_rest();
-        game.hold(keys, 0.12);
+        game.key_down(keys);
+        wait_for(game, 10.0, [&](const driver::Shot& s) {
+            for (int v = 0; v < 2; ++v)
+                if (std::abs(turn(aim_degrees(a, v, true), aim_degrees(s, v, true))) < 15.0) return false;
+            return true;
+        });
+        game.key_up(keys);
         const driver::Shot b = at_rest();
         for (int v = 0; v < 2; ++v) by[v] = turn(aim_degrees(a, v, true), aim_degrees(b, v, true));
     };
@@ -593,17 +601,17 @@ TEST_F(DisplayProgramPlay, SplitScreenPlayersFlyFireDieAndRespawnWithOtherWeapon
     EXPECT_LT(out[1], -15.0) << "player 2 turned " << out[1] << " degrees";
     EXPECT_LT(back[0], -15.0) << "player 1 turned back " << back[0] << " degrees";
     EXPECT_GT(back[1], 15.0) << "player 2 turned back " << back[1] << " degrees";
-    // Brakes off and a boost: the speed bars fill. The fastest moment of the
-    // next second counts, as a ship may meet a wall soon after.
+    // Brakes off and a boost: the speed bars fill. The fastest moment counts,
+    // as a ship may meet a wall soon after; the keys are held until both
+    // bars have risen.
     game.key_up("Down s");
     const driver::Shot slow = game.shot();
     game.key_down("Up w");
     double fastest[2] = {0.0, 0.0};
-    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(1);
-    while (std::chrono::steady_clock::now() < end) {
-        const driver::Shot now = game.shot();
+    wait_for(game, 10.0, [&](const driver::Shot& now) {
         for (int v = 0; v < 2; ++v) fastest[v] = std::max(fastest[v], speed_bar(now, v, true));
-    }
+        return fastest[0] > speed_bar(slow, 0, true) + 0.15 && fastest[1] > speed_bar(slow, 1, true) + 0.15;
+    });
     game.key_up("Up w");
     game.save_shot(shot_path("split_4_fly"));
     for (int v = 0; v < 2; ++v) EXPECT_GT(fastest[v], speed_bar(slow, v, true) + 0.15) << "view " << v;

@@ -66,7 +66,7 @@ TEST(Delivery, APacketCountsAsHeardOnceThePlayersEndAcknowledgedIt) {
     ENetPeer* to_player = nullptr;
     int received = 0;
     auto service = [&](ENetHost* h, const std::function<bool()>& done) {
-        const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(3);
+        const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(30);
         while (!done() && std::chrono::steady_clock::now() < end) {
             ENetEvent ev;
             while (enet_host_service(h, &ev, 5) > 0) {

@@ -37,8 +37,9 @@ public:
     RawEnd(const RawEnd&) = delete;
     RawEnd& operator=(const RawEnd&) = delete;
 
-    // Services the connection for up to `ms` milliseconds or until pred holds.
-    bool wait(const std::function<bool()>& pred, int ms = 3000) {
+    // Services the connection until pred holds, or for at most `ms`
+    // milliseconds (generous: a loaded machine of two cores under sanitizers).
+    bool wait(const std::function<bool()>& pred, int ms = 30000) {
         const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
         while (!pred()) {
             if (std::chrono::steady_clock::now() > end) return false;

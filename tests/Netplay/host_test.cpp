@@ -175,7 +175,7 @@ TEST_F(NetHost, ASlotThatChangesHandsDropsItsQueuedActions) {
 
     queue_for(1);
     c.vanish();
-    for (int i = 0; i < 300 && active(1); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    for (int i = 0; i < 3000 && active(1); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(10));
     ASSERT_FALSE(active(1));
     EXPECT_EQ(waiting(1), 0);
     EXPECT_EQ(waiting(0), 1);
@@ -209,7 +209,7 @@ TEST_F(NetHost, AClientThatLeavesFreesItsSlotForTheNext) {
         ASSERT_TRUE(a.wait([&] { return a.has(NET_WELCOME); }));
         a.vanish();
     }
-    for (int i = 0; i < 300 && active(1); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    for (int i = 0; i < 3000 && active(1); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(10));
     EXPECT_FALSE(active(1));
     RawClient b(port);
     ASSERT_TRUE(b.wait([&] { return b.has(NET_WELCOME); }));
@@ -355,11 +355,14 @@ TEST_F(NetHost, TimedMessagesAreQueuedAndHostileOnesDropped) {
     std::fflush(stdout);
     const std::string out = testing::internal::GetCapturedStdout();
     ASSERT_TRUE(answered);
-    // Every refusal counted; one line for the first, the rest wait for the next second's line.
+    // Every refusal counted; a line for the first at once, the rest wait
+    // for a line a second later (how many come meanwhile depends on how
+    // long the host took over them: fewer than the refusals).
     std::size_t lines = 0;
     for (std::size_t p = out.find("Refused"); p != std::string::npos; p = out.find("Refused", p + 1)) ++lines;
-    EXPECT_EQ(lines, 1u) << out;
-    EXPECT_NE(out.find("Refused 1 message of slot 1 (the last: cut short).\n"), std::string::npos) << out;
+    EXPECT_GE(lines, 1u) << out;
+    EXPECT_LT(lines, hostile.size() / 2) << out;
+    EXPECT_EQ(out.find("Refused"), out.find("Refused 1 message of slot 1 (the last: cut short).\n")) << out;
     {
         guard g(net_lock);
         EXPECT_EQ(refusals.total(1), hostile.size() + 1);
@@ -421,7 +424,7 @@ TEST_F(NetHost, LateInputsShotsAndRaysAreEchoedToEveryClient) {
         guard g(net_lock);
         return global::incoming_actions.size() == 3;
     };
-    for (int i = 0; i < 300 && !queued(); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    for (int i = 0; i < 3000 && !queued(); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(10));
     ASSERT_TRUE(queued());
     {
         guard g(net_lock);

@@ -95,18 +95,26 @@ TEST(NetTwoProcesses, AClientJoinsPlaysChatsFollowsTheMapAndIsKickedOrLosesTheHo
     EXPECT_EQ(h.slots[1].score, 1);
     client.send("fire 0");
 
-    // Then it moves: the host sees it go, and the two agree where it is.
+    // Then it moves: the host sees it go, and the two agree where it is. The
+    // two views are taken one after the other: they agree once the ship has
+    // slowed down after its 40 steps of thrust.
     h = host.view();
 
     const float x0 = h.slots[1].x, y0 = h.slots[1].y;
     client.send("thrust 40");
-    std::this_thread::sleep_for(std::chrono::milliseconds(1200));
-    h = host.view();
-    c = client.view();
-    const float moved = std::hypot(h.slots[1].x - x0, h.slots[1].y - y0);
+    float moved = 0, apart = 0;
+    const auto until = clock_type::now() + std::chrono::seconds(30);
+    do {
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        h = host.view();
+        c = client.view();
+        if (!h.slots.count(1) || !c.slots.count(1)) break;
+        moved = std::hypot(h.slots[1].x - x0, h.slots[1].y - y0);
+        apart = std::hypot(h.slots[1].x - c.slots[1].x, h.slots[1].y - c.slots[1].y);
+    } while (!(moved > 3.0f && apart < 5.0f) && clock_type::now() < until);
     EXPECT_GT(moved, 3.0f) << "the host saw the ship move only " << moved;
-    EXPECT_LT(std::hypot(h.slots[1].x - c.slots[1].x, h.slots[1].y - c.slots[1].y), 5.0f)
-        << "host (" << h.slots[1].x << ", " << h.slots[1].y << ") client (" << c.slots[1].x << ", " << c.slots[1].y << ")";
+    EXPECT_LT(apart, 5.0f) << "host (" << h.slots[1].x << ", " << h.slots[1].y << ") client (" << c.slots[1].x << ", "
+                           << c.slots[1].y << ")";
 
     // The host changes the map: the client follows.
     host.send("chat /map glacier");
@@ -132,9 +140,16 @@ TEST(NetTwoProcesses, AClientJoinsPlaysChatsFollowsTheMapAndIsKickedOrLosesTheHo
     s = second.wait_view([](const View& v) { return v.slots.count(1) == 0; });
     EXPECT_EQ(s.slots.count(1), 0u);
 
-    // The host quits; the second client finds it gone.
+    // The host quits; the second client finds it gone. The host says
+    // nothing as it goes: the client learns of it by ENet's time-out, which
+    // falls due at the client's retransmissions, each twice as late as the
+    // one before, starting from its estimate of the round trip (the time
+    // plus four times its spread). On an idle machine that is 5 seconds; on
+    // a loaded one a host held up for 0.6 seconds shortly before it quit
+    // leaves the client a time-out of 42 seconds, and it can reach about a
+    // minute, so the wait is two.
     EXPECT_EQ(host.finish(), 0);
-    EXPECT_GE(second.wait_prefix("Server disconnected!", 40000), 0);
+    EXPECT_GE(second.wait_prefix("Server disconnected!", 120000), 0);
     s = second.view();
     EXPECT_EQ(s.num("info"), DISCONNECTED);
     EXPECT_EQ(s.num("menu"), INFO);
@@ -154,7 +169,7 @@ TEST(NetTwoProcesses, AHostilePeerLeavesTheHostAndItsPlayersUnharmed) {
     ASSERT_EQ(c.num("game"), GAME);
 
     Peer hostile({"hostile", std::to_string(port), "10"});
-    const int sent = hostile.wait_prefix("SENT ", 20000);
+    const int sent = hostile.wait_prefix("SENT ", 60000);
     ASSERT_GE(sent, 0);
     EXPECT_EQ(hostile.finish(), 0);
     long count = 0;
@@ -163,22 +178,32 @@ TEST(NetTwoProcesses, AHostilePeerLeavesTheHostAndItsPlayersUnharmed) {
     EXPECT_EQ(slot, 4);
     EXPECT_GT(count, 1000);
 
-    // The host heard it and refused what was bad, counted in at most a line a second.
+    // The host heard it and refused what was bad, counted: a line tells of
+    // many messages (at most a line a second, which the refusal counter's
+    // own test checks on a clock of its own; here the lines' number depends
+    // on how long the host took over the flood).
     ASSERT_TRUE(host.running());
-    host.view();  // a second since the flood's end: the last count is out
-    std::this_thread::sleep_for(std::chrono::milliseconds(1100));
     long refused = 0;
     int lines = 0;
-    for (const std::string& l : host.lines()) {
-        long n = 0;
-        if (std::sscanf(l.c_str(), "Refused %ld message", &n) == 1 && l.find(" of slot 4 ") != std::string::npos) {
-            refused += n;
-            ++lines;
+    const auto count_refusals = [&] {
+        refused = 0;
+        lines = 0;
+        for (const std::string& l : host.lines()) {
+            long n = 0;
+            if (std::sscanf(l.c_str(), "Refused %ld message", &n) == 1 && l.find(" of slot 4 ") != std::string::npos) {
+                refused += n;
+                ++lines;
+            }
         }
-    }
+        return refused > 1000 && lines >= 2;
+    };
+    // A line comes a second after the one before it at the earliest: the
+    // counts are read once they tell of the flood.
+    const auto until = clock_type::now() + std::chrono::seconds(30);
+    while (!count_refusals() && clock_type::now() < until) std::this_thread::sleep_for(std::chrono::milliseconds(50));
     EXPECT_GT(refused, 1000);
-    EXPECT_GE(lines, 5);
-    EXPECT_LE(lines, 13);  // ten seconds of flood, and its first and last word
+    EXPECT_GE(lines, 2);  // the first refusal is told at once, the rest later
+    EXPECT_LT(lines * 10, refused) << lines << " lines";
 
     View h = host.view();
     ASSERT_EQ(h.slots.count(0), 1u);

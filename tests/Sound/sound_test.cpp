@@ -78,7 +78,7 @@ TEST_F(SoundPlayback, ShortSamplePlaysAndEndsAndItsVoiceReturns) {
     beep.start();
     EXPECT_TRUE(beep.is_playing());
     EXPECT_EQ(mixer.test_voices_in_use(), 1);
-    EXPECT_TRUE(wait_for([&] { return !beep.is_playing(); }, 3.0)) << "a 0.1 s sound never ended";
+    EXPECT_TRUE(wait_for([&] { return !beep.is_playing(); }, 30.0)) << "a 0.1 s sound never ended";
     EXPECT_EQ(mixer.test_voices_in_use(), 0);
 
     // A one-shot holds a voice until it ends; the per-step management returns it.
@@ -90,7 +90,7 @@ TEST_F(SoundPlayback, ShortSamplePlaysAndEndsAndItsVoiceReturns) {
             mixer.manage_all_sources();
             return mixer.test_voices_in_use() == 0;
         },
-        3.0));
+        30.0));
 
     // An ended sound starts again from the beginning.
     beep.start();
@@ -111,7 +111,7 @@ TEST_F(SoundPlayback, LoopPlaysUntilStopped) {
     // Turning the loop off while it plays lets it run out.
     loop.start();
     loop.set_loop(false);
-    EXPECT_TRUE(wait_for([&] { return !loop.is_playing(); }, 3.0));
+    EXPECT_TRUE(wait_for([&] { return !loop.is_playing(); }, 30.0));
 }
 
 TEST_F(SoundPlayback, SameSampleAndStartEveryStepDoesNotRestart) {
@@ -120,7 +120,9 @@ TEST_F(SoundPlayback, SameSampleAndStartEveryStepDoesNotRestart) {
     fly.start();
     const int first = mixer.test_probe(fly).frame;
     int last = first;
-    for (int step = 0; step < 30; ++step) {  // what a rocket does every logic step
+    // Thirty steps at least, and on until a tenth of a second has played
+    // (a loaded machine mixes late; a generous limit).
+    for (int step = 0; step < 30 || (step < 3000 && last - first <= rate / 10); ++step) {  // what a rocket does every logic step
         fly.set_loudness(3.0f);
         fly.set_loop(true);
         fly.set_sample("tone");
@@ -496,7 +498,7 @@ TEST_F(SoundDevice, TwoThreadsUseTheLayerAtOnce) {
             mixer.manage_all_sources();
             return mixer.test_voices_in_use() == 0;
         },
-        3.0));
+        30.0));
 }
 
 // The program's own manager: built before main, usable by static objects.
