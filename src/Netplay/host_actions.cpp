@@ -215,6 +215,34 @@ void respawn_now(int slot, CPlayer* ship) {
     note_life(slot);
 }
 
+// Requests to come back that wait for the end of their ship's countdown.
+bool respawn_asked[global::player_slots];
+
+// A waiting ship asks to come back: it does no earlier than its countdown
+// after its end (the host's copy counts it down as the player's own does);
+// a request that comes earlier waits for the countdown, and is not lost.
+void ask_respawn(int slot, CPlayer* ship) {
+    if (ship->counter > 0) {
+        respawn_asked[slot] = true;
+        return;
+    }
+    respawn_asked[slot] = false;
+    respawn_now(slot, ship);
+}
+
+// Brings back the waiting ships whose request waited for their countdown.
+void respawn_when_due() {
+    for (int s = 0; s < global::player_slots; ++s) {
+        if (!respawn_asked[s]) continue;
+        CPlayer* ship = active_slot_ship(s);
+        if (ship == nullptr || !ship->waiting_for_spawn) {
+            respawn_asked[s] = false;
+        } else if (ship->counter == 0) {
+            ask_respawn(s, ship);
+        }
+    }
+}
+
 void refuse_shot(int slot, const char* why) {
     ++shots_refused[slot];
     refusals.note(slot, why);
@@ -276,7 +304,7 @@ void apply_input(const CNetworkAction& a, int age, CPlayer* ship) {
     CPlayerWrap& slot = global::players[a.num];
     slot.last_input = static_cast<int16_t>(age);
     if (ship->destroyed && !ship->waiting_for_spawn) return;  // the burning wreck takes no controls
-    if (ship->waiting_for_spawn && (a.flags & BIT_PRIMARY) != 0) respawn_now(a.num, ship);
+    if (ship->waiting_for_spawn && (a.flags & BIT_PRIMARY) != 0) ask_respawn(a.num, ship);
     auto set_and_echo = [&] {
         apply_controls(*ship, a);
         CNetworkAction e = a;
@@ -300,7 +328,7 @@ void apply_late_input(const CNetworkAction& a, int age, CPlayer* ship) {
     CPlayerWrap& slot = global::players[a.num];
     slot.last_input = static_cast<int16_t>(std::min(age, static_cast<int>(INT16_MAX)));
     if (ship->destroyed && !ship->waiting_for_spawn) return;
-    if (ship->waiting_for_spawn && (a.flags & BIT_PRIMARY) != 0) respawn_now(a.num, ship);
+    if (ship->waiting_for_spawn && (a.flags & BIT_PRIMARY) != 0) ask_respawn(a.num, ship);
     if (ship->waiting_for_spawn)
         apply_controls(*ship, a);
     else
@@ -441,6 +469,7 @@ bool begin_step(int now) {
     if (now < last_periodic_clock) {
         for (CLife& l : lives) l = CLife{};
         for (CLateControls& l : late_controls) l = CLateControls{};
+        for (CHeard& h : heard) h = CHeard{};
     }
     last_periodic_clock = now;
     return advanced;
@@ -474,7 +503,7 @@ void take_action(const CNetworkAction& a, int age, CPlayer* ship) {
         // ship comes back however late it came.
         if (a.action_type == global::INPUT_ACTION && ship->waiting_for_spawn && (a.flags & BIT_PRIMARY) != 0) {
             --action_budget[a.num];
-            respawn_now(a.num, ship);
+            ask_respawn(a.num, ship);
         }
     } else if (age > max_age && a.action_type == global::INPUT_ACTION) {
         --action_budget[a.num];
@@ -531,6 +560,7 @@ void restart_periodic_clock() {
     for (CHeard& h : heard) h = CHeard{};
     for (CUnchanged& u : unchanged) u = CUnchanged{};
     for (CDelivery& d : deliveries) d.reset();
+    for (bool& r : respawn_asked) r = false;
 }
 
 void note_unchanged(int slot, int stamp) {
@@ -557,6 +587,9 @@ void note_heard(int slot) {
 void drop_slot_actions(int s) {
     std::lock_guard<std::recursive_mutex> lock(net_lock);
     if (valid_slot(s)) {
+        // A new occupant starts with a full share of its own.
+        action_budget[s] = action_burst;
+        respawn_asked[s] = false;
         heard[s] = CHeard{};
         unchanged[s] = CUnchanged{};
         late_controls[s] = CLateControls{};
@@ -577,10 +610,12 @@ void drop_slot_actions(int s) {
 void processIncomingActions() {
     std::lock_guard<std::recursive_mutex> lock(net_lock);
     if (!net_up) return;
+    talk_step();
     const int now = clock_now();
     const bool advanced = begin_step(now);
     refresh_slots(advanced);
     take_due_actions(advanced);
+    respawn_when_due();
 
     echo_late_inputs();
     answer_unchanged();

@@ -28,6 +28,9 @@ ENetPeer* peer = nullptr;
 ENetAddress address{};
 int host_port = 1234;
 int connect_wait_ms = 8000;
+std::function<bool(const std::string&, ENetAddress*)> look_up_host = [](const std::string& name, ENetAddress* found) {
+    return enet_address_set_host(found, name.c_str()) == 0;
+};
 std::recursive_mutex net_lock;
 std::atomic<bool> wants_lock{false};
 std::thread net_thread;

@@ -40,6 +40,9 @@ struct Peer : Instance {
 };
 
 constexpr int GAME = 1;
+// The countdown from a ship's end to its respawn, in steps: 500, of which
+// the step of the end counts as one for a ship updated after the fatal hit.
+constexpr int respawn_steps = 499;
 
 // A UDP relay for one client: it listens on a free port of 127.0.0.1 and
 // passes each datagram on, both ways, `delay` later, dropping a share `loss`
@@ -195,10 +198,12 @@ Outcome play_through(const Setting& setting, int match_seconds) {
         o.failure = "the client did not join";
         return o;
     }
-    // Both players on the plasma blaster and the rocket launcher: shots the
-    // host rules on.
-    host.send("arm 1 0");
-    client.send("arm 1 0");
+    // Both players change their weapons between lives (in the loadout
+    // window, ahead of the request to come back), among those that fire
+    // shots the host rules on: the plasma blaster and the dual lasers, with
+    // secondaries that launch projectiles.
+    host.send("arm 1 0 2 3 1 5 2 2");
+    client.send("arm 2 2 1 0 2 5 1 3");
     host.send("fight 1");
     client.send("fight 0");
     std::this_thread::sleep_for(std::chrono::seconds(match_seconds));
@@ -275,12 +280,15 @@ TEST(SlowNetLossyLink, TwoInstancesPlayAMinuteAndAgreeOverALinkThatDelaysAndDrop
         SCOPED_TRACE(testing::Message() << settings[i].delay_ms << " ms, " << settings[i].loss * 100 << " %");
         ASSERT_EQ(o.failure, "");
         std::printf("LINK %d ms %.0f %%: gap %.3f (slot %d; %d compared, %d over 2 units), worst clock move %d, "
-                    "frags %d, deaths %d+%d, datagrams dropped %ld of %ld, client shots refused %ld\n",
+                    "frags %d, deaths %d+%d, datagrams dropped %ld of %ld, client shots refused %ld, shortest waits for a "
+                    "respawn host %ld+%ld client %ld (asked after %d)\n",
                     settings[i].delay_ms, settings[i].loss * 100, o.client.real("gap"), o.client.num("gapslot"),
                     o.client.num("gaps"), o.client.num("gapsover2"), o.client.num("clockmove"), o.host_frags,
                     o.host.slots.count(0) ? o.host.slots.at(0).deaths : -1,
                     o.host.slots.count(1) ? o.host.slots.at(1).deaths : -1, o.dropped, o.dropped + o.passed,
-                    o.host.slots.count(1) ? o.host.slots.at(1).shots : -1);
+                    o.host.slots.count(1) ? o.host.slots.at(1).shots : -1,
+                    o.host.slots.count(0) ? o.host.slots.at(0).wait : -2, o.host.slots.count(1) ? o.host.slots.at(1).wait : -2,
+                    o.client.slots.count(1) ? o.client.slots.at(1).wait : -2, o.client.num("askwait"));
         EXPECT_GT(o.dropped, 100);
         // Both flew, fired and died; both sides tell the same story.
         ASSERT_EQ(o.host.slots.size(), 2u);
@@ -300,6 +308,22 @@ TEST(SlowNetLossyLink, TwoInstancesPlayAMinuteAndAgreeOverALinkThatDelaysAndDrop
         if (o.host.slots.at(1).shots != 0)
             for (const std::string& l : o.refused) std::printf("host: %s\n", l.c_str());
         EXPECT_GT(o.client.slots.at(0).shots, 10);
+        // Every ship comes back no earlier than its countdown (500 steps)
+        // after its end: on the host, by its steps; on the client, its own
+        // ship by its own steps, and its request to come back no earlier
+        // than the countdown after it was told of the end. (The client sees
+        // the host's ship go down and come back each when the host's word
+        // arrives, which the link holds back by different amounts.)
+        // (Each ship that went down is back in play.)
+        for (int s : {0, 1}) {
+            if (o.host.slots.at(s).deaths > 0) {
+                EXPECT_GE(o.host.slots.at(s).wait, respawn_steps) << s;
+            }
+        }
+        if (o.client.slots.at(1).deaths > 0) {
+            EXPECT_GE(o.client.slots.at(1).wait, respawn_steps);
+            EXPECT_GE(o.client.num("askwait"), respawn_steps);
+        }
         // No ship in play outside the level, on either side.
         EXPECT_EQ(o.host.num("outside"), 0);
         EXPECT_EQ(o.client.num("outside"), 0);
