@@ -578,32 +578,33 @@ TEST(NetJoin, AJoinThatNeverConnectsEndsFailedWithinTheWait) {
     };
     global::menu_state = global::INFO;
     global::info_state = global::CONNECTING;
+    connect_wait_ms = 8000;
+    // (What is seen while standard output is captured is asserted after.)
+    bool done_at_return = true, started = false, stepped = false, done_at_step = true, gave_up = true;
     testing::internal::CaptureStdout();
     {
         std::lock_guard<std::recursive_mutex> g(net_lock);
         initClient("slow.invalid");
         std::lock_guard<std::mutex> s(slow.m);
-        EXPECT_FALSE(slow.finished);
+        done_at_return = slow.finished;
     }
     {
         std::unique_lock<std::mutex> g(slow.m);
-        EXPECT_TRUE(slow.cv.wait_for(g, std::chrono::seconds(5), [] { return slow.started; }));
+        started = slow.cv.wait_for(g, std::chrono::seconds(5), [] { return slow.started; });
     }
     // A logic step's turn at the lock while the name is being looked up.
-    bool stepped = false;
     for (int i = 0; i < 500 && !stepped; ++i) {
         std::unique_lock<std::recursive_mutex> g(net_lock, std::try_to_lock);
         stepped = g.owns_lock();
         if (!stepped) std::this_thread::sleep_for(std::chrono::milliseconds(10));
     }
-    EXPECT_TRUE(stepped);
     {
         std::unique_lock<std::mutex> g(slow.m);
-        EXPECT_FALSE(slow.finished);
+        done_at_step = slow.finished;
         slow.let_go = true;
         slow.cv.notify_all();
         slow.cv.wait_for(g, std::chrono::seconds(15), [] { return slow.finished; });
-        EXPECT_FALSE(slow.gave_up);
+        gave_up = slow.gave_up;
     }
     const auto failed = [] {
         std::lock_guard<std::recursive_mutex> g(net_lock);
@@ -612,6 +613,11 @@ TEST(NetJoin, AJoinThatNeverConnectsEndsFailedWithinTheWait) {
     for (int i = 0; i < 500 && !failed(); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(10));
     std::fflush(stdout);
     const std::string out = testing::internal::GetCapturedStdout();
+    EXPECT_FALSE(done_at_return);
+    EXPECT_TRUE(started);
+    EXPECT_TRUE(stepped);
+    EXPECT_FALSE(done_at_step);
+    EXPECT_FALSE(gave_up);
     EXPECT_TRUE(failed());
     EXPECT_NE(out.find("Could not find the host 'slow.invalid'"), std::string::npos) << out;
     look_up_host = enet_lookup;
