@@ -563,6 +563,40 @@ TEST_F(HostActions, ASlotGetsThroughAFewActionsAStepAfterABurst) {
     }
 }
 
+// What the host heard from a slot belongs to the match clock it heard it
+// by: a new match (/restart, /map) forgets it. Else a slot that stays
+// silent until the new clock passes where the old one stood would count
+// the steps between as a silence that excuses a shot from far off its ship.
+TEST_F(HostActions, WhatWasHeardFromASlotIsForgottenWhenTheClockStartsAgain) {
+    start(true);
+    auto at_clock = [](int v) {
+        global::level.time_seconds = static_cast<uint16_t>(v / 100);
+        global::level.time_ticks = static_cast<uint8_t>(v % 100);
+    };
+    at_clock(1000);
+    note_heard(1);
+    processIncomingActions();
+    at_clock(1001);
+    note_heard(1);
+    processIncomingActions();
+    at_clock(0);  // the new match
+    processIncomingActions();
+    at_clock(2000);
+    note_heard(1);
+    processIncomingActions();
+    take_outgoing();
+    const auto& history = global::players[1].past_positions;
+    ASSERT_FALSE(history.empty());
+    CNetworkAction* a = aged(global::REGULAR_SHOT, 1, 250);
+    a->primary = 1;
+    a->pos = history.back().pos + CVector(60, 0);
+    ship(1)->primary = global::weapons_pri[global::BLASTER];
+    const uint64_t refused = refused_shots(1);
+    global::incoming_actions.push(a);
+    processIncomingActions();
+    EXPECT_EQ(refused_shots(1), refused + 1);
+}
+
 // A slot that changes hands: its new occupant has a full share of its own,
 // whatever the last one spent.
 TEST_F(HostActions, ANewOccupantOfASlotStartsWithAFullShare) {
