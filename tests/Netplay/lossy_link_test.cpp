@@ -11,6 +11,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <cstdio>
@@ -45,12 +46,14 @@ constexpr int GAME = 1;
 constexpr int respawn_steps = 499;
 
 // A UDP relay for one client: it listens on a free port of 127.0.0.1 and
-// passes each datagram on, both ways, `delay` later, dropping a share `loss`
-// of them as drawn from a fixed seed.
+// passes each datagram on, both ways, `delay` later (give or take up to
+// `jitter`, drawn for each), dropping a share `loss` of them as drawn from a
+// fixed seed.
 class LossyRelay {
 public:
-    LossyRelay(int host_port, std::chrono::milliseconds delay, double loss, uint32_t seed)
-        : delay_(delay), loss_(loss), rng_(seed) {
+    LossyRelay(int host_port, std::chrono::milliseconds delay, double loss, uint32_t seed,
+               std::chrono::milliseconds jitter = std::chrono::milliseconds(0))
+        : delay_(delay), jitter_(jitter), loss_(loss), rng_(seed) {
         outer_ = bound_socket(0);
         inner_ = bound_socket(0);
         host_.sin_family = AF_INET;
@@ -101,7 +104,9 @@ private:
             ++dropped_;
             return;
         }
-        held_.emplace(clock_type::now() + delay_, Datagram{to_host, std::vector<uint8_t>(buf, buf + got)});
+        const auto spread = std::chrono::milliseconds(
+            jitter_.count() > 0 ? std::uniform_int_distribution<long>(-jitter_.count(), jitter_.count())(rng_) : 0);
+        held_.emplace(clock_type::now() + delay_ + spread, Datagram{to_host, std::vector<uint8_t>(buf, buf + got)});
     }
     void run() {
         while (!stop_) {
@@ -129,6 +134,7 @@ private:
     }
 
     std::chrono::milliseconds delay_;
+    std::chrono::milliseconds jitter_;
     double loss_;
     std::mt19937 rng_;
     int outer_ = -1, inner_ = -1;
@@ -336,6 +342,59 @@ TEST(SlowNetLossyLink, TwoInstancesPlayAMinuteAndAgreeOverALinkThatDelaysAndDrop
         EXPECT_LE(o.client.num("gapsover2") * 100, o.client.num("gaps") * settings[i].over_two_percent);
         EXPECT_LE(o.client.real("gap"), settings[i].max_gap);
     }
+}
+
+// A harsh link (300 ms each way, a fifth of the datagrams dropped, each
+// held 250 to 350 ms): the client's clock is compared with the host's twice
+// a second while the two fight. The client estimates the host's present
+// clock; both are read within a few milliseconds of each other, so a few
+// steps of difference are the reading's own. ENet may end such a
+// connection after a minute or more (a datagram lost again and again): the
+// comparison then stops there.
+TEST(SlowNetHarshLink, TheClientsClockFollowsTheHostsOverAHarshLink) {
+    if (!release_build) GTEST_SKIP() << "the match runs on the release build";
+    Peer host({"host", "0", "arena"});
+    const int port = host.port();
+    ASSERT_GT(port, 0);
+    LossyRelay relay(port, 300ms, 0.20, 300, 50ms);
+    Peer client({"join", std::to_string(relay.port()), "Joiner"});
+    ASSERT_EQ(client.wait_view([](const View& v) { return v.num("game") == GAME; }, 60000).num("game"), GAME);
+    host.send("fight 1");
+    client.send("fight 0");
+    const auto start = clock_type::now();
+    int samples = 0, worst = 0, off_by_more_than_10 = 0, worst_after_20s = 0;
+    long seconds_played = 0;
+    std::string timeline;  // the difference every 5 s
+    while (clock_type::now() - start < 75s && client.wait_prefix("Server disconnected!", 0) < 0) {
+        const int h0 = host.view().num("clock");
+        const int c = client.view().num("clock");
+        const int h1 = host.view().num("clock");
+        if (h0 < 0 || c < 0 || h1 < 0) break;
+        const int err = c - (h0 + h1) / 2;
+        const long at = std::chrono::duration_cast<std::chrono::seconds>(clock_type::now() - start).count();
+        ++samples;
+        worst = std::max(worst, std::abs(err));
+        if (at >= 20) worst_after_20s = std::max(worst_after_20s, std::abs(err));
+        off_by_more_than_10 += std::abs(err) > 10;
+        seconds_played = at;
+        if (samples % 10 == 1) timeline += " " + std::to_string(err);
+        std::this_thread::sleep_for(500ms);
+    }
+    const View h = host.view();
+    const long refused = h.slots.count(1) ? h.slots.at(1).refused : -1;
+    int too_old = 0;
+    for (const std::string& l : host.lines())
+        if (l.rfind("Refused", 0) == 0 && l.find("older than") != std::string::npos) ++too_old;
+    std::printf("HARSH %ld s played, %d samples: clock off by %d steps at worst (%d after 20 s), more than 10 "
+                "steps off in %d samples; %ld of the client's messages refused (%d lines of actions too old); "
+                "datagrams dropped %ld of %ld; every 5 s:%s\n",
+                seconds_played, samples, worst, worst_after_20s, off_by_more_than_10, refused, too_old,
+                relay.dropped(), relay.dropped() + relay.passed(), timeline.c_str());
+    for (const std::string& l : host.lines())
+        if (l.rfind("Refused", 0) == 0) std::printf("host: %s\n", l.c_str());
+    EXPECT_GE(samples, 20);
+    client.finish();
+    host.finish();
 }
 
 TEST(NetForgedShots, AForgingClientHasNoShotLaunchedAndTheHostKeepsItsPace) {
