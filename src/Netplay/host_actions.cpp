@@ -220,8 +220,12 @@ bool respawn_asked[global::player_slots];
 
 // A waiting ship asks to come back: it does no earlier than its countdown
 // after its end (the host's copy counts it down as the player's own does);
-// a request that comes earlier waits for the countdown, and is not lost.
-void ask_respawn(int slot, CPlayer* ship) {
+// a request that comes earlier waits for the countdown, and is not lost. A
+// request stamped before the ship's end (`stamp`, a clock value) is of its
+// last life, held back on the way: it brings back nothing.
+void ask_respawn(int slot, CPlayer* ship, int stamp) {
+    const std::deque<CLifeChange>& changes = lives[slot].changes;
+    if (!changes.empty() && !changes.front().in_play && stamp < changes.front().clock) return;
     if (ship->counter > 0) {
         respawn_asked[slot] = true;
         return;
@@ -238,7 +242,8 @@ void respawn_when_due() {
         if (ship == nullptr || !ship->waiting_for_spawn) {
             respawn_asked[s] = false;
         } else if (ship->counter == 0) {
-            ask_respawn(s, ship);
+            respawn_asked[s] = false;
+            respawn_now(s, ship);
         }
     }
 }
@@ -304,7 +309,7 @@ void apply_input(const CNetworkAction& a, int age, CPlayer* ship) {
     CPlayerWrap& slot = global::players[a.num];
     slot.last_input = static_cast<int16_t>(age);
     if (ship->destroyed && !ship->waiting_for_spawn) return;  // the burning wreck takes no controls
-    if (ship->waiting_for_spawn && (a.flags & BIT_PRIMARY) != 0) ask_respawn(a.num, ship);
+    if (ship->waiting_for_spawn && (a.flags & BIT_PRIMARY) != 0) ask_respawn(a.num, ship, clock_now() - age);
     auto set_and_echo = [&] {
         apply_controls(*ship, a);
         CNetworkAction e = a;
@@ -328,7 +333,7 @@ void apply_late_input(const CNetworkAction& a, int age, CPlayer* ship) {
     CPlayerWrap& slot = global::players[a.num];
     slot.last_input = static_cast<int16_t>(std::min(age, static_cast<int>(INT16_MAX)));
     if (ship->destroyed && !ship->waiting_for_spawn) return;
-    if (ship->waiting_for_spawn && (a.flags & BIT_PRIMARY) != 0) ask_respawn(a.num, ship);
+    if (ship->waiting_for_spawn && (a.flags & BIT_PRIMARY) != 0) ask_respawn(a.num, ship, clock_now() - age);
     if (ship->waiting_for_spawn)
         apply_controls(*ship, a);
     else
@@ -503,7 +508,7 @@ void take_action(const CNetworkAction& a, int age, CPlayer* ship) {
         // ship comes back however late it came.
         if (a.action_type == global::INPUT_ACTION && ship->waiting_for_spawn && (a.flags & BIT_PRIMARY) != 0) {
             --action_budget[a.num];
-            ask_respawn(a.num, ship);
+            ask_respawn(a.num, ship, clock_now() - age);
         }
     } else if (age > max_age && a.action_type == global::INPUT_ACTION) {
         --action_budget[a.num];

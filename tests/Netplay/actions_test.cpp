@@ -280,6 +280,35 @@ TEST_F(HostActions, AWaitingShipIsNotRewoundAndAWreckTakesNoControls) {
     EXPECT_FALSE(p->attacking_primary);  // the flag itself is only the charge weapon's
 }
 
+// A request to come back stamped before the ship's end was sent in its last
+// life (held back on the way, or sent again as it came back): it brings the
+// ship back neither at once nor once the countdown is over.
+TEST_F(HostActions, ARequestToComeBackFromTheShipsLastLifeBringsNothingBack) {
+    start(true);
+    processIncomingActions();  // the ship is seen in play
+    runner_->kill(1);
+    CPlayer* p = ship(1);
+    const int died = clock_value();
+    processIncomingActions();
+    while (!p->waiting_for_spawn) ASSERT_EQ(runner_->run(1), "");
+    CNetworkAction* stale = aged(global::INPUT_ACTION, 1, clock_value() - died + 3);
+    stale->flags = BIT_PRIMARY;
+    global::incoming_actions.push(stale);
+    processIncomingActions();
+    while (p->counter > 0) {
+        ASSERT_EQ(runner_->run(1), "");
+        processIncomingActions();
+    }
+    ASSERT_EQ(runner_->run(1), "");
+    processIncomingActions();
+    EXPECT_TRUE(p->waiting_for_spawn);
+    // Asked in this life, once the countdown is over: back at once.
+    global::incoming_actions.push(aged(global::INPUT_ACTION, 1, 2));
+    global::incoming_actions.top()->flags = BIT_PRIMARY;
+    processIncomingActions();
+    EXPECT_FALSE(p->waiting_for_spawn);
+}
+
 // Slot 1 at `at` facing +y with the given weapons, slot 2 in front of it.
 void line_up(CPlayer* shooter, CPlayer* target, CVector at, int primary, int secondary) {
     shooter->primary = global::weapons_pri[primary];
