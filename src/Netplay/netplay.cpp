@@ -207,7 +207,8 @@ namespace {
 // Host: the message to the peer of slot s, as a packet of its own whose
 // acknowledgement the slot's delivery record follows.
 bool send_to_peer_of(int s, const CNetWriter& w) {
-    if (!send_noted(s, global::players[s].peer, w.data(), static_cast<std::size_t>(w.size()), clock_now())) return false;
+    const auto length = static_cast<std::size_t>(w.size());
+    if (!send_noted(s, global::players[s].peer, w.data(), length, clock_now())) return false;
     payload_sent += static_cast<uint64_t>(w.size());
     return true;
 }

@@ -502,6 +502,37 @@ bool weapons_may_change(int slot, const CPlayer& ship, int primary, int secondar
     return false;
 }
 
+// A clock request: answered now, or held for the next answer.
+void clock_request(int slot) {
+    if (host_steps - talk[slot].clock_answered >= clock_answer_steps)
+        answer_clock(slot);
+    else
+        talk[slot].clock_held = true;
+}
+
+// A client's name, ship type and weapons, passed on to the others.
+void player_info(int slot, CPlayer& ship, const CNetMessage& m) {
+    if (!within_rate(info_rate, talk[slot].info_credit, talk[slot].info_at)) {
+        refusals.note(slot, "more player information than a client sends");
+        return;
+    }
+    ship.name = m.name;
+    ship.take_model(m.model);
+    if (weapons_may_change(slot, ship, m.primary, m.secondary)) give_weapons(ship, m.primary, m.secondary);
+    serverSend(slot, NET_PLAYER_INFO);
+}
+
+// A client's chat line, logged and passed on to the others.
+void chat_line(int slot, const std::string& text) {
+    if (text.empty()) return;  // an empty line has nothing to show
+    if (!within_rate(chat_rate, talk[slot].chat_credit, talk[slot].chat_at)) {
+        refusals.note(slot, "more chat than a player types");
+        return;
+    }
+    global::message_log.add(text);
+    sendChatMsg(slot, text);
+}
+
 }  // namespace
 
 void hostReceive(int slot, const enet_uint8* data, std::size_t length) {
@@ -548,21 +579,10 @@ void hostReceive(int slot, const enet_uint8* data, std::size_t length) {
         hitscanRead(m);
         break;
     case NET_CLOCK:
-        if (host_steps - talk[slot].clock_answered >= clock_answer_steps)
-            answer_clock(slot);
-        else
-            talk[slot].clock_held = true;
+        clock_request(slot);
         break;
     case NET_PLAYER_INFO:
-        if (ship == nullptr) break;
-        if (!within_rate(info_rate, talk[slot].info_credit, talk[slot].info_at)) {
-            refusals.note(slot, "more player information than a client sends");
-            break;
-        }
-        ship->name = m.name;
-        ship->take_model(m.model);
-        if (weapons_may_change(slot, *ship, m.primary, m.secondary)) give_weapons(*ship, m.primary, m.secondary);
-        serverSend(slot, NET_PLAYER_INFO);
+        if (ship != nullptr) player_info(slot, *ship, m);
         break;
     case NET_LOADOUT:
         if (ship == nullptr || !weapons_may_change(slot, *ship, m.primary, m.secondary)) break;
@@ -576,13 +596,7 @@ void hostReceive(int slot, const enet_uint8* data, std::size_t length) {
         break;
     }
     case NET_CHAT:
-        if (m.text.empty()) break;  // an empty line has nothing to show
-        if (!within_rate(chat_rate, talk[slot].chat_credit, talk[slot].chat_at)) {
-            refusals.note(slot, "more chat than a player types");
-            break;
-        }
-        global::message_log.add(m.text);
-        sendChatMsg(slot, m.text);
+        chat_line(slot, m.text);
         break;
     default:
         refusals.note(slot, "a type that is not for the host");

@@ -905,7 +905,8 @@ struct Cheater : ClockedClient {
     void send(const CNetplay::CNetMessage& m, bool flush = true) {
         CNetplay::CNetWriter w;
         CNetplay::encode(m, w);
-        enet_peer_send(p, 0, enet_packet_create(w.data(), static_cast<std::size_t>(w.size()), ENET_PACKET_FLAG_RELIABLE));
+        const auto length = static_cast<std::size_t>(w.size());
+        enet_peer_send(p, 0, enet_packet_create(w.data(), length, ENET_PACKET_FLAG_RELIABLE));
         if (flush) enet_host_flush(h);
     }
     void stamp(CNetworkAction& a, int ago) const {
@@ -1040,7 +1041,8 @@ std::string cheat_flood(Cheater& c, const std::string& row, int count) {
 
 int cheat(int port, const std::string& row, int count) {
     Cheater c(port);
-    if (!c.wait_clock(clock_type::now() + std::chrono::seconds(10), [&](const CNetplay::CNetMessage& m) { c.track(m); })) {
+    const auto track = [&](const CNetplay::CNetMessage& m) { c.track(m); };
+    if (!c.wait_clock(clock_type::now() + std::chrono::seconds(10), track)) {
         say("CHEATED no clock from the host");
         return 1;
     }
@@ -1096,7 +1098,8 @@ int main(int argc, char** argv) {
     if (args.size() >= 3 && args[0] == "forge") return forge(std::atoi(args[1].c_str()), std::atoi(args[2].c_str()));
     if (args.size() >= 3 && args[0] == "cheat")
         return cheat(std::atoi(args[1].c_str()), args[2], args.size() > 3 ? std::atoi(args[3].c_str()) : 0);
-    if (args.size() >= 4 && args[0] == "listen") return listen(std::atoi(args[1].c_str()), std::atoi(args[2].c_str()), args[3]);
+    if (args.size() >= 4 && args[0] == "listen")
+        return listen(std::atoi(args[1].c_str()), std::atoi(args[2].c_str()), args[3]);
     if (args.size() >= 3 && args[0] == "probe") return probe(std::atoi(args[1].c_str()), std::atoi(args[2].c_str()));
     std::fprintf(stderr, "usage: zentrova_netpeer host [bots] [level] | join <port> <name> | hostile <port> <seconds> | "
                  "forge <port> <seconds> | probe <port> <count> | cheat <port> <row> [count] | "
