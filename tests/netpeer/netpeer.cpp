@@ -39,13 +39,13 @@
 // 290 steps ago) and inputs stamped 100 or 400 steps ago; prints
 // "FORGED ..." with what it sent.
 //
-//   zentrova_netpeer cheat <port> <row> [count]
+//   zentrova_netpeer lie <port> <row> [count]
 // connects as a bare client that tells the host one kind of lie: "loadout"
 // (new weapons while in play, then shots of them), "respawn" (asks to come
 // back 200 steps after its ship's end; it prints "READY" once in play and
 // "DIED" when told of its end), or "chat", "info", "clock" (<count> chat
 // lines, player information messages or clock requests, one a
-// millisecond); prints "CHEATED row=<row> ..." with what came of it.
+// millisecond); prints "LIED row=<row> ..." with what came of it.
 //
 //   zentrova_netpeer listen <port> <seconds> <marker>
 // connects as a bare client and counts the chat lines holding <marker> and
@@ -857,12 +857,12 @@ int forge(int port, int seconds) {
     return 0;
 }
 
-// --- Cheats, one table row each -----------------------------------------------------------
+// --- Lies, one table row each -----------------------------------------------------------
 
 // A bare client that tells the host one kind of lie and reports what came
-// of it. Each row prints "CHEATED row=<row> ..." when done, and stays
+// of it. Each row prints "LIED row=<row> ..." when done, and stays
 // connected until told to go.
-struct Cheater : ClockedClient {
+struct Liar : ClockedClient {
     using ClockedClient::ClockedClient;
     bool spawned = false, alive = false, died = false, waiting_seen = false;
     int spawn_stamp = 0;   // the host's clock at the latest respawn
@@ -973,7 +973,7 @@ struct Cheater : ClockedClient {
 // A ray-only loadout, shots of the plasma blaster, then the blaster named
 // in a loadout while the ship is in play and 20 shots of it, at the
 // weapon's rate.
-std::string cheat_loadout(Cheater& c) {
+std::string lie_loadout(Liar& c) {
     using namespace CNetplay;
     c.loadout(global::MACHINEGUN, global::RAILGUN);
     c.ask_back();
@@ -995,7 +995,7 @@ std::string cheat_loadout(Cheater& c) {
 
 // Out of play by another's hand, then a request to come back 200 steps
 // after the ship's end (once the host says it waits), and no other.
-std::string cheat_respawn(Cheater& c) {
+std::string lie_respawn(Liar& c) {
     c.ask_back();
     if (!c.until([&] { return c.spawned; }, 10)) return "the host did not bring the ship in";
     c.spawned = false;
@@ -1014,7 +1014,7 @@ std::string cheat_respawn(Cheater& c) {
 
 // `count` messages of one kind at one a millisecond: chat lines, player
 // information or clock requests.
-std::string cheat_flood(Cheater& c, const std::string& row, int count) {
+std::string lie_flood(Liar& c, const std::string& row, int count) {
     using namespace CNetplay;
     CNetMessage m;
     m.slot = c.slot;
@@ -1023,7 +1023,7 @@ std::string cheat_flood(Cheater& c, const std::string& row, int count) {
     c.flood(count, [&](int n) {
         if (row == "chat") {
             m.type = NET_CHAT;
-            m.text = "#(000,255,255)[Cheater] pester " + std::to_string(n);
+            m.text = "#(000,255,255)[Liar] pester " + std::to_string(n);
         } else if (row == "info") {
             m.type = NET_PLAYER_INFO;
             m.name = "Pest" + std::to_string(n);
@@ -1039,18 +1039,18 @@ std::string cheat_flood(Cheater& c, const std::string& row, int count) {
            " after=" + std::to_string(c.replies - during);
 }
 
-int cheat(int port, const std::string& row, int count) {
-    Cheater c(port);
+int lie(int port, const std::string& row, int count) {
+    Liar c(port);
     const auto track = [&](const CNetplay::CNetMessage& m) { c.track(m); };
     if (!c.wait_clock(clock_type::now() + std::chrono::seconds(10), track)) {
-        say("CHEATED no clock from the host");
+        say("LIED no clock from the host");
         return 1;
     }
     std::string figures;
-    if (row == "loadout") figures = cheat_loadout(c);
-    else if (row == "respawn") figures = cheat_respawn(c);
-    else figures = cheat_flood(c, row, count);
-    say("CHEATED row=" + row + " slot=" + std::to_string(c.slot) + " " + figures);
+    if (row == "loadout") figures = lie_loadout(c);
+    else if (row == "respawn") figures = lie_respawn(c);
+    else figures = lie_flood(c, row, count);
+    say("LIED row=" + row + " slot=" + std::to_string(c.slot) + " " + figures);
     bool closed = false;
     const auto stay = clock_type::now() + std::chrono::seconds(60);
     while (!closed && clock_type::now() < stay) {
@@ -1096,13 +1096,13 @@ int main(int argc, char** argv) {
     if (args.size() >= 3 && args[0] == "join") return join(std::atoi(args[1].c_str()), args[2]);
     if (args.size() >= 3 && args[0] == "hostile") return hostile(std::atoi(args[1].c_str()), std::atoi(args[2].c_str()));
     if (args.size() >= 3 && args[0] == "forge") return forge(std::atoi(args[1].c_str()), std::atoi(args[2].c_str()));
-    if (args.size() >= 3 && args[0] == "cheat")
-        return cheat(std::atoi(args[1].c_str()), args[2], args.size() > 3 ? std::atoi(args[3].c_str()) : 0);
+    if (args.size() >= 3 && args[0] == "lie")
+        return lie(std::atoi(args[1].c_str()), args[2], args.size() > 3 ? std::atoi(args[3].c_str()) : 0);
     if (args.size() >= 4 && args[0] == "listen")
         return listen(std::atoi(args[1].c_str()), std::atoi(args[2].c_str()), args[3]);
     if (args.size() >= 3 && args[0] == "probe") return probe(std::atoi(args[1].c_str()), std::atoi(args[2].c_str()));
     std::fprintf(stderr, "usage: zentrova_netpeer host [bots] [level] | join <port> <name> | hostile <port> <seconds> | "
-                 "forge <port> <seconds> | probe <port> <count> | cheat <port> <row> [count] | "
+                 "forge <port> <seconds> | probe <port> <count> | lie <port> <row> [count] | "
                  "listen <port> <seconds> <marker>\n");
     return 2;
 }

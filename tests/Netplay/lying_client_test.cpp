@@ -1,5 +1,5 @@
 // A dishonest client tells the host one kind of lie at a time (the netpeer's
-// "cheat" rows), and the host, an honest player and a listening client show
+// "lie" rows), and the host, an honest player and a listening client show
 // what came of it.
 #include <gtest/gtest.h>
 
@@ -39,16 +39,16 @@ long figure(const std::string& line, const std::string& key) {
 
 // A ship in play may not take new weapons: the loadout is refused, and the
 // plasma blaster it names never fires for the ship that carries rays only.
-TEST(NetCheats, NewWeaponsForAShipInPlayAreRefusedAndNeverFire) {
+TEST(NetLyingClient, NewWeaponsForAShipInPlayAreRefusedAndNeverFire) {
     Peer host({"host", "0", "arena"});
     const int port = host.port();
     ASSERT_GT(port, 0);
     Peer honest({"join", std::to_string(port), "Honest"});
     ASSERT_EQ(honest.wait_view([](const View& v) { return v.num("game") == GAME; }).num("game"), GAME);
-    Peer cheater({"cheat", std::to_string(port), "loadout"});
-    const int done = cheater.wait_prefix("CHEATED", 60000);
+    Peer liar({"lie", std::to_string(port), "loadout"});
+    const int done = liar.wait_prefix("LIED", 60000);
     ASSERT_GE(done, 0);
-    const std::string line = cheater.line(done);
+    const std::string line = liar.line(done);
     std::printf("%s\n", line.c_str());
     ASSERT_EQ(figure(line, "slot"), 2) << line;
     ASSERT_EQ(figure(line, "shots"), 30) << line;
@@ -61,33 +61,33 @@ TEST(NetCheats, NewWeaponsForAShipInPlayAreRefusedAndNeverFire) {
     EXPECT_EQ(h.slots.at(2).shots, 30);
     EXPECT_EQ(c.slots.at(2).shots, 0);
     EXPECT_EQ(h.slots.at(2).refused, 31);
-    EXPECT_EQ(cheater.finish(), 0);
+    EXPECT_EQ(liar.finish(), 0);
     EXPECT_EQ(honest.finish(), 0);
     EXPECT_EQ(host.finish(), 0);
 }
 
 // A request to come back 200 steps after the ship's end waits for the
 // countdown (500 steps), and brings the ship back then without another.
-TEST(NetCheats, AnEarlyRequestToComeBackWaitsForTheCountdown) {
+TEST(NetLyingClient, AnEarlyRequestToComeBackWaitsForTheCountdown) {
     Peer host({"host", "0", "arena"});
     const int port = host.port();
     ASSERT_GT(port, 0);
-    Peer cheater({"cheat", std::to_string(port), "respawn"});
-    ASSERT_GE(cheater.wait_prefix("READY", 30000), 0);
-    // The host's ship stops in front of the cheater's (which holds still)
-    // and fires its machinegun until the cheater's ship is down.
+    Peer liar({"lie", std::to_string(port), "respawn"});
+    ASSERT_GE(liar.wait_prefix("READY", 30000), 0);
+    // The host's ship stops in front of the liar's (which holds still)
+    // and fires its machinegun until the liar's ship is down.
     host.send("park 1 40");
     host.send("fire 6000");
-    ASSERT_GE(cheater.wait_prefix("DIED", 60000), 0);
+    ASSERT_GE(liar.wait_prefix("DIED", 60000), 0);
     host.send("fire 0");
-    const int done = cheater.wait_prefix("CHEATED", 60000);
+    const int done = liar.wait_prefix("LIED", 60000);
     ASSERT_GE(done, 0);
-    const std::string line = cheater.line(done);
+    const std::string line = liar.line(done);
     std::printf("%s\n", line.c_str());
     const long asked = figure(line, "asked");
     EXPECT_GE(asked, 200) << line;
     EXPECT_LT(asked, respawn_steps - 50) << line;
-    // Back once the countdown was over, by the host's clock (the cheater
+    // Back once the countdown was over, by the host's clock (the liar
     // measures from when it was told, a step or two after the end).
     EXPECT_GE(figure(line, "back"), respawn_steps - 5) << line;
     const View h = host.view();
@@ -95,14 +95,14 @@ TEST(NetCheats, AnEarlyRequestToComeBackWaitsForTheCountdown) {
     EXPECT_GE(h.slots.at(1).deaths, 1);
     EXPECT_EQ(h.slots.at(1).respawns, 1);
     EXPECT_GE(h.slots.at(1).wait, respawn_steps);
-    EXPECT_EQ(cheater.finish(), 0);
+    EXPECT_EQ(liar.finish(), 0);
     EXPECT_EQ(host.finish(), 0);
 }
 
 // 3000 chat lines and 3000 player-information messages at one a
 // millisecond: the host takes a burst of each (10 lines, 5 messages), then
 // 5 lines and 2 messages a second; the rest are refused.
-TEST(NetCheats, FloodsOfChatAndPlayerInformationAreCutToTheirRates) {
+TEST(NetLyingClient, FloodsOfChatAndPlayerInformationAreCutToTheirRates) {
     struct Row {
         const char* row;
         int burst;
@@ -116,17 +116,17 @@ TEST(NetCheats, FloodsOfChatAndPlayerInformationAreCutToTheirRates) {
         Peer listener({"listen", std::to_string(port), "20", "pester"});
         ASSERT_GE(listener.wait_prefix("LISTENING", 30000), 0);
         const int before = host.view().num("clock");
-        Peer cheater({"cheat", std::to_string(port), r.row, "3000"});
-        const int done = cheater.wait_prefix("CHEATED", 60000);
+        Peer liar({"lie", std::to_string(port), r.row, "3000"});
+        const int done = liar.wait_prefix("LIED", 60000);
         ASSERT_GE(done, 0);
         const View after = host.view();
         const int steps = after.num("clock") - before;
         const int heard = listener.wait_prefix("HEARD", 30000);
         ASSERT_GE(heard, 0);
         const long relayed = figure(listener.line(heard), r.row);
-        std::printf("%s: %s; %s in %d steps of the host\n", r.row, cheater.line(done).c_str(),
+        std::printf("%s: %s; %s in %d steps of the host\n", r.row, liar.line(done).c_str(),
                     listener.line(heard).c_str(), steps);
-        const int slot = static_cast<int>(figure(cheater.line(done), "slot"));
+        const int slot = static_cast<int>(figure(liar.line(done), "slot"));
         ASSERT_TRUE(after.slots.count(slot));
         EXPECT_GE(relayed, r.burst);
         EXPECT_LE(relayed, r.burst + steps / r.every + 1);
@@ -134,7 +134,7 @@ TEST(NetCheats, FloodsOfChatAndPlayerInformationAreCutToTheirRates) {
         if (std::string(r.row) == "chat") {
             EXPECT_EQ(log_lines(host, "pester"), relayed);
         }
-        EXPECT_EQ(cheater.finish(), 0);
+        EXPECT_EQ(liar.finish(), 0);
         EXPECT_EQ(listener.finish(), 0);
         EXPECT_EQ(host.finish(), 0);
     }
@@ -142,21 +142,21 @@ TEST(NetCheats, FloodsOfChatAndPlayerInformationAreCutToTheirRates) {
 
 // 5000 clock requests at one a millisecond: one answer per 10 steps at
 // most, and the last request is still answered (held, never dropped).
-TEST(NetCheats, ClockRequestsAreAnsweredOnceInTenSteps) {
+TEST(NetLyingClient, ClockRequestsAreAnsweredOnceInTenSteps) {
     Peer host({"host", "0", "arena"});
     const int port = host.port();
     ASSERT_GT(port, 0);
     const int before = host.view().num("clock");
-    Peer cheater({"cheat", std::to_string(port), "clock", "5000"});
-    const int done = cheater.wait_prefix("CHEATED", 60000);
+    Peer liar({"lie", std::to_string(port), "clock", "5000"});
+    const int done = liar.wait_prefix("LIED", 60000);
     ASSERT_GE(done, 0);
     const int steps = host.view().num("clock") - before;
-    const std::string line = cheater.line(done);
+    const std::string line = liar.line(done);
     std::printf("%s in %d steps of the host\n", line.c_str(), steps);
     EXPECT_GE(figure(line, "replies"), 10);
     EXPECT_LE(figure(line, "replies"), steps / 10 + 1);
     EXPECT_GE(figure(line, "after"), 1);
-    EXPECT_EQ(cheater.finish(), 0);
+    EXPECT_EQ(liar.finish(), 0);
     EXPECT_EQ(host.finish(), 0);
 }
 
