@@ -10,8 +10,8 @@
 
 #include <gtest/gtest.h>
 
-#include <atomic>
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <cmath>
 #include <cstdio>
@@ -319,8 +319,8 @@ TEST(SlowNetLossyLink, TwoInstancesPlayAMinuteAndAgreeOverALinkThatDelaysAndDrop
         // ship by its own steps, and its request to come back no earlier
         // than the countdown after it was told of the end. (The client sees
         // the host's ship go down and come back each when the host's word
-        // arrives, which the link holds back by different amounts.)
-        // (Each ship that went down is back in play.)
+        // arrives, which the link holds back by different amounts.) Each
+        // ship that went down is back in play by now.
         for (int s : {0, 1}) {
             if (o.host.slots.at(s).deaths > 0) {
                 EXPECT_GE(o.host.slots.at(s).wait, respawn_steps) << s;
@@ -350,7 +350,9 @@ TEST(SlowNetLossyLink, TwoInstancesPlayAMinuteAndAgreeOverALinkThatDelaysAndDrop
 // clock; both are read within a few milliseconds of each other, so a few
 // steps of difference are the reading's own. ENet may end such a
 // connection after a minute or more (a datagram lost again and again): the
-// comparison then stops there.
+// comparison then stops there. The figures are printed; how far the clock
+// may stray on such a link is not bounded yet, so only the comparison's
+// running is asserted.
 TEST(SlowNetHarshLink, TheClientsClockFollowsTheHostsOverAHarshLink) {
     if (!release_build) GTEST_SKIP() << "the match runs on the release build";
     Peer host({"host", "0", "arena"});
