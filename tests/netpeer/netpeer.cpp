@@ -1033,8 +1033,12 @@ std::string lie_flood(Liar& c, const std::string& row, int count) {
         }
         c.send(m, false);
     }, serve);
+    // The answer to the last message, if any, comes after the flood (the
+    // host may be slow to work through it).
     const int during = c.replies;
-    serve(1000);
+    const auto wait_until = clock_type::now() + std::chrono::seconds(row == "clock" ? 15 : 1);
+    while (clock_type::now() < wait_until && !(row == "clock" && c.replies > during)) serve(10);
+    serve(200);
     return "sent=" + std::to_string(count) + " replies=" + std::to_string(c.replies) +
            " after=" + std::to_string(c.replies - during);
 }
