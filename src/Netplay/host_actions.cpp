@@ -221,11 +221,15 @@ bool respawn_asked[global::player_slots];
 // A waiting ship asks to come back: it does no earlier than its countdown
 // after its end (the host's copy counts it down as the player's own does);
 // a request that comes earlier waits for the countdown, and is not lost. A
-// request stamped before the ship's end (`stamp`, a clock value) is of its
-// last life, held back on the way: it brings back nothing.
+// request sent (`stamp`, a clock value) before the player had heard of the
+// ship's end is of its last life, held back on the way or sent again while
+// the player waited for the news of its respawn: it brings back nothing.
+// (The news goes out in the step of the end, or the step before when a late
+// shot ended the ship after this step's look at the ships.)
 void ask_respawn(int slot, CPlayer* ship, int stamp) {
     const std::deque<CLifeChange>& changes = lives[slot].changes;
-    if (!changes.empty() && !changes.front().in_play && stamp < changes.front().clock) return;
+    if (!changes.empty() && !changes.front().in_play && deliveries[slot].newest_heard_by(stamp) < changes.front().clock - 1)
+        return;
     if (ship->counter > 0) {
         respawn_asked[slot] = true;
         return;
