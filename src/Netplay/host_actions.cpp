@@ -224,11 +224,17 @@ bool respawn_asked[global::player_slots];
 // request sent (`stamp`, a clock value) before the player had heard of the
 // ship's end is of its last life, held back on the way or sent again while
 // the player waited for the news of its respawn: it brings back nothing.
-// (The news goes out in the step of the end, or the step before when a late
-// shot ended the ship after this step's look at the ships.)
+// So is held fire sent just as the news came (a held-back link brings
+// seconds of the host's words at once, and the player's end acknowledges
+// them before the game has taken them in): a request counts only when the
+// news had reached the player a second before. (A player asks back only
+// seconds after the news.)
+constexpr int news_taken_in = 100;
+
 void ask_respawn(int slot, CPlayer* ship, int stamp) {
     const std::deque<CLifeChange>& changes = lives[slot].changes;
-    if (!changes.empty() && !changes.front().in_play && deliveries[slot].newest_heard_by(stamp) < changes.front().clock - 1)
+    if (!changes.empty() && !changes.front().in_play &&
+        deliveries[slot].newest_heard_by(stamp - news_taken_in) < changes.front().clock)
         return;
     if (ship->counter > 0) {
         respawn_asked[slot] = true;
