@@ -203,9 +203,10 @@ void note_life(int slot) {
 
 // Whether the slot's player had heard, by the clock value `t`, of a change
 // of its ship's life at the clock value `c`: it had taken in (acknowledged)
-// a packet sent since, the host's word of it among them. Its stamps may run
-// up to 5 steps ahead of the host's clock.
-bool heard_of(int slot, int c, int t) { return deliveries[slot].newest_heard_by(t - clock_slack) >= c; }
+// a packet sent after the step of the change (one sent in that step may
+// have left before the change came about), the host's word of it among
+// them. Its stamps may run up to 5 steps ahead of the host's clock.
+bool heard_of(int slot, int c, int t) { return deliveries[slot].newest_heard_by(t - clock_slack) > c; }
 
 // Whether the slot's ship was in play at the clock value `t`. A client
 // learns that its ship was destroyed only when the host's word arrives, and
@@ -516,7 +517,17 @@ bool rule_on_pull(const CNetworkAction& a, int age, const CWeapon& weapon) {
         refuse_shot(a.num, ray ? "a ray of a weapon the ship does not carry" : "a shot of a weapon the ship does not carry");
         return false;
     }
-    const int t = clock_now() - age;
+    int t = clock_now() - age;
+    // A player's clock may run up to `clock_slack` steps behind the host's:
+    // a pull stamped that little before its ship came back is one of the
+    // ship back in play, fired as soon as the player had the news.
+    if (!in_play_at(a.num, t))
+        for (int k = 1; k <= clock_slack && k < age; ++k)
+            if (in_play_at(a.num, t + k)) {
+                t += k;
+                age -= k;
+                break;
+            }
     const bool unaware = news_unheard(a.num, t);
     auto fail = [&](const char* why) {
         if (!unaware) refuse_shot(a.num, why);

@@ -859,7 +859,8 @@ TEST_F(HostActions, ANewOccupantOfASlotStartsWithAFullShare) {
     take_outgoing();
     auto burst = [](int n) {
         for (int i = 0; i < n; ++i) {
-            CNetworkAction* a = aged(global::INPUT_ACTION, 1, 50);
+            // A step old: the replay budget would hold most of older ones back.
+            CNetworkAction* a = aged(global::INPUT_ACTION, 1, 1);
             a->flags = i % 2 ? BIT_LEFT : BIT_RIGHT;
             global::incoming_actions.push(a);
         }

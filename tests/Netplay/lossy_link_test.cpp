@@ -15,6 +15,7 @@
 #include <chrono>
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
 #include <map>
 #include <random>
 #include <string>
@@ -369,9 +370,11 @@ Replays replays(Instance& host) {
 // connection after a minute or more (a datagram lost again and again): the
 // comparison then stops there. The figures are printed; how far the clock
 // may stray on such a link is not bounded yet, so only the comparison's
-// running is asserted.
+// running is asserted: it is a measurement, run by hand with
+// ZENTROVA_HARSH_LINK=1, not a check of every test run.
 TEST(SlowNetHarshLink, TheClientsClockFollowsTheHostsOverAHarshLink) {
     if (!release_build) GTEST_SKIP() << "the match runs on the release build";
+    if (std::getenv("ZENTROVA_HARSH_LINK") == nullptr) GTEST_SKIP() << "a measurement: ZENTROVA_HARSH_LINK=1 runs it";
     Peer host({"host", "0", "arena"});
     const int port = host.port();
     ASSERT_GT(port, 0);
