@@ -54,21 +54,18 @@ private:
 
 std::string world_digest() {
     Digest d;
-    for (const CFigure* g : figures) {
-        d.add(g->type);
-        d.add(g->pos);
-        d.add(g->vel);
-        d.add(g->ang_pos);
-        d.add(g->ang_vel);
-        d.add(g->counter);
-    }
+    // What figures and particles both have: their kind, motion and counter.
+    const auto add_motion = [&d](const auto* b) {
+        d.add(b->type);
+        d.add(b->pos);
+        d.add(b->vel);
+        d.add(b->ang_pos);
+        d.add(b->ang_vel);
+        d.add(b->counter);
+    };
+    for (const CFigure* g : figures) add_motion(g);
     for (const CParticle* p : particles) {
-        d.add(p->type);
-        d.add(p->pos);
-        d.add(p->vel);
-        d.add(p->ang_pos);
-        d.add(p->ang_vel);
-        d.add(p->counter);
+        add_motion(p);
         d.add(p->props.radius);
         d.add(p->gfx.colour.r);
         d.add(p->gfx.colour.g);
