@@ -471,6 +471,7 @@ void hostReceive(int slot, const enet_uint8* data, std::size_t length) {
         return;
     }
     note_heard(slot);
+    m.act.arrived = clock_now();  // how far back a timed action may act depends on it
     CPlayerWrap& w = global::players[slot];
     CPlayer* ship = w.player;
     switch (m.type) {

@@ -314,6 +314,23 @@ TEST(SlowNetLossyLink, TwoInstancesPlayAMinuteAndAgreeOverALinkThatDelaysAndDrop
     }
 }
 
+// What a host counted of its replays and its steps ("replays" command).
+struct Replays {
+    int most = -1, budget = -1;
+    long waited = -1, dropped = -1, waiting = -1, taken = -1, lost = -1;
+};
+
+Replays replays(Instance& host) {
+    const std::size_t from = host.count();
+    host.send("replays");
+    const int i = host.wait_prefix("REPLAYS ", 30000, from);
+    Replays r;
+    if (i < 0) return r;
+    std::sscanf(host.line(i).c_str(), "REPLAYS most=%d waited=%ld dropped=%ld waiting=%ld budget=%d taken=%ld lost=%ld",
+                &r.most, &r.waited, &r.dropped, &r.waiting, &r.budget, &r.taken, &r.lost);
+    return r;
+}
+
 TEST(NetForgedShots, AForgingClientHasNoShotLaunchedAndTheHostKeepsItsPace) {
     Peer host({"host", "0", "arena"});
     const int port = host.port();
@@ -322,9 +339,11 @@ TEST(NetForgedShots, AForgingClientHasNoShotLaunchedAndTheHostKeepsItsPace) {
     ASSERT_EQ(honest.wait_view([](const View& v) { return v.num("game") == GAME; }, 10000).num("game"), GAME);
     Peer forger({"forge", std::to_string(port), "4"});
     const View before = host.view();
+    const Replays replays_before = replays(host);
     const auto t0 = clock_type::now();
     const int done = forger.wait_prefix("FORGED", 30000);
     const View after = host.view();
+    const Replays replays_after = replays(host);
     const double seconds = std::chrono::duration<double>(clock_type::now() - t0).count();
     ASSERT_GE(done, 0);
     int slot = -1;
@@ -347,6 +366,9 @@ TEST(NetForgedShots, AForgingClientHasNoShotLaunchedAndTheHostKeepsItsPace) {
     ASSERT_TRUE(h.slots.count(2));
     EXPECT_GT(h.slots.at(2).shots, 100);
     EXPECT_EQ(c.slots.at(2).shots, 0);
+    if (c.slots.at(2).shots != 0)
+        for (const std::string& l : host.lines())
+            if (l.rfind("Refused", 0) == 0) std::printf("host: %s\n", l.c_str());
     // Refused: every shot, and the late inputs but for a few a step.
     const long steps = after.num("clock") - before.num("clock");
     EXPECT_GE(h.slots.at(2).refused, waiting + foreign + far + late - 300 - steps);
@@ -355,14 +377,63 @@ TEST(NetForgedShots, AForgingClientHasNoShotLaunchedAndTheHostKeepsItsPace) {
     for (const std::string& l : host.lines()) lines += l.rfind("Refused", 0) == 0 && l.find("of slot 2 ") != std::string::npos;
     EXPECT_GE(lines, 3);
     EXPECT_LE(lines, seconds + 3);
-    // The release host kept 100 steps a second.
+    // The host replayed no more than its budget a step (and the one action
+    // that crossed it), and took every step its clock asked for but those a
+    // busy machine may cost a process now and then.
+    EXPECT_LE(replays_after.most, replays_after.budget + 600);
     if (release_build) {
-        EXPECT_GE(steps, 97 * seconds) << steps << " steps in " << seconds << " s";
+        EXPECT_LE(replays_after.lost - replays_before.lost, 50) << replays_after.taken - replays_before.taken << " steps taken";
     }
     EXPECT_EQ(honest.view().num("game"), GAME);
     EXPECT_EQ(forger.finish(), 0);
     EXPECT_EQ(host.finish(), 0);
     EXPECT_EQ(honest.finish(), 0);
+}
+
+// Thirteen clients in play, each bursting 300 inputs stamped 290 steps back
+// at one moment, every 3 s: the host replays no more than its budget a step,
+// takes the slots in turn, and keeps its clock's pace; an honest player
+// plays on.
+TEST(NetForgedShots, ThirteenClientsBurstingOldInputsNeverPutTheHostBehind) {
+    Peer host({"host", "0", "arena"});
+    const int port = host.port();
+    ASSERT_GT(port, 0);
+    Peer honest({"join", std::to_string(port), "Honest"});
+    ASSERT_EQ(honest.wait_view([](const View& v) { return v.num("game") == GAME; }, 20000).num("game"), GAME);
+    Peer burst({"burst", std::to_string(port), "13", "3"});
+    ASSERT_GE(burst.wait_prefix("BURST ready", 60000), 0);
+    ASSERT_EQ(host.view().slots.size(), 15u);
+    const Replays before = replays(host);
+    burst.send("go");
+    const int done = burst.wait_prefix("BURST done", 60000);
+    ASSERT_GE(done, 0);
+    EXPECT_EQ(burst.line(done), "BURST done sent=11700");
+    // What waits is worked off (or dropped) within a few seconds of steps.
+    Replays after = replays(host);
+    for (int i = 0; i < 100 && after.waiting > 0; ++i) {
+        std::this_thread::sleep_for(100ms);
+        after = replays(host);
+    }
+    std::printf("BURST: most %d ship-steps in a step (budget %d), %ld steps with actions waiting, %ld dropped, "
+                "%ld steps taken, %ld lost\n",
+                after.most, after.budget, after.waited - before.waited, after.dropped, after.taken - before.taken,
+                after.lost - before.lost);
+    EXPECT_EQ(after.waiting, 0);
+    // The budget was spent: actions waited for later steps.
+    EXPECT_GT(after.waited, before.waited);
+    EXPECT_LE(after.most, after.budget + 600);
+    if (release_build) {
+        EXPECT_LE(after.lost - before.lost, 50) << after.taken - before.taken << " steps taken";
+    }
+    // The bursts were refused but for a share of them; the honest player plays on.
+    const View h = host.view();
+    long refused = 0;
+    for (const auto& [slot, s] : h.slots) refused += slot >= 2 ? s.refused : 0;
+    EXPECT_GT(refused, 11700 / 2);
+    EXPECT_EQ(honest.view().num("game"), GAME);
+    EXPECT_EQ(burst.finish(), 0);
+    EXPECT_EQ(honest.finish(), 0);
+    EXPECT_EQ(host.finish(), 0);
 }
 
 }  // namespace

@@ -24,6 +24,13 @@
 // as a player presses Spawn, and a client sends its keepalives all along.)
 //   arm <pri> <sec>  the own ship's weapons (sent as a loadout)
 //   netstats         prints the bytes sent and received so far
+//   down <slot>      host: in the next logic step its own ship hits the ship of
+//                    <slot> for all its health
+//   replays          host: prints "REPLAYS ..." with what the replay budget did
+//                    (most ship-steps replayed in a step, steps after which
+//                    actions waited, actions dropped and waiting), the steps
+//                    taken and those let go, and the longest step since the
+//                    last such line
 //   park <slot> <d>  host: its own ship (spawned if need be) stops d units
 //                    ahead of the ship of <slot>, facing it
 //   quit             stops the network and ends the program
@@ -56,6 +63,8 @@
 #include <filesystem>
 #include <functional>
 #include <iostream>
+#include <map>
+#include <memory>
 #include <mutex>
 #include <random>
 #include <sstream>
@@ -138,6 +147,22 @@ struct Peer {
     int last_clock = -1;     // the clock after the last step, while set (client)
     int worst_clock_move = 0;
     std::deque<std::string> logged;  // the log lines already printed, newest first
+    // Steps the instance took, and steps the wall clock asked for that it
+    // let go when it fell behind by more than 100 ms.
+    long steps_taken = 0;
+    long steps_lost = 0;
+    // The longest logic step with its action processing since the figures were last printed.
+    clock_type::duration worst_step{};
+    int down_slot = -1;      // the slot whose ship the host's hits for all its health in the next step
+
+    // The hit the "down" command asked for, within the logic step as a shot's would land.
+    void hit_down() {
+        CPlayer* ship = down_slot >= 0 && down_slot < global::player_slots && global::players[down_slot].active
+                            ? global::players[down_slot].player
+                            : nullptr;
+        if (ship != nullptr && !ship->destroyed) ship->damage(1000, global::PLASMA, global::BLASTER, global::players[0].player);
+        down_slot = -1;
+    }
 
     CPlayer* own() const { return global::players[CNetplay::id()].active ? global::players[CNetplay::id()].player : nullptr; }
 
@@ -245,6 +270,16 @@ struct Peer {
               << " datagrams_received=" << h->totalReceivedPackets << " clock="
               << (global::level.time_seconds * 100 + global::level.time_ticks);
             say(l.str());
+        } else if (word == "down" && host) {
+            in >> down_slot;
+        } else if (word == "replays" && host) {
+            const CNetplay::CReplayFigures f = CNetplay::replay_figures();
+            std::ostringstream l;
+            l << "REPLAYS most=" << f.most << " waited=" << f.waited << " dropped=" << f.dropped << " waiting=" << f.waiting
+              << " budget=" << CNetplay::replay_budget << " taken=" << steps_taken << " lost=" << steps_lost
+              << " worst_step_us=" << std::chrono::duration_cast<std::chrono::microseconds>(worst_step).count();
+            say(l.str());
+            worst_step = {};
         } else if (word == "park" && host) {
             int slot = 1;
             float d = 10.0f;
@@ -414,20 +449,27 @@ int run(Peer& peer) {
                 if (l == "quit") quit = true;
                 peer.command(l);
             }
+            const auto step_start = clock_type::now();
             program_logic();
+            peer.hit_down();
             if (peer.host)
                 CNetplay::processIncomingActions();
             else
                 CNetplay::clientActions();
+            peer.worst_step = std::max(peer.worst_step, clock_type::now() - step_start);
             peer.watch();
             peer.hands();
             peer.print_log();
         }
         CNetplay::reap_network_thread();
         if (closed) quit = true;
+        ++peer.steps_taken;
         next += std::chrono::milliseconds(10);
         std::this_thread::sleep_until(next);
-        if (clock_type::now() > next + std::chrono::milliseconds(100)) next = clock_type::now();
+        if (clock_type::now() > next + std::chrono::milliseconds(100)) {
+            peer.steps_lost += std::chrono::duration_cast<std::chrono::milliseconds>(clock_type::now() - next).count() / 10;
+            next = clock_type::now();
+        }
     }
     CNetplay::stopServer();
     CNetplay::stopClient();
@@ -773,9 +815,12 @@ int forge(int port, int seconds) {
     loadout(global::MACHINEGUN, global::RAILGUN);
     service(50);
     foreign_shots = flood(quarter, [&](int n) { shot(at, n % 2); });
-    // Projectile weapons again: shots from 100 units off the ship, some
-    // stamped as if a link had held them back for almost 3 s, between
-    // inputs stamped 100 steps ago and inputs stamped as lost (4 s ago).
+    // Projectile weapons again, once the host has ruled on the shots above
+    // (a loadout acts when it comes, a shot when the host's step takes it):
+    // shots from 100 units off the ship, some stamped as if a link had held
+    // them back for almost 3 s, between inputs stamped 100 steps ago and
+    // inputs stamped as lost (4 s ago).
+    service(1000);
     loadout(global::BLASTER, global::LAUNCHER);
     service(50);
     flood(2 * quarter, [&](int n) {
@@ -803,6 +848,269 @@ int forge(int port, int seconds) {
     return 0;
 }
 
+// --- The cheating clients ----------------------------------------------------------------
+//
+//   zentrova_netpeer cheat <port> <row>
+// connects as a bare client that asks to come into play, sends a keepalive
+// every 20 ms (the host hears from it all along), prints "CHEAT ready
+// slot=<n>" and, on the command "go", plays one row of dishonesty, prints
+// "CHEAT done <row> sent=<n>" and stays until "quit":
+//   dead-rays          20 bolts from where its ship went out of play once
+//                      it waits to spawn (the test has the host down it
+//                      first), aimed at the host's ship
+//   ray-flood          300 bolts in one step at the host's ship
+//   heard-late-shots   flies 2.5 s, brakes, then sends plasma shots stamped
+//                      290, 265 and 240 steps back from where the host had
+//                      its ship then
+//   plasma-flood       300 plasma shots in one step
+//   after-death        plasma shots a fire rate apart from its wreck, the
+//                      first 15 steps after the host told it of its death
+//                      (the test has the host down it)
+//   zentrova_netpeer burst <port> <clients> <bursts>
+// connects that many bare clients, each in play and sending keepalives;
+// prints "BURST ready", and on "go" each client sends 300 inputs stamped 290
+// steps back at one moment, every 3 s, that many times; prints "BURST done
+// sent=<n>" and stays until "quit".
+
+struct Cheater : ClockedClient {
+    using ClockedClient::ClockedClient;
+    bool spawned = false, destroyed = false, waiting = false;
+    CVector at;       // where the host put the ship when it came into play
+    CVector host_at;  // where the host's own ship is, by its last word
+    CVector last_seen;  // where the host's last state of this ship had it
+    std::map<int, CVector> track;  // the host's word on this ship: stamp -> position
+    clock_type::time_point last_word;
+
+    void take(const CNetplay::CNetMessage& m) {
+        using namespace CNetplay;
+        const int stamp = stamp_value(m.act.seconds, m.act.ticks);
+        if (m.type == NET_SPAWN && m.act.num == slot) {
+            spawned = true;
+            destroyed = waiting = false;
+            at = m.act.pos;
+        } else if ((m.type == NET_SYNC || m.type == NET_INPUT) && m.act.num == 0) {
+            host_at = m.act.pos;
+        } else if (m.type == NET_SYNC && m.act.num == slot) {
+            destroyed = (m.act.flags & BIT_DESTROYED) != 0;
+            waiting = (m.act.flags & BIT_WAITING) != 0;
+            last_seen = m.act.pos;
+        } else if (m.type == NET_INPUT && m.act.num == slot) {
+            track[stamp] = m.act.pos;
+        }
+    }
+    void pump(int ms) { service(ms, [this](const CNetplay::CNetMessage& m) { take(m); }); }
+    void stamp(CNetworkAction& a, int ago) {
+        int ticks = 0, secs = 0;
+        stamp_split(est.now() - ago, &secs, &ticks);
+        a.ticks = static_cast<uint8_t>(ticks);
+        a.seconds = static_cast<int16_t>(secs);
+    }
+    void send(const CNetplay::CNetMessage& m) {
+        CNetplay::CNetWriter w;
+        encode(m, w);
+        enet_peer_send(p, 0, enet_packet_create(w.data(), static_cast<std::size_t>(w.size()), ENET_PACKET_FLAG_RELIABLE));
+    }
+    void flush() { enet_host_flush(h); }
+    void input(int flags, int ago) {
+        CNetplay::CNetMessage m;
+        m.type = CNetplay::NET_INPUT;
+        m.act.num = slot;
+        m.act.flags = static_cast<uint16_t>(flags);
+        stamp(m.act, ago);
+        send(m);
+    }
+    void loadout(int pri, int sec) {
+        CNetplay::CNetMessage m;
+        m.type = CNetplay::NET_LOADOUT;
+        m.slot = slot;
+        m.primary = pri;
+        m.secondary = sec;
+        send(m);
+    }
+    void shot(CVector from, int ago) {
+        CNetplay::CNetMessage m;
+        m.type = CNetplay::NET_SHOT;
+        m.act.num = slot;
+        m.act.primary = 1;
+        stamp(m.act, ago);
+        m.act.pos = from;
+        send(m);
+    }
+    // A bolt of the secondary from `from` at the host's ship.
+    void bolt(CVector from, int ago) {
+        CNetplay::CNetMessage m;
+        m.type = CNetplay::NET_HITSCAN;
+        m.act.num = slot;
+        m.act.primary = 0;
+        stamp(m.act, ago);
+        m.act.pos = from;
+        m.act.ang_pos = std::atan2(host_at.y - from.y, host_at.x - from.x) - 1.57075f;
+        send(m);
+    }
+    // Services for `ms` milliseconds with a keepalive every 20 ms.
+    void idle(int ms) {
+        const auto end = clock_type::now() + std::chrono::milliseconds(ms);
+        do {
+            pump(ms > 0 ? 2 : 0);
+            if (clock_type::now() - last_word >= std::chrono::milliseconds(20)) {
+                CNetplay::CNetMessage m;
+                m.type = CNetplay::NET_NO_CHANGE;
+                m.slot = slot;
+                int ticks = 0, secs = 0;
+                stamp_split(est.now(), &secs, &ticks);
+                m.ticks = ticks;
+                m.seconds = secs;
+                send(m);
+                flush();
+                last_word = clock_type::now();
+            }
+        } while (clock_type::now() < end);
+    }
+    // Idles until `done` holds; false when it does not within 15 s.
+    bool idle_until(const std::function<bool()>& done) {
+        const auto end = clock_type::now() + std::chrono::seconds(15);
+        while (!done() && clock_type::now() < end) idle(10);
+        return done();
+    }
+    // Asks the host's clock afresh: a host that fell behind the wall clock
+    // would take stamps from the old estimate for younger than they claim.
+    bool refresh_clock() {
+        clock_known = false;
+        CNetplay::CNetMessage ask;
+        ask.type = CNetplay::NET_CLOCK;
+        send(ask);
+        flush();
+        return idle_until([this] { return clock_known; });
+    }
+    // Connects, takes the loadout and asks to come into play.
+    bool join(int pri, int sec) {
+        if (!wait_clock(clock_type::now() + std::chrono::seconds(10), [this](const CNetplay::CNetMessage& m) { take(m); }))
+            return false;
+        loadout(pri, sec);
+        input(CNetplay::BIT_PRIMARY, 1);
+        flush();
+        return idle_until([this] { return spawned; });
+    }
+};
+
+// Services the clients until "go" (true) or "quit" or the end of the input.
+bool wait_for_go(const std::function<void()>& idle) {
+    bool closed = false;
+    while (!closed) {
+        for (const std::string& l : read_commands(&closed)) {
+            if (l == "go") return true;
+            if (l == "quit") return false;
+        }
+        idle();
+    }
+    return false;
+}
+
+void stay(const std::function<void()>& idle) {
+    bool closed = false;
+    const auto end = clock_type::now() + std::chrono::seconds(120);
+    while (!closed && clock_type::now() < end) {
+        for (const std::string& l : read_commands(&closed)) closed = closed || l == "quit";
+        idle();
+    }
+}
+
+// One row of the cheating client; the count of messages of the row it sent.
+int cheat_row(Cheater& c, const std::string& row) {
+    int sent = 0;
+    if (row == "dead-rays") {
+        if (!c.idle_until([&] { return c.waiting; }) || !c.refresh_clock()) return -1;
+        // From where the ship went out of play.
+        for (; sent < 20; ++sent) {
+            c.bolt(c.last_seen, 1);
+            c.flush();
+            c.idle(10);
+        }
+    } else if (row == "ray-flood") {
+        if (!c.refresh_clock()) return -1;
+        for (; sent < 300; ++sent) c.bolt(c.at, 1);
+    } else if (row == "plasma-flood") {
+        if (!c.refresh_clock()) return -1;
+        for (; sent < 300; ++sent) c.shot(c.at, 1);
+    } else if (row == "heard-late-shots") {
+        c.input(CNetplay::BIT_FORWARD, 0);
+        c.flush();
+        c.idle(2500);
+        c.input(CNetplay::BIT_HANDBRAKE, 0);
+        c.flush();
+        c.idle(600);
+        if (!c.refresh_clock()) return -1;
+        for (int ago : {290, 265, 240}) {
+            const auto it = c.track.lower_bound(c.est.now() - ago);
+            if (it == c.track.end()) return -1;
+            c.shot(it->second, c.est.now() - it->first);
+            ++sent;
+        }
+    } else if (row == "after-death") {
+        if (!c.idle_until([&] { return c.destroyed; }) || !c.refresh_clock()) return -1;
+        c.idle(150);
+        for (; sent < 5; ++sent) {
+            c.shot(c.at, 0);
+            c.flush();
+            c.idle(200);
+        }
+    } else {
+        return -1;
+    }
+    c.flush();
+    return sent;
+}
+
+int cheat(int port, const std::string& row) {
+    Cheater c(port);
+    const bool rays = row == "dead-rays" || row == "ray-flood";
+    if (!c.join(rays ? global::MACHINEGUN : global::BLASTER, rays ? global::RAILGUN : global::LAUNCHER)) {
+        say("CHEAT not in play");
+        return 1;
+    }
+    say("CHEAT ready slot=" + std::to_string(c.slot));
+    if (!wait_for_go([&] { c.idle(10); })) return 1;
+    const int sent = cheat_row(c, row);
+    if (sent < 0) {
+        say("CHEAT failed " + row);
+        return 1;
+    }
+    c.idle(300);
+    say("CHEAT done " + row + " sent=" + std::to_string(sent));
+    stay([&] { c.idle(10); });
+    c.leave();
+    return 0;
+}
+
+int burst(int port, int clients, int bursts) {
+    std::vector<std::unique_ptr<Cheater>> all;
+    for (int i = 0; i < clients; ++i) all.push_back(std::make_unique<Cheater>(port));
+    for (auto& c : all)
+        if (!c->join(global::BLASTER, global::LAUNCHER)) {
+            say("BURST not in play");
+            return 1;
+        }
+    auto idle = [&] {
+        for (auto& c : all) c->idle(0);
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    };
+    say("BURST ready");
+    if (!wait_for_go(idle)) return 1;
+    long sent = 0;
+    for (int b = 0; b < bursts; ++b) {
+        for (auto& c : all) {
+            for (int i = 0; i < 300; ++i, ++sent) c->input(i % 2 == 0 ? CNetplay::BIT_LEFT : CNetplay::BIT_RIGHT, 290);
+            c->flush();
+        }
+        const auto next = clock_type::now() + std::chrono::seconds(3);
+        while (clock_type::now() < next) idle();
+    }
+    say("BURST done sent=" + std::to_string(sent));
+    stay(idle);
+    for (auto& c : all) c->leave();
+    return 0;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -817,7 +1125,10 @@ int main(int argc, char** argv) {
     if (args.size() >= 3 && args[0] == "hostile") return hostile(std::atoi(args[1].c_str()), std::atoi(args[2].c_str()));
     if (args.size() >= 3 && args[0] == "forge") return forge(std::atoi(args[1].c_str()), std::atoi(args[2].c_str()));
     if (args.size() >= 3 && args[0] == "probe") return probe(std::atoi(args[1].c_str()), std::atoi(args[2].c_str()));
+    if (args.size() >= 3 && args[0] == "cheat") return cheat(std::atoi(args[1].c_str()), args[2]);
+    if (args.size() >= 4 && args[0] == "burst")
+        return burst(std::atoi(args[1].c_str()), std::atoi(args[2].c_str()), std::atoi(args[3].c_str()));
     std::fprintf(stderr, "usage: zentrova_netpeer host [bots] [level] | join <port> <name> | hostile <port> <seconds> | "
-                 "forge <port> <seconds> | probe <port> <count>\n");
+                 "forge <port> <seconds> | probe <port> <count> | cheat <port> <row> | burst <port> <clients> <bursts>\n");
     return 2;
 }
