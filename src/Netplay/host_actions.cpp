@@ -203,9 +203,10 @@ void note_life(int slot) {
 
 // Whether the slot's player had heard, by the clock value `t`, of a change
 // of its ship's life at the clock value `c`: it had taken in (acknowledged)
-// a packet sent since, the host's word of it among them. Its stamps may run
-// up to 5 steps ahead of the host's clock.
-bool heard_of(int slot, int c, int t) { return deliveries[slot].newest_heard_by(t - clock_slack) >= c; }
+// a packet sent after the step of the change (one sent in that step may
+// have left before the change came about), the host's word of it among
+// them. Its stamps may run up to 5 steps ahead of the host's clock.
+bool heard_of(int slot, int c, int t) { return deliveries[slot].newest_heard_by(t - clock_slack) > c; }
 
 // Whether the slot's ship was in play at the clock value `t`. A client
 // learns that its ship was destroyed only when the host's word arrives, and
@@ -248,6 +249,49 @@ void respawn_now(int slot, CPlayer* ship) {
     ship->waiting_for_spawn = false;
     global::players[slot].past_positions.clear();
     note_life(slot);
+}
+
+// Requests to come back that wait for the end of their ship's countdown.
+bool respawn_asked[global::player_slots];
+
+// A waiting ship asks to come back: it does no earlier than its countdown
+// after its end (the host's copy counts it down as the player's own does);
+// a request that comes earlier waits for the countdown, and is not lost. A
+// request sent (`stamp`, a clock value) before the player had heard of the
+// ship's end is of its last life, held back on the way or sent again while
+// the player waited for the news of its respawn: it brings back nothing.
+// So is held fire sent just as the news came (a held-back link brings
+// seconds of the host's words at once, and the player's end acknowledges
+// them before the game has taken them in): a request counts only when the
+// news had reached the player a second before. (A player asks back only
+// seconds after the news.)
+constexpr int news_taken_in = 100;
+
+void ask_respawn(int slot, CPlayer* ship, int stamp) {
+    const std::deque<CLifeChange>& changes = lives[slot].changes;
+    if (!changes.empty() && !changes.front().in_play &&
+        deliveries[slot].newest_heard_by(stamp - news_taken_in) < changes.front().clock)
+        return;
+    if (ship->counter > 0) {
+        respawn_asked[slot] = true;
+        return;
+    }
+    respawn_asked[slot] = false;
+    respawn_now(slot, ship);
+}
+
+// Brings back the waiting ships whose request waited for their countdown.
+void respawn_when_due() {
+    for (int s = 0; s < global::player_slots; ++s) {
+        if (!respawn_asked[s]) continue;
+        CPlayer* ship = active_slot_ship(s);
+        if (ship == nullptr || !ship->waiting_for_spawn) {
+            respawn_asked[s] = false;
+        } else if (ship->counter == 0) {
+            respawn_asked[s] = false;
+            respawn_now(s, ship);
+        }
+    }
 }
 
 void refuse_shot(int slot, const char* why) {
@@ -311,7 +355,7 @@ void apply_input(const CNetworkAction& a, int age, CPlayer* ship) {
     CPlayerWrap& slot = global::players[a.num];
     slot.last_input = static_cast<int16_t>(age);
     if (ship->destroyed && !ship->waiting_for_spawn) return;  // the burning wreck takes no controls
-    if (ship->waiting_for_spawn && (a.flags & BIT_PRIMARY) != 0) respawn_now(a.num, ship);
+    if (ship->waiting_for_spawn && (a.flags & BIT_PRIMARY) != 0) ask_respawn(a.num, ship, clock_now() - age);
     auto set_and_echo = [&] {
         apply_controls(*ship, a);
         CNetworkAction e = a;
@@ -337,7 +381,7 @@ void apply_late_input(const CNetworkAction& a, int age, int at, CPlayer* ship) {
     CPlayerWrap& slot = global::players[a.num];
     slot.last_input = static_cast<int16_t>(std::min(at, static_cast<int>(INT16_MAX)));
     if (ship->destroyed && !ship->waiting_for_spawn) return;
-    if (ship->waiting_for_spawn && (a.flags & BIT_PRIMARY) != 0) respawn_now(a.num, ship);
+    if (ship->waiting_for_spawn && (a.flags & BIT_PRIMARY) != 0) ask_respawn(a.num, ship, clock_now() - age);
     if (ship->waiting_for_spawn)
         apply_controls(*ship, a);
     else
@@ -473,7 +517,17 @@ bool rule_on_pull(const CNetworkAction& a, int age, const CWeapon& weapon) {
         refuse_shot(a.num, ray ? "a ray of a weapon the ship does not carry" : "a shot of a weapon the ship does not carry");
         return false;
     }
-    const int t = clock_now() - age;
+    int t = clock_now() - age;
+    // A player's clock may run up to `clock_slack` steps behind the host's:
+    // a pull stamped that little before its ship came back is one of the
+    // ship back in play, fired as soon as the player had the news.
+    if (!in_play_at(a.num, t))
+        for (int k = 1; k <= clock_slack && k < age; ++k)
+            if (in_play_at(a.num, t + k)) {
+                t += k;
+                age -= k;
+                break;
+            }
     const bool unaware = news_unheard(a.num, t);
     auto fail = [&](const char* why) {
         if (!unaware) refuse_shot(a.num, why);
@@ -548,6 +602,7 @@ bool begin_step(int now) {
         for (CLateControls& l : late_controls) l = CLateControls{};
         for (int s = 0; s < global::player_slots; ++s) clear_lane(s);
         for (auto& p : pulls) p[0] = p[1] = CPulls{};
+        for (CHeard& h : heard) h = CHeard{};
     }
     last_periodic_clock = now;
     return advanced;
@@ -587,7 +642,7 @@ int take_action(const CNetworkAction& a, int age, CPlayer* ship) {
         // ship comes back however late it came.
         if (a.action_type == global::INPUT_ACTION && ship->waiting_for_spawn && (a.flags & BIT_PRIMARY) != 0) {
             --action_budget[a.num];
-            respawn_now(a.num, ship);
+            ask_respawn(a.num, ship, clock_now() - age);
         }
         return 1;
     }
@@ -698,6 +753,7 @@ void restart_periodic_clock() {
     for (CHeard& h : heard) h = CHeard{};
     for (CUnchanged& u : unchanged) u = CUnchanged{};
     for (CDelivery& d : deliveries) d.reset();
+    for (bool& r : respawn_asked) r = false;
 }
 
 void note_unchanged(int slot, int stamp) {
@@ -732,6 +788,9 @@ void note_heard(int slot) {
 void drop_slot_actions(int s) {
     std::lock_guard<std::recursive_mutex> lock(net_lock);
     if (valid_slot(s)) {
+        // A new occupant starts with a full share of its own.
+        action_budget[s] = action_burst;
+        respawn_asked[s] = false;
         heard[s] = CHeard{};
         unchanged[s] = CUnchanged{};
         late_controls[s] = CLateControls{};
@@ -754,10 +813,12 @@ void drop_slot_actions(int s) {
 void processIncomingActions() {
     std::lock_guard<std::recursive_mutex> lock(net_lock);
     if (!net_up) return;
+    talk_step();
     const int now = clock_now();
     const bool advanced = begin_step(now);
     refresh_slots(advanced);
     take_due_actions(advanced);
+    respawn_when_due();
 
     // What the actions did to the ships' lives happened at this step.
     for (int s = 0; s < global::player_slots; ++s)

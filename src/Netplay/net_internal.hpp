@@ -114,6 +114,9 @@ void drop_slot_actions(int s);
 // Host: the next processIncomingActions runs the periodic work whatever the
 // clock shows (a new match).
 void restart_periodic_clock();
+// Host, once per logic step: counts the step for the rates of what clients
+// say, and answers the clock requests held until now.
+void talk_step();
 // Host: the shots and rays of slot s refused since hosting began (out of
 // play, a weapon it does not carry, too far from the ship, too soon after
 // the weapon's last pull).

@@ -16,6 +16,7 @@
 #include "Netplay/delivery.hpp"
 #include "Netplay/net_internal.hpp"
 #include "Netplay/netplay.hpp"
+#include "Netplay/refusals.hpp"
 #include "Netplay/wire.hpp"
 #include "global.hpp"
 #include "match_runner.hpp"
@@ -309,14 +310,55 @@ TEST_F(HostActions, AWaitingShipIsNotRewoundAndAWreckTakesNoControls) {
     EXPECT_EQ(out.front().action_type, global::INPUT_ACTION);
     EXPECT_FLOAT_EQ(out.front().pos.x, parked.x);
 
-    // The respawn request brings it back at once, with a fresh history.
+    // The respawn request waits for the end of the countdown (500 steps
+    // from the ship's end), then brings it back without another, with a
+    // fresh history.
+    ASSERT_GT(p->counter, 0);
     global::incoming_actions.push(aged(global::INPUT_ACTION, 1, 30));
     global::incoming_actions.top()->flags = BIT_PRIMARY;
     processIncomingActions();
+    EXPECT_TRUE(p->waiting_for_spawn);
+    while (p->counter > 1) {
+        ASSERT_EQ(runner_->run(1), "");
+        processIncomingActions();
+        ASSERT_TRUE(p->waiting_for_spawn);
+    }
+    ASSERT_EQ(runner_->run(1), "");
+    processIncomingActions();
+    EXPECT_EQ(p->counter, 0);
     EXPECT_FALSE(p->waiting_for_spawn);
     EXPECT_FALSE(p->destroyed);
     EXPECT_TRUE(global::players[1].past_positions.empty());
     EXPECT_FALSE(p->attacking_primary);  // the flag itself is only the charge weapon's
+}
+
+// A request to come back stamped before the ship's end was sent in its last
+// life (held back on the way, or sent again as it came back): it brings the
+// ship back neither at once nor once the countdown is over.
+TEST_F(HostActions, ARequestToComeBackFromTheShipsLastLifeBringsNothingBack) {
+    start(true);
+    processIncomingActions();  // the ship is seen in play
+    runner_->kill(1);
+    CPlayer* p = ship(1);
+    const int died = clock_value();
+    processIncomingActions();
+    while (!p->waiting_for_spawn) ASSERT_EQ(runner_->run(1), "");
+    CNetworkAction* stale = aged(global::INPUT_ACTION, 1, clock_value() - died + 3);
+    stale->flags = BIT_PRIMARY;
+    global::incoming_actions.push(stale);
+    processIncomingActions();
+    while (p->counter > 0) {
+        ASSERT_EQ(runner_->run(1), "");
+        processIncomingActions();
+    }
+    ASSERT_EQ(runner_->run(1), "");
+    processIncomingActions();
+    EXPECT_TRUE(p->waiting_for_spawn);
+    // Asked in this life, once the countdown is over: back at once.
+    global::incoming_actions.push(aged(global::INPUT_ACTION, 1, 2));
+    global::incoming_actions.top()->flags = BIT_PRIMARY;
+    processIncomingActions();
+    EXPECT_FALSE(p->waiting_for_spawn);
 }
 
 // Slot 1 at `at` facing +y with the given weapons, slot 2 in front of it.
@@ -776,6 +818,62 @@ TEST_F(HostActions, ASlotGetsThroughAFewActionsAStepAfterABurst) {
     }
 }
 
+// What the host heard from a slot belongs to the match clock it heard it
+// by: a new match (/restart, /map) forgets it. Else a slot that stays
+// silent until the new clock passes where the old one stood would count
+// the steps between as a silence that excuses a shot from far off its ship.
+TEST_F(HostActions, WhatWasHeardFromASlotIsForgottenWhenTheClockStartsAgain) {
+    start(true);
+    auto at_clock = [](int v) {
+        global::level.time_seconds = static_cast<uint16_t>(v / 100);
+        global::level.time_ticks = static_cast<uint8_t>(v % 100);
+    };
+    at_clock(1000);
+    note_heard(1);
+    processIncomingActions();
+    at_clock(1001);
+    note_heard(1);
+    processIncomingActions();
+    at_clock(0);  // the new match
+    processIncomingActions();
+    at_clock(2000);
+    note_heard(1);
+    processIncomingActions();
+    take_outgoing();
+    const auto& history = global::players[1].past_positions;
+    ASSERT_FALSE(history.empty());
+    CNetworkAction* a = aged(global::REGULAR_SHOT, 1, 250);
+    a->primary = 1;
+    a->pos = history.back().pos + CVector(60, 0);
+    ship(1)->primary = global::weapons_pri[global::BLASTER];
+    const uint64_t refused = refused_shots(1);
+    global::incoming_actions.push(a);
+    processIncomingActions();
+    EXPECT_EQ(refused_shots(1), refused + 1);
+}
+
+// A slot that changes hands: its new occupant has a full share of its own,
+// whatever the last one spent.
+TEST_F(HostActions, ANewOccupantOfASlotStartsWithAFullShare) {
+    start(true);
+    take_outgoing();
+    auto burst = [](int n) {
+        for (int i = 0; i < n; ++i) {
+            // A step old: the replay budget would hold most of older ones back.
+            CNetworkAction* a = aged(global::INPUT_ACTION, 1, 1);
+            a->flags = i % 2 ? BIT_LEFT : BIT_RIGHT;
+            global::incoming_actions.push(a);
+        }
+        processIncomingActions();
+        int echoes = 0;
+        for (const CNetworkAction& e : take_outgoing()) echoes += e.action_type == global::INPUT_ACTION && e.num == 1;
+        return echoes;
+    };
+    EXPECT_EQ(burst(400), 300);
+    drop_slot_actions(1);  // as a new player takes the slot
+    EXPECT_EQ(burst(200), 200);
+}
+
 // A client that holds its controls only says so now and then; the host
 // answers its owner alone with where its copy of the ship was at the word's
 // stamp (the history of the host's own steps), so that a ship parted from
@@ -846,14 +944,16 @@ TEST_F(HostActions, ALateRequestToComeBackStillBringsTheShipBack) {
 }
 
 // A client swaps its converger for another primary while it holds the
-// trigger: the host's copy of the ship lets go, and the new primary does not
-// fire on its own.
-TEST_F(HostActions, ChangingWeaponsLetsGoOfTheConvergersTrigger) {
+// trigger. While its ship is in play the swap is refused: the converger
+// stays, charging. Once the ship is out of play the new primary is taken and
+// the host's copy lets go of the trigger.
+TEST_F(HostActions, WeaponsChangeOutOfPlayOnlyAndLetGoOfTheConvergersTrigger) {
     start(true);
     runner_->set_script(nullptr);
     for (int type : {NET_LOADOUT, NET_PLAYER_INFO}) {
         SCOPED_TRACE(type);
         line_up(ship(1), ship(2), CVector(60, 40), global::CHARGER, global::LAUNCHER);
+        ship(1)->destroyed = ship(1)->waiting_for_spawn = false;
         CNetworkAction* held = aged(global::INPUT_ACTION, 1, 0);
         held->flags = BIT_PRIMARY;
         global::incoming_actions.push(held);
@@ -864,16 +964,25 @@ TEST_F(HostActions, ChangingWeaponsLetsGoOfTheConvergersTrigger) {
         m.type = type;
         m.slot = 1;
         m.name = "Client";
+        m.model = ship(1)->model;
         m.primary = global::MACHINEGUN;
         m.secondary = global::LAUNCHER;
         CNetWriter w;
         encode(m, w);
+        const uint64_t refused = refusals.total(1);
         hostReceive(1, w.data(), static_cast<std::size_t>(w.size()));
-        ASSERT_EQ(ship(1)->primary.weapon_type, global::MACHINEGUN);
+        EXPECT_EQ(ship(1)->primary.weapon_type, global::CHARGER);
+        EXPECT_TRUE(ship(1)->attacking_primary);
+        EXPECT_EQ(refusals.total(1), refused + 1);
+        for (int i = 0; i < 5; ++i) runner_->step();
+        EXPECT_GT(ship(1)->primary.overheat, 0);
+
+        ship(1)->destroyed = true;  // the burning wreck: its player has the loadout window
+        hostReceive(1, w.data(), static_cast<std::size_t>(w.size()));
+        EXPECT_EQ(ship(1)->primary.weapon_type, global::MACHINEGUN);
         EXPECT_FALSE(ship(1)->attacking_primary);
-        for (int i = 0; i < 20; ++i) runner_->step();
-        EXPECT_EQ(ship(1)->primary.overheat, 0);
-        EXPECT_EQ(ship(2)->health, 100);
+        EXPECT_EQ(refusals.total(1), refused + 1);
+        ship(1)->destroyed = false;
         take_outgoing();
     }
 }
@@ -923,6 +1032,21 @@ TEST_F(ClientActions, TheHostsViewOfShipsIsAppliedOnceDue) {
         EXPECT_EQ(clock_out_of_sync, r.late) << r.ping << " " << r.age;
         EXPECT_TRUE(ship(1)->left);  // the own controls stay
     }
+}
+
+// The own ship's end is told by a state (the hits this side saw did not
+// show it): its countdown to asking back starts then, as on the hit.
+TEST_F(ClientActions, AStateThatTellsOfTheShipsEndStartsItsCountdown) {
+    start(false);
+    CPlayer* p = ship(player_id);
+    ASSERT_FALSE(p->destroyed);
+    p->counter = 0;
+    CNetworkAction* s = aged(global::SYNC, player_id, 5);
+    s->flags = BIT_DESTROYED;
+    global::incoming_actions.push(s);
+    clientActions();
+    EXPECT_TRUE(p->destroyed);
+    EXPECT_EQ(p->counter, CPlayer::respawn_steps);
 }
 
 TEST_F(ClientActions, StatesRespawnsAndTheWinnerScreen) {

@@ -10,10 +10,12 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
 #include <map>
 #include <random>
 #include <string>
@@ -40,14 +42,19 @@ struct Peer : Instance {
 };
 
 constexpr int GAME = 1;
+// The countdown from a ship's end to its respawn, in steps: 500, of which
+// the step of the end counts as one for a ship updated after the fatal hit.
+constexpr int respawn_steps = 499;
 
 // A UDP relay for one client: it listens on a free port of 127.0.0.1 and
-// passes each datagram on, both ways, `delay` later, dropping a share `loss`
-// of them as drawn from a fixed seed.
+// passes each datagram on, both ways, `delay` later (give or take up to
+// `jitter`, drawn for each), dropping a share `loss` of them as drawn from a
+// fixed seed.
 class LossyRelay {
 public:
-    LossyRelay(int host_port, std::chrono::milliseconds delay, double loss, uint32_t seed)
-        : delay_(delay), loss_(loss), rng_(seed) {
+    LossyRelay(int host_port, std::chrono::milliseconds delay, double loss, uint32_t seed,
+               std::chrono::milliseconds jitter = std::chrono::milliseconds(0))
+        : delay_(delay), jitter_(jitter), loss_(loss), rng_(seed) {
         outer_ = bound_socket(0);
         inner_ = bound_socket(0);
         host_.sin_family = AF_INET;
@@ -98,7 +105,9 @@ private:
             ++dropped_;
             return;
         }
-        held_.emplace(clock_type::now() + delay_, Datagram{to_host, std::vector<uint8_t>(buf, buf + got)});
+        const auto spread = std::chrono::milliseconds(
+            jitter_.count() > 0 ? std::uniform_int_distribution<long>(-jitter_.count(), jitter_.count())(rng_) : 0);
+        held_.emplace(clock_type::now() + delay_ + spread, Datagram{to_host, std::vector<uint8_t>(buf, buf + got)});
     }
     void run() {
         while (!stop_) {
@@ -126,6 +135,7 @@ private:
     }
 
     std::chrono::milliseconds delay_;
+    std::chrono::milliseconds jitter_;
     double loss_;
     std::mt19937 rng_;
     int outer_ = -1, inner_ = -1;
@@ -195,10 +205,12 @@ Outcome play_through(const Setting& setting, int match_seconds) {
         o.failure = "the client did not join";
         return o;
     }
-    // Both players on the plasma blaster and the rocket launcher: shots the
-    // host rules on.
-    host.send("arm 1 0");
-    client.send("arm 1 0");
+    // Both players change their weapons between lives (in the loadout
+    // window, ahead of the request to come back), among those that fire
+    // shots the host rules on: the plasma blaster and the dual lasers, with
+    // secondaries that launch projectiles.
+    host.send("arm 1 0 2 3 1 5 2 2");
+    client.send("arm 2 2 1 0 2 5 1 3");
     host.send("fight 1");
     client.send("fight 0");
     std::this_thread::sleep_for(std::chrono::seconds(match_seconds));
@@ -275,12 +287,15 @@ TEST(SlowNetLossyLink, TwoInstancesPlayAMinuteAndAgreeOverALinkThatDelaysAndDrop
         SCOPED_TRACE(testing::Message() << settings[i].delay_ms << " ms, " << settings[i].loss * 100 << " %");
         ASSERT_EQ(o.failure, "");
         std::printf("LINK %d ms %.0f %%: gap %.3f (slot %d; %d compared, %d over 2 units), worst clock move %d, "
-                    "frags %d, deaths %d+%d, datagrams dropped %ld of %ld, client shots refused %ld\n",
+                    "frags %d, deaths %d+%d, datagrams dropped %ld of %ld, client shots refused %ld, shortest waits for a "
+                    "respawn host %ld+%ld client %ld (asked after %d)\n",
                     settings[i].delay_ms, settings[i].loss * 100, o.client.real("gap"), o.client.num("gapslot"),
                     o.client.num("gaps"), o.client.num("gapsover2"), o.client.num("clockmove"), o.host_frags,
                     o.host.slots.count(0) ? o.host.slots.at(0).deaths : -1,
                     o.host.slots.count(1) ? o.host.slots.at(1).deaths : -1, o.dropped, o.dropped + o.passed,
-                    o.host.slots.count(1) ? o.host.slots.at(1).shots : -1);
+                    o.host.slots.count(1) ? o.host.slots.at(1).shots : -1,
+                    o.host.slots.count(0) ? o.host.slots.at(0).wait : -2, o.host.slots.count(1) ? o.host.slots.at(1).wait : -2,
+                    o.client.slots.count(1) ? o.client.slots.at(1).wait : -2, o.client.num("askwait"));
         EXPECT_GT(o.dropped, 100);
         // Both flew, fired and died; both sides tell the same story.
         ASSERT_EQ(o.host.slots.size(), 2u);
@@ -300,6 +315,22 @@ TEST(SlowNetLossyLink, TwoInstancesPlayAMinuteAndAgreeOverALinkThatDelaysAndDrop
         if (o.host.slots.at(1).shots != 0)
             for (const std::string& l : o.refused) std::printf("host: %s\n", l.c_str());
         EXPECT_GT(o.client.slots.at(0).shots, 10);
+        // Every ship comes back no earlier than its countdown (500 steps)
+        // after its end: on the host, by its steps; on the client, its own
+        // ship by its own steps, and its request to come back no earlier
+        // than the countdown after it was told of the end. (The client sees
+        // the host's ship go down and come back each when the host's word
+        // arrives, which the link holds back by different amounts.) Each
+        // ship that went down is back in play by now.
+        for (int s : {0, 1}) {
+            if (o.host.slots.at(s).deaths > 0) {
+                EXPECT_GE(o.host.slots.at(s).wait, respawn_steps) << s;
+            }
+        }
+        if (o.client.slots.at(1).deaths > 0) {
+            EXPECT_GE(o.client.slots.at(1).wait, respawn_steps);
+            EXPECT_GE(o.client.num("askwait"), respawn_steps);
+        }
         // No ship in play outside the level, on either side.
         EXPECT_EQ(o.host.num("outside"), 0);
         EXPECT_EQ(o.client.num("outside"), 0);
@@ -329,6 +360,63 @@ Replays replays(Instance& host) {
     std::sscanf(host.line(i).c_str(), "REPLAYS most=%d waited=%ld dropped=%ld waiting=%ld budget=%d taken=%ld lost=%ld",
                 &r.most, &r.waited, &r.dropped, &r.waiting, &r.budget, &r.taken, &r.lost);
     return r;
+}
+
+// A harsh link (300 ms each way, a fifth of the datagrams dropped, each
+// held 250 to 350 ms): the client's clock is compared with the host's twice
+// a second while the two fight. The client estimates the host's present
+// clock; both are read within a few milliseconds of each other, so a few
+// steps of difference are the reading's own. ENet may end such a
+// connection after a minute or more (a datagram lost again and again): the
+// comparison then stops there. The figures are printed; how far the clock
+// may stray on such a link is not bounded yet, so only the comparison's
+// running is asserted: it is a measurement, run by hand with
+// ZENTROVA_HARSH_LINK=1, not a check of every test run.
+TEST(SlowNetHarshLink, TheClientsClockFollowsTheHostsOverAHarshLink) {
+    if (!release_build) GTEST_SKIP() << "the match runs on the release build";
+    if (std::getenv("ZENTROVA_HARSH_LINK") == nullptr) GTEST_SKIP() << "a measurement: ZENTROVA_HARSH_LINK=1 runs it";
+    Peer host({"host", "0", "arena"});
+    const int port = host.port();
+    ASSERT_GT(port, 0);
+    LossyRelay relay(port, 300ms, 0.20, 300, 50ms);
+    Peer client({"join", std::to_string(relay.port()), "Joiner"});
+    ASSERT_EQ(client.wait_view([](const View& v) { return v.num("game") == GAME; }, 60000).num("game"), GAME);
+    host.send("fight 1");
+    client.send("fight 0");
+    const auto start = clock_type::now();
+    int samples = 0, worst = 0, off_by_more_than_10 = 0, worst_after_20s = 0;
+    long seconds_played = 0;
+    std::string timeline;  // the difference every 5 s
+    while (clock_type::now() - start < 75s && client.wait_prefix("Server disconnected!", 0) < 0) {
+        const int h0 = host.view().num("clock");
+        const int c = client.view().num("clock");
+        const int h1 = host.view().num("clock");
+        if (h0 < 0 || c < 0 || h1 < 0) break;
+        const int err = c - (h0 + h1) / 2;
+        const long at = std::chrono::duration_cast<std::chrono::seconds>(clock_type::now() - start).count();
+        ++samples;
+        worst = std::max(worst, std::abs(err));
+        if (at >= 20) worst_after_20s = std::max(worst_after_20s, std::abs(err));
+        off_by_more_than_10 += std::abs(err) > 10;
+        seconds_played = at;
+        if (samples % 10 == 1) timeline += " " + std::to_string(err);
+        std::this_thread::sleep_for(500ms);
+    }
+    const View h = host.view();
+    const long refused = h.slots.count(1) ? h.slots.at(1).refused : -1;
+    int too_old = 0;
+    for (const std::string& l : host.lines())
+        if (l.rfind("Refused", 0) == 0 && l.find("older than") != std::string::npos) ++too_old;
+    std::printf("HARSH %ld s played, %d samples: clock off by %d steps at worst (%d after 20 s), more than 10 "
+                "steps off in %d samples; %ld of the client's messages refused (%d lines of actions too old); "
+                "datagrams dropped %ld of %ld; every 5 s:%s\n",
+                seconds_played, samples, worst, worst_after_20s, off_by_more_than_10, refused, too_old,
+                relay.dropped(), relay.dropped() + relay.passed(), timeline.c_str());
+    for (const std::string& l : host.lines())
+        if (l.rfind("Refused", 0) == 0) std::printf("host: %s\n", l.c_str());
+    EXPECT_GE(samples, 20);
+    client.finish();
+    host.finish();
 }
 
 TEST(NetForgedShots, AForgingClientHasNoShotLaunchedAndTheHostKeepsItsPace) {

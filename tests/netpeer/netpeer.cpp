@@ -41,10 +41,22 @@
 //
 //   zentrova_netpeer forge <port> <seconds>
 // connects as a bare client that sends well-formed lies for that long, 1000
-// messages a second: shots from its ship while it waits to spawn, shots of
+// messages a second: shots from its ship while it waits to spawn, rays of
 // weapons it does not carry, shots from 100 units off its ship (some stamped
 // 290 steps ago) and inputs stamped 100 or 400 steps ago; prints
 // "FORGED ..." with what it sent.
+//
+//   zentrova_netpeer lie <port> <row> [count]
+// connects as a bare client that tells the host one kind of lie: "loadout"
+// (new weapons while in play, then shots of them), "respawn" (asks to come
+// back 200 steps after its ship's end; it prints "READY" once in play and
+// "DIED" when told of its end), or "chat", "info", "clock" (<count> chat
+// lines, player information messages or clock requests, one a
+// millisecond); prints "LIED row=<row> ..." with what came of it.
+//
+//   zentrova_netpeer listen <port> <seconds> <marker>
+// connects as a bare client and counts the chat lines holding <marker> and
+// the player information about other slots that reach it; prints "HEARD ...".
 //
 //   zentrova_netpeer probe <port> <count>
 // connects as a bare client and times <count> inputs from their sending to
@@ -141,8 +153,17 @@ struct Peer {
     struct Life {
         bool known = false, in_play = false, destroyed = false;
         int deaths = 0, respawns = 0;
+        long died_step = -1;     // the step the ship was last seen go down, until it came back
+        long shortest_wait = -1; // the fewest steps from a death to the respawn after it
     };
     Life lives[16];
+    long steps = 0;          // steps run
+    long shortest_ask = -1;  // the fewest steps from the own ship's death to its request to come back
+    // The loadouts the player takes, one for each life in turn (arm), and
+    // the next of them.
+    std::vector<std::pair<int, int>> loadouts;
+    std::size_t next_loadout = 0;
+    bool life_armed = false;  // the own ship's present or next life took its loadout
     int outside = 0;         // steps in which a ship in play stood outside the level
     int last_clock = -1;     // the clock after the last step, while set (client)
     int worst_clock_move = 0;
@@ -190,7 +211,8 @@ struct Peer {
           << " level=" << global::level.name << " clock=" << (global::level.time_seconds * 100 + global::level.time_ticks)
           << " frags=" << global::frag_limit << " outside=" << outside << " clockmove=" << worst_clock_move
           << " gap=" << CNetplay::echo_gaps.worst << " gapslot=" << CNetplay::echo_gaps.slot
-          << " gaps=" << CNetplay::echo_gaps.count << " gapsover2=" << CNetplay::echo_gaps.over_two;
+          << " gaps=" << CNetplay::echo_gaps.count << " gapsover2=" << CNetplay::echo_gaps.over_two
+          << " askwait=" << shortest_ask;
         say(s.str());
         for (int i = 0; i < global::player_slots; ++i) {
             const CPlayerWrap& w = global::players[i];
@@ -202,7 +224,7 @@ struct Peer {
               << p->attacking_primary << "|" << p->vel.x << "|" << p->vel.y << "|"
               << (host ? lives[i].deaths : CNetplay::life_events[i].deaths) << "|"
               << (host ? lives[i].respawns : CNetplay::life_events[i].respawns) << "|" << (host ? CNetplay::refused_shots(i) : CNetplay::shots_applied[i]) << "|"
-              << CNetplay::refusals.total(i);
+              << CNetplay::refusals.total(i) << "|" << lives[i].shortest_wait;
             say(l.str());
         }
         say("END");
@@ -255,11 +277,13 @@ struct Peer {
         } else if (word == "fight") {
             in >> fight_slot;
         } else if (word == "arm" && me != nullptr) {
+            loadouts.clear();
+            next_loadout = 0;
             int pri = 0, sec = 0;
-            in >> pri >> sec;
-            me->primary = global::weapons_pri[std::clamp(pri, 0, 3)];
-            me->secondary = global::weapons_sec[std::clamp(sec, 0, 5)];
-            CNetplay::loadoutSend(CNetplay::id());
+            while (in >> pri >> sec) loadouts.emplace_back(std::clamp(pri, 0, 3), std::clamp(sec, 0, 5));
+            // Chosen in the loadout window: at once while the ship is out
+            // of play, else for its next life.
+            if (me->destroyed || me->waiting_for_spawn) take_loadout(*me);
         } else if (word == "netstats") {
             const ENetHost* h = host ? CNetplay::server : CNetplay::client;
             if (h == nullptr) return;
@@ -288,6 +312,17 @@ struct Peer {
         }
     }
 
+    // The next loadout of those chosen, sent (as the loadout window's Spawn!
+    // button sends it, ahead of the request to come back).
+    void take_loadout(CPlayer& me) {
+        if (loadouts.empty()) return;
+        life_armed = true;
+        const auto [pri, sec] = loadouts[next_loadout++ % loadouts.size()];
+        me.primary = global::weapons_pri[pri];
+        me.secondary = global::weapons_sec[sec];
+        CNetplay::loadoutSend(CNetplay::id());
+    }
+
     // What the player's hands do this step: they hold the keys the commands
     // asked for, and send whenever the ship's controls differ from them (a
     // respawn clears the controls).
@@ -303,6 +338,10 @@ struct Peer {
             if (ask_again > 0) --ask_again;
             if (me->counter == 0 && ask_again == 0) {
                 ask_again = 100;
+                const Life& l = lives[id];
+                if (l.died_step >= 0 && (shortest_ask < 0 || steps - l.died_step < shortest_ask))
+                    shortest_ask = steps - l.died_step;
+                if (!life_armed) take_loadout(*me);
                 me->attacking_primary = true;
                 CNetplay::inputSend(id);
             }
@@ -352,6 +391,7 @@ struct Peer {
     // What the step showed: deaths, respawns, ships in play outside the
     // level, and moves of a client's clock beyond its step.
     void watch() {
+        ++steps;
         for (int i = 0; i < global::player_slots; ++i) {
             const CPlayerWrap& w = global::players[i];
             Life& l = lives[i];
@@ -361,8 +401,17 @@ struct Peer {
             }
             const CPlayer& p = *w.player;
             const bool in_play = !p.destroyed && !p.waiting_for_spawn;
-            if (l.known && !l.destroyed && p.destroyed) ++l.deaths;
-            if (l.known && !l.in_play && in_play) ++l.respawns;
+            if (l.known && !l.destroyed && p.destroyed) {
+                ++l.deaths;
+                l.died_step = steps;
+                if (i == CNetplay::id()) life_armed = false;
+            }
+            if (l.known && !l.in_play && in_play) {
+                ++l.respawns;
+                if (l.died_step >= 0 && (l.shortest_wait < 0 || steps - l.died_step < l.shortest_wait))
+                    l.shortest_wait = steps - l.died_step;
+                l.died_step = -1;
+            }
             l.known = true;
             l.in_play = in_play;
             l.destroyed = p.destroyed;
@@ -767,6 +816,15 @@ int forge(int port, int seconds) {
         m.act.pos = from;
         send(m);
     };
+    auto ray = [&](CVector from, int primary) {
+        CNetMessage m;
+        m.type = NET_HITSCAN;
+        m.act.num = slot;
+        m.act.primary = primary;
+        stamp(m.act, 1);
+        m.act.pos = from;
+        send(m);
+    };
     auto input = [&](int flags, int ago) {
         CNetMessage m;
         m.type = NET_INPUT;
@@ -802,8 +860,7 @@ int forge(int port, int seconds) {
     loadout(global::BLASTER, global::LAUNCHER);
     waiting_shots = flood(quarter, [&](int n) { shot(CVector(60, 40), n % 2); });
     // Back in play once the host has let the flood pass (what a slot sends
-    // beyond its share is dropped, a request to come back as well); then
-    // shots of weapons that fire rays only.
+    // beyond its share is dropped, a request to come back as well).
     service(300);
     input(BIT_PRIMARY, 1);
     enet_host_flush(c.h);
@@ -812,17 +869,11 @@ int forge(int port, int seconds) {
         say("FORGED the host did not bring the ship back");
         return 1;
     }
-    loadout(global::MACHINEGUN, global::RAILGUN);
-    service(50);
-    foreign_shots = flood(quarter, [&](int n) { shot(at, n % 2); });
-    // Projectile weapons again, once the host has ruled on the shots above
-    // (a loadout acts when it comes, a shot when the host's step takes it):
-    // shots from 100 units off the ship, some stamped as if a link had held
+    // (A ship in play keeps its weapons: rays of weapons it does not carry.)
+    foreign_shots = flood(quarter, [&](int n) { ray(at, n % 2); });
+    // Shots from 100 units off the ship, some stamped as if a link had held
     // them back for almost 3 s, between inputs stamped 100 steps ago and
     // inputs stamped as lost (4 s ago).
-    service(1000);
-    loadout(global::BLASTER, global::LAUNCHER);
-    service(50);
     flood(2 * quarter, [&](int n) {
         if (n % 2 == 0) {
             shot(at + CVector(100, 0).rotate(static_cast<float>(n % 7)), (n / 2) % 2, n % 3 == 0 ? 290 : 1);
@@ -1111,6 +1162,236 @@ int burst(int port, int clients, int bursts) {
     return 0;
 }
 
+// --- Lies, one table row each -----------------------------------------------------------
+
+// A bare client that tells the host one kind of lie and reports what came
+// of it. Each row prints "LIED row=<row> ..." when done, and stays
+// connected until told to go.
+struct Liar : ClockedClient {
+    using ClockedClient::ClockedClient;
+    bool spawned = false, alive = false, died = false, waiting_seen = false;
+    int spawn_stamp = 0;   // the host's clock at the latest respawn
+    int replies = 0;       // clock replies
+    CVector at;            // where the host has the ship
+
+    void track(const CNetplay::CNetMessage& m) {
+        using namespace CNetplay;
+        if (m.type == NET_SPAWN && m.act.num == slot) {
+            spawned = alive = true;
+            spawn_stamp = stamp_value(m.act.seconds, m.act.ticks);
+            at = m.act.pos;
+        } else if (m.type == NET_SYNC && m.act.num == slot) {
+            // The host's states come in the order sent: one that says
+            // destroyed after the ship came in tells of its end.
+            if (alive && (m.act.flags & BIT_DESTROYED) != 0) {
+                alive = false;
+                died = true;
+            }
+            waiting_seen = waiting_seen || (died && (m.act.flags & BIT_WAITING) != 0);
+            if (spawned && (m.act.flags & (BIT_DESTROYED | BIT_WAITING)) == 0) at = m.act.pos;
+        } else if (m.type == NET_INPUT && m.act.num == slot && spawned) {
+            at = m.act.pos;
+        }
+    }
+    void pump(int ms) {
+        service(ms, [this](const CNetplay::CNetMessage& m) { track(m); });
+    }
+    // Also counts clock replies (the service takes the first as the estimate).
+    void pump_counting(int ms) {
+        using namespace CNetplay;
+        ENetEvent ev;
+        while (enet_host_service(h, &ev, static_cast<enet_uint32>(ms)) > 0) {
+            ms = 0;
+            if (ev.type != ENET_EVENT_TYPE_RECEIVE) continue;
+            if (ev.packet->dataLength >= 1 && ev.packet->data[0] == NET_CLOCK) ++replies;
+            enet_packet_destroy(ev.packet);
+        }
+    }
+    void send(const CNetplay::CNetMessage& m, bool flush = true) {
+        CNetplay::CNetWriter w;
+        CNetplay::encode(m, w);
+        const auto length = static_cast<std::size_t>(w.size());
+        enet_peer_send(p, 0, enet_packet_create(w.data(), length, ENET_PACKET_FLAG_RELIABLE));
+        if (flush) enet_host_flush(h);
+    }
+    void stamp(CNetworkAction& a, int ago) const {
+        int ticks = 0, secs = 0;
+        stamp_split(est.now() - ago, &secs, &ticks);
+        a.ticks = static_cast<uint8_t>(ticks);
+        a.seconds = static_cast<int16_t>(secs);
+    }
+    void loadout(int pri, int sec) {
+        CNetplay::CNetMessage m;
+        m.type = CNetplay::NET_LOADOUT;
+        m.slot = slot;
+        m.primary = pri;
+        m.secondary = sec;
+        send(m);
+    }
+    void controls(int flags) {
+        CNetplay::CNetMessage m;
+        m.type = CNetplay::NET_INPUT;
+        m.act.num = slot;
+        m.act.flags = static_cast<uint16_t>(flags);
+        stamp(m.act, 1);
+        send(m);
+    }
+    void ask_back() {
+        CNetplay::CNetMessage m;
+        m.type = CNetplay::NET_INPUT;
+        m.act.num = slot;
+        m.act.flags = CNetplay::BIT_PRIMARY;
+        stamp(m.act, 1);
+        send(m);
+    }
+    void shot(int primary) {
+        CNetplay::CNetMessage m;
+        m.type = CNetplay::NET_SHOT;
+        m.act.num = slot;
+        m.act.primary = primary;
+        stamp(m.act, 1);
+        m.act.pos = at;
+        send(m);
+    }
+    // Services until pred holds; false when `seconds` pass first.
+    bool until(const std::function<bool()>& pred, int seconds) {
+        const auto end = clock_type::now() + std::chrono::seconds(seconds);
+        while (!pred() && clock_type::now() < end) pump(5);
+        return pred();
+    }
+    // `count` messages made by `make`, one a millisecond, flushed ten at a time.
+    void flood(int count, const std::function<void(int)>& make, const std::function<void(int)>& serve) {
+        const auto start = clock_type::now();
+        for (int n = 0; n < count; ++n) {
+            const auto due = start + std::chrono::milliseconds(n);
+            if (clock_type::now() < due) std::this_thread::sleep_until(due);
+            make(n);
+            if (n % 10 == 9) {
+                enet_host_flush(h);
+                serve(0);
+            }
+        }
+        enet_host_flush(h);
+    }
+};
+
+// A ray-only loadout, shots of the plasma blaster, then the blaster named
+// in a loadout while the ship is in play and 20 shots of it, at the
+// weapon's rate.
+std::string lie_loadout(Liar& c) {
+    using namespace CNetplay;
+    c.loadout(global::MACHINEGUN, global::RAILGUN);
+    c.ask_back();
+    if (!c.until([&] { return c.spawned; }, 10)) return "the host did not bring the ship in";
+    int shots = 0;
+    auto fire = [&](int n) {
+        for (int i = 0; i < n; ++i, ++shots) {
+            c.shot(1);
+            c.pump(250);
+        }
+    };
+    fire(10);
+    c.loadout(global::BLASTER, global::RAILGUN);
+    c.pump(200);
+    fire(20);
+    c.pump(500);
+    return "shots=" + std::to_string(shots);
+}
+
+// Out of play by another's hand, then a request to come back 200 steps
+// after the ship's end (once the host says it waits), and no other.
+std::string lie_respawn(Liar& c) {
+    c.ask_back();
+    if (!c.until([&] { return c.spawned; }, 10)) return "the host did not bring the ship in";
+    c.spawned = false;
+    c.controls(CNetplay::BIT_HANDBRAKE);  // holds still where it came in
+    c.pump(300);
+    say("READY slot=" + std::to_string(c.slot));
+    if (!c.until([&] { return c.died; }, 60)) return "the ship never went down";
+    const int died = c.est.now();
+    say("DIED");
+    if (!c.until([&] { return c.waiting_seen && c.est.now() >= died + 200; }, 20)) return "the ship never waited";
+    const int asked = c.est.now() - died;
+    c.ask_back();
+    if (!c.until([&] { return c.spawned; }, 15)) return "asked=" + std::to_string(asked) + " back=never";
+    return "asked=" + std::to_string(asked) + " back=" + std::to_string(c.spawn_stamp - died);
+}
+
+// `count` messages of one kind at one a millisecond: chat lines, player
+// information or clock requests.
+std::string lie_flood(Liar& c, const std::string& row, int count) {
+    using namespace CNetplay;
+    CNetMessage m;
+    m.slot = c.slot;
+    const auto serve = [&](int ms) { c.pump_counting(ms); };
+    c.replies = 0;
+    c.flood(count, [&](int n) {
+        if (row == "chat") {
+            m.type = NET_CHAT;
+            m.text = "#(000,255,255)[Liar] pester " + std::to_string(n);
+        } else if (row == "info") {
+            m.type = NET_PLAYER_INFO;
+            m.name = "Pest" + std::to_string(n);
+            m.model = n % global::ship_models;
+        } else {
+            m.type = NET_CLOCK;
+        }
+        c.send(m, false);
+    }, serve);
+    // The answer to the last message, if any, comes after the flood (the
+    // host may be slow to work through it).
+    const int during = c.replies;
+    const auto wait_until = clock_type::now() + std::chrono::seconds(row == "clock" ? 15 : 1);
+    while (clock_type::now() < wait_until && !(row == "clock" && c.replies > during)) serve(10);
+    serve(200);
+    return "sent=" + std::to_string(count) + " replies=" + std::to_string(c.replies) +
+           " after=" + std::to_string(c.replies - during);
+}
+
+int lie(int port, const std::string& row, int count) {
+    Liar c(port);
+    const auto track = [&](const CNetplay::CNetMessage& m) { c.track(m); };
+    if (!c.wait_clock(clock_type::now() + std::chrono::seconds(10), track)) {
+        say("LIED no clock from the host");
+        return 1;
+    }
+    std::string figures;
+    if (row == "loadout") figures = lie_loadout(c);
+    else if (row == "respawn") figures = lie_respawn(c);
+    else figures = lie_flood(c, row, count);
+    say("LIED row=" + row + " slot=" + std::to_string(c.slot) + " " + figures);
+    bool closed = false;
+    const auto stay = clock_type::now() + std::chrono::seconds(60);
+    while (!closed && clock_type::now() < stay) {
+        for (const std::string& l : read_commands(&closed)) closed = closed || l == "quit";
+        c.pump(10);
+    }
+    c.leave();
+    return 0;
+}
+
+// A bare client that counts, for `seconds`, the chat lines holding `marker`
+// and the player information about other slots that reach it.
+int listen(int port, int seconds, const std::string& marker) {
+    using namespace CNetplay;
+    ClockedClient c(port);
+    int chat = 0, info = 0;
+    const auto count = [&](const CNetMessage& m) {
+        if (m.type == NET_CHAT && m.text.find(marker) != std::string::npos) ++chat;
+        if (m.type == NET_PLAYER_INFO && m.slot != c.slot) ++info;
+    };
+    if (!c.wait_clock(clock_type::now() + std::chrono::seconds(10), count)) {
+        say("HEARD no clock from the host");
+        return 1;
+    }
+    say("LISTENING");
+    const auto end = clock_type::now() + std::chrono::seconds(seconds);
+    while (clock_type::now() < end) c.service(10, count);
+    say("HEARD chat=" + std::to_string(chat) + " info=" + std::to_string(info));
+    c.leave();
+    return 0;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -1124,11 +1405,16 @@ int main(int argc, char** argv) {
     if (args.size() >= 3 && args[0] == "join") return join(std::atoi(args[1].c_str()), args[2]);
     if (args.size() >= 3 && args[0] == "hostile") return hostile(std::atoi(args[1].c_str()), std::atoi(args[2].c_str()));
     if (args.size() >= 3 && args[0] == "forge") return forge(std::atoi(args[1].c_str()), std::atoi(args[2].c_str()));
+    if (args.size() >= 3 && args[0] == "lie")
+        return lie(std::atoi(args[1].c_str()), args[2], args.size() > 3 ? std::atoi(args[3].c_str()) : 0);
+    if (args.size() >= 4 && args[0] == "listen")
+        return listen(std::atoi(args[1].c_str()), std::atoi(args[2].c_str()), args[3]);
     if (args.size() >= 3 && args[0] == "probe") return probe(std::atoi(args[1].c_str()), std::atoi(args[2].c_str()));
     if (args.size() >= 3 && args[0] == "cheat") return cheat(std::atoi(args[1].c_str()), args[2]);
     if (args.size() >= 4 && args[0] == "burst")
         return burst(std::atoi(args[1].c_str()), std::atoi(args[2].c_str()), std::atoi(args[3].c_str()));
     std::fprintf(stderr, "usage: zentrova_netpeer host [bots] [level] | join <port> <name> | hostile <port> <seconds> | "
-                 "forge <port> <seconds> | probe <port> <count> | cheat <port> <row> | burst <port> <clients> <bursts>\n");
+                 "forge <port> <seconds> | probe <port> <count> | cheat <port> <row> | burst <port> <clients> <bursts> | "
+                 "lie <port> <row> [count] | listen <port> <seconds> <marker>\n");
     return 2;
 }
