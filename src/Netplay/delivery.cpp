@@ -35,11 +35,13 @@ void CDelivery::sent(uint16_t seq, int clock) {
 }
 
 void CDelivery::unacknowledged_from(std::optional<uint16_t> oldest, int now) {
-    if (unheard_.empty()) return;
-    const uint16_t base = unheard_.front().seq;
-    // Sequence numbers wrap: each is measured from the oldest on record.
-    const int limit = oldest ? static_cast<uint16_t>(*oldest - base) : INT_MAX;
-    while (!unheard_.empty() && static_cast<uint16_t>(unheard_.front().seq - base) < limit) {
+    // A step's record stands for its last packet: the step was heard once
+    // that packet lies before the oldest one not acknowledged. The oldest
+    // may be an earlier packet of the step, or of one before it. Sequence
+    // numbers wrap, and far fewer than half their range are ever on record,
+    // so their difference tells which comes first.
+    auto heard = [&](uint16_t seq) { return !oldest || static_cast<int16_t>(static_cast<uint16_t>(seq - *oldest)) < 0; };
+    while (!unheard_.empty() && heard(unheard_.front().seq)) {
         const int clock = unheard_.front().clock;
         unheard_.pop_front();
         if (!heard_.empty() && heard_.back().heard == now)

@@ -6,6 +6,7 @@
 #include <climits>
 #include <cstdio>
 #include <deque>
+#include <optional>
 
 #include "Entities/level.hpp"
 #include "Entities/player.hpp"
@@ -98,16 +99,58 @@ constexpr int late_reach_steps = 300;
 constexpr int news_slack = 10;
 
 // What the host heard from each slot: when it last heard from it, the steps
-// it heard nothing in all (since the slot was first heard), and that count
-// as it stood after each step that brought word, for the last
-// `heard_window` steps.
+// it heard nothing in all (since the slot was first heard), and for the
+// last `heard_window` steps each step that brought word: that count as it
+// stood after it, and the newest stamp among its messages (or `unstamped`
+// when one of them carried none). And how far the slot's clock runs from
+// the host's: a player's stamps count its own steps from the clock the host
+// last told it, and either side may fall behind the wall clock on a busy
+// machine, so a player's stamp may lie tens of steps from the host's clock
+// at the moment it was made. Each timed message shows it: its stamp less
+// the host's clock at its arrival is the player's lead less the steps of
+// the trip (at most half the round trip); these are kept for the last
+// `offset_window` steps.
 constexpr int heard_window = 700;
+constexpr int offset_window = 300;
+struct CHeardMark {
+    int clock;
+    long quiet;  // after that step's word
+    int newest;  // the newest stamp heard in the step
+};
 struct CHeard {
     int last = INT_MIN;
     long quiet = 0;
-    std::deque<std::pair<int, long>> marks;  // (clock, quiet after that step's word), oldest first
+    std::deque<CHeardMark> marks;            // oldest first
+    std::deque<std::pair<int, int>> leads;   // (arrival clock, stamp less arrival), oldest first
 };
 CHeard heard[global::player_slots];
+
+// The most the slot's stamps ran ahead of the host's clock at their arrival
+// lately (negative: behind it), or nothing when none came.
+std::optional<int> stamp_lead(int slot) {
+    std::optional<int> most;
+    for (const auto& [clock, lead] : heard[slot].leads) most = std::max(most.value_or(INT_MIN), lead);
+    return most;
+}
+
+// How far ahead of the host's clock the slot's clock may run at most: its
+// stamps' lead and the trip's steps (the host's word reached the player by
+// the host's clock `t`, so by the player's clock `t` plus this at most).
+// An action further ahead than `max_future` is never taken, so neither is
+// more than that.
+int clock_lead(int slot) {
+    const int trip = std::max<int>(global::players[slot].ping, 0) / 20;
+    return std::clamp(stamp_lead(slot).value_or(0) + trip, 0, max_future);
+}
+
+// How far behind the host's clock the slot's stamps arrive at least: the
+// trip and the steps the player's clock runs behind.
+int clock_lag(int slot) { return std::clamp(-stamp_lead(slot).value_or(0), 0, max_late); }
+
+// The host's clock value when the player's clock showed `t`, at the
+// latest: the newest of the host's words the player may have had by then is
+// the newest it had taken in by this.
+int latest_host_clock(int slot, int t) { return t - clock_lead(slot); }
 
 // How late, beyond the history, the slot's action `age` steps old may count
 // as having come. Held up on the one reliable channel, it was heard only
@@ -117,37 +160,49 @@ int excused_lateness(int slot, int age) {
     const CHeard& h = heard[slot];
     const int sent = clock_now() - age;
     long before = 0;
-    for (const auto& [clock, quiet] : h.marks) {
-        if (clock > sent) break;
-        before = quiet;
+    for (const CHeardMark& m : h.marks) {
+        if (m.clock > sent) break;
+        before = m.quiet;
     }
-    if (!h.marks.empty() && h.marks.front().first > sent) before = h.marks.front().second;
+    if (!h.marks.empty() && h.marks.front().clock > sent) before = h.marks.front().quiet;
     const int reach = std::max(static_cast<int>(global::players[slot].past_positions.size()), 1);
     return std::clamp(age - reach, 0, static_cast<int>(std::min<long>(h.quiet - before, INT_MAX)));
 }
 
-// The longest the host heard nothing from the slot (steps without word)
-// between the clock values `from` and `to`.
+// The longest the host heard nothing from the slot that was sent at the
+// clock value `from` or later, until `to`. A link that holds one datagram
+// back holds back everything behind it on the one reliable channel; when
+// the datagram comes, what was sent before it comes too, and a second loss
+// may hold back what followed: word of the step before `from` (by its
+// stamps, within the few steps a player's clock moves) does not end the
+// silence. Word without a stamp (a chat line, a clock request) does.
 int longest_silence(int slot, int from, int to) {
     int longest = 0;
     int prev = INT_MIN;
-    for (const auto& [clock, quiet] : heard[slot].marks) {
-        if (clock > to) break;
-        if (prev != INT_MIN && clock > from) longest = std::max(longest, clock - std::max(prev, from) - 1);
-        prev = clock;
+    for (const CHeardMark& m : heard[slot].marks) {
+        if (m.clock > to) break;
+        if (m.clock > from && m.newest < from - clock_slack) continue;
+        if (prev != INT_MIN && m.clock > from) longest = std::max(longest, m.clock - std::max(prev, from) - 1);
+        prev = m.clock;
     }
     return longest;
 }
 
 // How far back the action `a` may act: 100 steps, and the longest silence
-// of its slot between its stamp and its arrival (a link that held the
-// action back held everything behind it, and the host heard nothing from
-// the slot meanwhile), and the steps it has waited here since. A client
-// heard all along reaches 100 steps back, whatever its stamps claim.
+// of its slot since its stamp until its arrival (a link that held the
+// action back held everything behind it, and the host heard nothing sent
+// after it meanwhile), and the steps it has waited here since. A client
+// heard all along reaches 100 steps back, whatever its stamps claim. So
+// does one whose every stamp lies far back: a silence counts only beyond
+// how far behind its stamps usually arrive, less a round trip (an honest
+// clock runs behind by about the trip, which the round trip covers).
 int reach_of(const CNetworkAction& a) {
     const int now = clock_now();
     const int arrived = a.arrived == INT_MIN ? now : std::min(a.arrived, now);
-    return max_age + longest_silence(a.num, stamp_value(a.seconds, a.ticks), arrived) + (now - arrived);
+    const int silence = longest_silence(a.num, stamp_value(a.seconds, a.ticks), arrived);
+    const int round_trip = std::max<int>(global::players[a.num].ping, 0) / 10;
+    const int usual_lag = std::max(clock_lag(a.num) - round_trip, 0);
+    return max_age + std::max(silence - usual_lag, 0) + (now - arrived);
 }
 
 void widen_reach(int slot, int age) {
@@ -201,12 +256,17 @@ void note_life(int slot) {
     life.parked = ship->waiting_for_spawn;
 }
 
-// Whether the slot's player had heard, by the clock value `t`, of a change
-// of its ship's life at the clock value `c`: it had taken in (acknowledged)
-// a packet sent after the step of the change (one sent in that step may
-// have left before the change came about), the host's word of it among
-// them. Its stamps may run up to 5 steps ahead of the host's clock.
-bool heard_of(int slot, int c, int t) { return deliveries[slot].newest_heard_by(t - clock_slack) > c; }
+// Whether the slot's player may have heard, by the clock value `t`, of a
+// change of its ship's life at the clock value `c`: its link had
+// acknowledged a packet sent after the step of the change (one sent in that
+// step may have left before the change came about), the host's word of it
+// among them, `margin` steps before (its clock may move by 5 steps at
+// once). What a link acknowledged still waits for the player's game to take
+// it in: on a busy machine that takes a few tens of steps.
+constexpr int take_in_steps = 50;
+bool heard_of(int slot, int c, int t, int margin = clock_slack) {
+    return deliveries[slot].newest_heard_by(latest_host_clock(slot, t) - margin) > c;
+}
 
 // Whether the slot's ship was in play at the clock value `t`. A client
 // learns that its ship was destroyed only when the host's word arrives, and
@@ -304,20 +364,22 @@ void refuse_shot(int slot, const char* why) {
 // (see delivery.hpp). Its ship flew on its own meanwhile.
 bool without_news(int slot, int t) {
     const int round_trip = std::max<int>(global::players[slot].ping, 0) / 10;
-    return t - deliveries[slot].newest_heard_by(t) > round_trip + news_slack;
+    const int host_t = latest_host_clock(slot, t);
+    return host_t - deliveries[slot].newest_heard_by(host_t) > round_trip + news_slack;
 }
 
 // Whether the player could not know yet, at the clock value `t`, that the
 // host's copy of its ship was not its own: the last change of the ship's
 // life before then (it went down, or came back elsewhere), or the controls
-// the host never had. The host's word of it had not reached the player.
+// the host never had. The host's word of it had not reached the player, or
+// its game may not have taken it in yet.
 bool news_unheard(int slot, int t) {
-    const int newest = deliveries[slot].newest_heard_by(t);
+    const int newest = deliveries[slot].newest_heard_by(latest_host_clock(slot, t));
     const CLateControls& late = late_controls[slot];
     if (t >= late.parted_from && newest < late.told) return true;
     for (const CLifeChange& c : lives[slot].changes) {
         if (c.clock > t) continue;
-        return c.clock > INT_MIN / 2 && !heard_of(slot, c.clock, t);
+        return c.clock > INT_MIN / 2 && !heard_of(slot, c.clock, t, clock_slack + take_in_steps);
     }
     return false;
 }
@@ -505,9 +567,10 @@ void note_pull(const CNetworkAction& a, const CWeapon& w) {
 // Meanwhile the two may part, and the player may fire on from a ship the
 // host has seen go down, or come back elsewhere, or that flew on controls
 // the host never had. A pull that fails while the player was without the
-// host's news, or from as far off as the lateness of its controls excuses,
-// is dropped, and counts against no one; it never acts, so a client that
-// holds back its acknowledgements or its datagrams gains nothing.
+// host's news (or its game may not have taken it in yet), or from as far
+// off as the lateness of its controls excuses, is dropped, and counts
+// against no one; it never acts, so a client that holds back its
+// acknowledgements or its datagrams gains nothing.
 //
 // `age` is the step the pull acts at: its stamp's, or the oldest its reach
 // allows. True when the pull acts; a refused one is counted.
@@ -518,11 +581,12 @@ bool rule_on_pull(const CNetworkAction& a, int age, const CWeapon& weapon) {
         return false;
     }
     int t = clock_now() - age;
-    // A player's clock may run up to `clock_slack` steps behind the host's:
-    // a pull stamped that little before its ship came back is one of the
-    // ship back in play, fired as soon as the player had the news.
+    // A player's clock may run behind the host's (by what its stamps show,
+    // and the few steps a clock reply moves it): a pull stamped that little
+    // before its ship came back is one of the ship back in play, fired as
+    // soon as the player had the news.
     if (!in_play_at(a.num, t))
-        for (int k = 1; k <= clock_slack && k < age; ++k)
+        for (int k = 1; k <= clock_slack + std::min(clock_lag(a.num), max_future) && k < age; ++k)
             if (in_play_at(a.num, t + k)) {
                 t += k;
                 age -= k;
@@ -632,7 +696,10 @@ int take_action(const CNetworkAction& a, int age, CPlayer* ship) {
         refusals.note(a.num, "more actions than a client sends in a step");
         return 1;
     }
-    if (at > max_late) {
+    // A shot or ray that claims to be over 3 s late is too late to rule on
+    // (however the link showed it): like an input the history no longer
+    // reaches, it never acts.
+    if (at > max_late || (a.action_type != global::INPUT_ACTION && age > max_late)) {
         refusals.note(a.num, "an action older than 300 steps");
         if (a.action_type == global::INPUT_ACTION) {
             widen_reach(a.num, age);
@@ -772,17 +839,24 @@ CReplayFigures replay_figures() {
     return f;
 }
 
-void note_heard(int slot) {
+void note_heard(int slot, int stamp) {
     if (!valid_slot(slot)) return;
     CHeard& h = heard[slot];
     const int now = clock_now();
     // A new match starts its clock again.
     if (now < h.last) h = CHeard{};
-    if (now == h.last) return;
+    if (stamp != unstamped) {
+        h.leads.emplace_back(now, stamp - now);
+        while (h.leads.front().first < now - offset_window) h.leads.pop_front();
+    }
+    if (now == h.last) {
+        h.marks.back().newest = std::max(h.marks.back().newest, stamp);
+        return;
+    }
     if (h.last != INT_MIN) h.quiet += now - h.last - 1;
     h.last = now;
-    h.marks.emplace_back(now, h.quiet);
-    while (h.marks.size() > 1 && h.marks[1].first <= now - heard_window) h.marks.pop_front();
+    h.marks.push_back({now, h.quiet, stamp});
+    while (h.marks.size() > 1 && h.marks[1].clock <= now - heard_window) h.marks.pop_front();
 }
 
 void drop_slot_actions(int s) {

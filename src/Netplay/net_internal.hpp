@@ -3,6 +3,7 @@
 // sending of one built message and the network thread's loop.
 
 #include <atomic>
+#include <climits>
 #include <cstdint>
 #include <functional>
 #include <mutex>
@@ -142,9 +143,12 @@ CReplayFigures replay_figures();
 // host sent them); forget_state_order starts afresh (a new match clock).
 void in_sending_order(CNetworkAction& a);
 void forget_state_order();
-// Host: a message from slot s was heard now (the silences it ends bound how
-// late its actions may claim to come).
-void note_heard(int slot);
+// Host: a message from slot s, stamped with the clock value `stamp` or
+// `unstamped`, was heard now (the silences it ends bound how late its
+// actions may claim to come, and its stamp shows how far the slot's clock
+// runs from the host's).
+inline constexpr int unstamped = INT_MAX;
+void note_heard(int slot, int stamp = unstamped);
 // Host: slot s says its controls are as they were up to the clock value
 // `stamp`; the host answers its owner with where its copy of the ship was then.
 void note_unchanged(int slot, int stamp);

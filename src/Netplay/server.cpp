@@ -566,7 +566,12 @@ void hostReceive(int slot, const enet_uint8* data, std::size_t length) {
         refusals.note(slot, "it speaks for another slot");
         return;
     }
-    note_heard(slot);
+    int stamp = unstamped;
+    if (m.type == NET_INPUT || m.type == NET_SHOT || m.type == NET_HITSCAN)
+        stamp = stamp_value(m.act.seconds, m.act.ticks);
+    else if (m.type == NET_NO_CHANGE)
+        stamp = stamp_value(m.seconds, m.ticks);
+    note_heard(slot, stamp);
     m.act.arrived = clock_now();  // how far back a timed action may act depends on it
     CPlayerWrap& w = global::players[slot];
     CPlayer* ship = w.player;

@@ -585,7 +585,8 @@ TEST_F(HostActions, ARayTakesItsChargeAndIsTracedFromWhereTheShooterStood) {
 // A shot acts at its stamp's step as far back as its reach allows: 100
 // steps, and the longest the slot went unheard meanwhile (a link that held
 // it back). Beyond that it is ruled on as from the oldest step the reach
-// allows, and beyond 300 steps it is dropped.
+// allows. One stamped over 300 steps back is dropped, whatever its reach:
+// the host's record of what it heard may no longer reach back to its stamp.
 TEST_F(HostActions, LateShotsAreLaunchedUpToThreeSecondsLateWhenTheLinkShowedTheLateness) {
     start(true);
     struct Row {
@@ -594,7 +595,7 @@ TEST_F(HostActions, LateShotsAreLaunchedUpToThreeSecondsLateWhenTheLinkShowedThe
         bool launched;
     };
     for (const Row& r : std::vector<Row>{
-             {0, 0, true}, {10, 0, true}, {100, 0, true}, {101, 0, true}, {300, 0, true}, {301, 0, true},
+             {0, 0, true}, {10, 0, true}, {100, 0, true}, {101, 0, true}, {300, 0, true}, {301, 0, false},
              {300, 400, true}, {301, 400, false}}) {
         SCOPED_TRACE(testing::Message() << r.age << " " << r.silence);
         while (clock_now() < 1000) tick();
@@ -644,9 +645,13 @@ TEST_F(HostActions, AShotIsRuledOnByTheHostsCopyOfTheShipAtTheShotsTime) {
         {"25 units off", 40, CVector(15, 20), 0, false},
         {"where the ship is now, 40 steps later", 40, CVector(0, 0), 0, false},
         {"fired as the ship went down, before the word reached the client", 10, CVector(0, 0), 30, true, 0, 0, 25},
-        // Once the player could have heard of it, a shot from the wreck is refused.
-        {"fired 20 steps after the ship went down, once the word had reached the client", 10, CVector(0, 0), 30,
+        // Once the player's game could have taken the word in (its link
+        // acknowledged it half a second before), a shot from the wreck is
+        // refused; before that it is dropped, and held against no one.
+        {"fired 60 steps after the ship went down, once the word had reached the client", 10, CVector(0, 0), 70,
          false},
+        {"fired 20 steps after the ship went down, as the word reached the client", 10, CVector(0, 0), 30, false, 0,
+         0, 0, true},
         {"from a ship down for four seconds", 0, CVector(0, 0), 400, false},
         {"from a ship waiting to spawn for four seconds", 0, CVector(0, 0), -400, false},
         // A link that held the slot's input back beyond the history: the

@@ -45,6 +45,21 @@ TEST(Delivery, ThePlayerHasHeardEveryPacketBeforeTheOldestUnacknowledgedOne) {
     d.unacknowledged_from(0, 210);
     EXPECT_EQ(d.newest_heard_by(210), 201);
     EXPECT_EQ(d.oldest_unheard(), 0);
+
+    // The record of a step stands for its last packet: an earlier packet
+    // of the step still unacknowledged holds the step back, however many
+    // packets after it were acknowledged (a lost datagram holds back what
+    // follows it on the player's side).
+    d.reset();
+    d.sent(500, 300);
+    d.sent(501, 300);
+    d.sent(502, 301);
+    d.unacknowledged_from(500, 310);
+    d.unacknowledged_from(501, 311);
+    EXPECT_EQ(d.newest_heard_by(311), 299);
+    EXPECT_EQ(d.oldest_unheard(), 501);
+    d.unacknowledged_from(502, 312);
+    EXPECT_EQ(d.newest_heard_by(312), 300);
 }
 
 // Two ENet hosts on the loopback: the host's packets to the player count as

@@ -915,7 +915,7 @@ int forge(int port, int seconds) {
 //                      its ship then
 //   plasma-flood       300 plasma shots in one step
 //   after-death        plasma shots a fire rate apart from its wreck, the
-//                      first 15 steps after the host told it of its death
+//                      first 60 steps after the host told it of its death
 //                      (the test has the host down it)
 //   zentrova_netpeer burst <port> <clients> <bursts>
 // connects that many bare clients, each in play and sending keepalives;
@@ -1099,7 +1099,7 @@ int cheat_row(Cheater& c, const std::string& row) {
         }
     } else if (row == "after-death") {
         if (!c.idle_until([&] { return c.destroyed; }) || !c.refresh_clock()) return -1;
-        c.idle(150);
+        c.idle(600);
         for (; sent < 5; ++sent) {
             c.shot(c.at, 0);
             c.flush();
