@@ -43,8 +43,10 @@ TEST(NetCheatingClient, TheHostRefusesWhatTheClientsShipCouldNotHaveFired) {
         // 300 bolts in one step: one pull of the trigger acts (a bolt takes 25).
         {"ray-flood", true, false, 299, 0, 75},
         // A client heard all along with shots stamped 240-290 steps back:
-        // they are ruled on as from 101 steps back, where the ship was not.
-        {"heard-late-shots", false, false, 3, 0, 100},
+        // they are ruled on as from about 101 steps back, where the ship
+        // was not. (Its flight may end at a wall: a shot from within 20
+        // units of where the ship then stood gains nothing, and flies.)
+        {"heard-late-shots", false, false, 2, 1, 100},
         // 300 plasma shots at once: one pull acts.
         {"plasma-flood", false, false, 299, 1, 100},
         // Shots after the player was told of its death.

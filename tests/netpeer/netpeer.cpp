@@ -910,12 +910,12 @@ int forge(int port, int seconds) {
 //                      it waits to spawn (the test has the host down it
 //                      first), aimed at the host's ship
 //   ray-flood          300 bolts in one step at the host's ship
-//   heard-late-shots   flies 2.5 s, brakes, then sends plasma shots stamped
-//                      290, 265 and 240 steps back from where the host had
-//                      its ship then
+//   heard-late-shots   flies 250 of the host's steps, brakes, and 70 steps
+//                      later sends plasma shots stamped 290, 265 and 240
+//                      steps back from where the host had its ship then
 //   plasma-flood       300 plasma shots in one step
 //   after-death        plasma shots a fire rate apart from its wreck, the
-//                      first 60 steps after the host told it of its death
+//                      first 70 steps after the host told it of its death
 //                      (the test has the host down it)
 //   zentrova_netpeer burst <port> <clients> <bursts>
 // connects that many bare clients, each in play and sending keepalives;
@@ -1025,6 +1025,18 @@ struct Cheater : ClockedClient {
     }
     // Asks the host's clock afresh: a host that fell behind the wall clock
     // would take stamps from the old estimate for younger than they claim.
+    // Idles for that many of the host's steps (a busy host takes fewer
+    // than the wall clock asks for), asking for its clock again and again:
+    // the keepalives, stamped by it, are then answered with where the host
+    // has the ship, and the track of its word stays whole.
+    bool idle_host_steps(int steps) {
+        const int until = est.now() + steps;
+        while (est.now() < until) {
+            idle(std::min(100, std::max(10, (until - est.now()) * 10)));
+            if (!refresh_clock()) return false;
+        }
+        return true;
+    }
     bool refresh_clock() {
         clock_known = false;
         CNetplay::CNetMessage ask;
@@ -1084,26 +1096,28 @@ int cheat_row(Cheater& c, const std::string& row) {
         if (!c.refresh_clock()) return -1;
         for (; sent < 300; ++sent) c.shot(c.at, 1);
     } else if (row == "heard-late-shots") {
+        if (!c.refresh_clock()) return -1;
         c.input(CNetplay::BIT_FORWARD, 0);
         c.flush();
-        c.idle(2500);
+        if (!c.idle_host_steps(250)) return -1;
         c.input(CNetplay::BIT_HANDBRAKE, 0);
         c.flush();
-        c.idle(600);
-        if (!c.refresh_clock()) return -1;
+        if (!c.idle_host_steps(70)) return -1;
         for (int ago : {290, 265, 240}) {
-            const auto it = c.track.lower_bound(c.est.now() - ago);
-            if (it == c.track.end()) return -1;
+            // The host's word on the ship at that step (or a few steps after).
+            const int then = c.est.now() - ago;
+            const auto it = c.track.lower_bound(then);
+            if (it == c.track.end() || it->first > then + 5) return -1;
             c.shot(it->second, c.est.now() - it->first);
             ++sent;
         }
     } else if (row == "after-death") {
         if (!c.idle_until([&] { return c.destroyed; }) || !c.refresh_clock()) return -1;
-        c.idle(600);
+        if (!c.idle_host_steps(70)) return -1;
         for (; sent < 5; ++sent) {
             c.shot(c.at, 0);
             c.flush();
-            c.idle(200);
+            if (!c.idle_host_steps(20)) return -1;
         }
     } else {
         return -1;
