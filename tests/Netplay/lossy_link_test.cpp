@@ -419,7 +419,7 @@ TEST(SlowNetHarshLink, TheClientsClockFollowsTheHostsOverAHarshLink) {
     host.finish();
 }
 
-TEST(NetForgedShots, AForgingClientHasNoShotLaunchedAndTheHostReplaysWithinItsBudget) {
+TEST(NetForgedShots, AForgingClientHasNoShotLaunchedAndTheHostKeepsItsPace) {
     Peer host({"host", "0", "arena"});
     const int port = host.port();
     ASSERT_GT(port, 0);
@@ -466,12 +466,15 @@ TEST(NetForgedShots, AForgingClientHasNoShotLaunchedAndTheHostReplaysWithinItsBu
     EXPECT_GE(lines, 3);
     EXPECT_LE(lines, seconds + 3);
     // The host replayed no more than its budget a step (and the one action
-    // that crossed it). What that costs in time, and so whether the host
-    // keeps its clock's pace, is zentrova_bench's to measure
-    // (BM_LateInputBurst): the steps a busy machine cost the host are shown.
+    // that crossed it), and took every step its clock asked for but those a
+    // busy machine may cost a process now and then (the time a step costs
+    // is zentrova_bench's to measure: BM_LateInputBurst).
     EXPECT_LE(replays_after.most, replays_after.budget + 600);
     std::printf("FORGED: %ld steps taken, %ld let go\n", replays_after.taken - replays_before.taken,
                 replays_after.lost - replays_before.lost);
+    if (release_build) {
+        EXPECT_LE(replays_after.lost - replays_before.lost, 50);
+    }
     EXPECT_EQ(honest.view().num("game"), GAME);
     EXPECT_EQ(forger.finish(), 0);
     EXPECT_EQ(host.finish(), 0);
@@ -479,9 +482,9 @@ TEST(NetForgedShots, AForgingClientHasNoShotLaunchedAndTheHostReplaysWithinItsBu
 }
 
 // Thirteen clients in play, each bursting 300 inputs stamped 290 steps back
-// at one moment, every 3 s: the host replays no more than its budget a step
-// and takes the slots in turn (the time that costs is measured by
-// BM_LateInputBurst); an honest player plays on.
+// at one moment, every 3 s: the host replays no more than its budget a step,
+// takes the slots in turn, and takes the steps its clock asks for (the time
+// a step costs is measured by BM_LateInputBurst); an honest player plays on.
 TEST(NetForgedShots, ThirteenClientsBurstingOldInputsNeverPutTheHostBehind) {
     Peer host({"host", "0", "arena"});
     const int port = host.port();
@@ -510,6 +513,9 @@ TEST(NetForgedShots, ThirteenClientsBurstingOldInputsNeverPutTheHostBehind) {
     // The budget was spent: actions waited for later steps.
     EXPECT_GT(after.waited, before.waited);
     EXPECT_LE(after.most, after.budget + 600);
+    if (release_build) {
+        EXPECT_LE(after.lost - before.lost, 50) << after.taken - before.taken << " steps taken";
+    }
     // The bursts were refused but for a share of them; the honest player plays on.
     const View h = host.view();
     long refused = 0;
