@@ -2,6 +2,7 @@
 // Timed player actions: records stamped with the match clock that the
 // network thread queues and the logic step applies once they are due.
 
+#include <climits>
 #include <cstddef>
 #include <cstdint>
 #include <queue>
@@ -32,6 +33,9 @@ public:
     int16_t ping = 0;
     int target = 0;
     uint64_t seq = 0;        // order of queueing, set by CActionQueue::push
+    // Host: the clock value a client's action came at (INT_MIN: not known,
+    // an action made here), which bounds how far back it may act.
+    int arrived = INT_MIN;
 };
 
 // Order of the incoming queue: a comes before b when a is later by the match

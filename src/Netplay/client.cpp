@@ -116,9 +116,9 @@ struct host_lookup {
 
 std::shared_ptr<host_lookup> look_up(const std::string& name) {
     auto lookup = std::make_shared<host_lookup>();
-    const auto work = [lookup, name] {
+    const auto work = [lookup, name, find = look_up_host] {
         ENetAddress a{};
-        lookup->found = enet_address_set_host(&a, name.c_str()) == 0;
+        lookup->found = find(name, &a);
         lookup->address = a;
         lookup->done = true;
     };

@@ -132,7 +132,12 @@ void apply_sync(const CNetworkAction& a, CPlayer* ship) {
     // host's word of where it flies) comes first.
     const bool revives_parked = !destroyed && !waiting && parked(*ship);
     if (!(ship->waiting_for_spawn && destroyed) && !ahead_of_respawn && !revives_parked) {
-        if (destroyed && !ship->destroyed) ++life_events[a.num].deaths;
+        if (destroyed && !ship->destroyed) {
+            ++life_events[a.num].deaths;
+            // Told of the ship's end (its own hits may not have shown it):
+            // the countdown to its respawn starts as on the hit.
+            ship->counter = CPlayer::respawn_steps;
+        }
         ship->destroyed = destroyed;
         ship->waiting_for_spawn = waiting;
         ship->health = a.health;

@@ -35,11 +35,13 @@ void CDelivery::sent(uint16_t seq, int clock) {
 }
 
 void CDelivery::unacknowledged_from(std::optional<uint16_t> oldest, int now) {
-    if (unheard_.empty()) return;
-    const uint16_t base = unheard_.front().seq;
-    // Sequence numbers wrap: each is measured from the oldest on record.
-    const int limit = oldest ? static_cast<uint16_t>(*oldest - base) : INT_MAX;
-    while (!unheard_.empty() && static_cast<uint16_t>(unheard_.front().seq - base) < limit) {
+    // A step's record stands for its last packet: the step was heard once
+    // that packet lies before the oldest one not acknowledged. The oldest
+    // may be an earlier packet of the step, or of one before it. Sequence
+    // numbers wrap, and far fewer than half their range are ever on record,
+    // so their difference tells which comes first.
+    auto heard = [&](uint16_t seq) { return !oldest || static_cast<int16_t>(static_cast<uint16_t>(seq - *oldest)) < 0; };
+    while (!unheard_.empty() && heard(unheard_.front().seq)) {
         const int clock = unheard_.front().clock;
         unheard_.pop_front();
         if (!heard_.empty() && heard_.back().heard == now)
@@ -69,37 +71,79 @@ void CDelivery::reset() {
     heard_.clear();
     any_ = false;
     floor_ = INT_MIN;
+    ++era_;
+    held_.clear();
+    held_from_ = next_number_;
 }
 
-void note_sent_to(int slot, ENetPeer* peer, int clock) {
-    if (!valid_slot(slot) || peer == nullptr || peer->channelCount == 0) return;
-    deliveries[slot].sent(peer->channels[0].outgoingReliableSequenceNumber, clock);
+uint16_t CDelivery::number_packet() {
+    if (held_.empty()) held_from_ = next_number_;
+    held_.push_back(false);
+    if (held_.size() > max_records) {
+        held_.pop_front();
+        ++held_from_;
+    }
+    return next_number_++;
+}
+
+void CDelivery::let_go(uint16_t seq, uint32_t era) {
+    const std::size_t i = static_cast<uint16_t>(seq - held_from_);
+    if (era != era_ || i >= held_.size()) return;
+    held_[i] = true;
+    while (!held_.empty() && held_.front()) {
+        held_.pop_front();
+        ++held_from_;
+    }
+}
+
+std::optional<uint16_t> CDelivery::oldest_held() const {
+    if (held_.empty()) return std::nullopt;
+    return held_from_;
+}
+
+namespace {
+
+// What a packet to a slot carries for its end.
+struct CNumbered {
+    int slot;
+    uint16_t seq;
+    uint32_t era;
+    bool queued = false;
+};
+
+// ENet lets go of a packet: the peer acknowledged it (or is gone). Called
+// within ENet's calls, which are made holding net_lock.
+void on_let_go(ENetPacket* packet) {
+    auto* n = static_cast<CNumbered*>(packet->userData);
+    packet->userData = nullptr;
+    if (n != nullptr && n->queued) deliveries[n->slot].let_go(n->seq, n->era);
+    delete n;
+}
+
+}  // namespace
+
+bool send_noted(int slot, ENetPeer* peer, const uint8_t* data, std::size_t length, int clock) {
+    if (!valid_slot(slot) || peer == nullptr) return false;
+    ENetPacket* packet = enet_packet_create(data, length, ENET_PACKET_FLAG_RELIABLE);
+    if (packet == nullptr) return false;
+    CDelivery& d = deliveries[slot];
+    auto* n = new CNumbered{slot, 0, d.era()};
+    packet->userData = n;
+    packet->freeCallback = on_let_go;
+    if (enet_peer_send(peer, 0, packet) != 0) {
+        enet_packet_destroy(packet);
+        return false;
+    }
+    n->seq = d.number_packet();
+    n->queued = true;
+    d.sent(n->seq, clock);
+    return true;
 }
 
 void note_acknowledged(int slot, ENetPeer* peer, int now) {
     if (!valid_slot(slot) || peer == nullptr) return;
     CDelivery& d = deliveries[slot];
-    const std::optional<uint16_t> base = d.oldest_unheard();
-    if (!base) return;
-    // The reliable commands on channel 0 still waiting: sent and not yet
-    // acknowledged, or queued (again) to be sent.
-    std::optional<uint16_t> oldest;
-    int nearest = INT_MAX;
-    auto scan = [&](ENetList& list) {
-        for (ENetListIterator it = enet_list_begin(&list); it != enet_list_end(&list); it = enet_list_next(it)) {
-            const auto* c = reinterpret_cast<const ENetOutgoingCommand*>(it);
-            if (c->command.header.channelID != 0 || (c->command.header.command & ENET_PROTOCOL_COMMAND_FLAG_ACKNOWLEDGE) == 0)
-                continue;
-            const int from_base = static_cast<uint16_t>(c->reliableSequenceNumber - *base);
-            if (from_base < nearest) {
-                nearest = from_base;
-                oldest = c->reliableSequenceNumber;
-            }
-        }
-    };
-    scan(peer->sentReliableCommands);
-    scan(peer->outgoingCommands);
-    d.unacknowledged_from(oldest, now);
+    d.unacknowledged_from(d.oldest_held(), now);
 }
 
 }  // namespace CNetplay

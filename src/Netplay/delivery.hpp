@@ -9,10 +9,16 @@
 // had could be at a given moment: a player who heard nothing new for seconds
 // flies its ship on its own meanwhile, and may not yet know that the host's
 // copy of it went down or came back elsewhere.
+//
+// The host numbers the packets to each slot itself and learns of each
+// acknowledgement through ENet's public interface: ENet lets go of (frees)
+// a reliable packet once the peer acknowledged it, or when the connection
+// is gone, which ends the slot's records anyway.
 
 #include <enet/enet.h>
 
 #include <climits>
+#include <cstddef>
 #include <cstdint>
 #include <deque>
 #include <optional>
@@ -37,7 +43,17 @@ public:
     int newest_heard_by(int t) const;
     // The sequence number of the oldest packet on record not yet heard.
     std::optional<uint16_t> oldest_unheard() const;
+    // Forgets everything; packets numbered before no longer count.
     void reset();
+
+    // The host's own numbering of the packets to the slot: the number of a
+    // packet about to be queued, the end of a numbered packet (`era` is the
+    // record's era when it was numbered), and the oldest numbered packet not
+    // yet let go of, if any.
+    uint16_t number_packet();
+    void let_go(uint16_t seq, uint32_t era);
+    std::optional<uint16_t> oldest_held() const;
+    uint32_t era() const { return era_; }
 
 private:
     struct CSent {
@@ -52,15 +68,21 @@ private:
     std::deque<CHeard> heard_;
     bool any_ = false;     // a packet was noted since the reset
     int floor_ = INT_MIN;  // everything sent up to this clock counts as heard
+    uint32_t era_ = 0;     // counts the resets
+    uint16_t held_from_ = 0;   // the number of the oldest packet in held_
+    std::deque<bool> held_;    // per numbered packet from held_from_ on: let go of
+    uint16_t next_number_ = 0;
 };
 
 // Per slot; touched only while holding net_lock.
 extern CDelivery deliveries[global::player_slots];
 
-// Notes a packet just queued to the slot's peer on channel 0.
-void note_sent_to(int slot, ENetPeer* peer, int clock);
-// Reads which packets to the slot's peer ENet still waits to have
-// acknowledged, at the clock value `now`.
+// Queues the message of `length` bytes at `data` to the slot's peer on
+// channel 0, as a packet of its own noted as sent at the clock value
+// `clock`. False when ENet did not take it.
+bool send_noted(int slot, ENetPeer* peer, const uint8_t* data, std::size_t length, int clock);
+// Takes the acknowledgements that came for the slot's packets (ENet let go
+// of them), at the clock value `now`.
 void note_acknowledged(int slot, ENetPeer* peer, int now);
 
 }  // namespace CNetplay

@@ -6,6 +6,7 @@
 #include <climits>
 #include <cstdio>
 #include <deque>
+#include <optional>
 
 #include "Entities/level.hpp"
 #include "Entities/player.hpp"
@@ -25,16 +26,20 @@ int last_periodic_clock = -1;
 
 // Actions further in the future than this are dropped after one notice.
 constexpr int max_future = 100;
-// A ray older than this is dropped, and a shot older than this flies as
-// from this many steps back.
+// How far back an action acts from a client the host heard all along (a
+// link that held it back extends that, see reach_of); a shot older than
+// this flies as from this many steps back.
 constexpr int max_age = 100;
-// Inputs and shots still count up to this late (a link that held them back
-// for a while); older ones are dropped. The slots' position histories reach
-// this far back: a late input acts at its own step, and a late shot is
-// compared with where the ship was at its step.
+// Inputs, shots and rays still count up to this late (a link that held them
+// back for a while); older ones are dropped. The slots' position histories
+// reach this far back: a late input acts at its step, and a late shot or
+// ray is compared with where the ship was at its step.
 constexpr int max_late = 300;
 // Steps without an input after which the host resends its own players'.
 constexpr int keepalive_steps = 20;
+// The most a client's clock moves at once: two stamps of one player may lie
+// this much closer together than the steps between them.
+constexpr int clock_slack = 5;
 
 // What the host takes from one slot: each action may cost a rewind and a
 // re-simulation of up to 100 steps. An honest client sends a few actions a
@@ -94,16 +99,58 @@ constexpr int late_reach_steps = 300;
 constexpr int news_slack = 10;
 
 // What the host heard from each slot: when it last heard from it, the steps
-// it heard nothing in all (since the slot was first heard), and that count
-// as it stood after each step that brought word, for the last
-// `heard_window` steps.
+// it heard nothing in all (since the slot was first heard), and for the
+// last `heard_window` steps each step that brought word: that count as it
+// stood after it, and the newest stamp among its messages (or `unstamped`
+// when one of them carried none). And how far the slot's clock runs from
+// the host's: a player's stamps count its own steps from the clock the host
+// last told it, and either side may fall behind the wall clock on a busy
+// machine, so a player's stamp may lie tens of steps from the host's clock
+// at the moment it was made. Each timed message shows it: its stamp less
+// the host's clock at its arrival is the player's lead less the steps of
+// the trip (at most half the round trip); these are kept for the last
+// `offset_window` steps.
 constexpr int heard_window = 700;
+constexpr int offset_window = 300;
+struct CHeardMark {
+    int clock;
+    long quiet;  // after that step's word
+    int newest;  // the newest stamp heard in the step
+};
 struct CHeard {
     int last = INT_MIN;
     long quiet = 0;
-    std::deque<std::pair<int, long>> marks;  // (clock, quiet after that step's word), oldest first
+    std::deque<CHeardMark> marks;            // oldest first
+    std::deque<std::pair<int, int>> leads;   // (arrival clock, stamp less arrival), oldest first
 };
 CHeard heard[global::player_slots];
+
+// The most the slot's stamps ran ahead of the host's clock at their arrival
+// lately (negative: behind it), or nothing when none came.
+std::optional<int> stamp_lead(int slot) {
+    std::optional<int> most;
+    for (const auto& [clock, lead] : heard[slot].leads) most = std::max(most.value_or(INT_MIN), lead);
+    return most;
+}
+
+// How far ahead of the host's clock the slot's clock may run at most: its
+// stamps' lead and the trip's steps (the host's word reached the player by
+// the host's clock `t`, so by the player's clock `t` plus this at most).
+// An action further ahead than `max_future` is never taken, so neither is
+// more than that.
+int clock_lead(int slot) {
+    const int trip = std::max<int>(global::players[slot].ping, 0) / 20;
+    return std::clamp(stamp_lead(slot).value_or(0) + trip, 0, max_future);
+}
+
+// How far behind the host's clock the slot's stamps arrive at least: the
+// trip and the steps the player's clock runs behind.
+int clock_lag(int slot) { return std::clamp(-stamp_lead(slot).value_or(0), 0, max_late); }
+
+// The host's clock value when the player's clock showed `t`, at the
+// latest: the newest of the host's words the player may have had by then is
+// the newest it had taken in by this.
+int latest_host_clock(int slot, int t) { return t - clock_lead(slot); }
 
 // How late, beyond the history, the slot's action `age` steps old may count
 // as having come. Held up on the one reliable channel, it was heard only
@@ -113,13 +160,49 @@ int excused_lateness(int slot, int age) {
     const CHeard& h = heard[slot];
     const int sent = clock_now() - age;
     long before = 0;
-    for (const auto& [clock, quiet] : h.marks) {
-        if (clock > sent) break;
-        before = quiet;
+    for (const CHeardMark& m : h.marks) {
+        if (m.clock > sent) break;
+        before = m.quiet;
     }
-    if (!h.marks.empty() && h.marks.front().first > sent) before = h.marks.front().second;
+    if (!h.marks.empty() && h.marks.front().clock > sent) before = h.marks.front().quiet;
     const int reach = std::max(static_cast<int>(global::players[slot].past_positions.size()), 1);
     return std::clamp(age - reach, 0, static_cast<int>(std::min<long>(h.quiet - before, INT_MAX)));
+}
+
+// The longest the host heard nothing from the slot that was sent at the
+// clock value `from` or later, until `to`. A link that holds one datagram
+// back holds back everything behind it on the one reliable channel; when
+// the datagram comes, what was sent before it comes too, and a second loss
+// may hold back what followed: word of the step before `from` (by its
+// stamps, within the few steps a player's clock moves) does not end the
+// silence. Word without a stamp (a chat line, a clock request) does.
+int longest_silence(int slot, int from, int to) {
+    int longest = 0;
+    int prev = INT_MIN;
+    for (const CHeardMark& m : heard[slot].marks) {
+        if (m.clock > to) break;
+        if (m.clock > from && m.newest < from - clock_slack) continue;
+        if (prev != INT_MIN && m.clock > from) longest = std::max(longest, m.clock - std::max(prev, from) - 1);
+        prev = m.clock;
+    }
+    return longest;
+}
+
+// How far back the action `a` may act: 100 steps, and the longest silence
+// of its slot since its stamp until its arrival (a link that held the
+// action back held everything behind it, and the host heard nothing sent
+// after it meanwhile), and the steps it has waited here since. A client
+// heard all along reaches 100 steps back, whatever its stamps claim. So
+// does one whose every stamp lies far back: a silence counts only beyond
+// how far behind its stamps usually arrive, less a round trip (an honest
+// clock runs behind by about the trip, which the round trip covers).
+int reach_of(const CNetworkAction& a) {
+    const int now = clock_now();
+    const int arrived = a.arrived == INT_MIN ? now : std::min(a.arrived, now);
+    const int silence = longest_silence(a.num, stamp_value(a.seconds, a.ticks), arrived);
+    const int round_trip = std::max<int>(global::players[a.num].ping, 0) / 10;
+    const int usual_lag = std::max(clock_lag(a.num) - round_trip, 0);
+    return max_age + std::max(silence - usual_lag, 0) + (now - arrived);
 }
 
 void widen_reach(int slot, int age) {
@@ -173,16 +256,29 @@ void note_life(int slot) {
     life.parked = ship->waiting_for_spawn;
 }
 
+// Whether the slot's player may have heard, by the clock value `t`, of a
+// change of its ship's life at the clock value `c`: its link had
+// acknowledged a packet sent after the step of the change (one sent in that
+// step may have left before the change came about), the host's word of it
+// among them, `margin` steps before (its clock may move by 5 steps at
+// once). What a link acknowledged still waits for the player's game to take
+// it in: on a busy machine that takes a few tens of steps.
+constexpr int take_in_steps = 50;
+bool heard_of(int slot, int c, int t, int margin = clock_slack) {
+    return deliveries[slot].newest_heard_by(latest_host_clock(slot, t) - margin) > c;
+}
+
 // Whether the slot's ship was in play at the clock value `t`. A client
 // learns that its ship was destroyed only when the host's word arrives, and
-// fires on until then: a ship counts as in play for a while after it went
-// down, twice the slot's round trip and a second more.
+// fires on until then: a ship counts as in play after it went down until
+// its player could have heard of it, for twice the slot's round trip and a
+// second more at most.
 bool in_play_at(int slot, int t) {
     const std::deque<CLifeChange>& changes = lives[slot].changes;
     const int grace = 100 + std::max<int>(global::players[slot].ping, 0) / 5;
     for (const CLifeChange& c : changes) {
         if (c.clock > t) continue;
-        return c.in_play || t - c.clock <= grace;
+        return c.in_play || (t - c.clock <= grace && !heard_of(slot, c.clock, t));
     }
     // Before every change seen: the opposite of the oldest one.
     return !changes.empty() && !changes.back().in_play;
@@ -215,6 +311,49 @@ void respawn_now(int slot, CPlayer* ship) {
     note_life(slot);
 }
 
+// Requests to come back that wait for the end of their ship's countdown.
+bool respawn_asked[global::player_slots];
+
+// A waiting ship asks to come back: it does no earlier than its countdown
+// after its end (the host's copy counts it down as the player's own does);
+// a request that comes earlier waits for the countdown, and is not lost. A
+// request sent (`stamp`, a clock value) before the player had heard of the
+// ship's end is of its last life, held back on the way or sent again while
+// the player waited for the news of its respawn: it brings back nothing.
+// So is held fire sent just as the news came (a held-back link brings
+// seconds of the host's words at once, and the player's end acknowledges
+// them before the game has taken them in): a request counts only when the
+// news had reached the player a second before. (A player asks back only
+// seconds after the news.)
+constexpr int news_taken_in = 100;
+
+void ask_respawn(int slot, CPlayer* ship, int stamp) {
+    const std::deque<CLifeChange>& changes = lives[slot].changes;
+    if (!changes.empty() && !changes.front().in_play &&
+        deliveries[slot].newest_heard_by(stamp - news_taken_in) < changes.front().clock)
+        return;
+    if (ship->counter > 0) {
+        respawn_asked[slot] = true;
+        return;
+    }
+    respawn_asked[slot] = false;
+    respawn_now(slot, ship);
+}
+
+// Brings back the waiting ships whose request waited for their countdown.
+void respawn_when_due() {
+    for (int s = 0; s < global::player_slots; ++s) {
+        if (!respawn_asked[s]) continue;
+        CPlayer* ship = active_slot_ship(s);
+        if (ship == nullptr || !ship->waiting_for_spawn) {
+            respawn_asked[s] = false;
+        } else if (ship->counter == 0) {
+            respawn_asked[s] = false;
+            respawn_now(s, ship);
+        }
+    }
+}
+
 void refuse_shot(int slot, const char* why) {
     ++shots_refused[slot];
     refusals.note(slot, why);
@@ -225,20 +364,22 @@ void refuse_shot(int slot, const char* why) {
 // (see delivery.hpp). Its ship flew on its own meanwhile.
 bool without_news(int slot, int t) {
     const int round_trip = std::max<int>(global::players[slot].ping, 0) / 10;
-    return t - deliveries[slot].newest_heard_by(t) > round_trip + news_slack;
+    const int host_t = latest_host_clock(slot, t);
+    return host_t - deliveries[slot].newest_heard_by(host_t) > round_trip + news_slack;
 }
 
 // Whether the player could not know yet, at the clock value `t`, that the
 // host's copy of its ship was not its own: the last change of the ship's
 // life before then (it went down, or came back elsewhere), or the controls
-// the host never had. The host's word of it had not reached the player.
+// the host never had. The host's word of it had not reached the player, or
+// its game may not have taken it in yet.
 bool news_unheard(int slot, int t) {
-    const int newest = deliveries[slot].newest_heard_by(t);
+    const int newest = deliveries[slot].newest_heard_by(latest_host_clock(slot, t));
     const CLateControls& late = late_controls[slot];
     if (t >= late.parted_from && newest < late.told) return true;
     for (const CLifeChange& c : lives[slot].changes) {
         if (c.clock > t) continue;
-        return c.clock > INT_MIN / 2 && newest < c.clock;
+        return c.clock > INT_MIN / 2 && !heard_of(slot, c.clock, t, clock_slack + take_in_steps);
     }
     return false;
 }
@@ -276,7 +417,7 @@ void apply_input(const CNetworkAction& a, int age, CPlayer* ship) {
     CPlayerWrap& slot = global::players[a.num];
     slot.last_input = static_cast<int16_t>(age);
     if (ship->destroyed && !ship->waiting_for_spawn) return;  // the burning wreck takes no controls
-    if (ship->waiting_for_spawn && (a.flags & BIT_PRIMARY) != 0) respawn_now(a.num, ship);
+    if (ship->waiting_for_spawn && (a.flags & BIT_PRIMARY) != 0) ask_respawn(a.num, ship, clock_now() - age);
     auto set_and_echo = [&] {
         apply_controls(*ship, a);
         CNetworkAction e = a;
@@ -291,24 +432,30 @@ void apply_input(const CNetworkAction& a, int age, CPlayer* ship) {
 }
 
 // An input over 100 steps late: a link held it back, and others came with
-// it. It acts at its own step, or from as far back as the history goes (a
-// ship that came into play since). Of the late inputs of one step only the
-// last is echoed, at the end of the step, with where the ship stood at its
-// step (or, for a ship waiting to spawn, its present state, stamped now):
-// a client replays another player's ship from each echo.
-void apply_late_input(const CNetworkAction& a, int age, CPlayer* ship) {
+// it. It acts at the step `at` steps back: its own, or the oldest its reach
+// allows, or as far back as the history goes (a ship that came into play
+// since). Of the late inputs of one step only the last is echoed, at the
+// end of the step, stamped with the step it acted at and with where the
+// ship stood then (or, for a ship waiting to spawn, its present state,
+// stamped now): a client replays another player's ship from each echo, and
+// its own from the echo of its own input.
+void apply_late_input(const CNetworkAction& a, int age, int at, CPlayer* ship) {
     CPlayerWrap& slot = global::players[a.num];
-    slot.last_input = static_cast<int16_t>(std::min(age, static_cast<int>(INT16_MAX)));
+    slot.last_input = static_cast<int16_t>(std::min(at, static_cast<int>(INT16_MAX)));
     if (ship->destroyed && !ship->waiting_for_spawn) return;
-    if (ship->waiting_for_spawn && (a.flags & BIT_PRIMARY) != 0) respawn_now(a.num, ship);
+    if (ship->waiting_for_spawn && (a.flags & BIT_PRIMARY) != 0) ask_respawn(a.num, ship, clock_now() - age);
     if (ship->waiting_for_spawn)
         apply_controls(*ship, a);
     else
-        slot.at_past(age, [&] { apply_controls(*ship, a); });
+        slot.at_past(at, [&] { apply_controls(*ship, a); });
     widen_reach(a.num, age);
     CLateControls& late = late_controls[a.num];
     late.echo = true;
     late.last = a;
+    int seconds = 0, ticks = 0;
+    stamp_split(clock_now() - at, &seconds, &ticks);
+    late.last.seconds = static_cast<int16_t>(seconds);
+    late.last.ticks = static_cast<uint8_t>(ticks);
 }
 
 // A client that holds its controls only says so now and then, and the host
@@ -364,26 +511,91 @@ void echo_late_inputs() {
     }
 }
 
-// A client's shot is launched only when the host's own copy of the ship
-// could have fired it: in play at the shot's time, with a weapon of that
-// kind, from within 20 units of where the ship was. The rate and the
-// ammunition are the client's to keep: the host's copy of them is not exact.
+// The trigger pulls of each slot's primary (1) and secondary (0) weapon
+// that the host acted on, by their stamps, and how many steps each needed
+// after the one before it.
+struct CPull {
+    int stamp = 0;
+    int needs = 0;
+};
+struct CPulls {
+    int weapon_type = -1;
+    std::deque<CPull> recent;  // oldest first
+};
+CPulls pulls[global::player_slots][2];
+constexpr std::size_t pulls_kept = 64;
+
+// The steps a pull of the weapon needs after the one before it: its fire
+// rate, less the most a client's clock moves. The Ion converger's release
+// needs the steps its charge took to build (a charge of 100 builds in 7,
+// a full one in 63), whatever its rate.
+int pull_spacing(const CWeapon& w, const CNetworkAction& a) {
+    if (w.primary && w.weapon_type == global::CHARGER) {
+        const int heat = w.max_ammo > 0 ? 1000 / w.max_ammo : 0;
+        return heat > 0 ? (a.flags + heat - 1) / heat - clock_slack : 0;
+    }
+    return w.firerate - clock_slack;
+}
+
+// Whether the pull `a` of the weapon comes too soon after, or too shortly
+// before, a pull the host acted on. Every projectile of one pull (the
+// shotgun's pellets, the two lasers) comes with its one message.
+bool too_soon(const CNetworkAction& a, const CWeapon& w) {
+    CPulls& p = pulls[a.num][a.primary == 1 ? 1 : 0];
+    if (p.weapon_type != w.weapon_type) p = CPulls{w.weapon_type, {}};
+    const int stamp = stamp_value(a.seconds, a.ticks);
+    const int needs = pull_spacing(w, a);
+    for (const CPull& q : p.recent)
+        if (q.stamp <= stamp ? stamp - q.stamp < needs : q.stamp - stamp < q.needs) return true;
+    return false;
+}
+
+void note_pull(const CNetworkAction& a, const CWeapon& w) {
+    CPulls& p = pulls[a.num][a.primary == 1 ? 1 : 0];
+    p.recent.push_back({stamp_value(a.seconds, a.ticks), pull_spacing(w, a)});
+    if (p.recent.size() > pulls_kept) p.recent.pop_front();
+}
+
+// A client's shot or ray acts only when the host's own copy of the ship
+// could have fired it: in play at its time, with a weapon of that kind,
+// from within 20 units of where the ship was, and no sooner after the
+// weapon's last pull than it fires. The ammunition and the heat are the
+// client's to keep: the host's copy of them is not exact.
 //
 // A player flies its ship on its own machine and hears of the host's copy
 // only through the host's words, which a bad link holds back for seconds.
 // Meanwhile the two may part, and the player may fire on from a ship the
 // host has seen go down, or come back elsewhere, or that flew on controls
-// the host never had. A shot that fails while the player was without the
-// host's news, or from as far off as the lateness of its controls excuses,
-// is dropped, and counts against no one; it is never launched, so a client
-// that holds back its acknowledgements or its datagrams gains nothing.
-void apply_shot(const CNetworkAction& a, int age, CPlayer* ship) {
-    CWeapon& weapon = a.primary == 1 ? ship->primary : ship->secondary;
-    if (weapon.bullet_type == global::HITSCAN) return refuse_shot(a.num, "a shot of a weapon the ship does not carry");
-    const int t = clock_now() - age;
+// the host never had. A pull that fails while the player was without the
+// host's news (or its game may not have taken it in yet), or from as far
+// off as the lateness of its controls excuses, is dropped, and counts
+// against no one; it never acts, so a client that holds back its
+// acknowledgements or its datagrams gains nothing.
+//
+// `age` is the step the pull acts at: its stamp's, or the oldest its reach
+// allows. True when the pull acts; a refused one is counted.
+bool rule_on_pull(const CNetworkAction& a, int age, const CWeapon& weapon) {
+    const bool ray = a.action_type == global::HITSCAN_SHOT;
+    if ((weapon.bullet_type == global::HITSCAN) != ray) {
+        refuse_shot(a.num, ray ? "a ray of a weapon the ship does not carry" : "a shot of a weapon the ship does not carry");
+        return false;
+    }
+    int t = clock_now() - age;
+    // A player's clock may run behind the host's (by what its stamps show,
+    // and the few steps a clock reply moves it): a pull stamped that little
+    // before its ship came back is one of the ship back in play, fired as
+    // soon as the player had the news.
+    if (!in_play_at(a.num, t))
+        for (int k = 1; k <= clock_slack + std::min(clock_lag(a.num), max_future) && k < age; ++k)
+            if (in_play_at(a.num, t + k)) {
+                t += k;
+                age -= k;
+                break;
+            }
     const bool unaware = news_unheard(a.num, t);
     auto fail = [&](const char* why) {
         if (!unaware) refuse_shot(a.num, why);
+        return false;
     };
     if (!in_play_at(a.num, t)) return fail("a shot from a ship out of play");
     CVector there;
@@ -393,20 +605,29 @@ void apply_shot(const CNetworkAction& a, int age, CPlayer* ship) {
         const CLateControls& late = late_controls[a.num];
         const float excused = std::max(t <= late.until ? late.reach : 0.0f,
                                        late_parting * static_cast<float>(excused_lateness(a.num, age)));
-        if (off <= shot_reach + excused || without_news(a.num, t)) return;
+        if (off <= shot_reach + excused || without_news(a.num, t)) return false;
         return fail("a shot far from its ship");
     }
-    // A shot later than the history reaches flies as from its oldest step.
+    if (too_soon(a, weapon)) {
+        refuse_shot(a.num, "a trigger pulled faster than its weapon fires");
+        return false;
+    }
+    note_pull(a, weapon);
+    return true;
+}
+
+void apply_shot(const CNetworkAction& a, int age, CPlayer* ship) {
+    CWeapon& weapon = a.primary == 1 ? ship->primary : ship->secondary;
+    if (!rule_on_pull(a, age, weapon)) return;
+    // A shot later than 100 steps flies as from 100 steps back.
     weapon.past_shot(ship, a.pos, a.ang_pos, std::min(age, max_age));
     echo(a);
 }
 
+// A ray is traced from where the host had the shooter at the ray's step.
 void apply_hitscan(const CNetworkAction& a, int age, CPlayer* ship) {
     CWeapon& weapon = a.primary == 1 ? ship->primary : ship->secondary;
-    if (weapon.bullet_type != global::HITSCAN) {
-        refusals.note(a.num, "a ray of a weapon the ship does not carry");
-        return;
-    }
+    if (!rule_on_pull(a, age, weapon)) return;
     if (a.flags != 0) ship->primary.overheat = a.flags;
     int target = -1;
     const CVector point = weapon.past_hitscan(ship, a.ang_pos, age, &target);
@@ -433,6 +654,8 @@ void periodic_sends() {
         inputSend(1);
 }
 
+void clear_lane(int s);
+
 // Readies the step at clock value `now`; true when the clock moved on since
 // the last call, which is what the periodic work waits for.
 bool begin_step(int now) {
@@ -441,6 +664,9 @@ bool begin_step(int now) {
     if (now < last_periodic_clock) {
         for (CLife& l : lives) l = CLife{};
         for (CLateControls& l : late_controls) l = CLateControls{};
+        for (int s = 0; s < global::player_slots; ++s) clear_lane(s);
+        for (auto& p : pulls) p[0] = p[1] = CPulls{};
+        for (CHeard& h : heard) h = CHeard{};
     }
     last_periodic_clock = now;
     return advanced;
@@ -460,11 +686,20 @@ void refresh_slots(bool advanced) {
     }
 }
 
-// Applies, echoes or refuses one due action `age` steps old of a ship in play.
-void take_action(const CNetworkAction& a, int age, CPlayer* ship) {
+// Applies, echoes or refuses one due action `age` steps old of a ship in
+// play. Returns the ship-steps the host replayed for it, at least 1 (each
+// action takes its turn).
+int take_action(const CNetworkAction& a, int age, CPlayer* ship) {
+    // The step it acts at, steps back: its own, or the oldest its reach allows.
+    const int at = std::min(age, reach_of(a));
     if (action_budget[a.num] <= 0) {
         refusals.note(a.num, "more actions than a client sends in a step");
-    } else if (age > max_late) {
+        return 1;
+    }
+    // A shot or ray that claims to be over 3 s late is too late to rule on
+    // (however the link showed it): like an input the history no longer
+    // reaches, it never acts.
+    if (at > max_late || (a.action_type != global::INPUT_ACTION && age > max_late)) {
         refusals.note(a.num, "an action older than 300 steps");
         if (a.action_type == global::INPUT_ACTION) {
             widen_reach(a.num, age);
@@ -474,29 +709,81 @@ void take_action(const CNetworkAction& a, int age, CPlayer* ship) {
         // ship comes back however late it came.
         if (a.action_type == global::INPUT_ACTION && ship->waiting_for_spawn && (a.flags & BIT_PRIMARY) != 0) {
             --action_budget[a.num];
-            respawn_now(a.num, ship);
+            ask_respawn(a.num, ship, clock_now() - age);
         }
-    } else if (age > max_age && a.action_type == global::INPUT_ACTION) {
-        --action_budget[a.num];
-        apply_late_input(a, age, ship);
-    } else if (age > max_age && a.action_type == global::REGULAR_SHOT) {
-        --action_budget[a.num];
-        apply_shot(a, age, ship);
-    } else if (age > max_age) {
-        refusals.note(a.num, "a ray older than 100 steps");
-    } else {
-        --action_budget[a.num];
-        switch (a.action_type) {
-        case global::INPUT_ACTION: apply_input(a, age, ship); break;
-        case global::REGULAR_SHOT: apply_shot(a, age, ship); break;
-        case global::HITSCAN_SHOT: apply_hitscan(a, age, ship); break;
-        default: break;
-        }
+        return 1;
+    }
+    --action_budget[a.num];
+    switch (a.action_type) {
+    case global::INPUT_ACTION:
+        if (age > max_age)
+            apply_late_input(a, age, at, ship);
+        else
+            apply_input(a, age, ship);
+        return std::max(at, 1);
+    case global::REGULAR_SHOT: apply_shot(a, at, ship); return std::max(std::min(at, max_age), 1);
+    // The ray's trace rewinds the shooter and the ship it hits.
+    case global::HITSCAN_SHOT: apply_hitscan(a, at, ship); return std::max(2 * at, 1);
+    default: return 1;
     }
 }
 
+// The due actions of each slot that wait for their turn, in stamp order.
+// The host replays at most `replay_budget` ship-steps a step for all slots
+// together, taking one action of each slot in turn (round robin, from where
+// the last step stopped); what the budget leaves waits for the next step.
+// A slot with `lane_bound` actions waiting has the further ones dropped.
+std::deque<CNetworkAction*> lanes[global::player_slots];
+int next_turn = 0;
+constexpr std::size_t lane_bound = 600;
+CReplayFigures replay_counts;
+
+bool earlier(const CNetworkAction* a, const CNetworkAction* b) { return ActionCompare{}(b, a); }
+
+void clear_lane(int s) {
+    for (CNetworkAction* a : lanes[s]) delete a;
+    lanes[s].clear();
+}
+
+void enter_lane(CNetworkAction* a) {
+    std::deque<CNetworkAction*>& lane = lanes[a->num];
+    if (lane.size() >= lane_bound) {
+        ++replay_counts.dropped;
+        refusals.note(a->num, "more late actions than the host replays");
+        delete a;
+        return;
+    }
+    lane.insert(std::upper_bound(lane.begin(), lane.end(), a, earlier), a);
+}
+
+// Takes the waiting actions in turns until the budget of the step is spent.
+void take_turns() {
+    int spent = 0;
+    bool any = true;
+    while (any && spent < replay_budget) {
+        any = false;
+        for (int k = 0; k < global::player_slots && spent < replay_budget; ++k) {
+            const int s = (next_turn + k) % global::player_slots;
+            if (lanes[s].empty()) continue;
+            any = true;
+            CNetworkAction* a = lanes[s].front();
+            lanes[s].pop_front();
+            CPlayer* ship = active_slot_ship(s);
+            if (ship != nullptr) spent += take_action(*a, stamp_age(a->seconds, a->ticks), ship);
+            delete a;
+            if (spent >= replay_budget) next_turn = (s + 1) % global::player_slots;
+        }
+    }
+    replay_counts.last = spent;
+    replay_counts.most = std::max(replay_counts.most, spent);
+    bool waiting = false;
+    for (const auto& lane : lanes) waiting = waiting || !lane.empty();
+    if (waiting) ++replay_counts.waited;
+}
+
 // Takes the queued actions in stamp order up to the first one still ahead
-// of the clock; that one and those after it wait for a later step.
+// of the clock into their slots' turns; that one and those after it wait
+// for a later step.
 void take_due_actions(bool advanced) {
     while (!global::incoming_actions.empty()) {
         CNetworkAction* a = global::incoming_actions.top();
@@ -514,16 +801,18 @@ void take_due_actions(bool advanced) {
             break;
         }
         global::incoming_actions.pop();
-        CPlayer* ship = active_slot_ship(a->num);
-        if (ship != nullptr) take_action(*a, age, ship);
-        delete a;
+        enter_lane(a);
     }
+    take_turns();
 }
 
 }  // namespace
 
 void restart_periodic_clock() {
     last_periodic_clock = -1;
+    for (int s = 0; s < global::player_slots; ++s) clear_lane(s);
+    for (auto& p : pulls) p[0] = p[1] = CPulls{};
+    replay_counts = CReplayFigures{};
     for (int& b : action_budget) b = action_burst;
     for (uint64_t& n : shots_refused) n = 0;
     for (CLife& l : lives) l = CLife{};
@@ -531,6 +820,7 @@ void restart_periodic_clock() {
     for (CHeard& h : heard) h = CHeard{};
     for (CUnchanged& u : unchanged) u = CUnchanged{};
     for (CDelivery& d : deliveries) d.reset();
+    for (bool& r : respawn_asked) r = false;
 }
 
 void note_unchanged(int slot, int stamp) {
@@ -541,26 +831,46 @@ void note_unchanged(int slot, int stamp) {
 
 uint64_t refused_shots(int slot) { return valid_slot(slot) ? shots_refused[slot] : 0; }
 
-void note_heard(int slot) {
+CReplayFigures replay_figures() {
+    std::lock_guard<std::recursive_mutex> lock(net_lock);
+    CReplayFigures f = replay_counts;
+    f.waiting = 0;
+    for (const auto& lane : lanes) f.waiting += lane.size();
+    return f;
+}
+
+void note_heard(int slot, int stamp) {
     if (!valid_slot(slot)) return;
     CHeard& h = heard[slot];
     const int now = clock_now();
     // A new match starts its clock again.
     if (now < h.last) h = CHeard{};
-    if (now == h.last) return;
+    if (stamp != unstamped) {
+        h.leads.emplace_back(now, stamp - now);
+        while (h.leads.front().first < now - offset_window) h.leads.pop_front();
+    }
+    if (now == h.last) {
+        h.marks.back().newest = std::max(h.marks.back().newest, stamp);
+        return;
+    }
     if (h.last != INT_MIN) h.quiet += now - h.last - 1;
     h.last = now;
-    h.marks.emplace_back(now, h.quiet);
-    while (h.marks.size() > 1 && h.marks[1].first <= now - heard_window) h.marks.pop_front();
+    h.marks.push_back({now, h.quiet, stamp});
+    while (h.marks.size() > 1 && h.marks[1].clock <= now - heard_window) h.marks.pop_front();
 }
 
 void drop_slot_actions(int s) {
     std::lock_guard<std::recursive_mutex> lock(net_lock);
     if (valid_slot(s)) {
+        // A new occupant starts with a full share of its own.
+        action_budget[s] = action_burst;
+        respawn_asked[s] = false;
         heard[s] = CHeard{};
         unchanged[s] = CUnchanged{};
         late_controls[s] = CLateControls{};
         deliveries[s].reset();
+        clear_lane(s);
+        pulls[s][0] = pulls[s][1] = CPulls{};
     }
     global::incoming_actions.drop(s);
     auto& out = global::outgoing_actions;
@@ -577,11 +887,16 @@ void drop_slot_actions(int s) {
 void processIncomingActions() {
     std::lock_guard<std::recursive_mutex> lock(net_lock);
     if (!net_up) return;
+    talk_step();
     const int now = clock_now();
     const bool advanced = begin_step(now);
     refresh_slots(advanced);
     take_due_actions(advanced);
+    respawn_when_due();
 
+    // What the actions did to the ships' lives happened at this step.
+    for (int s = 0; s < global::player_slots; ++s)
+        if (global::players[s].active) note_life(s);
     echo_late_inputs();
     answer_unchanged();
     for (CLateControls& late : late_controls)

@@ -3,6 +3,7 @@
 // sending of one built message and the network thread's loop.
 
 #include <atomic>
+#include <climits>
 #include <cstdint>
 #include <functional>
 #include <mutex>
@@ -114,17 +115,40 @@ void drop_slot_actions(int s);
 // Host: the next processIncomingActions runs the periodic work whatever the
 // clock shows (a new match).
 void restart_periodic_clock();
-// Host: the shots of slot s refused since hosting began (out of play, a
-// weapon it does not carry, too far from the ship).
+// Host, once per logic step: counts the step for the rates of what clients
+// say, and answers the clock requests held until now.
+void talk_step();
+// Host: the shots and rays of slot s refused since hosting began (out of
+// play, a weapon it does not carry, too far from the ship, too soon after
+// the weapon's last pull).
 uint64_t refused_shots(int slot);
+// Host: the ship-steps it replays at most in one step for the late actions
+// of all slots together (about 2 ms of work on the development machine,
+// measured by zentrova_bench).
+inline constexpr int replay_budget = 700;
+// Host: what the replay budget did since hosting began: the ship-steps
+// replayed in the last step and the most in one step, the steps after which
+// actions still waited, the actions dropped because too many of their slot
+// waited, and the actions waiting now.
+struct CReplayFigures {
+    int last = 0;
+    int most = 0;
+    uint64_t waited = 0;
+    uint64_t dropped = 0;
+    std::size_t waiting = 0;
+};
+CReplayFigures replay_figures();
 // Client: a state about to be queued is stamped no earlier than the state
 // queued before it about the same slot (states are taken in the order the
 // host sent them); forget_state_order starts afresh (a new match clock).
 void in_sending_order(CNetworkAction& a);
 void forget_state_order();
-// Host: a message from slot s was heard now (the silences it ends bound how
-// late its actions may claim to come).
-void note_heard(int slot);
+// Host: a message from slot s, stamped with the clock value `stamp` or
+// `unstamped`, was heard now (the silences it ends bound how late its
+// actions may claim to come, and its stamp shows how far the slot's clock
+// runs from the host's).
+inline constexpr int unstamped = INT_MAX;
+void note_heard(int slot, int stamp = unstamped);
 // Host: slot s says its controls are as they were up to the clock value
 // `stamp`; the host answers its owner with where its copy of the ship was then.
 void note_unchanged(int slot, int stamp);

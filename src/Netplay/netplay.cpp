@@ -28,6 +28,9 @@ ENetPeer* peer = nullptr;
 ENetAddress address{};
 int host_port = 1234;
 int connect_wait_ms = 8000;
+std::function<bool(const std::string&, ENetAddress*)> look_up_host = [](const std::string& name, ENetAddress* found) {
+    return enet_address_set_host(found, name.c_str()) == 0;
+};
 std::recursive_mutex net_lock;
 std::atomic<bool> wants_lock{false};
 std::thread net_thread;
@@ -199,22 +202,30 @@ void send_packet(ENetHost* host, const CNetWriter& w, const std::vector<ENetPeer
 
 }  // namespace
 
+namespace {
+
+// Host: the message to the peer of slot s, as a packet of its own whose
+// acknowledgement the slot's delivery record follows.
+bool send_to_peer_of(int s, const CNetWriter& w) {
+    const auto length = static_cast<std::size_t>(w.size());
+    if (!send_noted(s, global::players[s].peer, w.data(), length, clock_now())) return false;
+    payload_sent += static_cast<uint64_t>(w.size());
+    return true;
+}
+
+}  // namespace
+
 void broadcast(const CNetWriter& w, int except) {
-    std::vector<ENetPeer*> to;
-    std::vector<int> slots;
+    if (server == nullptr) return;
+    bool sent = false;
     for (int s = 1; s < global::player_slots; ++s)
-        if (s != except && remote_slot(s) && global::players[s].peer != nullptr) {
-            to.push_back(global::players[s].peer);
-            slots.push_back(s);
-        }
-    send_packet(server, w, to);
-    for (std::size_t i = 0; i < to.size(); ++i) note_sent_to(slots[i], to[i], clock_now());
+        if (s != except && remote_slot(s) && global::players[s].peer != nullptr) sent = send_to_peer_of(s, w) || sent;
+    if (sent) enet_host_flush(server);
 }
 
 void send_to_slot(int s, const CNetWriter& w) {
-    if (!valid_slot(s) || global::players[s].peer == nullptr) return;
-    send_packet(server, w, {global::players[s].peer});
-    note_sent_to(s, global::players[s].peer, clock_now());
+    if (server == nullptr || !valid_slot(s) || global::players[s].peer == nullptr) return;
+    if (send_to_peer_of(s, w)) enet_host_flush(server);
 }
 
 void send_to_host(const CNetWriter& w) {

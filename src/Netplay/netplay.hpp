@@ -13,6 +13,7 @@
 
 #include <atomic>
 #include <cstddef>
+#include <functional>
 #include <mutex>
 #include <string>
 
@@ -45,6 +46,9 @@ extern int host_port;
 // How long a join waits for the host's name to be found and the host to
 // answer before it gives up, in milliseconds (8000; tests may shorten it).
 extern int connect_wait_ms;
+// How a join finds the host's address from its name or dotted form: ENet's
+// lookup (tests may put a slow one in its place). True when found.
+extern std::function<bool(const std::string& name, ENetAddress* found)> look_up_host;
 
 extern std::recursive_mutex net_lock;
 

@@ -3,6 +3,7 @@
 // the messages only the host sends.
 #include <algorithm>
 #include <chrono>
+#include <climits>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -39,8 +40,50 @@ void set_peer_slot(ENetPeer* p, int slot) {
     p->data = slot < 0 ? nullptr : reinterpret_cast<void*>(static_cast<intptr_t>(slot + 1));
 }
 
+// What a client may say besides its actions, per slot: chat lines and
+// player information each at a rate with a burst (what comes beyond is
+// dropped and counted), and clock requests answered once every 10 steps at
+// most, those between held for that one answer (an honest client asks again
+// only after a reply, so none is dropped). Measured in the host's logic
+// steps; each new occupant of a slot starts afresh.
+struct CRate {
+    int every;   // steps of credit one message takes
+    int burst;   // messages that may come at once
+};
+constexpr CRate chat_rate{20, 10};  // 5 lines a second
+constexpr CRate info_rate{50, 5};   // 2 messages a second
+constexpr int clock_answer_steps = 10;
+
+struct CTalk {
+    long chat_at = 0, info_at = 0;  // the step each credit was last topped up
+    int chat_credit = chat_rate.every * chat_rate.burst;
+    int info_credit = info_rate.every * info_rate.burst;
+    long clock_answered = LONG_MIN / 2;
+    bool clock_held = false;
+};
+CTalk talk[global::player_slots];
+// The host's logic steps since it began hosting (counted by talk_step).
+long host_steps = 0;
+
+// Whether one more message at `rate` may come now, taking its credit.
+bool within_rate(const CRate& rate, int& credit, long& at) {
+    const long cap = static_cast<long>(rate.every) * rate.burst;
+    credit = static_cast<int>(std::min<long>(cap, credit + std::max<long>(host_steps - at, 0)));
+    at = host_steps;
+    if (credit < rate.every) return false;
+    credit -= rate.every;
+    return true;
+}
+
+void answer_clock(int slot) {
+    talk[slot].clock_answered = host_steps;
+    talk[slot].clock_held = false;
+    serverSend(slot, NET_CLOCK);
+}
+
 // Fills slot s with ship p: the slot's records start afresh.
 void fill_slot(int s, CPlayer* p, ENetPeer* who, bool bot) {
+    talk[s] = CTalk{};
     CPlayerWrap& w = global::players[s];
     w.player = p;
     p->network_id = s;
@@ -438,7 +481,60 @@ void syncAllForAll() {
         if (global::players[s].active) syncOneForAll(s, global::players[s].last_input);
 }
 
+void talk_step() {
+    ++host_steps;
+    for (int s = 1; s < global::player_slots; ++s)
+        if (talk[s].clock_held && host_steps - talk[s].clock_answered >= clock_answer_steps) answer_clock(s);
+}
+
 // --- Client messages on the host ---------------------------------------------------------
+
+namespace {
+
+// A ship's weapons change only while it is out of play (a player chooses
+// them in the loadout window, shown from the ship's end until it comes back,
+// and the one channel brings them ahead of the request to come back). New
+// weapons for a ship in play are refused and counted; the same weapons
+// again change nothing.
+bool weapons_may_change(int slot, const CPlayer& ship, int primary, int secondary) {
+    if (ship.destroyed || ship.waiting_for_spawn) return true;
+    if (ship.primary.weapon_type == primary && ship.secondary.weapon_type == secondary) return true;
+    refusals.note(slot, "new weapons for a ship in play");
+    return false;
+}
+
+// A clock request: answered now, or held for the next answer.
+void clock_request(int slot) {
+    if (host_steps - talk[slot].clock_answered >= clock_answer_steps)
+        answer_clock(slot);
+    else
+        talk[slot].clock_held = true;
+}
+
+// A client's name, ship type and weapons, passed on to the others.
+void player_info(int slot, CPlayer& ship, const CNetMessage& m) {
+    if (!within_rate(info_rate, talk[slot].info_credit, talk[slot].info_at)) {
+        refusals.note(slot, "more player information than a client sends");
+        return;
+    }
+    ship.name = m.name;
+    ship.take_model(m.model);
+    if (weapons_may_change(slot, ship, m.primary, m.secondary)) give_weapons(ship, m.primary, m.secondary);
+    serverSend(slot, NET_PLAYER_INFO);
+}
+
+// A client's chat line, logged and passed on to the others.
+void chat_line(int slot, const std::string& text) {
+    if (text.empty()) return;  // an empty line has nothing to show
+    if (!within_rate(chat_rate, talk[slot].chat_credit, talk[slot].chat_at)) {
+        refusals.note(slot, "more chat than a player types");
+        return;
+    }
+    global::message_log.add(text);
+    sendChatMsg(slot, text);
+}
+
+}  // namespace
 
 void hostReceive(int slot, const enet_uint8* data, std::size_t length) {
     std::lock_guard<std::recursive_mutex> lock(net_lock);
@@ -470,7 +566,13 @@ void hostReceive(int slot, const enet_uint8* data, std::size_t length) {
         refusals.note(slot, "it speaks for another slot");
         return;
     }
-    note_heard(slot);
+    int stamp = unstamped;
+    if (m.type == NET_INPUT || m.type == NET_SHOT || m.type == NET_HITSCAN)
+        stamp = stamp_value(m.act.seconds, m.act.ticks);
+    else if (m.type == NET_NO_CHANGE)
+        stamp = stamp_value(m.seconds, m.ticks);
+    note_heard(slot, stamp);
+    m.act.arrived = clock_now();  // how far back a timed action may act depends on it
     CPlayerWrap& w = global::players[slot];
     CPlayer* ship = w.player;
     switch (m.type) {
@@ -484,17 +586,13 @@ void hostReceive(int slot, const enet_uint8* data, std::size_t length) {
         hitscanRead(m);
         break;
     case NET_CLOCK:
-        serverSend(slot, NET_CLOCK);
+        clock_request(slot);
         break;
     case NET_PLAYER_INFO:
-        if (ship == nullptr) break;
-        ship->name = m.name;
-        ship->take_model(m.model);
-        give_weapons(*ship, m.primary, m.secondary);
-        serverSend(slot, NET_PLAYER_INFO);
+        if (ship != nullptr) player_info(slot, *ship, m);
         break;
     case NET_LOADOUT:
-        if (ship == nullptr) break;
+        if (ship == nullptr || !weapons_may_change(slot, *ship, m.primary, m.secondary)) break;
         give_weapons(*ship, m.primary, m.secondary);
         loadoutSend(slot);
         break;
@@ -505,9 +603,7 @@ void hostReceive(int slot, const enet_uint8* data, std::size_t length) {
         break;
     }
     case NET_CHAT:
-        if (m.text.empty()) break;  // an empty line has nothing to show
-        global::message_log.add(m.text);
-        sendChatMsg(slot, m.text);
+        chat_line(slot, m.text);
         break;
     default:
         refusals.note(slot, "a type that is not for the host");

@@ -464,6 +464,10 @@ const char* decode(const uint8_t* data, std::size_t length, bool from_host, CNet
     if (const char* why = from_host ? rule->refused_by_client : rule->refused_by_host) return why;
     CFieldReader io(r);
     message_fields(io, out);
+    // A shot or a ray is its fields and nothing more: bytes beyond them are
+    // no message of ours.
+    if (r.ok() && r.left() > 0 && (out.type == NET_SHOT || out.type == NET_HITSCAN))
+        r.fail("bytes beyond the message");
     return r.error();
 }
 

@@ -5,10 +5,11 @@
 //
 // Every received message is untrusted. `decode` checks the length of every
 // field, ends every name and text at its zero byte, refuses slots, ship
-// models and weapon types out of range, clock ticks above 99 and floats that
-// are not finite, clamps the values a peer may send out of range (taps,
-// boost cooldown, ion charge, ping) and keeps only printable ASCII of names
-// and texts. A message that fails is refused whole.
+// models and weapon types out of range, clock ticks above 99, floats that
+// are not finite and shots or rays with bytes beyond their fields, clamps
+// the values a peer may send out of range (taps, boost cooldown, ion
+// charge, ping) and keeps only printable ASCII of names and texts. A
+// message that fails is refused whole.
 
 #include <cstddef>
 #include <cstdint>

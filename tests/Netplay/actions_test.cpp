@@ -16,6 +16,7 @@
 #include "Netplay/delivery.hpp"
 #include "Netplay/net_internal.hpp"
 #include "Netplay/netplay.hpp"
+#include "Netplay/refusals.hpp"
 #include "Netplay/wire.hpp"
 #include "global.hpp"
 #include "match_runner.hpp"
@@ -35,6 +36,17 @@ CNetworkAction* aged(int kind, int slot, int age) {
     a->ticks = static_cast<uint8_t>(ticks);
     a->seconds = static_cast<int16_t>(seconds);
     return a;
+}
+
+// The host heard slot `slot` `silence` steps ago, then nothing until now.
+void heard_after_silence(int slot, int silence) {
+    const int now = clock_now();
+    global::level.time_seconds = static_cast<uint16_t>((now - silence) / 100);
+    global::level.time_ticks = (now - silence) % 100;
+    note_heard(slot);
+    global::level.time_seconds = static_cast<uint16_t>(now / 100);
+    global::level.time_ticks = now % 100;
+    note_heard(slot);
 }
 
 std::vector<CNetworkAction> take_outgoing() {
@@ -140,10 +152,12 @@ TEST_F(HostActions, ALateInputActsWhereTheShipStoodAndIsEchoed) {
         restart_periodic_clock();
         take_outgoing();
     }
-    // Over 100 steps late: the controls act at their own step (the history
-    // reaches 300 steps back), and the echo tells where the ship stood then;
-    // of two such inputs in one step only the last is told.
+    // Over 100 steps late from a slot the host had not heard for 4 s (a
+    // link that held it back): the controls act at their own step (the
+    // history reaches 300 steps back), and the echo tells where the ship
+    // stood then; of two such inputs in one step only the last is told.
     ASSERT_EQ(runner_->run(200), "");
+    heard_after_silence(1, 400);
     ASSERT_EQ(global::players[1].past_positions.size(), 300u);
     const CPlayerPos kept = global::players[1].past_positions[149];
     const CPlayerPos turned = global::players[1].past_positions[120];
@@ -191,6 +205,45 @@ TEST_F(HostActions, ALateInputActsWhereTheShipStoodAndIsEchoed) {
         EXPECT_EQ(e.seconds * 100 + e.ticks, global::level.time_seconds * 100 + global::level.time_ticks);
         EXPECT_FLOAT_EQ(e.pos.x, ship(1)->pos.x);
         EXPECT_FLOAT_EQ(e.vel.y, ship(1)->vel.y);
+    }
+    EXPECT_EQ(echoes, 1);
+}
+
+// Lateness is shown, not claimed: an input stamped 250 steps back from a
+// slot the host heard from every other step acts 100 steps back (and one
+// more for the step it went unheard), and its echo carries that step, so
+// that the client takes it.
+TEST_F(HostActions, AnInputFromASlotHeardAllAlongReachesBackNoMoreThan100Steps) {
+    start(true);
+    ASSERT_EQ(runner_->run(200), "");
+    restart_periodic_clock();
+    take_outgoing();
+    const int now = clock_now();
+    for (int t = now - 300; t <= now; t += 2) {
+        global::level.time_seconds = static_cast<uint16_t>(t / 100);
+        global::level.time_ticks = t % 100;
+        note_heard(1);
+    }
+    ASSERT_EQ(clock_now(), now);
+    const CPlayerPos kept = global::players[1].past_positions[101];
+    const CPlayerPos turned = global::players[1].past_positions[60];
+    CNetworkAction* a = aged(global::INPUT_ACTION, 1, 250);
+    a->flags = BIT_LEFT;
+    global::incoming_actions.push(a);
+    processIncomingActions();
+    EXPECT_TRUE(ship(1)->left);
+    EXPECT_EQ(global::players[1].last_input, 101);
+    // The steps before 101 back stand; those after were flown again turning.
+    EXPECT_EQ(global::players[1].past_positions[101].pos, kept.pos);
+    EXPECT_NE(global::players[1].past_positions[60].ang, turned.ang);
+    int echoes = 0;
+    const CPlayerPos& then = global::players[1].past_positions[100];
+    for (const CNetworkAction& e : take_outgoing()) {
+        if (e.action_type != global::INPUT_ACTION) continue;
+        ++echoes;
+        EXPECT_EQ(e.flags, BIT_LEFT);
+        EXPECT_EQ(stamp_value(e.seconds, e.ticks), now - 101);
+        EXPECT_EQ(CVector(e.pos.x, e.pos.y), CVector(then.pos.x, then.pos.y));
     }
     EXPECT_EQ(echoes, 1);
 }
@@ -257,14 +310,55 @@ TEST_F(HostActions, AWaitingShipIsNotRewoundAndAWreckTakesNoControls) {
     EXPECT_EQ(out.front().action_type, global::INPUT_ACTION);
     EXPECT_FLOAT_EQ(out.front().pos.x, parked.x);
 
-    // The respawn request brings it back at once, with a fresh history.
+    // The respawn request waits for the end of the countdown (500 steps
+    // from the ship's end), then brings it back without another, with a
+    // fresh history.
+    ASSERT_GT(p->counter, 0);
     global::incoming_actions.push(aged(global::INPUT_ACTION, 1, 30));
     global::incoming_actions.top()->flags = BIT_PRIMARY;
     processIncomingActions();
+    EXPECT_TRUE(p->waiting_for_spawn);
+    while (p->counter > 1) {
+        ASSERT_EQ(runner_->run(1), "");
+        processIncomingActions();
+        ASSERT_TRUE(p->waiting_for_spawn);
+    }
+    ASSERT_EQ(runner_->run(1), "");
+    processIncomingActions();
+    EXPECT_EQ(p->counter, 0);
     EXPECT_FALSE(p->waiting_for_spawn);
     EXPECT_FALSE(p->destroyed);
     EXPECT_TRUE(global::players[1].past_positions.empty());
     EXPECT_FALSE(p->attacking_primary);  // the flag itself is only the charge weapon's
+}
+
+// A request to come back stamped before the ship's end was sent in its last
+// life (held back on the way, or sent again as it came back): it brings the
+// ship back neither at once nor once the countdown is over.
+TEST_F(HostActions, ARequestToComeBackFromTheShipsLastLifeBringsNothingBack) {
+    start(true);
+    processIncomingActions();  // the ship is seen in play
+    runner_->kill(1);
+    CPlayer* p = ship(1);
+    const int died = clock_value();
+    processIncomingActions();
+    while (!p->waiting_for_spawn) ASSERT_EQ(runner_->run(1), "");
+    CNetworkAction* stale = aged(global::INPUT_ACTION, 1, clock_value() - died + 3);
+    stale->flags = BIT_PRIMARY;
+    global::incoming_actions.push(stale);
+    processIncomingActions();
+    while (p->counter > 0) {
+        ASSERT_EQ(runner_->run(1), "");
+        processIncomingActions();
+    }
+    ASSERT_EQ(runner_->run(1), "");
+    processIncomingActions();
+    EXPECT_TRUE(p->waiting_for_spawn);
+    // Asked in this life, once the countdown is over: back at once.
+    global::incoming_actions.push(aged(global::INPUT_ACTION, 1, 2));
+    global::incoming_actions.top()->flags = BIT_PRIMARY;
+    processIncomingActions();
+    EXPECT_FALSE(p->waiting_for_spawn);
 }
 
 // Slot 1 at `at` facing +y with the given weapons, slot 2 in front of it.
@@ -277,6 +371,127 @@ void line_up(CPlayer* shooter, CPlayer* target, CVector at, int primary, int sec
     target->pos = at + CVector(0, 12);
     target->health = 100;
     for (const CPlayer* p : {shooter, target}) global::players[p->network_id].past_positions.clear();
+    // What the host noted of earlier pulls and lives belongs to another scene.
+    restart_periodic_clock();
+}
+
+// A ray is ruled on as a shot is: it acts only from a ship in play at its
+// time, from within 20 units of where the host had the ship then. A refused
+// ray is counted, hurts no one, sets no charge and is not echoed.
+TEST_F(HostActions, ARayIsRuledOnByTheHostsCopyOfTheShipAtTheRaysTime) {
+    start(true);
+    struct Row {
+        const char* what;
+        int weapon;     // primary (MACHINEGUN, CHARGER) or the secondary RAILGUN
+        CVector off;    // from the ship
+        bool waiting;   // the ship waits to spawn (for four seconds)
+        bool acts;
+    };
+    const std::vector<Row> rows = {
+        {"a bolt from the ship", global::RAILGUN, CVector(0, 0), false, true},
+        {"a bolt 15 units off", global::RAILGUN, CVector(9, 12), false, true},
+        {"a bolt 25 units off", global::RAILGUN, CVector(15, 20), false, false},
+        {"a bolt from a ship waiting to spawn", global::RAILGUN, CVector(0, 0), true, false},
+        {"a full charge from a ship waiting to spawn", global::CHARGER, CVector(0, 0), true, false},
+        {"a full charge 25 units off", global::CHARGER, CVector(15, 20), false, false},
+        {"a full charge from the ship", global::CHARGER, CVector(0, 0), false, true},
+    };
+    for (const Row& r : rows) {
+        SCOPED_TRACE(r.what);
+        const bool bolt = r.weapon == global::RAILGUN;
+        line_up(ship(1), ship(2), CVector(60, 40), bolt ? global::BLASTER : global::CHARGER, global::RAILGUN);
+        if (r.waiting) {
+            // The host saw the ship go out of play, and the player heard of it.
+            processIncomingActions();
+            ship(1)->destroyed = ship(1)->waiting_for_spawn = true;
+            for (int i = 0; i < 400; ++i) {
+                tick();
+                processIncomingActions();
+            }
+            take_outgoing();
+        }
+        ship(1)->primary.overheat = 0;
+        const uint64_t refused = refused_shots(1);
+        CNetworkAction* a = aged(global::HITSCAN_SHOT, 1, 3);
+        a->primary = bolt ? 0 : 1;
+        a->flags = bolt ? 0 : 1000;
+        a->pos = ship(1)->pos + r.off;
+        global::incoming_actions.push(a);
+        processIncomingActions();
+        int echoes = 0;
+        for (const CNetworkAction& e : take_outgoing()) echoes += e.action_type == global::HITSCAN_SHOT_PLAYER;
+        EXPECT_EQ(echoes, r.acts ? 1 : 0);
+        EXPECT_EQ(ship(2)->health, r.acts ? 100 - (bolt ? 25 : 50) : 100);
+        EXPECT_EQ(ship(1)->primary.overheat, r.acts && !bolt ? 1000 : 0);
+        EXPECT_EQ(refused_shots(1) - refused, r.acts ? 0u : 1u);
+        ship(1)->destroyed = ship(1)->waiting_for_spawn = false;
+    }
+}
+
+// A weapon's trigger is pulled no faster than it fires: pulls of one weapon
+// whose stamps lie closer together than its fire rate less 5 steps (the
+// most a client's clock moves) are refused and counted, in whatever order
+// they come; the Ion converger's release needs the steps its charge took.
+TEST_F(HostActions, TriggerPullsFasterThanTheWeaponFiresAreRefused) {
+    start(true);
+    struct Pull {
+        int age;
+        int charge;  // the converger's; 0 for the others
+        bool acts;
+    };
+    struct Row {
+        const char* what;
+        int primary, secondary, primary_flag;
+        std::vector<Pull> pulls;
+    };
+    const std::vector<Row> rows = {
+        {"plasma (a pull each 20 steps)", global::BLASTER, global::RAILGUN, 1,
+         {{100, 0, true}, {85, 0, true}, {71, 0, false}, {70, 0, true}, {70, 0, false}, {92, 0, false},
+          {50, 0, true}}},
+        {"bolts, sent in any order (each 50 steps)", global::BLASTER, global::RAILGUN, 0,
+         {{50, 0, true}, {100, 0, true}, {96, 0, false}, {5, 0, true}, {10, 0, false}}},
+        {"the machinegun (each 10 steps)", global::MACHINEGUN, global::LAUNCHER, 1,
+         {{20, 0, true}, {15, 0, true}, {11, 0, false}, {10, 0, true}}},
+        {"the converger, full and small charges", global::CHARGER, global::LAUNCHER, 1,
+         {{100, 1100, true}, {50, 1100, false}, {30, 1100, true}, {28, 100, true}, {27, 100, false}}},
+    };
+    for (const Row& r : rows) {
+        SCOPED_TRACE(r.what);
+        for (std::size_t i = 0; i < r.pulls.size(); ++i) {
+            SCOPED_TRACE(i);
+            const Pull& p = r.pulls[i];
+            if (i == 0) line_up(ship(1), ship(2), CVector(60, 40), r.primary, r.secondary);
+            ship(2)->pos = CVector(140, 100);
+            const uint64_t refused = refused_shots(1);
+            const bool ray = (r.primary_flag == 1 ? ship(1)->primary : ship(1)->secondary).bullet_type == global::HITSCAN;
+            CNetworkAction* a = aged(ray ? global::HITSCAN_SHOT : global::REGULAR_SHOT, 1, p.age);
+            a->primary = r.primary_flag;
+            a->flags = static_cast<uint16_t>(p.charge);
+            a->pos = ship(1)->pos;
+            global::incoming_actions.push(a);
+            processIncomingActions();
+            int echoes = 0;
+            for (const CNetworkAction& e : take_outgoing()) echoes += e.action_type != global::INPUT_ACTION;
+            EXPECT_EQ(echoes, p.acts ? 1 : 0);
+            EXPECT_EQ(refused_shots(1) - refused, p.acts ? 0u : 1u);
+        }
+    }
+    // 300 shots of the dual lasers in one step: one pull acts.
+    line_up(ship(1), ship(2), CVector(60, 40), global::LASERS, global::LAUNCHER);
+    const std::size_t before = particles.size();
+    for (int i = 0; i < 300; ++i) {
+        CNetworkAction* a = aged(global::REGULAR_SHOT, 1, 2);
+        a->primary = 1;
+        a->pos = ship(1)->pos;
+        global::incoming_actions.push(a);
+    }
+    const uint64_t refused = refused_shots(1);
+    processIncomingActions();
+    int echoes = 0;
+    for (const CNetworkAction& e : take_outgoing()) echoes += e.action_type == global::REGULAR_SHOT;
+    EXPECT_EQ(echoes, 1);
+    EXPECT_EQ(particles.size() - before, 2u);  // its two lasers
+    EXPECT_EQ(refused_shots(1) - refused, 299u);
 }
 
 TEST_F(HostActions, ShotsAndRaysOfTheWrongWeaponKindAreDropped) {
@@ -322,6 +537,7 @@ TEST_F(HostActions, ARayTakesItsChargeAndIsTracedFromWhereTheShooterStood) {
         CNetworkAction* a = aged(global::HITSCAN_SHOT, 1, 0);
         a->primary = 1;
         a->flags = static_cast<uint16_t>(charge);
+        a->pos = ship(1)->pos;
         global::incoming_actions.push(a);
         processIncomingActions();
         EXPECT_EQ(ship(2)->health, 100 - charge / 20) << charge;
@@ -333,13 +549,14 @@ TEST_F(HostActions, ARayTakesItsChargeAndIsTracedFromWhereTheShooterStood) {
     }
 
     // The shooter stood in line with the target until a step ago; it stands
-    // 30 units aside now. Ages 0, 1 and beyond the history (where the ray
-    // starts from the present).
+    // 30 units aside now. Ages 0, 1 and beyond the history (the ship was not
+    // in play then: the ray is refused).
     struct Row {
         int age;
         bool hit;
+        bool echoed = true;
     };
-    for (const Row& r : std::vector<Row>{{0, false}, {1, true}, {5, true}, {60, false}}) {
+    for (const Row& r : std::vector<Row>{{0, false}, {1, true}, {5, true}, {60, false, false}}) {
         SCOPED_TRACE(r.age);
         line_up(ship(1), ship(2), CVector(60, 40), global::MACHINEGUN, global::LAUNCHER);
         CPlayerPos in_line;
@@ -353,23 +570,42 @@ TEST_F(HostActions, ARayTakesItsChargeAndIsTracedFromWhereTheShooterStood) {
         ship(1)->pos = CVector(90, 40);
         CNetworkAction* a = aged(global::HITSCAN_SHOT, 1, r.age);
         a->primary = 1;
+        a->pos = r.age == 0 ? ship(1)->pos : in_line.pos;
         global::incoming_actions.push(a);
         processIncomingActions();
         std::vector<CNetworkAction> out = take_outgoing();
-        ASSERT_FALSE(out.empty());
-        EXPECT_EQ(out.front().action_type, r.hit ? global::HITSCAN_SHOT_PLAYER : global::HITSCAN_SHOT_POSITION);
         EXPECT_EQ(ship(2)->health < 100, r.hit);
+        ASSERT_EQ(out.size(), r.echoed ? 1u : 0u);
+        if (r.echoed) {
+            EXPECT_EQ(out.front().action_type, r.hit ? global::HITSCAN_SHOT_PLAYER : global::HITSCAN_SHOT_POSITION);
+        }
     }
 }
 
-TEST_F(HostActions, LateShotsAreLaunchedAndEchoedUpToThreeSecondsLate) {
+// A shot acts at its stamp's step as far back as its reach allows: 100
+// steps, and the longest the slot went unheard meanwhile (a link that held
+// it back). Beyond that it is ruled on as from the oldest step the reach
+// allows. One stamped over 300 steps back is dropped, whatever its reach:
+// the host's record of what it heard may no longer reach back to its stamp.
+TEST_F(HostActions, LateShotsAreLaunchedUpToThreeSecondsLateWhenTheLinkShowedTheLateness) {
     start(true);
-    for (int age : {0, 10, 100, 101, 300, 301}) {
-        SCOPED_TRACE(age);
+    struct Row {
+        int age;
+        int silence;  // the slot was unheard this long before the shot came (0: heard all along)
+        bool launched;
+    };
+    for (const Row& r : std::vector<Row>{
+             {0, 0, true}, {10, 0, true}, {100, 0, true}, {101, 0, true}, {300, 0, true}, {301, 0, false},
+             {300, 400, true}, {301, 400, false}}) {
+        SCOPED_TRACE(testing::Message() << r.age << " " << r.silence);
+        while (clock_now() < 1000) tick();
         line_up(ship(1), ship(2), CVector(60, 40), global::BLASTER, global::LAUNCHER);
         ship(2)->pos = CVector(140, 100);
+        if (r.silence != 0) {
+            heard_after_silence(1, r.silence);
+        }
         const std::size_t before = particles.size();
-        CNetworkAction* a = aged(global::REGULAR_SHOT, 1, age);
+        CNetworkAction* a = aged(global::REGULAR_SHOT, 1, r.age);
         a->primary = 1;
         a->pos = CVector(61, 41);
         a->ang_pos = 0.5f;
@@ -384,8 +620,8 @@ TEST_F(HostActions, LateShotsAreLaunchedAndEchoedUpToThreeSecondsLate) {
             EXPECT_FLOAT_EQ(e.ang_pos, 0.5f);
             EXPECT_EQ(e.primary, 1);
         }
-        EXPECT_EQ(echoes, age <= 300 ? 1 : 0);
-        EXPECT_EQ(particles.size() > before, age <= 300);
+        EXPECT_EQ(echoes, r.launched ? 1 : 0);
+        EXPECT_EQ(particles.size() > before, r.launched);
     }
 }
 
@@ -408,7 +644,14 @@ TEST_F(HostActions, AShotIsRuledOnByTheHostsCopyOfTheShipAtTheShotsTime) {
         {"15 units off", 40, CVector(9, 12), 0, true},
         {"25 units off", 40, CVector(15, 20), 0, false},
         {"where the ship is now, 40 steps later", 40, CVector(0, 0), 0, false},
-        {"fired as the ship went down, before the word reached the client", 10, CVector(0, 0), 30, true},
+        {"fired as the ship went down, before the word reached the client", 10, CVector(0, 0), 30, true, 0, 0, 25},
+        // Once the player's game could have taken the word in (its link
+        // acknowledged it half a second before), a shot from the wreck is
+        // refused; before that it is dropped, and held against no one.
+        {"fired 60 steps after the ship went down, once the word had reached the client", 10, CVector(0, 0), 70,
+         false},
+        {"fired 20 steps after the ship went down, as the word reached the client", 10, CVector(0, 0), 30, false, 0,
+         0, 0, true},
         {"from a ship down for four seconds", 0, CVector(0, 0), 400, false},
         {"from a ship waiting to spawn for four seconds", 0, CVector(0, 0), -400, false},
         // A link that held the slot's input back beyond the history: the
@@ -430,8 +673,10 @@ TEST_F(HostActions, AShotIsRuledOnByTheHostsCopyOfTheShipAtTheShotsTime) {
         // the host heard.
         {"85 units off, after an input 160 steps late from a slot silent for 30 steps", 40, CVector(51, 68), 0, false,
          160, 30},
+        // An input that claims to be 400 steps late from a slot heard all
+        // along acts 100 steps back: nothing parted the ship from the player's.
         {"100 units off, after an input 400 steps late from a slot heard all along", 40, CVector(60, 80), 0, false,
-         400, 0, 0, true},
+         400},
         {"100 units off, fired once the word of an input 400 steps late reached the player", 0, CVector(60, 80), 0,
          false, 400},
         {"itself 130 steps late, 55 units off, from a slot heard all along", 130, CVector(33, 44), 0, false},
@@ -520,17 +765,45 @@ TEST_F(HostActions, AShotIsRuledOnByTheHostsCopyOfTheShipAtTheShotsTime) {
 TEST_F(HostActions, ASlotGetsThroughAFewActionsAStepAfterABurst) {
     start(true);
     take_outgoing();
-    // A burst as a held-back link delivers it: 300 in one step, the rest dropped.
+    // A burst as a held-back link delivers it, 500 inputs 50 steps late,
+    // and 5 inputs of another slot in the same step. The host replays 700
+    // ship-steps a step at most, taking the slots in turn: the other slot's
+    // 5 (3 steps each) and 14 of the burst act at once.
     for (int i = 0; i < 500; ++i) {
         CNetworkAction* a = aged(global::INPUT_ACTION, 1, 50);
         a->flags = i % 2 ? BIT_LEFT : BIT_RIGHT;
         global::incoming_actions.push(a);
     }
+    for (int i = 0; i < 5; ++i) global::incoming_actions.push(aged(global::INPUT_ACTION, 2, 3));
     processIncomingActions();
     EXPECT_TRUE(global::incoming_actions.empty());
-    int echoes = 0;
-    for (const CNetworkAction& e : take_outgoing()) echoes += e.action_type == global::INPUT_ACTION && e.num == 1;
-    EXPECT_EQ(echoes, 300);
+    auto echoes_of = [](const std::vector<CNetworkAction>& out, int slot) {
+        int n = 0;
+        for (const CNetworkAction& e : out) n += e.action_type == global::INPUT_ACTION && e.num == slot;
+        return n;
+    };
+    std::vector<CNetworkAction> first = take_outgoing();
+    EXPECT_EQ(echoes_of(first, 2), 5);
+    ASSERT_EQ(replay_budget, 700);
+    EXPECT_EQ(echoes_of(first, 1), 14);
+    EXPECT_EQ(replay_figures().most, 5 * 3 + 14 * 50);
+    EXPECT_EQ(replay_figures().waiting, 486u);
+    // The rest wait for the next steps, 700 ship-steps a step (and the
+    // action that crosses the mark): 300 act, the slot's share of a burst,
+    // and one more for each step of the clock meanwhile; the others are
+    // refused.
+    int echoes = 14, steps = 0;
+    while (replay_figures().waiting > 0 && steps < 100) {
+        tick();
+        ++steps;
+        processIncomingActions();
+        echoes += echoes_of(take_outgoing(), 1);
+    }
+    EXPECT_EQ(replay_figures().waiting, 0u);
+    EXPECT_GE(steps, 20);
+    EXPECT_GE(echoes, 300);
+    EXPECT_LE(echoes, 300 + steps);
+    EXPECT_LT(replay_figures().most, replay_budget + 100);
     // Then one for every step of the clock; another slot has its own share.
     for (int step = 0; step < 3; ++step) {
         tick();
@@ -548,6 +821,62 @@ TEST_F(HostActions, ASlotGetsThroughAFewActionsAStepAfterABurst) {
         EXPECT_EQ(mine, 1) << step;
         EXPECT_EQ(other, 5) << step;
     }
+}
+
+// What the host heard from a slot belongs to the match clock it heard it
+// by: a new match (/restart, /map) forgets it. Else a slot that stays
+// silent until the new clock passes where the old one stood would count
+// the steps between as a silence that excuses a shot from far off its ship.
+TEST_F(HostActions, WhatWasHeardFromASlotIsForgottenWhenTheClockStartsAgain) {
+    start(true);
+    auto at_clock = [](int v) {
+        global::level.time_seconds = static_cast<uint16_t>(v / 100);
+        global::level.time_ticks = static_cast<uint8_t>(v % 100);
+    };
+    at_clock(1000);
+    note_heard(1);
+    processIncomingActions();
+    at_clock(1001);
+    note_heard(1);
+    processIncomingActions();
+    at_clock(0);  // the new match
+    processIncomingActions();
+    at_clock(2000);
+    note_heard(1);
+    processIncomingActions();
+    take_outgoing();
+    const auto& history = global::players[1].past_positions;
+    ASSERT_FALSE(history.empty());
+    CNetworkAction* a = aged(global::REGULAR_SHOT, 1, 250);
+    a->primary = 1;
+    a->pos = history.back().pos + CVector(60, 0);
+    ship(1)->primary = global::weapons_pri[global::BLASTER];
+    const uint64_t refused = refused_shots(1);
+    global::incoming_actions.push(a);
+    processIncomingActions();
+    EXPECT_EQ(refused_shots(1), refused + 1);
+}
+
+// A slot that changes hands: its new occupant has a full share of its own,
+// whatever the last one spent.
+TEST_F(HostActions, ANewOccupantOfASlotStartsWithAFullShare) {
+    start(true);
+    take_outgoing();
+    auto burst = [](int n) {
+        for (int i = 0; i < n; ++i) {
+            // A step old: the replay budget would hold most of older ones back.
+            CNetworkAction* a = aged(global::INPUT_ACTION, 1, 1);
+            a->flags = i % 2 ? BIT_LEFT : BIT_RIGHT;
+            global::incoming_actions.push(a);
+        }
+        processIncomingActions();
+        int echoes = 0;
+        for (const CNetworkAction& e : take_outgoing()) echoes += e.action_type == global::INPUT_ACTION && e.num == 1;
+        return echoes;
+    };
+    EXPECT_EQ(burst(400), 300);
+    drop_slot_actions(1);  // as a new player takes the slot
+    EXPECT_EQ(burst(200), 200);
 }
 
 // A client that holds its controls only says so now and then; the host
@@ -620,14 +949,16 @@ TEST_F(HostActions, ALateRequestToComeBackStillBringsTheShipBack) {
 }
 
 // A client swaps its converger for another primary while it holds the
-// trigger: the host's copy of the ship lets go, and the new primary does not
-// fire on its own.
-TEST_F(HostActions, ChangingWeaponsLetsGoOfTheConvergersTrigger) {
+// trigger. While its ship is in play the swap is refused: the converger
+// stays, charging. Once the ship is out of play the new primary is taken and
+// the host's copy lets go of the trigger.
+TEST_F(HostActions, WeaponsChangeOutOfPlayOnlyAndLetGoOfTheConvergersTrigger) {
     start(true);
     runner_->set_script(nullptr);
     for (int type : {NET_LOADOUT, NET_PLAYER_INFO}) {
         SCOPED_TRACE(type);
         line_up(ship(1), ship(2), CVector(60, 40), global::CHARGER, global::LAUNCHER);
+        ship(1)->destroyed = ship(1)->waiting_for_spawn = false;
         CNetworkAction* held = aged(global::INPUT_ACTION, 1, 0);
         held->flags = BIT_PRIMARY;
         global::incoming_actions.push(held);
@@ -638,16 +969,25 @@ TEST_F(HostActions, ChangingWeaponsLetsGoOfTheConvergersTrigger) {
         m.type = type;
         m.slot = 1;
         m.name = "Client";
+        m.model = ship(1)->model;
         m.primary = global::MACHINEGUN;
         m.secondary = global::LAUNCHER;
         CNetWriter w;
         encode(m, w);
+        const uint64_t refused = refusals.total(1);
         hostReceive(1, w.data(), static_cast<std::size_t>(w.size()));
-        ASSERT_EQ(ship(1)->primary.weapon_type, global::MACHINEGUN);
+        EXPECT_EQ(ship(1)->primary.weapon_type, global::CHARGER);
+        EXPECT_TRUE(ship(1)->attacking_primary);
+        EXPECT_EQ(refusals.total(1), refused + 1);
+        for (int i = 0; i < 5; ++i) runner_->step();
+        EXPECT_GT(ship(1)->primary.overheat, 0);
+
+        ship(1)->destroyed = true;  // the burning wreck: its player has the loadout window
+        hostReceive(1, w.data(), static_cast<std::size_t>(w.size()));
+        EXPECT_EQ(ship(1)->primary.weapon_type, global::MACHINEGUN);
         EXPECT_FALSE(ship(1)->attacking_primary);
-        for (int i = 0; i < 20; ++i) runner_->step();
-        EXPECT_EQ(ship(1)->primary.overheat, 0);
-        EXPECT_EQ(ship(2)->health, 100);
+        EXPECT_EQ(refusals.total(1), refused + 1);
+        ship(1)->destroyed = false;
         take_outgoing();
     }
 }
@@ -697,6 +1037,21 @@ TEST_F(ClientActions, TheHostsViewOfShipsIsAppliedOnceDue) {
         EXPECT_EQ(clock_out_of_sync, r.late) << r.ping << " " << r.age;
         EXPECT_TRUE(ship(1)->left);  // the own controls stay
     }
+}
+
+// The own ship's end is told by a state (the hits this side saw did not
+// show it): its countdown to asking back starts then, as on the hit.
+TEST_F(ClientActions, AStateThatTellsOfTheShipsEndStartsItsCountdown) {
+    start(false);
+    CPlayer* p = ship(player_id);
+    ASSERT_FALSE(p->destroyed);
+    p->counter = 0;
+    CNetworkAction* s = aged(global::SYNC, player_id, 5);
+    s->flags = BIT_DESTROYED;
+    global::incoming_actions.push(s);
+    clientActions();
+    EXPECT_TRUE(p->destroyed);
+    EXPECT_EQ(p->counter, CPlayer::respawn_steps);
 }
 
 TEST_F(ClientActions, StatesRespawnsAndTheWinnerScreen) {

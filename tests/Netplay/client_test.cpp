@@ -3,8 +3,10 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <condition_variable>
 #include <functional>
 #include <memory>
+#include <mutex>
 #include <thread>
 #include <string>
 #include <vector>
@@ -552,6 +554,73 @@ TEST(NetJoin, AJoinThatNeverConnectsEndsFailedWithinTheWait) {
         EXPECT_NE(out.find(r.line), std::string::npos) << out;
         EXPECT_EQ(out.find("Server disconnected"), std::string::npos) << out;
     }
+    // A name whose lookup takes long: it is looked up while nobody holds
+    // net_lock, so the game takes its steps meanwhile. The stand-in lookup
+    // waits until the test lets it go (it gives up by itself after 10 s,
+    // which the test counts as a fault).
+    SCOPED_TRACE("a slow name");
+    struct SlowName {
+        std::mutex m;
+        std::condition_variable cv;
+        bool started = false, let_go = false, finished = false, gave_up = false;
+    };
+    static SlowName slow;  // outlives the lookup's own thread
+    const auto enet_lookup = look_up_host;
+    look_up_host = [](const std::string&, ENetAddress*) {
+        std::unique_lock<std::mutex> g(slow.m);
+        slow.started = true;
+        slow.cv.notify_all();
+        slow.gave_up = !slow.cv.wait_for(g, std::chrono::seconds(10), [] { return slow.let_go; });
+        slow.finished = true;
+        slow.cv.notify_all();
+        return false;
+    };
+    global::menu_state = global::INFO;
+    global::info_state = global::CONNECTING;
+    connect_wait_ms = 8000;
+    // (What is seen while standard output is captured is asserted after.)
+    bool done_at_return = true, started = false, stepped = false, done_at_step = true, gave_up = true;
+    testing::internal::CaptureStdout();
+    {
+        std::lock_guard<std::recursive_mutex> g(net_lock);
+        initClient("slow.invalid");
+        std::lock_guard<std::mutex> s(slow.m);
+        done_at_return = slow.finished;
+    }
+    {
+        std::unique_lock<std::mutex> g(slow.m);
+        started = slow.cv.wait_for(g, std::chrono::seconds(5), [] { return slow.started; });
+    }
+    // A logic step's turn at the lock while the name is being looked up.
+    for (int i = 0; i < 500 && !stepped; ++i) {
+        std::unique_lock<std::recursive_mutex> g(net_lock, std::try_to_lock);
+        stepped = g.owns_lock();
+        if (!stepped) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    {
+        std::unique_lock<std::mutex> g(slow.m);
+        done_at_step = slow.finished;
+        slow.let_go = true;
+        slow.cv.notify_all();
+        slow.cv.wait_for(g, std::chrono::seconds(15), [] { return slow.finished; });
+        gave_up = slow.gave_up;
+    }
+    const auto failed = [] {
+        std::lock_guard<std::recursive_mutex> g(net_lock);
+        return global::info_state == global::FAILED;
+    };
+    for (int i = 0; i < 500 && !failed(); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    std::fflush(stdout);
+    const std::string out = testing::internal::GetCapturedStdout();
+    EXPECT_FALSE(done_at_return);
+    EXPECT_TRUE(started);
+    EXPECT_TRUE(stepped);
+    EXPECT_FALSE(done_at_step);
+    EXPECT_FALSE(gave_up);
+    EXPECT_TRUE(failed());
+    EXPECT_NE(out.find("Could not find the host 'slow.invalid'"), std::string::npos) << out;
+    look_up_host = enet_lookup;
+
     stopClient();
     reap_network_thread();
     global::level.need_quit = false;

@@ -45,6 +45,21 @@ TEST(Delivery, ThePlayerHasHeardEveryPacketBeforeTheOldestUnacknowledgedOne) {
     d.unacknowledged_from(0, 210);
     EXPECT_EQ(d.newest_heard_by(210), 201);
     EXPECT_EQ(d.oldest_unheard(), 0);
+
+    // The record of a step stands for its last packet: an earlier packet
+    // of the step still unacknowledged holds the step back, however many
+    // packets after it were acknowledged (a lost datagram holds back what
+    // follows it on the player's side).
+    d.reset();
+    d.sent(500, 300);
+    d.sent(501, 300);
+    d.sent(502, 301);
+    d.unacknowledged_from(500, 310);
+    d.unacknowledged_from(501, 311);
+    EXPECT_EQ(d.newest_heard_by(311), 299);
+    EXPECT_EQ(d.oldest_unheard(), 501);
+    d.unacknowledged_from(502, 312);
+    EXPECT_EQ(d.newest_heard_by(312), 300);
 }
 
 // Two ENet hosts on the loopback: the host's packets to the player count as
@@ -87,24 +102,36 @@ TEST(Delivery, APacketCountsAsHeardOnceThePlayersEndAcknowledgedIt) {
     ASSERT_TRUE(service(host, [&] { return to_player != nullptr; }));
 
     constexpr int slot = 5;
-    CNetplay::deliveries[slot].reset();
-    const unsigned char byte = 7;
-    for (int clock : {100, 101, 102}) {
-        enet_peer_send(to_player, 0, enet_packet_create(&byte, 1, ENET_PACKET_FLAG_RELIABLE));
-        CNetplay::note_sent_to(slot, to_player, clock);
-    }
+    CDelivery& d = CNetplay::deliveries[slot];
+    d.reset();
+    const uint8_t byte = 7;
+    for (int clock : {100, 101, 102}) ASSERT_TRUE(CNetplay::send_noted(slot, to_player, &byte, 1, clock));
     enet_host_flush(host);
     CNetplay::note_acknowledged(slot, to_player, 103);
-    EXPECT_EQ(CNetplay::deliveries[slot].newest_heard_by(103), 99);
+    EXPECT_EQ(d.newest_heard_by(103), 99);
+    EXPECT_TRUE(d.oldest_held().has_value());
 
-    // The player's end takes them in; its acknowledgements reach the host.
+    // The player's end takes them in; its acknowledgements reach the host,
+    // whose ENet lets go of the packets.
     ASSERT_TRUE(service(player, [&] { return received == 3; }));
     enet_host_flush(player);
-    ASSERT_TRUE(service(host, [&] { return to_player->sentReliableCommands.sentinel.next == &to_player->sentReliableCommands.sentinel; }));
+    ASSERT_TRUE(service(host, [&] { return !d.oldest_held().has_value(); }));
     CNetplay::note_acknowledged(slot, to_player, 110);
-    EXPECT_EQ(CNetplay::deliveries[slot].newest_heard_by(109), 99);
-    EXPECT_EQ(CNetplay::deliveries[slot].newest_heard_by(110), 102);
-    CNetplay::deliveries[slot].reset();
+    EXPECT_EQ(d.newest_heard_by(109), 99);
+    EXPECT_EQ(d.newest_heard_by(110), 102);
+
+    // A packet numbered before a reset (the slot changed hands) counts for
+    // nobody when it is let go of.
+    ASSERT_TRUE(CNetplay::send_noted(slot, to_player, &byte, 1, 120));
+    d.reset();
+    ASSERT_TRUE(CNetplay::send_noted(slot, to_player, &byte, 1, 121));
+    enet_host_flush(host);
+    ASSERT_TRUE(service(player, [&] { return received == 5; }));
+    enet_host_flush(player);
+    ASSERT_TRUE(service(host, [&] { return !d.oldest_held().has_value(); }));
+    CNetplay::note_acknowledged(slot, to_player, 130);
+    EXPECT_EQ(d.newest_heard_by(130), 121);
+    d.reset();
 
     enet_host_destroy(player);
     enet_host_destroy(host);

@@ -264,12 +264,36 @@ TEST_F(NetHost, ClientMessagesChangeTheirOwnSlotOnly) {
         EXPECT_EQ(p->health, 37);
     }
 
-    // A loadout goes back to every client, its sender included.
+    // New weapons for a ship in play are refused and counted; the name and
+    // the ship type of player information still count.
+    info.name = "Ace2";
+    info.model = 4;
+    info.primary = 1;
+    info.secondary = 4;
+    a.send(info);
+    ASSERT_TRUE(b.wait([&] { return b.of(NET_PLAYER_INFO).back().name == "Ace2"; }));
     CNetMessage load;
     load.type = NET_LOADOUT;
     load.slot = sa;
     load.primary = 1;
     load.secondary = 4;
+    a.send(load);
+    a.pump(100);
+    b.pump(50);
+    {
+        guard g(net_lock);
+        CPlayer* p = global::players[sa].player;
+        EXPECT_EQ(p->model, 4);
+        EXPECT_EQ(p->primary.weapon_type, 2);
+        EXPECT_EQ(p->secondary.weapon_type, 3);
+        EXPECT_EQ(refusals.total(sa), 2u);
+        EXPECT_FALSE(a.has(NET_LOADOUT));
+        EXPECT_FALSE(b.has(NET_LOADOUT));
+        // Out of play (a wreck, its player in the loadout window) it takes them.
+        p->destroyed = true;
+    }
+
+    // A loadout goes back to every client, its sender included.
     a.send(load);
     ASSERT_TRUE(a.wait([&] { return a.has(NET_LOADOUT); }));
     ASSERT_TRUE(b.wait([&] { return b.has(NET_LOADOUT); }));

@@ -10,10 +10,12 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
 #include <map>
 #include <random>
 #include <string>
@@ -40,14 +42,19 @@ struct Peer : Instance {
 };
 
 constexpr int GAME = 1;
+// The countdown from a ship's end to its respawn, in steps: 500, of which
+// the step of the end counts as one for a ship updated after the fatal hit.
+constexpr int respawn_steps = 499;
 
 // A UDP relay for one client: it listens on a free port of 127.0.0.1 and
-// passes each datagram on, both ways, `delay` later, dropping a share `loss`
-// of them as drawn from a fixed seed.
+// passes each datagram on, both ways, `delay` later (give or take up to
+// `jitter`, drawn for each), dropping a share `loss` of them as drawn from a
+// fixed seed.
 class LossyRelay {
 public:
-    LossyRelay(int host_port, std::chrono::milliseconds delay, double loss, uint32_t seed)
-        : delay_(delay), loss_(loss), rng_(seed) {
+    LossyRelay(int host_port, std::chrono::milliseconds delay, double loss, uint32_t seed,
+               std::chrono::milliseconds jitter = std::chrono::milliseconds(0))
+        : delay_(delay), jitter_(jitter), loss_(loss), rng_(seed) {
         outer_ = bound_socket(0);
         inner_ = bound_socket(0);
         host_.sin_family = AF_INET;
@@ -98,7 +105,9 @@ private:
             ++dropped_;
             return;
         }
-        held_.emplace(clock_type::now() + delay_, Datagram{to_host, std::vector<uint8_t>(buf, buf + got)});
+        const auto spread = std::chrono::milliseconds(
+            jitter_.count() > 0 ? std::uniform_int_distribution<long>(-jitter_.count(), jitter_.count())(rng_) : 0);
+        held_.emplace(clock_type::now() + delay_ + spread, Datagram{to_host, std::vector<uint8_t>(buf, buf + got)});
     }
     void run() {
         while (!stop_) {
@@ -126,6 +135,7 @@ private:
     }
 
     std::chrono::milliseconds delay_;
+    std::chrono::milliseconds jitter_;
     double loss_;
     std::mt19937 rng_;
     int outer_ = -1, inner_ = -1;
@@ -195,10 +205,12 @@ Outcome play_through(const Setting& setting, int match_seconds) {
         o.failure = "the client did not join";
         return o;
     }
-    // Both players on the plasma blaster and the rocket launcher: shots the
-    // host rules on.
-    host.send("arm 1 0");
-    client.send("arm 1 0");
+    // Both players change their weapons between lives (in the loadout
+    // window, ahead of the request to come back), among those that fire
+    // shots the host rules on: the plasma blaster and the dual lasers, with
+    // secondaries that launch projectiles.
+    host.send("arm 1 0 2 3 1 5 2 2");
+    client.send("arm 2 2 1 0 2 5 1 3");
     host.send("fight 1");
     client.send("fight 0");
     std::this_thread::sleep_for(std::chrono::seconds(match_seconds));
@@ -275,12 +287,15 @@ TEST(SlowNetLossyLink, TwoInstancesPlayAMinuteAndAgreeOverALinkThatDelaysAndDrop
         SCOPED_TRACE(testing::Message() << settings[i].delay_ms << " ms, " << settings[i].loss * 100 << " %");
         ASSERT_EQ(o.failure, "");
         std::printf("LINK %d ms %.0f %%: gap %.3f (slot %d; %d compared, %d over 2 units), worst clock move %d, "
-                    "frags %d, deaths %d+%d, datagrams dropped %ld of %ld, client shots refused %ld\n",
+                    "frags %d, deaths %d+%d, datagrams dropped %ld of %ld, client shots refused %ld, shortest waits for a "
+                    "respawn host %ld+%ld client %ld (asked after %d)\n",
                     settings[i].delay_ms, settings[i].loss * 100, o.client.real("gap"), o.client.num("gapslot"),
                     o.client.num("gaps"), o.client.num("gapsover2"), o.client.num("clockmove"), o.host_frags,
                     o.host.slots.count(0) ? o.host.slots.at(0).deaths : -1,
                     o.host.slots.count(1) ? o.host.slots.at(1).deaths : -1, o.dropped, o.dropped + o.passed,
-                    o.host.slots.count(1) ? o.host.slots.at(1).shots : -1);
+                    o.host.slots.count(1) ? o.host.slots.at(1).shots : -1,
+                    o.host.slots.count(0) ? o.host.slots.at(0).wait : -2, o.host.slots.count(1) ? o.host.slots.at(1).wait : -2,
+                    o.client.slots.count(1) ? o.client.slots.at(1).wait : -2, o.client.num("askwait"));
         EXPECT_GT(o.dropped, 100);
         // Both flew, fired and died; both sides tell the same story.
         ASSERT_EQ(o.host.slots.size(), 2u);
@@ -300,6 +315,22 @@ TEST(SlowNetLossyLink, TwoInstancesPlayAMinuteAndAgreeOverALinkThatDelaysAndDrop
         if (o.host.slots.at(1).shots != 0)
             for (const std::string& l : o.refused) std::printf("host: %s\n", l.c_str());
         EXPECT_GT(o.client.slots.at(0).shots, 10);
+        // Every ship comes back no earlier than its countdown (500 steps)
+        // after its end, by the host's steps; the client asks for its own
+        // ship back no earlier than the countdown after it was told of the
+        // end. (The client sees each ship, its own too, go down and come
+        // back when the host's word arrives, which the link holds back by
+        // different amounts: the word of an end held back a second longer
+        // than the word of the return shows a wait a second short.) Each
+        // ship that went down is back in play by now.
+        for (int s : {0, 1}) {
+            if (o.host.slots.at(s).deaths > 0) {
+                EXPECT_GE(o.host.slots.at(s).wait, respawn_steps) << s;
+            }
+        }
+        if (o.client.slots.at(1).deaths > 0) {
+            EXPECT_GE(o.client.num("askwait"), respawn_steps);
+        }
         // No ship in play outside the level, on either side.
         EXPECT_EQ(o.host.num("outside"), 0);
         EXPECT_EQ(o.client.num("outside"), 0);
@@ -314,6 +345,80 @@ TEST(SlowNetLossyLink, TwoInstancesPlayAMinuteAndAgreeOverALinkThatDelaysAndDrop
     }
 }
 
+// What a host counted of its replays and its steps ("replays" command).
+struct Replays {
+    int most = -1, budget = -1;
+    long waited = -1, dropped = -1, waiting = -1, taken = -1, lost = -1;
+};
+
+Replays replays(Instance& host) {
+    const std::size_t from = host.count();
+    host.send("replays");
+    const int i = host.wait_prefix("REPLAYS ", 30000, from);
+    Replays r;
+    if (i < 0) return r;
+    std::sscanf(host.line(i).c_str(), "REPLAYS most=%d waited=%ld dropped=%ld waiting=%ld budget=%d taken=%ld lost=%ld",
+                &r.most, &r.waited, &r.dropped, &r.waiting, &r.budget, &r.taken, &r.lost);
+    return r;
+}
+
+// A harsh link (300 ms each way, a fifth of the datagrams dropped, each
+// held 250 to 350 ms): the client's clock is compared with the host's twice
+// a second while the two fight. The client estimates the host's present
+// clock; both are read within a few milliseconds of each other, so a few
+// steps of difference are the reading's own. ENet may end such a
+// connection after a minute or more (a datagram lost again and again): the
+// comparison then stops there. The figures are printed; how far the clock
+// may stray on such a link is not bounded yet, so only the comparison's
+// running is asserted: it is a measurement, run by hand with
+// ZENTROVA_HARSH_LINK=1, not a check of every test run.
+TEST(SlowNetHarshLink, TheClientsClockFollowsTheHostsOverAHarshLink) {
+    if (!release_build) GTEST_SKIP() << "the match runs on the release build";
+    if (std::getenv("ZENTROVA_HARSH_LINK") == nullptr) GTEST_SKIP() << "a measurement: ZENTROVA_HARSH_LINK=1 runs it";
+    Peer host({"host", "0", "arena"});
+    const int port = host.port();
+    ASSERT_GT(port, 0);
+    LossyRelay relay(port, 300ms, 0.20, 300, 50ms);
+    Peer client({"join", std::to_string(relay.port()), "Joiner"});
+    ASSERT_EQ(client.wait_view([](const View& v) { return v.num("game") == GAME; }, 60000).num("game"), GAME);
+    host.send("fight 1");
+    client.send("fight 0");
+    const auto start = clock_type::now();
+    int samples = 0, worst = 0, off_by_more_than_10 = 0, worst_after_20s = 0;
+    long seconds_played = 0;
+    std::string timeline;  // the difference every 5 s
+    while (clock_type::now() - start < 75s && client.wait_prefix("Server disconnected!", 0) < 0) {
+        const int h0 = host.view().num("clock");
+        const int c = client.view().num("clock");
+        const int h1 = host.view().num("clock");
+        if (h0 < 0 || c < 0 || h1 < 0) break;
+        const int err = c - (h0 + h1) / 2;
+        const long at = std::chrono::duration_cast<std::chrono::seconds>(clock_type::now() - start).count();
+        ++samples;
+        worst = std::max(worst, std::abs(err));
+        if (at >= 20) worst_after_20s = std::max(worst_after_20s, std::abs(err));
+        off_by_more_than_10 += std::abs(err) > 10;
+        seconds_played = at;
+        if (samples % 10 == 1) timeline += " " + std::to_string(err);
+        std::this_thread::sleep_for(500ms);
+    }
+    const View h = host.view();
+    const long refused = h.slots.count(1) ? h.slots.at(1).refused : -1;
+    int too_old = 0;
+    for (const std::string& l : host.lines())
+        if (l.rfind("Refused", 0) == 0 && l.find("older than") != std::string::npos) ++too_old;
+    std::printf("HARSH %ld s played, %d samples: clock off by %d steps at worst (%d after 20 s), more than 10 "
+                "steps off in %d samples; %ld of the client's messages refused (%d lines of actions too old); "
+                "datagrams dropped %ld of %ld; every 5 s:%s\n",
+                seconds_played, samples, worst, worst_after_20s, off_by_more_than_10, refused, too_old,
+                relay.dropped(), relay.dropped() + relay.passed(), timeline.c_str());
+    for (const std::string& l : host.lines())
+        if (l.rfind("Refused", 0) == 0) std::printf("host: %s\n", l.c_str());
+    EXPECT_GE(samples, 20);
+    client.finish();
+    host.finish();
+}
+
 TEST(NetForgedShots, AForgingClientHasNoShotLaunchedAndTheHostKeepsItsPace) {
     Peer host({"host", "0", "arena"});
     const int port = host.port();
@@ -322,9 +427,11 @@ TEST(NetForgedShots, AForgingClientHasNoShotLaunchedAndTheHostKeepsItsPace) {
     ASSERT_EQ(honest.wait_view([](const View& v) { return v.num("game") == GAME; }, 10000).num("game"), GAME);
     Peer forger({"forge", std::to_string(port), "4"});
     const View before = host.view();
+    const Replays replays_before = replays(host);
     const auto t0 = clock_type::now();
     const int done = forger.wait_prefix("FORGED", 30000);
     const View after = host.view();
+    const Replays replays_after = replays(host);
     const double seconds = std::chrono::duration<double>(clock_type::now() - t0).count();
     ASSERT_GE(done, 0);
     int slot = -1;
@@ -347,6 +454,9 @@ TEST(NetForgedShots, AForgingClientHasNoShotLaunchedAndTheHostKeepsItsPace) {
     ASSERT_TRUE(h.slots.count(2));
     EXPECT_GT(h.slots.at(2).shots, 100);
     EXPECT_EQ(c.slots.at(2).shots, 0);
+    if (c.slots.at(2).shots != 0)
+        for (const std::string& l : host.lines())
+            if (l.rfind("Refused", 0) == 0) std::printf("host: %s\n", l.c_str());
     // Refused: every shot, and the late inputs but for a few a step.
     const long steps = after.num("clock") - before.num("clock");
     EXPECT_GE(h.slots.at(2).refused, waiting + foreign + far + late - 300 - steps);
@@ -355,14 +465,66 @@ TEST(NetForgedShots, AForgingClientHasNoShotLaunchedAndTheHostKeepsItsPace) {
     for (const std::string& l : host.lines()) lines += l.rfind("Refused", 0) == 0 && l.find("of slot 2 ") != std::string::npos;
     EXPECT_GE(lines, 3);
     EXPECT_LE(lines, seconds + 3);
-    // The release host kept 100 steps a second.
+    // The host replayed no more than its budget a step (and the one action
+    // that crossed it), and took every step its clock asked for but those a
+    // busy machine may cost a process now and then (the time a step costs
+    // is zentrova_bench's to measure: BM_LateInputBurst).
+    EXPECT_LE(replays_after.most, replays_after.budget + 600);
+    std::printf("FORGED: %ld steps taken, %ld let go\n", replays_after.taken - replays_before.taken,
+                replays_after.lost - replays_before.lost);
     if (release_build) {
-        EXPECT_GE(steps, 97 * seconds) << steps << " steps in " << seconds << " s";
+        EXPECT_LE(replays_after.lost - replays_before.lost, 50);
     }
     EXPECT_EQ(honest.view().num("game"), GAME);
     EXPECT_EQ(forger.finish(), 0);
     EXPECT_EQ(host.finish(), 0);
     EXPECT_EQ(honest.finish(), 0);
+}
+
+// Thirteen clients in play, each bursting 300 inputs stamped 290 steps back
+// at one moment, every 3 s: the host replays no more than its budget a step,
+// takes the slots in turn, and takes the steps its clock asks for (the time
+// a step costs is measured by BM_LateInputBurst); an honest player plays on.
+TEST(NetForgedShots, ThirteenClientsBurstingOldInputsNeverPutTheHostBehind) {
+    Peer host({"host", "0", "arena"});
+    const int port = host.port();
+    ASSERT_GT(port, 0);
+    Peer honest({"join", std::to_string(port), "Honest"});
+    ASSERT_EQ(honest.wait_view([](const View& v) { return v.num("game") == GAME; }, 20000).num("game"), GAME);
+    Peer burst({"burst", std::to_string(port), "13", "3"});
+    ASSERT_GE(burst.wait_prefix("BURST ready", 60000), 0);
+    ASSERT_EQ(host.view().slots.size(), 15u);
+    const Replays before = replays(host);
+    burst.send("go");
+    const int done = burst.wait_prefix("BURST done", 60000);
+    ASSERT_GE(done, 0);
+    EXPECT_EQ(burst.line(done), "BURST done sent=11700");
+    // What waits is worked off (or dropped) within a few seconds of steps.
+    Replays after = replays(host);
+    for (int i = 0; i < 100 && after.waiting > 0; ++i) {
+        std::this_thread::sleep_for(100ms);
+        after = replays(host);
+    }
+    std::printf("BURST: most %d ship-steps in a step (budget %d), %ld steps with actions waiting, %ld dropped, "
+                "%ld steps taken, %ld lost\n",
+                after.most, after.budget, after.waited - before.waited, after.dropped, after.taken - before.taken,
+                after.lost - before.lost);
+    EXPECT_EQ(after.waiting, 0);
+    // The budget was spent: actions waited for later steps.
+    EXPECT_GT(after.waited, before.waited);
+    EXPECT_LE(after.most, after.budget + 600);
+    if (release_build) {
+        EXPECT_LE(after.lost - before.lost, 50) << after.taken - before.taken << " steps taken";
+    }
+    // The bursts were refused but for a share of them; the honest player plays on.
+    const View h = host.view();
+    long refused = 0;
+    for (const auto& [slot, s] : h.slots) refused += slot >= 2 ? s.refused : 0;
+    EXPECT_GT(refused, 11700 / 2);
+    EXPECT_EQ(honest.view().num("game"), GAME);
+    EXPECT_EQ(burst.finish(), 0);
+    EXPECT_EQ(honest.finish(), 0);
+    EXPECT_EQ(host.finish(), 0);
 }
 
 }  // namespace

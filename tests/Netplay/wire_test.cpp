@@ -376,6 +376,12 @@ TEST(WireFormat, BadMessagesAreRefused) {
         {"a state sent to the host", golden_table()[0].wire, false},
         {"a kick sent to the host", {20, 1}, false},
         {"a keepalive sent to a client", {18, 1, 0, 0, 0}, true},
+        // A shot or a ray is its fields and nothing more.
+        {"a shot with a byte beyond it", cat({{9, 1, 1, 0, 0, 0}, f(0), f(0), f(0), {0}}), false},
+        {"a client's ray with a byte beyond it", cat({{10, 1, 1, 0, 0, 0}, f(0), f(0), f(0), {0, 0}, {7}}), false},
+        {"a ray in the host's form sent to the host", cat({{10, 1, 1, 0, 0, 0}, f(0), f(0), f(0), {0, 0}, {0, 2}}),
+         false},
+        {"a host's ray with bytes beyond it", cat({{10, 0, 1, 0, 0, 0}, f(0), f(0), f(0), {0, 0}, {0, 2, 2}}), true},
     };
     for (const Bad& b : table) {
         SCOPED_TRACE(b.what);

@@ -34,6 +34,7 @@ struct Slot {
     int respawns = 0;
     long shots = 0;         // host: shots refused; client: shots of the slot launched from the host's word
     long refused = 0;       // messages of the slot refused (host)
+    long wait = -1;         // the fewest steps from a death of its ship to the respawn after it (-1: none)
 };
 
 // An instance's view of the match.
@@ -183,6 +184,7 @@ public:
                 sl.shots = std::atol(f[15].c_str());
                 sl.refused = std::atol(f[16].c_str());
             }
+            if (f.size() >= 18) sl.wait = std::atol(f[17].c_str());
             v.slots[std::atoi(f[0].c_str())] = sl;
         }
         return v;

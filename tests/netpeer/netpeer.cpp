@@ -24,6 +24,13 @@
 // as a player presses Spawn, and a client sends its keepalives all along.)
 //   arm <pri> <sec>  the own ship's weapons (sent as a loadout)
 //   netstats         prints the bytes sent and received so far
+//   down <slot>      host: in the next logic step its own ship hits the ship of
+//                    <slot> for all its health
+//   replays          host: prints "REPLAYS ..." with what the replay budget did
+//                    (most ship-steps replayed in a step, steps after which
+//                    actions waited, actions dropped and waiting), the steps
+//                    taken and those let go, and the longest step since the
+//                    last such line
 //   park <slot> <d>  host: its own ship (spawned if need be) stops d units
 //                    ahead of the ship of <slot>, facing it
 //   quit             stops the network and ends the program
@@ -34,10 +41,22 @@
 //
 //   zentrova_netpeer forge <port> <seconds>
 // connects as a bare client that sends well-formed lies for that long, 1000
-// messages a second: shots from its ship while it waits to spawn, shots of
+// messages a second: shots from its ship while it waits to spawn, rays of
 // weapons it does not carry, shots from 100 units off its ship (some stamped
 // 290 steps ago) and inputs stamped 100 or 400 steps ago; prints
 // "FORGED ..." with what it sent.
+//
+//   zentrova_netpeer lie <port> <row> [count]
+// connects as a bare client that tells the host one kind of lie: "loadout"
+// (new weapons while in play, then shots of them), "respawn" (asks to come
+// back 200 steps after its ship's end; it prints "READY" once in play and
+// "DIED" when told of its end), or "chat", "info", "clock" (<count> chat
+// lines, player information messages or clock requests, one a
+// millisecond); prints "LIED row=<row> ..." with what came of it.
+//
+//   zentrova_netpeer listen <port> <seconds> <marker>
+// connects as a bare client and counts the chat lines holding <marker> and
+// the player information about other slots that reach it; prints "HEARD ...".
 //
 //   zentrova_netpeer probe <port> <count>
 // connects as a bare client and times <count> inputs from their sending to
@@ -56,6 +75,8 @@
 #include <filesystem>
 #include <functional>
 #include <iostream>
+#include <map>
+#include <memory>
 #include <mutex>
 #include <random>
 #include <sstream>
@@ -132,12 +153,37 @@ struct Peer {
     struct Life {
         bool known = false, in_play = false, destroyed = false;
         int deaths = 0, respawns = 0;
+        long died_step = -1;     // the step the ship was last seen go down, until it came back
+        long shortest_wait = -1; // the fewest steps from a death to the respawn after it
     };
     Life lives[16];
+    long steps = 0;          // steps run
+    long shortest_ask = -1;  // the fewest steps from the own ship's death to its request to come back
+    // The loadouts the player takes, one for each life in turn (arm), and
+    // the next of them.
+    std::vector<std::pair<int, int>> loadouts;
+    std::size_t next_loadout = 0;
+    bool life_armed = false;  // the own ship's present or next life took its loadout
     int outside = 0;         // steps in which a ship in play stood outside the level
     int last_clock = -1;     // the clock after the last step, while set (client)
     int worst_clock_move = 0;
     std::deque<std::string> logged;  // the log lines already printed, newest first
+    // Steps the instance took, and steps the wall clock asked for that it
+    // let go when it fell behind by more than 100 ms.
+    long steps_taken = 0;
+    long steps_lost = 0;
+    // The longest logic step with its action processing since the figures were last printed.
+    clock_type::duration worst_step{};
+    int down_slot = -1;      // the slot whose ship the host's hits for all its health in the next step
+
+    // The hit the "down" command asked for, within the logic step as a shot's would land.
+    void hit_down() {
+        CPlayer* ship = down_slot >= 0 && down_slot < global::player_slots && global::players[down_slot].active
+                            ? global::players[down_slot].player
+                            : nullptr;
+        if (ship != nullptr && !ship->destroyed) ship->damage(1000, global::PLASMA, global::BLASTER, global::players[0].player);
+        down_slot = -1;
+    }
 
     CPlayer* own() const { return global::players[CNetplay::id()].active ? global::players[CNetplay::id()].player : nullptr; }
 
@@ -165,7 +211,8 @@ struct Peer {
           << " level=" << global::level.name << " clock=" << (global::level.time_seconds * 100 + global::level.time_ticks)
           << " frags=" << global::frag_limit << " outside=" << outside << " clockmove=" << worst_clock_move
           << " gap=" << CNetplay::echo_gaps.worst << " gapslot=" << CNetplay::echo_gaps.slot
-          << " gaps=" << CNetplay::echo_gaps.count << " gapsover2=" << CNetplay::echo_gaps.over_two;
+          << " gaps=" << CNetplay::echo_gaps.count << " gapsover2=" << CNetplay::echo_gaps.over_two
+          << " askwait=" << shortest_ask;
         say(s.str());
         for (int i = 0; i < global::player_slots; ++i) {
             const CPlayerWrap& w = global::players[i];
@@ -177,7 +224,7 @@ struct Peer {
               << p->attacking_primary << "|" << p->vel.x << "|" << p->vel.y << "|"
               << (host ? lives[i].deaths : CNetplay::life_events[i].deaths) << "|"
               << (host ? lives[i].respawns : CNetplay::life_events[i].respawns) << "|" << (host ? CNetplay::refused_shots(i) : CNetplay::shots_applied[i]) << "|"
-              << CNetplay::refusals.total(i);
+              << CNetplay::refusals.total(i) << "|" << lives[i].shortest_wait;
             say(l.str());
         }
         say("END");
@@ -230,11 +277,13 @@ struct Peer {
         } else if (word == "fight") {
             in >> fight_slot;
         } else if (word == "arm" && me != nullptr) {
+            loadouts.clear();
+            next_loadout = 0;
             int pri = 0, sec = 0;
-            in >> pri >> sec;
-            me->primary = global::weapons_pri[std::clamp(pri, 0, 3)];
-            me->secondary = global::weapons_sec[std::clamp(sec, 0, 5)];
-            CNetplay::loadoutSend(CNetplay::id());
+            while (in >> pri >> sec) loadouts.emplace_back(std::clamp(pri, 0, 3), std::clamp(sec, 0, 5));
+            // Chosen in the loadout window: at once while the ship is out
+            // of play, else for its next life.
+            if (me->destroyed || me->waiting_for_spawn) take_loadout(*me);
         } else if (word == "netstats") {
             const ENetHost* h = host ? CNetplay::server : CNetplay::client;
             if (h == nullptr) return;
@@ -245,12 +294,33 @@ struct Peer {
               << " datagrams_received=" << h->totalReceivedPackets << " clock="
               << (global::level.time_seconds * 100 + global::level.time_ticks);
             say(l.str());
+        } else if (word == "down" && host) {
+            in >> down_slot;
+        } else if (word == "replays" && host) {
+            const CNetplay::CReplayFigures f = CNetplay::replay_figures();
+            std::ostringstream l;
+            l << "REPLAYS most=" << f.most << " waited=" << f.waited << " dropped=" << f.dropped << " waiting=" << f.waiting
+              << " budget=" << CNetplay::replay_budget << " taken=" << steps_taken << " lost=" << steps_lost
+              << " worst_step_us=" << std::chrono::duration_cast<std::chrono::microseconds>(worst_step).count();
+            say(l.str());
+            worst_step = {};
         } else if (word == "park" && host) {
             int slot = 1;
             float d = 10.0f;
             in >> slot >> d;
             if (slot >= 0 && slot < global::player_slots) park(slot, d);
         }
+    }
+
+    // The next loadout of those chosen, sent (as the loadout window's Spawn!
+    // button sends it, ahead of the request to come back).
+    void take_loadout(CPlayer& me) {
+        if (loadouts.empty()) return;
+        life_armed = true;
+        const auto [pri, sec] = loadouts[next_loadout++ % loadouts.size()];
+        me.primary = global::weapons_pri[pri];
+        me.secondary = global::weapons_sec[sec];
+        CNetplay::loadoutSend(CNetplay::id());
     }
 
     // What the player's hands do this step: they hold the keys the commands
@@ -268,6 +338,10 @@ struct Peer {
             if (ask_again > 0) --ask_again;
             if (me->counter == 0 && ask_again == 0) {
                 ask_again = 100;
+                const Life& l = lives[id];
+                if (l.died_step >= 0 && (shortest_ask < 0 || steps - l.died_step < shortest_ask))
+                    shortest_ask = steps - l.died_step;
+                if (!life_armed) take_loadout(*me);
                 me->attacking_primary = true;
                 CNetplay::inputSend(id);
             }
@@ -317,6 +391,7 @@ struct Peer {
     // What the step showed: deaths, respawns, ships in play outside the
     // level, and moves of a client's clock beyond its step.
     void watch() {
+        ++steps;
         for (int i = 0; i < global::player_slots; ++i) {
             const CPlayerWrap& w = global::players[i];
             Life& l = lives[i];
@@ -326,8 +401,17 @@ struct Peer {
             }
             const CPlayer& p = *w.player;
             const bool in_play = !p.destroyed && !p.waiting_for_spawn;
-            if (l.known && !l.destroyed && p.destroyed) ++l.deaths;
-            if (l.known && !l.in_play && in_play) ++l.respawns;
+            if (l.known && !l.destroyed && p.destroyed) {
+                ++l.deaths;
+                l.died_step = steps;
+                if (i == CNetplay::id()) life_armed = false;
+            }
+            if (l.known && !l.in_play && in_play) {
+                ++l.respawns;
+                if (l.died_step >= 0 && (l.shortest_wait < 0 || steps - l.died_step < l.shortest_wait))
+                    l.shortest_wait = steps - l.died_step;
+                l.died_step = -1;
+            }
             l.known = true;
             l.in_play = in_play;
             l.destroyed = p.destroyed;
@@ -414,20 +498,27 @@ int run(Peer& peer) {
                 if (l == "quit") quit = true;
                 peer.command(l);
             }
+            const auto step_start = clock_type::now();
             program_logic();
+            peer.hit_down();
             if (peer.host)
                 CNetplay::processIncomingActions();
             else
                 CNetplay::clientActions();
+            peer.worst_step = std::max(peer.worst_step, clock_type::now() - step_start);
             peer.watch();
             peer.hands();
             peer.print_log();
         }
         CNetplay::reap_network_thread();
         if (closed) quit = true;
+        ++peer.steps_taken;
         next += std::chrono::milliseconds(10);
         std::this_thread::sleep_until(next);
-        if (clock_type::now() > next + std::chrono::milliseconds(100)) next = clock_type::now();
+        if (clock_type::now() > next + std::chrono::milliseconds(100)) {
+            peer.steps_lost += std::chrono::duration_cast<std::chrono::milliseconds>(clock_type::now() - next).count() / 10;
+            next = clock_type::now();
+        }
     }
     CNetplay::stopServer();
     CNetplay::stopClient();
@@ -725,6 +816,15 @@ int forge(int port, int seconds) {
         m.act.pos = from;
         send(m);
     };
+    auto ray = [&](CVector from, int primary) {
+        CNetMessage m;
+        m.type = NET_HITSCAN;
+        m.act.num = slot;
+        m.act.primary = primary;
+        stamp(m.act, 1);
+        m.act.pos = from;
+        send(m);
+    };
     auto input = [&](int flags, int ago) {
         CNetMessage m;
         m.type = NET_INPUT;
@@ -760,8 +860,7 @@ int forge(int port, int seconds) {
     loadout(global::BLASTER, global::LAUNCHER);
     waiting_shots = flood(quarter, [&](int n) { shot(CVector(60, 40), n % 2); });
     // Back in play once the host has let the flood pass (what a slot sends
-    // beyond its share is dropped, a request to come back as well); then
-    // shots of weapons that fire rays only.
+    // beyond its share is dropped, a request to come back as well).
     service(300);
     input(BIT_PRIMARY, 1);
     enet_host_flush(c.h);
@@ -770,14 +869,11 @@ int forge(int port, int seconds) {
         say("FORGED the host did not bring the ship back");
         return 1;
     }
-    loadout(global::MACHINEGUN, global::RAILGUN);
-    service(50);
-    foreign_shots = flood(quarter, [&](int n) { shot(at, n % 2); });
-    // Projectile weapons again: shots from 100 units off the ship, some
-    // stamped as if a link had held them back for almost 3 s, between
-    // inputs stamped 100 steps ago and inputs stamped as lost (4 s ago).
-    loadout(global::BLASTER, global::LAUNCHER);
-    service(50);
+    // (A ship in play keeps its weapons: rays of weapons it does not carry.)
+    foreign_shots = flood(quarter, [&](int n) { ray(at, n % 2); });
+    // Shots from 100 units off the ship, some stamped as if a link had held
+    // them back for almost 3 s, between inputs stamped 100 steps ago and
+    // inputs stamped as lost (4 s ago).
     flood(2 * quarter, [&](int n) {
         if (n % 2 == 0) {
             shot(at + CVector(100, 0).rotate(static_cast<float>(n % 7)), (n / 2) % 2, n % 3 == 0 ? 290 : 1);
@@ -803,6 +899,513 @@ int forge(int port, int seconds) {
     return 0;
 }
 
+// --- The cheating clients ----------------------------------------------------------------
+//
+//   zentrova_netpeer cheat <port> <row>
+// connects as a bare client that asks to come into play, sends a keepalive
+// every 20 ms (the host hears from it all along), prints "CHEAT ready
+// slot=<n>" and, on the command "go", plays one row of dishonesty, prints
+// "CHEAT done <row> sent=<n>" and stays until "quit":
+//   dead-rays          20 bolts from where its ship went out of play once
+//                      it waits to spawn (the test has the host down it
+//                      first), aimed at the host's ship
+//   ray-flood          300 bolts in one step at the host's ship
+//   heard-late-shots   flies 250 of the host's steps, brakes, and 70 steps
+//                      later sends plasma shots stamped 290, 265 and 240
+//                      steps back from where the host had its ship then
+//   plasma-flood       300 plasma shots in one step
+//   after-death        plasma shots a fire rate apart from its wreck, the
+//                      first 70 steps after the host told it of its death
+//                      (the test has the host down it)
+//   zentrova_netpeer burst <port> <clients> <bursts>
+// connects that many bare clients, each in play and sending keepalives;
+// prints "BURST ready", and on "go" each client sends 300 inputs stamped 290
+// steps back at one moment, every 3 s, that many times; prints "BURST done
+// sent=<n>" and stays until "quit".
+
+struct Cheater : ClockedClient {
+    using ClockedClient::ClockedClient;
+    bool spawned = false, destroyed = false, waiting = false;
+    CVector at;       // where the host put the ship when it came into play
+    CVector host_at;  // where the host's own ship is, by its last word
+    CVector last_seen;  // where the host's last state of this ship had it
+    std::map<int, CVector> track;  // the host's word on this ship: stamp -> position
+    clock_type::time_point last_word;
+
+    void take(const CNetplay::CNetMessage& m) {
+        using namespace CNetplay;
+        const int stamp = stamp_value(m.act.seconds, m.act.ticks);
+        if (m.type == NET_SPAWN && m.act.num == slot) {
+            spawned = true;
+            destroyed = waiting = false;
+            at = m.act.pos;
+        } else if ((m.type == NET_SYNC || m.type == NET_INPUT) && m.act.num == 0) {
+            host_at = m.act.pos;
+        } else if (m.type == NET_SYNC && m.act.num == slot) {
+            destroyed = (m.act.flags & BIT_DESTROYED) != 0;
+            waiting = (m.act.flags & BIT_WAITING) != 0;
+            last_seen = m.act.pos;
+        } else if (m.type == NET_INPUT && m.act.num == slot) {
+            track[stamp] = m.act.pos;
+        }
+    }
+    void pump(int ms) { service(ms, [this](const CNetplay::CNetMessage& m) { take(m); }); }
+    void stamp(CNetworkAction& a, int ago) {
+        int ticks = 0, secs = 0;
+        stamp_split(est.now() - ago, &secs, &ticks);
+        a.ticks = static_cast<uint8_t>(ticks);
+        a.seconds = static_cast<int16_t>(secs);
+    }
+    void send(const CNetplay::CNetMessage& m) {
+        CNetplay::CNetWriter w;
+        encode(m, w);
+        enet_peer_send(p, 0, enet_packet_create(w.data(), static_cast<std::size_t>(w.size()), ENET_PACKET_FLAG_RELIABLE));
+    }
+    void flush() { enet_host_flush(h); }
+    void input(int flags, int ago) {
+        CNetplay::CNetMessage m;
+        m.type = CNetplay::NET_INPUT;
+        m.act.num = slot;
+        m.act.flags = static_cast<uint16_t>(flags);
+        stamp(m.act, ago);
+        send(m);
+    }
+    void loadout(int pri, int sec) {
+        CNetplay::CNetMessage m;
+        m.type = CNetplay::NET_LOADOUT;
+        m.slot = slot;
+        m.primary = pri;
+        m.secondary = sec;
+        send(m);
+    }
+    void shot(CVector from, int ago) {
+        CNetplay::CNetMessage m;
+        m.type = CNetplay::NET_SHOT;
+        m.act.num = slot;
+        m.act.primary = 1;
+        stamp(m.act, ago);
+        m.act.pos = from;
+        send(m);
+    }
+    // A bolt of the secondary from `from` at the host's ship.
+    void bolt(CVector from, int ago) {
+        CNetplay::CNetMessage m;
+        m.type = CNetplay::NET_HITSCAN;
+        m.act.num = slot;
+        m.act.primary = 0;
+        stamp(m.act, ago);
+        m.act.pos = from;
+        m.act.ang_pos = std::atan2(host_at.y - from.y, host_at.x - from.x) - 1.57075f;
+        send(m);
+    }
+    // Services for `ms` milliseconds with a keepalive every 20 ms.
+    void idle(int ms) {
+        const auto end = clock_type::now() + std::chrono::milliseconds(ms);
+        do {
+            pump(ms > 0 ? 2 : 0);
+            if (clock_type::now() - last_word >= std::chrono::milliseconds(20)) {
+                CNetplay::CNetMessage m;
+                m.type = CNetplay::NET_NO_CHANGE;
+                m.slot = slot;
+                int ticks = 0, secs = 0;
+                stamp_split(est.now(), &secs, &ticks);
+                m.ticks = ticks;
+                m.seconds = secs;
+                send(m);
+                flush();
+                last_word = clock_type::now();
+            }
+        } while (clock_type::now() < end);
+    }
+    // Idles until `done` holds; false when it does not within 15 s.
+    bool idle_until(const std::function<bool()>& done) {
+        const auto end = clock_type::now() + std::chrono::seconds(15);
+        while (!done() && clock_type::now() < end) idle(10);
+        return done();
+    }
+    // Asks the host's clock afresh: a host that fell behind the wall clock
+    // would take stamps from the old estimate for younger than they claim.
+    // Idles for that many of the host's steps (a busy host takes fewer
+    // than the wall clock asks for), asking for its clock again and again:
+    // the keepalives, stamped by it, are then answered with where the host
+    // has the ship, and the track of its word stays whole.
+    bool idle_host_steps(int steps) {
+        const int until = est.now() + steps;
+        while (est.now() < until) {
+            idle(std::min(100, std::max(10, (until - est.now()) * 10)));
+            if (!refresh_clock()) return false;
+        }
+        return true;
+    }
+    bool refresh_clock() {
+        clock_known = false;
+        CNetplay::CNetMessage ask;
+        ask.type = CNetplay::NET_CLOCK;
+        send(ask);
+        flush();
+        return idle_until([this] { return clock_known; });
+    }
+    // Connects, takes the loadout and asks to come into play.
+    bool join(int pri, int sec) {
+        if (!wait_clock(clock_type::now() + std::chrono::seconds(10), [this](const CNetplay::CNetMessage& m) { take(m); }))
+            return false;
+        loadout(pri, sec);
+        input(CNetplay::BIT_PRIMARY, 1);
+        flush();
+        return idle_until([this] { return spawned; });
+    }
+};
+
+// Services the clients until "go" (true) or "quit" or the end of the input.
+bool wait_for_go(const std::function<void()>& idle) {
+    bool closed = false;
+    while (!closed) {
+        for (const std::string& l : read_commands(&closed)) {
+            if (l == "go") return true;
+            if (l == "quit") return false;
+        }
+        idle();
+    }
+    return false;
+}
+
+void stay(const std::function<void()>& idle) {
+    bool closed = false;
+    const auto end = clock_type::now() + std::chrono::seconds(120);
+    while (!closed && clock_type::now() < end) {
+        for (const std::string& l : read_commands(&closed)) closed = closed || l == "quit";
+        idle();
+    }
+}
+
+// One row of the cheating client; the count of messages of the row it sent.
+int cheat_row(Cheater& c, const std::string& row) {
+    int sent = 0;
+    if (row == "dead-rays") {
+        if (!c.idle_until([&] { return c.waiting; }) || !c.refresh_clock()) return -1;
+        // From where the ship went out of play.
+        for (; sent < 20; ++sent) {
+            c.bolt(c.last_seen, 1);
+            c.flush();
+            c.idle(10);
+        }
+    } else if (row == "ray-flood") {
+        if (!c.refresh_clock()) return -1;
+        for (; sent < 300; ++sent) c.bolt(c.at, 1);
+    } else if (row == "plasma-flood") {
+        if (!c.refresh_clock()) return -1;
+        for (; sent < 300; ++sent) c.shot(c.at, 1);
+    } else if (row == "heard-late-shots") {
+        if (!c.refresh_clock()) return -1;
+        c.input(CNetplay::BIT_FORWARD, 0);
+        c.flush();
+        if (!c.idle_host_steps(250)) return -1;
+        c.input(CNetplay::BIT_HANDBRAKE, 0);
+        c.flush();
+        if (!c.idle_host_steps(70)) return -1;
+        for (int ago : {290, 265, 240}) {
+            // The host's word on the ship at that step (or a few steps after).
+            const int then = c.est.now() - ago;
+            const auto it = c.track.lower_bound(then);
+            if (it == c.track.end() || it->first > then + 5) return -1;
+            c.shot(it->second, c.est.now() - it->first);
+            ++sent;
+        }
+    } else if (row == "after-death") {
+        if (!c.idle_until([&] { return c.destroyed; }) || !c.refresh_clock()) return -1;
+        if (!c.idle_host_steps(70)) return -1;
+        for (; sent < 5; ++sent) {
+            c.shot(c.at, 0);
+            c.flush();
+            if (!c.idle_host_steps(20)) return -1;
+        }
+    } else {
+        return -1;
+    }
+    c.flush();
+    return sent;
+}
+
+int cheat(int port, const std::string& row) {
+    Cheater c(port);
+    const bool rays = row == "dead-rays" || row == "ray-flood";
+    if (!c.join(rays ? global::MACHINEGUN : global::BLASTER, rays ? global::RAILGUN : global::LAUNCHER)) {
+        say("CHEAT not in play");
+        return 1;
+    }
+    say("CHEAT ready slot=" + std::to_string(c.slot));
+    if (!wait_for_go([&] { c.idle(10); })) return 1;
+    const int sent = cheat_row(c, row);
+    if (sent < 0) {
+        say("CHEAT failed " + row);
+        return 1;
+    }
+    c.idle(300);
+    say("CHEAT done " + row + " sent=" + std::to_string(sent));
+    stay([&] { c.idle(10); });
+    c.leave();
+    return 0;
+}
+
+int burst(int port, int clients, int bursts) {
+    std::vector<std::unique_ptr<Cheater>> all;
+    for (int i = 0; i < clients; ++i) all.push_back(std::make_unique<Cheater>(port));
+    for (auto& c : all)
+        if (!c->join(global::BLASTER, global::LAUNCHER)) {
+            say("BURST not in play");
+            return 1;
+        }
+    auto idle = [&] {
+        for (auto& c : all) c->idle(0);
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    };
+    say("BURST ready");
+    if (!wait_for_go(idle)) return 1;
+    long sent = 0;
+    for (int b = 0; b < bursts; ++b) {
+        for (auto& c : all) {
+            for (int i = 0; i < 300; ++i, ++sent) c->input(i % 2 == 0 ? CNetplay::BIT_LEFT : CNetplay::BIT_RIGHT, 290);
+            c->flush();
+        }
+        const auto next = clock_type::now() + std::chrono::seconds(3);
+        while (clock_type::now() < next) idle();
+    }
+    say("BURST done sent=" + std::to_string(sent));
+    stay(idle);
+    for (auto& c : all) c->leave();
+    return 0;
+}
+
+// --- Lies, one table row each -----------------------------------------------------------
+
+// A bare client that tells the host one kind of lie and reports what came
+// of it. Each row prints "LIED row=<row> ..." when done, and stays
+// connected until told to go.
+struct Liar : ClockedClient {
+    using ClockedClient::ClockedClient;
+    bool spawned = false, alive = false, died = false, waiting_seen = false;
+    int spawn_stamp = 0;   // the host's clock at the latest respawn
+    int replies = 0;       // clock replies
+    CVector at;            // where the host has the ship
+
+    void track(const CNetplay::CNetMessage& m) {
+        using namespace CNetplay;
+        if (m.type == NET_SPAWN && m.act.num == slot) {
+            spawned = alive = true;
+            spawn_stamp = stamp_value(m.act.seconds, m.act.ticks);
+            at = m.act.pos;
+        } else if (m.type == NET_SYNC && m.act.num == slot) {
+            // The host's states come in the order sent: one that says
+            // destroyed after the ship came in tells of its end.
+            if (alive && (m.act.flags & BIT_DESTROYED) != 0) {
+                alive = false;
+                died = true;
+            }
+            waiting_seen = waiting_seen || (died && (m.act.flags & BIT_WAITING) != 0);
+            if (spawned && (m.act.flags & (BIT_DESTROYED | BIT_WAITING)) == 0) at = m.act.pos;
+        } else if (m.type == NET_INPUT && m.act.num == slot && spawned) {
+            at = m.act.pos;
+        }
+    }
+    void pump(int ms) {
+        service(ms, [this](const CNetplay::CNetMessage& m) { track(m); });
+    }
+    // Also counts clock replies (the service takes the first as the estimate).
+    void pump_counting(int ms) {
+        using namespace CNetplay;
+        ENetEvent ev;
+        while (enet_host_service(h, &ev, static_cast<enet_uint32>(ms)) > 0) {
+            ms = 0;
+            if (ev.type != ENET_EVENT_TYPE_RECEIVE) continue;
+            if (ev.packet->dataLength >= 1 && ev.packet->data[0] == NET_CLOCK) ++replies;
+            enet_packet_destroy(ev.packet);
+        }
+    }
+    void send(const CNetplay::CNetMessage& m, bool flush = true) {
+        CNetplay::CNetWriter w;
+        CNetplay::encode(m, w);
+        const auto length = static_cast<std::size_t>(w.size());
+        enet_peer_send(p, 0, enet_packet_create(w.data(), length, ENET_PACKET_FLAG_RELIABLE));
+        if (flush) enet_host_flush(h);
+    }
+    void stamp(CNetworkAction& a, int ago) const {
+        int ticks = 0, secs = 0;
+        stamp_split(est.now() - ago, &secs, &ticks);
+        a.ticks = static_cast<uint8_t>(ticks);
+        a.seconds = static_cast<int16_t>(secs);
+    }
+    void loadout(int pri, int sec) {
+        CNetplay::CNetMessage m;
+        m.type = CNetplay::NET_LOADOUT;
+        m.slot = slot;
+        m.primary = pri;
+        m.secondary = sec;
+        send(m);
+    }
+    void controls(int flags) {
+        CNetplay::CNetMessage m;
+        m.type = CNetplay::NET_INPUT;
+        m.act.num = slot;
+        m.act.flags = static_cast<uint16_t>(flags);
+        stamp(m.act, 1);
+        send(m);
+    }
+    void ask_back() {
+        CNetplay::CNetMessage m;
+        m.type = CNetplay::NET_INPUT;
+        m.act.num = slot;
+        m.act.flags = CNetplay::BIT_PRIMARY;
+        stamp(m.act, 1);
+        send(m);
+    }
+    void shot(int primary) {
+        CNetplay::CNetMessage m;
+        m.type = CNetplay::NET_SHOT;
+        m.act.num = slot;
+        m.act.primary = primary;
+        stamp(m.act, 1);
+        m.act.pos = at;
+        send(m);
+    }
+    // Services until pred holds; false when `seconds` pass first.
+    bool until(const std::function<bool()>& pred, int seconds) {
+        const auto end = clock_type::now() + std::chrono::seconds(seconds);
+        while (!pred() && clock_type::now() < end) pump(5);
+        return pred();
+    }
+    // `count` messages made by `make`, one a millisecond, flushed ten at a time.
+    void flood(int count, const std::function<void(int)>& make, const std::function<void(int)>& serve) {
+        const auto start = clock_type::now();
+        for (int n = 0; n < count; ++n) {
+            const auto due = start + std::chrono::milliseconds(n);
+            if (clock_type::now() < due) std::this_thread::sleep_until(due);
+            make(n);
+            if (n % 10 == 9) {
+                enet_host_flush(h);
+                serve(0);
+            }
+        }
+        enet_host_flush(h);
+    }
+};
+
+// A ray-only loadout, shots of the plasma blaster, then the blaster named
+// in a loadout while the ship is in play and 20 shots of it, at the
+// weapon's rate.
+std::string lie_loadout(Liar& c) {
+    using namespace CNetplay;
+    c.loadout(global::MACHINEGUN, global::RAILGUN);
+    c.ask_back();
+    if (!c.until([&] { return c.spawned; }, 10)) return "the host did not bring the ship in";
+    int shots = 0;
+    auto fire = [&](int n) {
+        for (int i = 0; i < n; ++i, ++shots) {
+            c.shot(1);
+            c.pump(250);
+        }
+    };
+    fire(10);
+    c.loadout(global::BLASTER, global::RAILGUN);
+    c.pump(200);
+    fire(20);
+    c.pump(500);
+    return "shots=" + std::to_string(shots);
+}
+
+// Out of play by another's hand, then a request to come back 200 steps
+// after the ship's end (once the host says it waits), and no other.
+std::string lie_respawn(Liar& c) {
+    c.ask_back();
+    if (!c.until([&] { return c.spawned; }, 10)) return "the host did not bring the ship in";
+    c.spawned = false;
+    c.controls(CNetplay::BIT_HANDBRAKE);  // holds still where it came in
+    c.pump(300);
+    say("READY slot=" + std::to_string(c.slot));
+    if (!c.until([&] { return c.died; }, 60)) return "the ship never went down";
+    const int died = c.est.now();
+    say("DIED");
+    if (!c.until([&] { return c.waiting_seen && c.est.now() >= died + 200; }, 20)) return "the ship never waited";
+    const int asked = c.est.now() - died;
+    c.ask_back();
+    if (!c.until([&] { return c.spawned; }, 15)) return "asked=" + std::to_string(asked) + " back=never";
+    return "asked=" + std::to_string(asked) + " back=" + std::to_string(c.spawn_stamp - died);
+}
+
+// `count` messages of one kind at one a millisecond: chat lines, player
+// information or clock requests.
+std::string lie_flood(Liar& c, const std::string& row, int count) {
+    using namespace CNetplay;
+    CNetMessage m;
+    m.slot = c.slot;
+    const auto serve = [&](int ms) { c.pump_counting(ms); };
+    c.replies = 0;
+    c.flood(count, [&](int n) {
+        if (row == "chat") {
+            m.type = NET_CHAT;
+            m.text = "#(000,255,255)[Liar] pester " + std::to_string(n);
+        } else if (row == "info") {
+            m.type = NET_PLAYER_INFO;
+            m.name = "Pest" + std::to_string(n);
+            m.model = n % global::ship_models;
+        } else {
+            m.type = NET_CLOCK;
+        }
+        c.send(m, false);
+    }, serve);
+    // The answer to the last message, if any, comes after the flood (the
+    // host may be slow to work through it).
+    const int during = c.replies;
+    const auto wait_until = clock_type::now() + std::chrono::seconds(row == "clock" ? 15 : 1);
+    while (clock_type::now() < wait_until && !(row == "clock" && c.replies > during)) serve(10);
+    serve(200);
+    return "sent=" + std::to_string(count) + " replies=" + std::to_string(c.replies) +
+           " after=" + std::to_string(c.replies - during);
+}
+
+int lie(int port, const std::string& row, int count) {
+    Liar c(port);
+    const auto track = [&](const CNetplay::CNetMessage& m) { c.track(m); };
+    if (!c.wait_clock(clock_type::now() + std::chrono::seconds(10), track)) {
+        say("LIED no clock from the host");
+        return 1;
+    }
+    std::string figures;
+    if (row == "loadout") figures = lie_loadout(c);
+    else if (row == "respawn") figures = lie_respawn(c);
+    else figures = lie_flood(c, row, count);
+    say("LIED row=" + row + " slot=" + std::to_string(c.slot) + " " + figures);
+    bool closed = false;
+    const auto stay = clock_type::now() + std::chrono::seconds(60);
+    while (!closed && clock_type::now() < stay) {
+        for (const std::string& l : read_commands(&closed)) closed = closed || l == "quit";
+        c.pump(10);
+    }
+    c.leave();
+    return 0;
+}
+
+// A bare client that counts, for `seconds`, the chat lines holding `marker`
+// and the player information about other slots that reach it.
+int listen(int port, int seconds, const std::string& marker) {
+    using namespace CNetplay;
+    ClockedClient c(port);
+    int chat = 0, info = 0;
+    const auto count = [&](const CNetMessage& m) {
+        if (m.type == NET_CHAT && m.text.find(marker) != std::string::npos) ++chat;
+        if (m.type == NET_PLAYER_INFO && m.slot != c.slot) ++info;
+    };
+    if (!c.wait_clock(clock_type::now() + std::chrono::seconds(10), count)) {
+        say("HEARD no clock from the host");
+        return 1;
+    }
+    say("LISTENING");
+    const auto end = clock_type::now() + std::chrono::seconds(seconds);
+    while (clock_type::now() < end) c.service(10, count);
+    say("HEARD chat=" + std::to_string(chat) + " info=" + std::to_string(info));
+    c.leave();
+    return 0;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -816,8 +1419,16 @@ int main(int argc, char** argv) {
     if (args.size() >= 3 && args[0] == "join") return join(std::atoi(args[1].c_str()), args[2]);
     if (args.size() >= 3 && args[0] == "hostile") return hostile(std::atoi(args[1].c_str()), std::atoi(args[2].c_str()));
     if (args.size() >= 3 && args[0] == "forge") return forge(std::atoi(args[1].c_str()), std::atoi(args[2].c_str()));
+    if (args.size() >= 3 && args[0] == "lie")
+        return lie(std::atoi(args[1].c_str()), args[2], args.size() > 3 ? std::atoi(args[3].c_str()) : 0);
+    if (args.size() >= 4 && args[0] == "listen")
+        return listen(std::atoi(args[1].c_str()), std::atoi(args[2].c_str()), args[3]);
     if (args.size() >= 3 && args[0] == "probe") return probe(std::atoi(args[1].c_str()), std::atoi(args[2].c_str()));
+    if (args.size() >= 3 && args[0] == "cheat") return cheat(std::atoi(args[1].c_str()), args[2]);
+    if (args.size() >= 4 && args[0] == "burst")
+        return burst(std::atoi(args[1].c_str()), std::atoi(args[2].c_str()), std::atoi(args[3].c_str()));
     std::fprintf(stderr, "usage: zentrova_netpeer host [bots] [level] | join <port> <name> | hostile <port> <seconds> | "
-                 "forge <port> <seconds> | probe <port> <count>\n");
+                 "forge <port> <seconds> | probe <port> <count> | cheat <port> <row> | burst <port> <clients> <bursts> | "
+                 "lie <port> <row> [count] | listen <port> <seconds> <marker>\n");
     return 2;
 }

@@ -1,0 +1,141 @@
+// The host's replays of late actions.
+//
+// BM_ReplayBudgetStep: one host step whose action processing spends the
+// whole replay budget on late inputs of fifteen slots, in a sixteen-ship
+// match on the largest shipped level (the logic steps between are not
+// timed). The figure the budget is set by: about 2 ms a step.
+// BM_LateInputBurst: a host (zentrova_netpeer) with an honest player and
+// thirteen clients in play that each send 300 inputs stamped 290 steps back
+// at one moment, three times 3 s apart: the longest logic step of the host
+// meanwhile, the most ship-steps it replayed in one step and the steps it
+// let go behind its clock.
+#include <benchmark/benchmark.h>
+
+#include <map>
+#include <sstream>
+#include <string>
+
+#include "Entities/player.hpp"
+#include "Netplay/net_internal.hpp"
+#include "Netplay/netplay.hpp"
+#include "global.hpp"
+#include "instance.hpp"
+#include "match_runner.hpp"
+
+namespace {
+
+// Inputs of every slot but the host's own, stamped `age` steps back.
+void queue_late_inputs(int per_slot, int age) {
+    int ticks = 0, seconds = 0;
+    CNetplay::stamp_before(age, &ticks, &seconds);
+    for (int s = 1; s < global::player_slots; ++s)
+        for (int i = 0; i < per_slot; ++i) {
+            auto* a = new CNetworkAction();
+            a->action_type = global::INPUT_ACTION;
+            a->num = s;
+            a->flags = static_cast<uint16_t>(i % 2 == 0 ? CNetplay::BIT_LEFT : CNetplay::BIT_FORWARD);
+            a->ticks = static_cast<uint8_t>(ticks);
+            a->seconds = static_cast<int16_t>(seconds);
+            global::incoming_actions.push(a);
+        }
+}
+
+void BM_ReplayBudgetStep(benchmark::State& state) {
+    matchkit::Config c;
+    c.level = matchkit::largest_level();
+    c.ships = 16;
+    matchkit::MatchRunner m(c);
+    if (m.start() != 0) {
+        state.SkipWithError("the level did not load");
+        return;
+    }
+    m.set_script(matchkit::wander(false, false));
+    m.spawn_all();
+    m.run(300);
+    // The host with its network marked up and no ENet host: what it sends goes nowhere.
+    CNetplay::player_is_host = true;
+    CNetplay::net_up = true;
+    CNetplay::restart_periodic_clock();
+    const int age = static_cast<int>(state.range(0));
+    for (auto _ : state) {
+        state.PauseTiming();
+        m.step();
+        if (CNetplay::replay_figures().waiting < 100) queue_late_inputs(20, age);
+        state.ResumeTiming();
+        CNetplay::processIncomingActions();
+        state.PauseTiming();
+        const CNetplay::CReplayFigures f = CNetplay::replay_figures();
+        if (f.last < CNetplay::replay_budget || f.waiting == 0) {
+            state.SkipWithError("the step did not spend the whole replay budget");
+            break;
+        }
+        state.counters["ship_steps"] = f.last;
+        state.ResumeTiming();
+    }
+    state.counters["budget"] = CNetplay::replay_budget;
+    state.counters["s_per_ship_step"] =
+        benchmark::Counter(static_cast<double>(CNetplay::replay_budget) * static_cast<double>(state.iterations()),
+                           benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+    CNetplay::net_up = false;
+    CNetplay::player_is_host = false;
+    CNetplay::clear_queues();
+    CNetplay::restart_periodic_clock();
+}
+BENCHMARK(BM_ReplayBudgetStep)->Arg(30)->Arg(100)->Unit(benchmark::kMillisecond);
+
+// The numbers of a "KEY a=1 b=2" line.
+std::map<std::string, double> numbers(const std::string& line) {
+    std::map<std::string, double> out;
+    std::istringstream s(line);
+    std::string kv;
+    while (s >> kv) {
+        const auto eq = kv.find('=');
+        if (eq != std::string::npos) out[kv.substr(0, eq)] = std::atof(kv.substr(eq + 1).c_str());
+    }
+    return out;
+}
+
+std::map<std::string, double> replays_of(netpeer::Instance& host) {
+    const std::size_t from = host.count();
+    host.send("replays");
+    const int i = host.wait_prefix("REPLAYS ", 30000, from);
+    return i < 0 ? std::map<std::string, double>{} : numbers(host.line(i));
+}
+
+void BM_LateInputBurst(benchmark::State& state) {
+    for (auto _ : state) {
+        netpeer::Instance host(ZENTROVA_NETPEER, {"host", "0", "arena"});
+        const int port = host.port();
+        if (port == 0) {
+            state.SkipWithError("the host did not start");
+            return;
+        }
+        netpeer::Instance honest(ZENTROVA_NETPEER, {"join", std::to_string(port), "Honest"});
+        netpeer::Instance burst(ZENTROVA_NETPEER, {"burst", std::to_string(port), "13", "3"});
+        if (burst.wait_prefix("BURST ready", 60000) < 0) {
+            state.SkipWithError("the bursting clients did not come into play");
+            return;
+        }
+        const auto before = replays_of(host);
+        burst.send("go");
+        if (burst.wait_prefix("BURST done sent=11700", 60000) < 0) {
+            state.SkipWithError("the bursts were not sent");
+            return;
+        }
+        const auto after = replays_of(host);
+        if (before.empty() || after.empty() || after.at("waited") <= before.at("waited")) {
+            state.SkipWithError("the host never had actions wait for the budget");
+            return;
+        }
+        state.counters["worst_step_ms"] = after.at("worst_step_us") / 1000.0;
+        state.counters["most_ship_steps_in_a_step"] = after.at("most");
+        state.counters["steps_lost"] = after.at("lost") - before.at("lost");
+        state.counters["steps_taken"] = after.at("taken") - before.at("taken");
+        burst.finish();
+        honest.finish();
+        host.finish();
+    }
+}
+BENCHMARK(BM_LateInputBurst)->Iterations(1)->Unit(benchmark::kSecond);
+
+}  // namespace
