@@ -12,6 +12,7 @@
 #include "Graphics/graphics.hpp"
 #include "Graphics/text.hpp"
 #include "Loops/interface_pass.hpp"
+#include "Loops/match_layout.hpp"
 #include "Loops/startup.hpp"
 #include "global.hpp"
 #include "testkit.hpp"

@@ -16,6 +16,7 @@
 #include "Graphics/graphics.hpp"
 #include "Graphics/text.hpp"
 #include "Loops/interface_pass.hpp"
+#include "Loops/match_layout.hpp"
 #include "Loops/menu_screens.hpp"
 #include "global.hpp"
 #include "testkit.hpp"
