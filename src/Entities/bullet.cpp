@@ -88,8 +88,8 @@ CFigure* CBullet::hit_scan(float ship_radius, int time, CPlayer** ship) {
     for (CFigure* f : figures) {
         if (f->type == global::DEBRIS) continue;
         if (f->type == global::PLAYER && f != owner) {
-            auto* p = static_cast<CPlayer*>(f);
-            if (!p->destroyed && shorter_than(past_position(p, time) - pos, ship_radius)) {
+            CPlayer* p = as_ship(f);
+            if (p != nullptr && !p->destroyed && shorter_than(past_position(p, time) - pos, ship_radius)) {
                 *ship = p;
                 return f;
             }
@@ -215,8 +215,8 @@ int CBullet::disc(int time) {
     for (CFigure* f : figures) {
         if (f->type == global::DEBRIS) continue;
         if (f->type == global::PLAYER) {
-            auto* p = static_cast<CPlayer*>(f);
-            if (counter % 10 == 9 && (past_position(p, time) - pos).len() < 5.0f && !p->destroyed) {
+            CPlayer* p = as_ship(f);
+            if (p != nullptr && counter % 10 == 9 && (past_position(p, time) - pos).len() < 5.0f && !p->destroyed) {
                 disc_explosion(static_cast<float>((counter - 9) * 2), time);
                 return finish();
             }

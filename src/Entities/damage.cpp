@@ -14,10 +14,6 @@ namespace {
 
 using weapon_fx::effect;
 
-// A ray that strikes this hard is the bolt driver's, the one ray that pushes
-// its target: the clients hear of the push at once.
-constexpr int pushing_ray_damage = 25;
-
 // Hits heavy enough to blow the wreck apart at once instead of letting it burn.
 bool instant_explosion(int health, int bullet_type) {
     if (bullet_type == global::HITSCAN) return health <= -15;
@@ -101,7 +97,7 @@ void CPlayer::tell_frag(CPlayer* attacker) {
 void CPlayer::send_hit(int amount, int bullet_type) const {
     // Pushing hits: the clients learn the pushed state at once.
     if (bullet_type == global::ROCKET || bullet_type == global::MINE ||
-        (bullet_type == global::HITSCAN && amount == pushing_ray_damage))
+        (bullet_type == global::HITSCAN && amount == bolt_driver_damage))
         send_input_at_present(network_id);
     sync_at_present(network_id);
 }

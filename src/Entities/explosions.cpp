@@ -61,8 +61,8 @@ void blast(CBullet* b, float radius, int time) {
 // Every ship figure within `radius` is damaged; no push.
 void blast_damage_only(CBullet* b, float radius, int time) {
     for (CFigure* f : figures) {
-        if (f->type != global::PLAYER) continue;
-        auto* ship = static_cast<CPlayer*>(f);
+        CPlayer* ship = as_ship(f);
+        if (ship == nullptr) continue;
         if ((past_position(ship, time) - b->pos).len() < radius)
             ship->damage(b->damage, b->type, b->weapon_type, b->owner);
     }

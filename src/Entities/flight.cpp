@@ -53,7 +53,7 @@ void CPlayer::update_player() {
         engine.set_pitch(3.0f);
         engine.set_loop(true);
         CFigure::update(1.0f);
-        if (destroy_timer > 199) {
+        if (destroy_timer >= wreck_steps) {
             explode();
             waiting_for_spawn = true;
             pos = CVector(-100, -100);

@@ -140,3 +140,5 @@ void CPlayer::receive_msg(std::string str) {
 }
 
 void CPlayer::flip() { break_tap = 1; }
+
+CPlayer* as_ship(CFigure* f) { return f->type == global::PLAYER ? dynamic_cast<CPlayer*>(f) : nullptr; }

@@ -201,8 +201,7 @@ bool ship_let_go(const CPlayer* ship) {
 void figure_pass() {
     for (global::it = figures.begin(); global::it != figures.end(); ++global::it) {
         CFigure* f = *global::it;
-        // A figure's kind starts as PLAYER: only a ship is one.
-        auto* ship = f->type == global::PLAYER ? dynamic_cast<CPlayer*>(f) : nullptr;
+        CPlayer* ship = as_ship(f);
         if (ship == nullptr) {
             f->update(1.0f);
             if (f->type == global::DEBRIS && debris(f) == 1) erase_figure(&global::it);
