@@ -7,6 +7,7 @@
 #include <cstdlib>
 #include <vector>
 
+#include "Basic/random.hpp"
 #include "Entities/player.hpp"
 #include "Entities/weapon_effects.hpp"
 #include "Graphics/graphics.hpp"
@@ -142,7 +143,7 @@ int CBullet::plasma(int time) {
         }
         update(0.5f);
     }
-    const float a = rand_div(315, 50.0f);
+    const float a = rng::whole_turn();
     const CVector off = CVector(0, 0.5f).rotate(a);
     CParticle* spark = effect(pos.x + off.x, pos.y + off.y, 0.3f, "plasma", s_color::white, ADD, global::MINI_PLASMA);
     spark->vel = vel / 5.0f + off / 5.0f;

@@ -121,10 +121,10 @@ void CPlayer::explode() {
         auto* p = new CParticle(pos.x, pos.y, 2.0f);
         p->set_gfx(flame_tex, s_color::white, ADD);
         p->type = global::FLAME;
-        const float speed = static_cast<float>(rng::draw() % 25) / 100.0f;
-        const float dir = static_cast<float>(rng::draw() % 315) / 50.0f;
+        const float speed = rng::fraction(25, 100.0f);
+        const float dir = rng::whole_turn();
         p->vel = CVector(speed, 0).rotate(dir);
-        p->ang_pos = static_cast<float>(rng::draw() % 314) / 50.0f;
+        p->ang_pos = rng::whole_turn_short();
     }
     const int spark_tex = CDisplay::set_texture("spark");
     for (int i = 0; i < 20; ++i) {
@@ -133,7 +133,7 @@ void CPlayer::explode() {
         p->set_gfx(spark_tex, s_color::white, ADD);
         p->type = global::SPARK;
         const float s = static_cast<float>((rng::draw() % 10) + 10) / 30.0f;
-        const float dir = static_cast<float>(rng::draw() % 315) / 50.0f;
+        const float dir = rng::whole_turn();
         p->vel = CVector(s, 0).rotate(dir);
         p->ang_from_dir = true;
     }
@@ -150,14 +150,14 @@ void CPlayer::explode() {
         {new_box, 2.0f, 1.5f, "gib5"},  {new_triangle_ur, 2.0f, 2.0f, "gib6"}, {new_triangle_ul, 2.0f, 1.0f, "gib4"},
     };
     for (int i = 0; i < 5; ++i) {
-        const float a = static_cast<float>(rng::draw() % 314) / 50.0f;
+        const float a = rng::whole_turn_short();
         const CVector o = CVector(2, 0).rotate(a);
         const piece& kind = pieces[rng::draw() % 6];
         CFigure* f = kind.make(pos.x + o.x, pos.y + o.y, kind.a, kind.b, 0.01f);
         f->set_gfx(CDisplay::set_texture(kind.tex), s_color::white, false, s_color{0.0f, 0.0f, 0.0f, 1.0f});
         f->layer = 1;
         for (int l = 0; l < 8; ++l) f->col_layers[l] = l < 7;
-        const float s = static_cast<float>(rng::draw() % 10) / 100.0f + 0.3f;
+        const float s = rng::fraction(10, 100.0f) + 0.3f;
         f->vel = CVector(s, s).rotate(a);
         f->set_ang_vel(0.2f);
         f->set_phy(false, 1.0f, 1.0f, 10.0f, 20.0f, 0.4f, 0.0f);

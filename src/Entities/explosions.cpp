@@ -37,10 +37,10 @@ void fragments(CVector at, const char* tex, int blend, int kind, CVector carried
         auto* f = new CParticle(at.x, at.y, 0.5f);
         f->set_gfx(t, s_color::white, blend);
         f->type = kind;
-        const float speed = rand_div(30, 100.0f);
-        const float dir = rand_div(315, 50.0f);
+        const float speed = rng::fraction(30, 100.0f);
+        const float dir = rng::whole_turn();
         f->vel = CVector(speed, 0).rotate(dir) + carried;
-        f->ang_pos = rand_div(314, 50.0f);
+        f->ang_pos = rng::whole_turn_short();
     }
 }
 
@@ -80,10 +80,10 @@ void CBullet::explosion(float size, int time) {
         auto* f = new CParticle(pos.x, pos.y, 1.0f);
         f->set_gfx(flame, s_color::white, ADD);
         f->type = global::FLAME;
-        const float speed = rand_div(30, 200.0f);
-        const float dir = rand_div(315, 50.0f);
+        const float speed = rng::fraction(30, 200.0f);
+        const float dir = rng::whole_turn();
         f->vel = CVector(speed, 0).rotate(dir);
-        f->ang_pos = rand_div(314, 50.0f);
+        f->ang_pos = rng::whole_turn_short();
     }
     const int spark = CDisplay::set_texture("spark");
     for (int i = 0; i < 15; ++i) {
@@ -92,7 +92,7 @@ void CBullet::explosion(float size, int time) {
         s->type = global::SMALL_SPARK;
         s->gfx.ratio = 0.1f;
         const float speed = static_cast<float>(rng::draw() % 10 + 10) / 40.0f;
-        const float dir = rand_div(315, 50.0f);
+        const float dir = rng::whole_turn();
         s->vel = CVector(speed, 0).rotate(dir);
         s->ang_from_dir = true;
     }

@@ -63,10 +63,10 @@ void CPlayer::update_player() {
         ++destroy_timer;
         CParticle* flame = effect(pos.x, pos.y, 0.5f, "flame", s_color::white, ADD, global::FLAME);
         flame->pos += CVector(-0.5f, 0.5f).rotate(ang_pos);
-        const float speed = static_cast<float>(rng::draw() % 5) / 100.0f;
-        const float dir = static_cast<float>(rng::draw() % 315) / 50.0f;
+        const float speed = rng::fraction(5, 100.0f);
+        const float dir = rng::whole_turn();
         flame->vel = CVector(speed, 0).rotate(dir);
-        flame->ang_pos = static_cast<float>(rng::draw() % 314) / 50.0f;
+        flame->ang_pos = rng::whole_turn_short();
     } else {
         if (attacking_primary) attack(0);
         if (attacking_secondary) attack(1);
@@ -237,7 +237,7 @@ void CPlayer::collision_effect() {
         if (para > max_para) max_para = para;
         const CVector impact = c.one != nullptr ? c.one->pos + c.point_one.rotate(c.one->ang_pos) : pos;
         if (perp > 0.1f) {
-            const float pitch = (static_cast<float>(rng::draw() % 10) / 10.0f) * (600.0f - m) / 200.0f + 0.3f;
+            const float pitch = rng::fraction(10, 10.0f) * (600.0f - m) / 200.0f + 0.3f;
             global::mixer.play_sound("bounce", impact.x, impact.y, 0, 2.0f * perp, pitch, 1.0f);
             for (int k = 1; 10.0f * perp > static_cast<float>(k); ++k) {
                 auto* p = new CParticle(impact.x, impact.y, 1.0f);
@@ -245,7 +245,7 @@ void CPlayer::collision_effect() {
                 p->set_gfx(spark_tex, s_color::white, ADD);
                 p->type = global::SMALL_SPARK;
                 const float s = static_cast<float>((rng::draw() % 5) + 5) / 20.0f;
-                const float turn = static_cast<float>((rng::draw() % 315) - 157) / 100.0f;
+                const float turn = rng::quarter_either_way();
                 p->vel = (c.col_normal * -s).rotate(turn);
                 p->ang_from_dir = true;
             }
@@ -256,7 +256,7 @@ void CPlayer::collision_effect() {
             p->set_gfx(spark_tex, s_color::white, ADD);
             p->type = global::SMALL_SPARK;
             const float s = static_cast<float>((rng::draw() % 5) + 5) / 30.0f;
-            const float turn = static_cast<float>(rng::draw() % 315) / 100.0f;
+            const float turn = rng::half_turn();
             p->vel = (vel.rotate(quarter_turn).norm() * s).rotate(turn);
             p->ang_from_dir = true;
         }

@@ -64,7 +64,7 @@ void discharge(CWeapon& w, CPlayer* owner) {
 // One spark of the converger's charge, drawn in from around the muzzle
 // (the farther, the more heat) towards the ship. h is the ship's heading.
 void charge_spark(const CPlayer* owner, int heat, float h) {
-    const float rot = rand_div(315, 50.0f);
+    const float rot = rng::whole_turn();
     const int m = heat / 100 + 1;
     const CVector spawn = owner->pos + CVector(0, static_cast<float>(m / 2)).rotate(h) +
                           CVector(0, static_cast<float>(rng::draw() % m)).rotate(rot);
@@ -84,8 +84,8 @@ void machinegun_cones(const CPlayer* owner, int countdown, int jitter) {
         probe p = cone_ray(owner, i, jitter);
         for (int j = i == 2 ? 0 : 10; j <= 14; ++j) {
             auto* f = new CParticle(p.pos.x, p.pos.y, static_cast<float>(20 - j) * 0.02f);
-            const float dist = rand_div(10, 60.0f);
-            const float dir = rand_div(315, 100.0f);
+            const float dist = rng::fraction(10, 60.0f);
+            const float dir = rng::half_turn();
             f->pos += CVector(dist, 0).rotate(dir);
             f->set_gfx(tex, s_color{mul, mul, mul, 1.0f}, ADD);
             f->type = global::FIRECONE;

@@ -68,10 +68,10 @@ void goo_shot(const CWeapon& w, CPlayer* player, float a, CVector ahead, CVector
         f->pos = muzzle_pt;
         f->set_gfx(blob, s_color::white, ALPHA);
         f->type = global::GOO_FRAGS;
-        const float speed = rand_div(30, 100.0f);
-        const float dir = rand_div(315, 50.0f);
+        const float speed = rng::fraction(30, 100.0f);
+        const float dir = rng::whole_turn();
         f->vel = CVector(0, w.bullet_speed / 2.0f).rotate(a) + CVector(speed, 0).rotate(dir);
-        f->ang_pos = rand_div(314, 50.0f);
+        f->ang_pos = rng::whole_turn_short();
     }
     for (int i : {0, 1, 3, 4}) {
         const CVector v = CVector(0, w.bullet_speed).rotate(a + static_cast<float>(i - 2) / 12.0f);
@@ -82,7 +82,7 @@ void goo_shot(const CWeapon& w, CPlayer* player, float a, CVector ahead, CVector
             s->pos = muzzle_pt;
             s->set_gfx(blob, s_color::white, ALPHA);
             s->type = global::GOO_SMALL;
-            const float rot = rand_div(315, 50.0f);
+            const float rot = rng::whole_turn();
             s->ang_pos = rot;
             s->vel = v + CVector(0, 0.1f).rotate(rot);
         }

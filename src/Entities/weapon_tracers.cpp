@@ -41,7 +41,7 @@ void light_at(const CPlayer* player, CVector at, float r, int kind) {
 void impact_sparks(CVector dest, float s, float speed, int count, float r0, float dr) {
     const int tex = CDisplay::set_texture("light");
     for (int burst = 0; burst < 5; ++burst) {
-        probe p{dest, CVector(0, speed).rotate(s + quarter_turn).rotate(rand_div(315, 100.0f))};
+        probe p{dest, CVector(0, speed).rotate(s + quarter_turn).rotate(rng::half_turn())};
         for (int j = 0; j < count; ++j) {
             auto* spark = new CParticle(p.pos.x, p.pos.y, (r0 - static_cast<float>(j)) * dr);
             spark->set_gfx(tex, spark_colour, ADD);
@@ -56,10 +56,10 @@ void impact_debris(CVector dest, float s, int count, float r, float step) {
     for (int i = 0; i < count; ++i) {
         CParticle* d = effect(dest.x, dest.y, r, "block", s_color{0.2f, 0.2f, 0.2f, 1.0f}, ALPHA,
                               global::CONCRETE);
-        d->ang_pos = rand_div(315, 100.0f);
+        d->ang_pos = rng::half_turn();
         d->ang_vel = 0.1f;
         const int k = rng::draw() % 5;
-        const float turn = rand_div(315, 100.0f);
+        const float turn = rng::half_turn();
         d->vel = CVector(0, static_cast<float>(k) * step + step).rotate(s + quarter_turn).rotate(turn);
     }
 }
@@ -110,7 +110,7 @@ void CWeapon::railgun_effect(CPlayer* player, CVector dest, CPlayer* target, int
     const int tex = CDisplay::set_texture("light");
     probe p{player->pos - CVector(0, -2).rotate(s), CVector(0, 1).rotate(s)};
     for (int n = 0; n < 300 && (p.pos - dest).len() > 1.0f; ++n) {
-        const CVector off = CVector(0, 0.15f).rotate(rand_div(315, 50.0f));
+        const CVector off = CVector(0, 0.15f).rotate(rng::whole_turn());
         auto* t = new CParticle(p.pos.x + off.x, p.pos.y + off.y, 0.6f);
         t->set_gfx(tex, s_color::white, ADD);
         t->type = global::RAILGUN_TRACE;
@@ -146,7 +146,7 @@ void CWeapon::charger_effect(CPlayer* player, CVector dest) {
     const int tex = CDisplay::set_texture("charger");
 
     for (int i = 0; i < 500 && (p.pos - dest).len() > 1.0f; ++i) {
-        const float rot = rand_div(315, 50.0f);
+        const float rot = rng::whole_turn();
         const CVector at = p.pos + CVector(0, 0.05f).rotate(rot);
         auto* beam = new CParticle(at.x, at.y, (mul - 1.5f) * 0.8f);
         beam->set_gfx(tex, s_color::white, ADD);

@@ -154,7 +154,7 @@ void local_view(int v) {
         view.camera_shake = 0;
     } else if (level.time_ticks % 5 == 0) {
         if (view.camera_shake > 0) {
-            const float turn = static_cast<float>(rng::draw() % 315) / 50.0f;
+            const float turn = rng::whole_turn();
             view.camera_off = CVector(0, static_cast<float>(view.camera_shake) / 4.0f + 0.25f).rotate(turn);
             --view.camera_shake;
         } else {
