@@ -3,6 +3,7 @@
 #include <cstdlib>
 
 #include "Basic/random.hpp"
+#include "Entities/effects.hpp"
 #include "Entities/player.hpp"
 #include "Entities/weapon_effects.hpp"
 #include "Graphics/graphics.hpp"
@@ -12,7 +13,6 @@
 
 namespace {
 
-using weapon_fx::effect;
 
 // Hits heavy enough to blow the wreck apart at once instead of letting it burn.
 bool instant_explosion(int health, int bullet_type) {
@@ -112,15 +112,13 @@ void CPlayer::explode() {
         if (d < 70.0f) view.camera_shake = static_cast<int>(14.0f - d / 5.0f);
     }
 
-    CParticle* blast = effect(pos.x, pos.y, 4.0f, "explode", s_color::white, ADD, global::EXPLOSION);
+    CParticle* blast = effect_particle(pos, 4.0f, "explode", s_color::white, ADD, global::EXPLOSION);
     blast->gfx.anim_counter = 0;
     blast->set_anim(4, 4, 10, ONCE);
 
     const int flame_tex = CDisplay::set_texture("flame");
     for (int i = 0; i < 20; ++i) {
-        auto* p = new CParticle(pos.x, pos.y, 2.0f);
-        p->set_gfx(flame_tex, s_color::white, ADD);
-        p->type = global::FLAME;
+        CParticle* p = effect_particle(pos, 2.0f, flame_tex, s_color::white, ADD, global::FLAME);
         const float speed = rng::fraction(25, 100.0f);
         const float dir = rng::whole_turn();
         p->vel = CVector(speed, 0).rotate(dir);
@@ -128,16 +126,10 @@ void CPlayer::explode() {
     }
     const int spark_tex = CDisplay::set_texture("spark");
     for (int i = 0; i < 20; ++i) {
-        auto* p = new CParticle(pos.x, pos.y, 2.0f);
-        p->gfx.ratio = 0.1f;
-        p->set_gfx(spark_tex, s_color::white, ADD);
-        p->type = global::SPARK;
         const float s = static_cast<float>((rng::draw() % 10) + 10) / 30.0f;
-        const float dir = rng::whole_turn();
-        p->vel = CVector(s, 0).rotate(dir);
-        p->ang_from_dir = true;
+        flying_spark(pos, 2.0f, 0.1f, spark_tex, global::SPARK, CVector(s, 0).rotate(rng::whole_turn()));
     }
-    effect(pos.x, pos.y, 80.0f, "light", s_color::white, ALPHA, global::EXP_LIGHT);
+    effect_particle(pos, 80.0f, "light", s_color::white, ALPHA, global::EXP_LIGHT);
 
     if (global::options.gfx_settings == global::LOW) return;
     struct piece {
@@ -214,8 +206,8 @@ void CPlayer::respawn() {
     global::mixer.play_sound("spawn", pos.x, pos.y, 0, 1.0f, 1.0f, 1.0f);
     if (first_spawn) secondary.ammo = secondary.max_ammo / 2;
     first_spawn = false;
-    CParticle* anim = effect(pos.x, pos.y, 3.0f, "spawn", s_color::white, ADD, global::SPAWN);
+    CParticle* anim = effect_particle(pos, 3.0f, "spawn", s_color::white, ADD, global::SPAWN);
     anim->gfx.anim_counter = 0;
     anim->set_anim(1, 11, 4, ONCE);
-    effect(pos.x, pos.y, 6.0f, "light", s_color{0.26f, 0.8f, 1.0f, 1.0f}, ADD, global::PLASMA_EXP_LIGHT);
+    effect_particle(pos, 6.0f, "light", s_color{0.26f, 0.8f, 1.0f, 1.0f}, ADD, global::PLASMA_EXP_LIGHT);
 }

@@ -5,6 +5,7 @@
 
 #include "Basic/random.hpp"
 #include "Entities/bullet.hpp"
+#include "Entities/effects.hpp"
 #include "Entities/player.hpp"
 #include "Entities/weapon_effects.hpp"
 #include "Graphics/graphics.hpp"
@@ -24,7 +25,7 @@ void shake_views(CVector at, float size) {
 
 // A sprite sheet played once.
 CParticle* sheet(CVector at, float r, const char* tex, int kind, int rows, int cols, int steps) {
-    CParticle* p = effect(at.x, at.y, r, tex, s_color::white, ADD, kind);
+    CParticle* p = effect_particle(at, r, tex, s_color::white, ADD, kind);
     p->gfx.anim_counter = 0;
     p->set_anim(rows, cols, steps, ONCE);
     return p;
@@ -34,9 +35,7 @@ CParticle* sheet(CVector at, float r, const char* tex, int kind, int rows, int c
 void fragments(CVector at, const char* tex, int blend, int kind, CVector carried) {
     const int t = CDisplay::set_texture(tex);
     for (int i = 0; i < 6; ++i) {
-        auto* f = new CParticle(at.x, at.y, 0.5f);
-        f->set_gfx(t, s_color::white, blend);
-        f->type = kind;
+        CParticle* f = effect_particle(at, 0.5f, t, s_color::white, blend, kind);
         const float speed = rng::fraction(30, 100.0f);
         const float dir = rng::whole_turn();
         f->vel = CVector(speed, 0).rotate(dir) + carried;
@@ -77,9 +76,7 @@ void CBullet::explosion(float size, int time) {
     sheet(pos, size / 2.0f, "explode", global::EXPLOSION, 4, 4, 10);
     const int flame = CDisplay::set_texture("flame");
     for (int i = 0; i < 30; ++i) {
-        auto* f = new CParticle(pos.x, pos.y, 1.0f);
-        f->set_gfx(flame, s_color::white, ADD);
-        f->type = global::FLAME;
+        CParticle* f = effect_particle(pos, 1.0f, flame, s_color::white, ADD, global::FLAME);
         const float speed = rng::fraction(30, 200.0f);
         const float dir = rng::whole_turn();
         f->vel = CVector(speed, 0).rotate(dir);
@@ -87,23 +84,17 @@ void CBullet::explosion(float size, int time) {
     }
     const int spark = CDisplay::set_texture("spark");
     for (int i = 0; i < 15; ++i) {
-        auto* s = new CParticle(pos.x, pos.y, 2.0f);
-        s->set_gfx(spark, s_color::white, ADD);
-        s->type = global::SMALL_SPARK;
-        s->gfx.ratio = 0.1f;
         const float speed = static_cast<float>(rng::draw() % 10 + 10) / 40.0f;
-        const float dir = rng::whole_turn();
-        s->vel = CVector(speed, 0).rotate(dir);
-        s->ang_from_dir = true;
+        flying_spark(pos, 2.0f, 0.1f, spark, global::SMALL_SPARK, CVector(speed, 0).rotate(rng::whole_turn()));
     }
-    effect(pos.x, pos.y, size * 5.0f, "light", s_color::white, ALPHA, global::EXP_LIGHT);
+    effect_particle(pos, size * 5.0f, "light", s_color::white, ALPHA, global::EXP_LIGHT);
     blast(this, size, time);
 }
 
 void CBullet::plasma_explosion(float size, int time) {
     global::mixer.play_sound(hit_sound, pos.x, pos.y, 0, 1.0f, 1.0f, 1.0f);
     sheet(pos, size / 2.0f, "plasmablast", global::PLASMA_EXPLOSION, 1, 11, 4);
-    effect(pos.x, pos.y, size * 3.0f, "light", s_color{0.26f, 0.8f, 1.0f, 1.0f}, ADD, global::PLASMA_EXP_LIGHT);
+    effect_particle(pos, size * 3.0f, "light", s_color{0.26f, 0.8f, 1.0f, 1.0f}, ADD, global::PLASMA_EXP_LIGHT);
     blast_damage_only(this, size, time);
 }
 
@@ -112,7 +103,7 @@ void CBullet::mine_explosion(float size, int time) {
     sound_src.stop();
     shake_views(pos, size);
     sheet(pos, 5.0f, "shock", global::MINE_EXPLOSION, 1, 12, 5);
-    effect(pos.x, pos.y, size * 5.0f, "light", s_color::white, ALPHA, global::MINE_LIGHT);
+    effect_particle(pos, size * 5.0f, "light", s_color::white, ALPHA, global::MINE_LIGHT);
     blast(this, size, time);
 }
 
@@ -132,7 +123,7 @@ void CBullet::disc_explosion(float size, int time) {
 void CBullet::sling_explosion(int time) {
     global::mixer.play_sound(hit_sound, pos.x, pos.y, 0, 1.0f, 1.0f, 1.0f);
     sheet(pos, 4.0f, "exp_sling", global::SLING_EXPLOSION, 4, 4, 4);
-    effect(pos.x, pos.y, 12.0f, "light", s_color{0.26f, 0.8f, 1.0f, 1.0f}, ADD, global::POSITRON_LIGHT);
+    effect_particle(pos, 12.0f, "light", s_color{0.26f, 0.8f, 1.0f, 1.0f}, ADD, global::POSITRON_LIGHT);
     blast(this, 6.0f, time);
 }
 
@@ -140,7 +131,7 @@ void CBullet::sling_exp_small(float size, int time) {
     global::mixer.play_sound(hit_sound, pos.x, pos.y, 0, 1.0f, 1.0f, 1.0f);
     sound_src.stop();
     sheet(pos, size / 2.0f, "explode_pos", global::EXPLOSION, 4, 4, 10);
-    effect(pos.x, pos.y, size * 5.0f, "light", CDisplay::color(82, 34, 179, 1), ALPHA, global::POSITRON_LIGHT);
+    effect_particle(pos, size * 5.0f, "light", CDisplay::color(82, 34, 179, 1), ALPHA, global::POSITRON_LIGHT);
     blast(this, size, time);
 }
 

@@ -1,7 +1,7 @@
 #pragma once
-// Small pieces shared by the weapon, projectile and ship sources: effect
-// particles, moving probe points, muzzle points and the
-// question whose ship a slot or a local view holds.
+// Small pieces shared by the weapon, projectile and ship sources: moving
+// probe points, muzzle points and the question whose ship a slot or a local
+// view holds.
 
 #include <cstdlib>
 
@@ -13,10 +13,6 @@
 #include "global.hpp"
 
 namespace weapon_fx {
-
-// A new effect particle of radius r at (x, y) with its look and kind;
-// `particles` owns it.
-CParticle* effect(float x, float y, float r, const char* tex, s_color col, int blend, int kind);
 
 // A point moving like a particle: each advance adds its velocity scaled by
 // the physics time multiplier.

@@ -7,6 +7,7 @@
 #include "Basic/particle.hpp"
 #include "Basic/random.hpp"
 #include "Entities/bullet.hpp"
+#include "Entities/effects.hpp"
 #include "Entities/level.hpp"
 #include "Graphics/graphics.hpp"
 #include "global.hpp"
@@ -29,12 +30,6 @@ void fade_add(CParticle* p, float f) { redraw(p, f, f, f, 1.0f, ADD); }
 void set_colour(CParticle* p, float r, float g, float b, float a) { p->gfx.colour = s_color{r, g, b, a}; }
 
 // A child effect, inserted into `particles`.
-CParticle* make_child(CVector at, float radius, const char* tex, s_color col, int blend, int kind) {
-    auto* c = new CParticle(at.x, at.y, radius);
-    c->set_gfx(CDisplay::set_texture(tex), col, blend);
-    c->type = kind;
-    return c;
-}
 
 // The flight of the eight projectile kinds, each in the present step (time
 // 0). Returns 1 when the projectile has finished and is to be removed.
@@ -281,26 +276,26 @@ int flame(CParticle* p) {
     if (c == spawn_age) {
         switch (p->type) {
         case FLAME: {
-            CParticle* s = make_child(p->pos + p->vel, p->props.radius, "smoke", s_color::white, ALPHA, EXP_SMOKE);
+            CParticle* s = effect_particle(p->pos + p->vel, p->props.radius, "smoke", s_color::white, ALPHA, EXP_SMOKE);
             s->vel = p->vel;
             s->ang_pos = rng::whole_turn();
             break;
         }
         case DEBRIS_FLAME: {
-            CParticle* s = make_child(p->pos, p->props.radius + 0.5f, "smoke", s_color{1.0f, 1.0f, 0.5f, 1.0f},
+            CParticle* s = effect_particle(p->pos, p->props.radius + 0.5f, "smoke", s_color{1.0f, 1.0f, 0.5f, 1.0f},
                                       ALPHA, DEBRIS_SMOKE);
             s->vel = p->vel;
             s->ang_pos = rng::whole_turn();
             break;
         }
         case ROCKET_FLAME: {
-            CParticle* s = make_child(p->pos + p->vel, p->props.radius, "smoke", s_color::white, ALPHA, SMOKE);
+            CParticle* s = effect_particle(p->pos + p->vel, p->props.radius, "smoke", s_color::white, ALPHA, SMOKE);
             s->vel = p->vel;
             break;
         }
         default: {  // ROCKET_NEW
             CParticle* s =
-                make_child(p->pos, p->props.radius * 0.75f, "white_smoke", s_color::white, ALPHA, ROCKET_SMOKE);
+                effect_particle(p->pos, p->props.radius * 0.75f, "white_smoke", s_color::white, ALPHA, ROCKET_SMOKE);
             s->set_layer(4);
             s->vel = CVector(0.02f, 0.0f).rotate(rng::whole_turn());  // the direction is drawn first
             s->ang_pos = rng::whole_turn();
@@ -361,7 +356,7 @@ int smoke(CParticle* p) {
             const float s = rng::fraction(30, 100.0f);
             const float dir = rng::whole_turn();
             const float heading = rng::whole_turn_short();
-            CParticle* f = make_child(p->pos, 0.5f, "blob", s_color::white, ALPHA, GOO_FRAGS);
+            CParticle* f = effect_particle(p->pos, 0.5f, "blob", s_color::white, ALPHA, GOO_FRAGS);
             f->vel = CVector(s, 0.0f).rotate(dir) + p->vel * 0.8f;
             f->ang_pos = heading;
         }
@@ -461,9 +456,8 @@ void particle_pass() {
 int debris(CFigure* piece) {
     int& c = piece->counter;
     if (c >= 1 && c <= 24) {
-        auto* f = new CParticle(piece->pos.x, piece->pos.y, static_cast<float>(35 - c) * 0.03f);
-        f->set_gfx(CDisplay::set_texture("flame"), s_color::white, ADD);
-        f->type = global::DEBRIS_FLAME;
+        CParticle* f = effect_particle(piece->pos, static_cast<float>(35 - c) * 0.03f, "flame", s_color::white, ADD,
+                                       global::DEBRIS_FLAME);
         f->ang_pos = rng::whole_turn_short();  // the heading is drawn first
         f->vel = CVector(0.01f, 0.0f).rotate(rng::whole_turn());
     }
