@@ -116,19 +116,8 @@ void CPlayer::explode() {
     blast->gfx.anim_counter = 0;
     blast->set_anim(4, 4, 10, ONCE);
 
-    const int flame_tex = CDisplay::set_texture("flame");
-    for (int i = 0; i < 20; ++i) {
-        CParticle* p = effect_particle(pos, 2.0f, flame_tex, s_color::white, ADD, global::FLAME);
-        const float speed = rng::fraction(25, 100.0f);
-        const float dir = rng::whole_turn();
-        p->vel = CVector(speed, 0).rotate(dir);
-        p->ang_pos = rng::whole_turn_short();
-    }
-    const int spark_tex = CDisplay::set_texture("spark");
-    for (int i = 0; i < 20; ++i) {
-        const float s = static_cast<float>((rng::draw() % 10) + 10) / 30.0f;
-        flying_spark(pos, 2.0f, 0.1f, spark_tex, global::SPARK, CVector(s, 0).rotate(rng::whole_turn()));
-    }
+    flame_burst(pos, 20, 2.0f, 25, 100.0f);
+    spark_burst(pos, 20, global::SPARK, 30.0f);
     effect_particle(pos, 80.0f, "light", s_color::white, ALPHA, global::EXP_LIGHT);
 
     if (global::options.gfx_settings == global::LOW) return;

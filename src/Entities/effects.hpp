@@ -19,3 +19,11 @@ CParticle* effect_particle(CVector at, float r, const char* tex, s_color col, in
 // times its width, of kind `kind`, flying at vel and turned to face its
 // flight every step.
 CParticle* flying_spark(CVector at, float r, float ratio, int tex, int kind, CVector vel);
+
+// A blast's flames: `count` flames of radius r at `at`, each thrown off at
+// speed (draw mod n) / d in a random direction and starting at a random
+// heading, drawn in that order.
+void flame_burst(CVector at, int count, float r, int n, float d);
+// A blast's sparks: `count` flying sparks of radius 2 and kind `kind` at
+// `at`, each at speed ((draw mod 10) + 10) / d in a random direction.
+void spark_burst(CVector at, int count, int kind, float d);

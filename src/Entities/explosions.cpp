@@ -74,19 +74,8 @@ void CBullet::explosion(float size, int time) {
     sound_src.stop();
     shake_views(pos, size);
     sheet(pos, size / 2.0f, "explode", global::EXPLOSION, 4, 4, 10);
-    const int flame = CDisplay::set_texture("flame");
-    for (int i = 0; i < 30; ++i) {
-        CParticle* f = effect_particle(pos, 1.0f, flame, s_color::white, ADD, global::FLAME);
-        const float speed = rng::fraction(30, 200.0f);
-        const float dir = rng::whole_turn();
-        f->vel = CVector(speed, 0).rotate(dir);
-        f->ang_pos = rng::whole_turn_short();
-    }
-    const int spark = CDisplay::set_texture("spark");
-    for (int i = 0; i < 15; ++i) {
-        const float speed = static_cast<float>(rng::draw() % 10 + 10) / 40.0f;
-        flying_spark(pos, 2.0f, 0.1f, spark, global::SMALL_SPARK, CVector(speed, 0).rotate(rng::whole_turn()));
-    }
+    flame_burst(pos, 30, 1.0f, 30, 200.0f);
+    spark_burst(pos, 15, global::SMALL_SPARK, 40.0f);
     effect_particle(pos, size * 5.0f, "light", s_color::white, ALPHA, global::EXP_LIGHT);
     blast(this, size, time);
 }
