@@ -419,6 +419,20 @@ CRYSTAL_PTS = [(-2, 5), (2, 5), (5, 2), (5, -2), (2, -5), (-2, -5), (-5, -2), (-
 BIG_CRYSTAL_PTS = [(x * 2, y * 2) for x, y in CRYSTAL_PTS]
 
 
+def build(theme, lv, backdrop, floors, walls, objects, overhead, spawns):
+    """A level from its design's parts, laid in this order: the backdrop,
+    the floors, the walls, the objects, the overhead layer, the spawns.
+    `theme` is (theme, floor tiles by name, wall kit)."""
+    th, fl, kit = theme
+    lv.line([backdrop])
+    floors(lv, fl)
+    walls(lv, kit)
+    objects(lv)
+    overhead(lv)
+    spawns(lv)
+    return th, lv
+
+
 # --- crucible: a foundry for 4 to 10 ----------------------------------------------
 
 def crucible_theme():
@@ -554,15 +568,9 @@ def crucible_spawns(lv):
 
 
 def crucible():
-    th, fl, kit = crucible_theme()
     lv = Level("crucible", "foundry", 240, 180, "Crucible", "4-10", (14, 9, 6, 255), (0, 0, 0, 0.55))
-    lv.line([("backdrop", 120, 90, -40, 0)])
-    crucible_floors(lv, fl)
-    crucible_walls(lv, kit)
-    crucible_objects(lv)
-    crucible_overhead(lv)
-    crucible_spawns(lv)
-    return th, lv
+    return build(crucible_theme(), lv, ("backdrop", 120, 90, -40, 0),
+                 crucible_floors, crucible_walls, crucible_objects, crucible_overhead, crucible_spawns)
 
 
 # --- glacier: a polar base for 8 to 16 -----------------------------------------------
@@ -709,15 +717,9 @@ def glacier_spawns(lv):
 
 
 def glacier():
-    th, fl, kit = glacier_theme()
     lv = Level("glacier", "cryo", 360, 280, "Glacier Station", "8-16", (4, 8, 16, 255), (0.02, 0.06, 0.12, 0.5))
-    lv.line([("aurora", 180, 140, -40, 0)])
-    glacier_floors(lv, fl)
-    glacier_walls(lv, kit)
-    glacier_objects(lv)
-    glacier_overhead(lv)
-    glacier_spawns(lv)
-    return th, lv
+    return build(glacier_theme(), lv, ("aurora", 180, 140, -40, 0),
+                 glacier_floors, glacier_walls, glacier_objects, glacier_overhead, glacier_spawns)
 
 
 # --- arena (hand-written level; its plan only) -------------------------------------
