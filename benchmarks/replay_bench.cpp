@@ -27,7 +27,7 @@ namespace {
 // Inputs of every slot but the host's own, stamped `age` steps back.
 void queue_late_inputs(int per_slot, int age) {
     int ticks = 0, seconds = 0;
-    CNetplay::stamp_before(age, &ticks, &seconds);
+    stamp_split(clock_value() - age, &seconds, &ticks);
     for (int s = 1; s < global::player_slots; ++s)
         for (int i = 0; i < per_slot; ++i) {
             auto* a = new CNetworkAction();

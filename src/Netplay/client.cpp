@@ -190,7 +190,7 @@ void welcome(const CNetMessage& m) {
 }
 
 void clock_reply(const CNetMessage& m) {
-    const int reply = m.seconds * 100 + m.ticks;
+    const int reply = stamp_value(m.seconds, m.ticks);
     const int round_trip = std::max(send_time, 0);
     const bool counted = send_time >= 0 && request_in_game;
     send_time = -1;
@@ -204,11 +204,13 @@ void clock_reply(const CNetMessage& m) {
                 best = &c;
         target = best->estimate + (own_steps - best->steps);
     }
-    const int now = clock_now();
+    const int now = clock_value();
     int move = target - now;
     if (clock_set) move = std::clamp(move, -max_clock_move, max_clock_move);
     const int v = std::max(now + move, 0);
-    set_clock(v % 100, std::min(v / 100, 65535));
+    int seconds = 0, ticks = 0;
+    stamp_split(v, &seconds, &ticks);
+    set_clock(ticks, std::min(seconds, 65535));
     // A reply timed outside the match (awaiting the level) does not set the
     // clock for good: another request follows once the match runs. Nor does
     // a move cut short, nor the first replies.

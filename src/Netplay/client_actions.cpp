@@ -59,7 +59,7 @@ void watch_gap(const CNetworkAction& a, int age, const CPlayer& ship) {
 bool controls_reach(const CPlayer& ship, int age) {
     if (age <= max_age) return true;
     return !ship.past_states.empty() &&
-           stamp_value(ship.past_states.back()->seconds, ship.past_states.back()->ticks) <= clock_now() - age;
+           stamp_value(ship.past_states.back()->seconds, ship.past_states.back()->ticks) <= clock_value() - age;
 }
 
 // Whether the next queued action is the host's word on the own ship's

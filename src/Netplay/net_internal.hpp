@@ -55,10 +55,6 @@ void give_weapons(CPlayer& ship, int primary, int secondary);
 // second player in split screen.
 bool remote_slot(int s);
 
-// The match clock in logic steps, and a stamp `time` steps before it.
-int clock_now();
-void stamp_before(int time, int* ticks, int* seconds);
-
 // Host: queues the message to the peer of every remote slot but `except`
 // (-1: all of them) and flushes. A packet queued to nobody is released.
 void broadcast(const CNetWriter& w, int except);

@@ -168,20 +168,6 @@ bool remote_slot(int s) {
     return w.active && !w.local_bot && !(s == 1 && global::splitscreen);
 }
 
-int clock_now() { return global::level.time_seconds * 100 + global::level.time_ticks; }
-
-void stamp_before(int time, int* ticks, int* seconds) {
-    const int v = clock_now() - time;
-    int s = v / 100;
-    int t = v % 100;
-    if (t < 0) {
-        t += 100;
-        --s;
-    }
-    *ticks = t;
-    *seconds = s;
-}
-
 namespace {
 
 // Queues one packet to every peer given and flushes `host`; a packet that
@@ -208,7 +194,7 @@ namespace {
 // acknowledgement the slot's delivery record follows.
 bool send_to_peer_of(int s, const CNetWriter& w) {
     const auto length = static_cast<std::size_t>(w.size());
-    if (!send_noted(s, global::players[s].peer, w.data(), length, clock_now())) return false;
+    if (!send_noted(s, global::players[s].peer, w.data(), length, clock_value())) return false;
     payload_sent += static_cast<uint64_t>(w.size());
     return true;
 }

@@ -457,7 +457,7 @@ void syncOneForAll(int who, int time) {
     a.right_tap = ship->right_tap;
     a.boost_cooldown = ship->boost_cooldown;
     int ticks = 0, seconds = 0;
-    stamp_before(time, &ticks, &seconds);
+    stamp_split(clock_value() - time, &seconds, &ticks);
     a.ticks = static_cast<uint8_t>(ticks);
     a.seconds = static_cast<int16_t>(seconds);
     if (time >= 1 && !slot.past_positions.empty()) {
@@ -572,7 +572,7 @@ void hostReceive(int slot, const enet_uint8* data, std::size_t length) {
     else if (m.type == NET_NO_CHANGE)
         stamp = stamp_value(m.seconds, m.ticks);
     note_heard(slot, stamp);
-    m.act.arrived = clock_now();  // how far back a timed action may act depends on it
+    m.act.arrived = clock_value();  // how far back a timed action may act depends on it
     CPlayerWrap& w = global::players[slot];
     CPlayer* ship = w.player;
     switch (m.type) {
@@ -597,9 +597,9 @@ void hostReceive(int slot, const enet_uint8* data, std::size_t length) {
         loadoutSend(slot);
         break;
     case NET_NO_CHANGE: {
-        const int age = clock_now() - (m.seconds * 100 + m.ticks);
+        const int age = stamp_age(m.seconds, m.ticks);
         w.last_input = static_cast<int16_t>(std::clamp(age, 0, static_cast<int>(INT16_MAX)));
-        note_unchanged(slot, clock_now() - age);
+        note_unchanged(slot, clock_value() - age);
         break;
     }
     case NET_CHAT:

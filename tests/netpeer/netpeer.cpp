@@ -419,12 +419,12 @@ struct Peer {
                              p.pos.y <= global::level.height)) {
                 if (outside++ < 5)
                     say("OUTSIDE slot " + std::to_string(i) + " at " + std::to_string(p.pos.x) + " " +
-                        std::to_string(p.pos.y) + " clock " + std::to_string(CNetplay::clock_now()));
+                        std::to_string(p.pos.y) + " clock " + std::to_string(clock_value()));
             }
         }
         if (host) return;
         const bool set = global::game_state == global::GAME && CNetplay::clock_is_set();
-        const int clock = CNetplay::clock_now();
+        const int clock = clock_value();
         if (set && last_clock >= 0) {
             const int move = clock - last_clock - 1;
             if (std::abs(move) > std::abs(worst_clock_move)) worst_clock_move = move;
