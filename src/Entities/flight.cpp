@@ -37,7 +37,7 @@ void CPlayer::update_player() {
         if (attacking_primary && CNetplay::is_server() && counter == 0) {
             waiting_for_spawn = false;
             global::level.respawn_player(this);
-            if (network_id >= 0 && network_id < global::player_slots)
+            if (valid_slot(network_id))
                 global::players[network_id].past_positions.clear();
         }
         return;

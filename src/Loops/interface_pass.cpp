@@ -323,7 +323,7 @@ void scoreboard() {
         score_cell(t->x + 100, 200, row_y, p->name, c);
         score_cell(t->x + 250, 100, row_y, int2string(p->score), c);
         const int slot = p->network_id;
-        const int ping = slot >= 0 && slot < global::player_slots ? global::players[slot].ping : 0;
+        const int ping = valid_slot(slot) ? global::players[slot].ping : 0;
         score_cell(t->x + 350, 100, row_y, int2string(ping), c);
         CDisplay::set_color(s_color::white);
         ++r;

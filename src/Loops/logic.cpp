@@ -193,7 +193,7 @@ void place_listener() {
 // another ship before this pass ran.
 bool ship_let_go(const CPlayer* ship) {
     const int s = ship->network_id;
-    if (s < 0 || s >= global::player_slots) return true;
+    if (!valid_slot(s)) return true;
     const CPlayerWrap& slot = global::players[s];
     return !slot.active || slot.player != ship;
 }

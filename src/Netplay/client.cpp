@@ -164,7 +164,7 @@ void welcome(const CNetMessage& m) {
         std::printf("Ignored a second welcome from the host.\n");
         return;
     }
-    if (m.slot < 1 || m.slot >= global::player_slots) {
+    if (!valid_slot(m.slot) || m.slot == 0) {
         std::printf("Ignored a welcome into slot %d.\n", m.slot);
         return;
     }

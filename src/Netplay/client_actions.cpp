@@ -188,7 +188,7 @@ bool state_stamped[global::player_slots];
 }  // namespace
 
 void in_sending_order(CNetworkAction& a) {
-    if (a.num < 0 || a.num >= global::player_slots) return;
+    if (!valid_slot(a.num)) return;
     const int stamp = stamp_value(a.seconds, a.ticks);
     int& last = last_state_stamp[a.num];
     // Further back than the host ever dates a state: a new match's clock.

@@ -645,7 +645,7 @@ void apply_hitscan(const CNetworkAction& a, int age, CPlayer* ship) {
 // controls when they have not been sent for a while.
 void periodic_sends() {
     const int t = global::level.time_ticks;
-    if (t < global::player_slots && global::players[t].active) {
+    if (valid_slot(t) && global::players[t].active) {
         syncOneForAll(t, global::players[t].last_input);
         if (remote_slot(t)) serverSend(t, NET_PICKUPS);
     }

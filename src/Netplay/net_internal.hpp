@@ -32,7 +32,6 @@ extern std::atomic<bool> thread_ended;
 // thread gives up waiting for the lock once net_up is false.
 void end_network_thread();
 
-inline bool valid_slot(int s) { return s >= 0 && s < global::player_slots; }
 // The control bits every ship message carries: turning, handbrake, fire
 // and thrust (each message adds its own further bits).
 uint16_t control_bits(const CPlayer& ship);

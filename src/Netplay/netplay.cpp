@@ -163,7 +163,7 @@ void give_weapons(CPlayer& ship, int primary, int secondary) {
 }
 
 bool remote_slot(int s) {
-    if (s < 1 || s >= global::player_slots) return false;
+    if (!valid_slot(s) || s == 0) return false;
     const CPlayerWrap& w = global::players[s];
     return w.active && !w.local_bot && !(s == 1 && global::splitscreen);
 }

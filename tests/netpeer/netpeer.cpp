@@ -178,7 +178,7 @@ struct Peer {
 
     // The hit the "down" command asked for, within the logic step as a shot's would land.
     void hit_down() {
-        CPlayer* ship = down_slot >= 0 && down_slot < global::player_slots && global::players[down_slot].active
+        CPlayer* ship = valid_slot(down_slot) && global::players[down_slot].active
                             ? global::players[down_slot].player
                             : nullptr;
         if (ship != nullptr && !ship->destroyed) ship->damage(1000, global::PLASMA, global::BLASTER, global::players[0].player);
@@ -308,7 +308,7 @@ struct Peer {
             int slot = 1;
             float d = 10.0f;
             in >> slot >> d;
-            if (slot >= 0 && slot < global::player_slots) park(slot, d);
+            if (valid_slot(slot)) park(slot, d);
         }
     }
 
