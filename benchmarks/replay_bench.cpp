@@ -17,6 +17,7 @@
 
 #include "Entities/player.hpp"
 #include "Netplay/net_internal.hpp"
+#include "Netplay/net_probes.hpp"
 #include "Netplay/netplay.hpp"
 #include "global.hpp"
 #include "instance.hpp"

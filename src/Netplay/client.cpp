@@ -15,6 +15,7 @@
 #include "Entities/player.hpp"
 #include "Entities/weapon.hpp"
 #include "Netplay/net_internal.hpp"
+#include "Netplay/net_probes.hpp"
 #include "Netplay/netplay.hpp"
 #include "Netplay/refusals.hpp"
 #include "global.hpp"

@@ -7,6 +7,7 @@
 #include "Entities/level.hpp"
 #include "Entities/player.hpp"
 #include "Netplay/net_internal.hpp"
+#include "Netplay/net_probes.hpp"
 #include "Netplay/netplay.hpp"
 #include "Netplay/refusals.hpp"
 #include "global.hpp"

@@ -12,6 +12,7 @@
 #include "Entities/player.hpp"
 #include "Netplay/delivery.hpp"
 #include "Netplay/net_internal.hpp"
+#include "Netplay/net_probes.hpp"
 #include "Netplay/netplay.hpp"
 #include "Netplay/refusals.hpp"
 #include "global.hpp"

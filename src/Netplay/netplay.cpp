@@ -11,6 +11,7 @@
 #include "Netplay/actions.hpp"
 #include "Netplay/delivery.hpp"
 #include "Netplay/net_internal.hpp"
+#include "Netplay/net_probes.hpp"
 #include "Netplay/refusals.hpp"
 #include "global.hpp"
 

@@ -15,6 +15,7 @@
 #include "Entities/weapon.hpp"
 #include "Netplay/delivery.hpp"
 #include "Netplay/net_internal.hpp"
+#include "Netplay/net_probes.hpp"
 #include "Netplay/netplay.hpp"
 #include "Netplay/refusals.hpp"
 #include "Netplay/wire.hpp"

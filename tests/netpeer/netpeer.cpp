@@ -94,6 +94,7 @@
 #include "Loops/startup.hpp"
 #include "Loops/logic.hpp"
 #include "Netplay/net_internal.hpp"
+#include "Netplay/net_probes.hpp"
 #include "Netplay/netplay.hpp"
 #include "Netplay/refusals.hpp"
 #include "Netplay/wire.hpp"
