@@ -1,7 +1,8 @@
 #pragma once
 // Small pieces shared by the weapon, projectile and ship sources: moving
-// probe points, muzzle points and the question whose ship a slot or a local
-// view holds.
+// probe points, muzzle points, whether a ship is played or run on this
+// instance, and acting on a ship where it stood some steps ago. Which ship a
+// slot holds is asked of the slots (Entities/player_wrap.hpp).
 
 #include <cstdlib>
 
