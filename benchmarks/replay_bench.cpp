@@ -17,6 +17,7 @@
 
 #include "Entities/player.hpp"
 #include "Netplay/net_internal.hpp"
+#include "Netplay/net_probes.hpp"
 #include "Netplay/netplay.hpp"
 #include "global.hpp"
 #include "instance.hpp"
@@ -27,7 +28,7 @@ namespace {
 // Inputs of every slot but the host's own, stamped `age` steps back.
 void queue_late_inputs(int per_slot, int age) {
     int ticks = 0, seconds = 0;
-    CNetplay::stamp_before(age, &ticks, &seconds);
+    stamp_split(clock_value() - age, &seconds, &ticks);
     for (int s = 1; s < global::player_slots; ++s)
         for (int i = 0; i < per_slot; ++i) {
             auto* a = new CNetworkAction();

@@ -195,8 +195,7 @@ public:
 // Logic steps per second of the main loop; every timer assumes 100.
 inline constexpr float LPS = 100.0f;
 inline constexpr int window_count = 20;
-inline constexpr int player_slots = 16;
-static_assert(CActionQueue::slots == player_slots, "the action queue keeps one line per player slot");
+// `player_slots` (the count of player slots) is declared in Entities/player_wrap.hpp.
 
 extern int running;          // main-loop flag
 extern int game_state;       // enum_state: OFF, GAME, WINNER, CLOSING, AWAITING_LEVEL

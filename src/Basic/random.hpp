@@ -44,4 +44,18 @@ constexpr std::uint32_t step(generator& g) {
 // The next number, 0 to `max`, as rand() gives it.
 inline int draw() { return static_cast<int>(detail::step(detail::state) >> 1); }
 
+// The remainder of one draw by n, divided by d: 0 to (n - 1) / d.
+inline float fraction(int n, float d) { return static_cast<float>(draw() % n) / d; }
+
+// The random angles of the effects, in radians, each one draw:
+// a whole turn, 0 to 6.28 in steps of 0.02 (directions and most headings);
+inline float whole_turn() { return fraction(315, 50.0f); }
+// a whole turn less its last step, 0 to 6.26 (the headings of flames,
+// fragments and debris);
+inline float whole_turn_short() { return fraction(314, 50.0f); }
+// a half turn, 0 to 3.14 in steps of 0.01;
+inline float half_turn() { return fraction(315, 100.0f); }
+// up to a quarter turn either way, -1.57 to 1.57 in steps of 0.01.
+inline float quarter_either_way() { return static_cast<float>(draw() % 315 - 157) / 100.0f; }
+
 }  // namespace rng

@@ -7,6 +7,8 @@
 #include <cstdlib>
 #include <vector>
 
+#include "Basic/random.hpp"
+#include "Entities/effects.hpp"
 #include "Entities/player.hpp"
 #include "Entities/weapon_effects.hpp"
 #include "Graphics/graphics.hpp"
@@ -88,8 +90,8 @@ CFigure* CBullet::hit_scan(float ship_radius, int time, CPlayer** ship) {
     for (CFigure* f : figures) {
         if (f->type == global::DEBRIS) continue;
         if (f->type == global::PLAYER && f != owner) {
-            auto* p = static_cast<CPlayer*>(f);
-            if (!p->destroyed && shorter_than(past_position(p, time) - pos, ship_radius)) {
+            CPlayer* p = as_ship(f);
+            if (p != nullptr && !p->destroyed && shorter_than(past_position(p, time) - pos, ship_radius)) {
                 *ship = p;
                 return f;
             }
@@ -123,10 +125,7 @@ int CBullet::rocket(int time) {
     const int tex = CDisplay::set_texture("rocket_flame");
     for (int k = 1; k <= 3; ++k) {
         const CVector at = pos + CVector(0, -0.5f * static_cast<float>(k)).rotate(ang_pos);
-        auto* flame = new CParticle(at.x, at.y, 0.3f);
-        flame->set_gfx(tex, s_color::white, ADD);
-        flame->type = global::ROCKET_NEW;
-        flame->set_layer(4);
+        effect_particle(at, 0.3f, tex, s_color::white, ADD, global::ROCKET_NEW)->set_layer(4);
     }
     return 0;
 }
@@ -142,12 +141,12 @@ int CBullet::plasma(int time) {
         }
         update(0.5f);
     }
-    const float a = rand_div(315, 50.0f);
+    const float a = rng::whole_turn();
     const CVector off = CVector(0, 0.5f).rotate(a);
-    CParticle* spark = effect(pos.x + off.x, pos.y + off.y, 0.3f, "plasma", s_color::white, ADD, global::MINI_PLASMA);
+    CParticle* spark = effect_particle(pos + off, 0.3f, "plasma", s_color::white, ADD, global::MINI_PLASMA);
     spark->vel = vel / 5.0f + off / 5.0f;
     spark->ang_pos = a;
-    effect(pos.x, pos.y, 7.0f, "light", s_color{0.13f, 0.4f, 0.5f, 1.0f}, ADD, global::PLASMA_LIGHT);
+    effect_particle(pos, 7.0f, "light", s_color{0.13f, 0.4f, 0.5f, 1.0f}, ADD, global::PLASMA_LIGHT);
     return 0;
 }
 
@@ -215,8 +214,8 @@ int CBullet::disc(int time) {
     for (CFigure* f : figures) {
         if (f->type == global::DEBRIS) continue;
         if (f->type == global::PLAYER) {
-            auto* p = static_cast<CPlayer*>(f);
-            if (counter % 10 == 9 && (past_position(p, time) - pos).len() < 5.0f && !p->destroyed) {
+            CPlayer* p = as_ship(f);
+            if (p != nullptr && counter % 10 == 9 && (past_position(p, time) - pos).len() < 5.0f && !p->destroyed) {
                 disc_explosion(static_cast<float>((counter - 9) * 2), time);
                 return finish();
             }
@@ -228,7 +227,7 @@ int CBullet::disc(int time) {
             return finish();
         }
         const CVector n = CPhysics::bounce_off(this, f);
-        CParticle* flash = effect(pos.x, pos.y, 4.0f, "bounceanim", s_color::white, ADD, global::BOUNCE_ANIM);
+        CParticle* flash = effect_particle(pos, 4.0f, "bounceanim", s_color::white, ADD, global::BOUNCE_ANIM);
         flash->gfx.anim_counter = 0;
         flash->set_anim(1, 16, 2, ONCE);
         flash->ang_pos = CPhysics::ang_from_vector(n) + quarter_turn;

@@ -3,6 +3,7 @@
 #include <cstdlib>
 
 #include "Basic/random.hpp"
+#include "Entities/effects.hpp"
 #include "Entities/player.hpp"
 #include "Entities/weapon_effects.hpp"
 #include "Graphics/graphics.hpp"
@@ -12,11 +13,6 @@
 
 namespace {
 
-using weapon_fx::effect;
-
-// A ray that strikes this hard is the bolt driver's, the one ray that pushes
-// its target: the clients hear of the push at once.
-constexpr int pushing_ray_damage = 25;
 
 // Hits heavy enough to blow the wreck apart at once instead of letting it burn.
 bool instant_explosion(int health, int bullet_type) {
@@ -101,7 +97,7 @@ void CPlayer::tell_frag(CPlayer* attacker) {
 void CPlayer::send_hit(int amount, int bullet_type) const {
     // Pushing hits: the clients learn the pushed state at once.
     if (bullet_type == global::ROCKET || bullet_type == global::MINE ||
-        (bullet_type == global::HITSCAN && amount == pushing_ray_damage))
+        (bullet_type == global::HITSCAN && amount == bolt_driver_damage))
         send_input_at_present(network_id);
     sync_at_present(network_id);
 }
@@ -116,32 +112,13 @@ void CPlayer::explode() {
         if (d < 70.0f) view.camera_shake = static_cast<int>(14.0f - d / 5.0f);
     }
 
-    CParticle* blast = effect(pos.x, pos.y, 4.0f, "explode", s_color::white, ADD, global::EXPLOSION);
+    CParticle* blast = effect_particle(pos, 4.0f, "explode", s_color::white, ADD, global::EXPLOSION);
     blast->gfx.anim_counter = 0;
     blast->set_anim(4, 4, 10, ONCE);
 
-    const int flame_tex = CDisplay::set_texture("flame");
-    for (int i = 0; i < 20; ++i) {
-        auto* p = new CParticle(pos.x, pos.y, 2.0f);
-        p->set_gfx(flame_tex, s_color::white, ADD);
-        p->type = global::FLAME;
-        const float speed = static_cast<float>(rng::draw() % 25) / 100.0f;
-        const float dir = static_cast<float>(rng::draw() % 315) / 50.0f;
-        p->vel = CVector(speed, 0).rotate(dir);
-        p->ang_pos = static_cast<float>(rng::draw() % 314) / 50.0f;
-    }
-    const int spark_tex = CDisplay::set_texture("spark");
-    for (int i = 0; i < 20; ++i) {
-        auto* p = new CParticle(pos.x, pos.y, 2.0f);
-        p->gfx.ratio = 0.1f;
-        p->set_gfx(spark_tex, s_color::white, ADD);
-        p->type = global::SPARK;
-        const float s = static_cast<float>((rng::draw() % 10) + 10) / 30.0f;
-        const float dir = static_cast<float>(rng::draw() % 315) / 50.0f;
-        p->vel = CVector(s, 0).rotate(dir);
-        p->ang_from_dir = true;
-    }
-    effect(pos.x, pos.y, 80.0f, "light", s_color::white, ALPHA, global::EXP_LIGHT);
+    flame_burst(pos, 20, 2.0f, 25, 100.0f);
+    spark_burst(pos, 20, global::SPARK, 30.0f);
+    effect_particle(pos, 80.0f, "light", s_color::white, ALPHA, global::EXP_LIGHT);
 
     if (global::options.gfx_settings == global::LOW) return;
     struct piece {
@@ -154,14 +131,14 @@ void CPlayer::explode() {
         {new_box, 2.0f, 1.5f, "gib5"},  {new_triangle_ur, 2.0f, 2.0f, "gib6"}, {new_triangle_ul, 2.0f, 1.0f, "gib4"},
     };
     for (int i = 0; i < 5; ++i) {
-        const float a = static_cast<float>(rng::draw() % 314) / 50.0f;
+        const float a = rng::whole_turn_short();
         const CVector o = CVector(2, 0).rotate(a);
         const piece& kind = pieces[rng::draw() % 6];
         CFigure* f = kind.make(pos.x + o.x, pos.y + o.y, kind.a, kind.b, 0.01f);
         f->set_gfx(CDisplay::set_texture(kind.tex), s_color::white, false, s_color{0.0f, 0.0f, 0.0f, 1.0f});
         f->layer = 1;
         for (int l = 0; l < 8; ++l) f->col_layers[l] = l < 7;
-        const float s = static_cast<float>(rng::draw() % 10) / 100.0f + 0.3f;
+        const float s = rng::fraction(10, 100.0f) + 0.3f;
         f->vel = CVector(s, s).rotate(a);
         f->set_ang_vel(0.2f);
         f->set_phy(false, 1.0f, 1.0f, 10.0f, 20.0f, 0.4f, 0.0f);
@@ -218,8 +195,8 @@ void CPlayer::respawn() {
     global::mixer.play_sound("spawn", pos.x, pos.y, 0, 1.0f, 1.0f, 1.0f);
     if (first_spawn) secondary.ammo = secondary.max_ammo / 2;
     first_spawn = false;
-    CParticle* anim = effect(pos.x, pos.y, 3.0f, "spawn", s_color::white, ADD, global::SPAWN);
+    CParticle* anim = effect_particle(pos, 3.0f, "spawn", s_color::white, ADD, global::SPAWN);
     anim->gfx.anim_counter = 0;
     anim->set_anim(1, 11, 4, ONCE);
-    effect(pos.x, pos.y, 6.0f, "light", s_color{0.26f, 0.8f, 1.0f, 1.0f}, ADD, global::PLASMA_EXP_LIGHT);
+    effect_particle(pos, 6.0f, "light", s_color{0.26f, 0.8f, 1.0f, 1.0f}, ADD, global::PLASMA_EXP_LIGHT);
 }

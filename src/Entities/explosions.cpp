@@ -5,6 +5,7 @@
 
 #include "Basic/random.hpp"
 #include "Entities/bullet.hpp"
+#include "Entities/effects.hpp"
 #include "Entities/player.hpp"
 #include "Entities/weapon_effects.hpp"
 #include "Graphics/graphics.hpp"
@@ -24,7 +25,7 @@ void shake_views(CVector at, float size) {
 
 // A sprite sheet played once.
 CParticle* sheet(CVector at, float r, const char* tex, int kind, int rows, int cols, int steps) {
-    CParticle* p = effect(at.x, at.y, r, tex, s_color::white, ADD, kind);
+    CParticle* p = effect_particle(at, r, tex, s_color::white, ADD, kind);
     p->gfx.anim_counter = 0;
     p->set_anim(rows, cols, steps, ONCE);
     return p;
@@ -34,13 +35,11 @@ CParticle* sheet(CVector at, float r, const char* tex, int kind, int rows, int c
 void fragments(CVector at, const char* tex, int blend, int kind, CVector carried) {
     const int t = CDisplay::set_texture(tex);
     for (int i = 0; i < 6; ++i) {
-        auto* f = new CParticle(at.x, at.y, 0.5f);
-        f->set_gfx(t, s_color::white, blend);
-        f->type = kind;
-        const float speed = rand_div(30, 100.0f);
-        const float dir = rand_div(315, 50.0f);
+        CParticle* f = effect_particle(at, 0.5f, t, s_color::white, blend, kind);
+        const float speed = rng::fraction(30, 100.0f);
+        const float dir = rng::whole_turn();
         f->vel = CVector(speed, 0).rotate(dir) + carried;
-        f->ang_pos = rand_div(314, 50.0f);
+        f->ang_pos = rng::whole_turn_short();
     }
 }
 
@@ -61,8 +60,8 @@ void blast(CBullet* b, float radius, int time) {
 // Every ship figure within `radius` is damaged; no push.
 void blast_damage_only(CBullet* b, float radius, int time) {
     for (CFigure* f : figures) {
-        if (f->type != global::PLAYER) continue;
-        auto* ship = static_cast<CPlayer*>(f);
+        CPlayer* ship = as_ship(f);
+        if (ship == nullptr) continue;
         if ((past_position(ship, time) - b->pos).len() < radius)
             ship->damage(b->damage, b->type, b->weapon_type, b->owner);
     }
@@ -75,35 +74,16 @@ void CBullet::explosion(float size, int time) {
     sound_src.stop();
     shake_views(pos, size);
     sheet(pos, size / 2.0f, "explode", global::EXPLOSION, 4, 4, 10);
-    const int flame = CDisplay::set_texture("flame");
-    for (int i = 0; i < 30; ++i) {
-        auto* f = new CParticle(pos.x, pos.y, 1.0f);
-        f->set_gfx(flame, s_color::white, ADD);
-        f->type = global::FLAME;
-        const float speed = rand_div(30, 200.0f);
-        const float dir = rand_div(315, 50.0f);
-        f->vel = CVector(speed, 0).rotate(dir);
-        f->ang_pos = rand_div(314, 50.0f);
-    }
-    const int spark = CDisplay::set_texture("spark");
-    for (int i = 0; i < 15; ++i) {
-        auto* s = new CParticle(pos.x, pos.y, 2.0f);
-        s->set_gfx(spark, s_color::white, ADD);
-        s->type = global::SMALL_SPARK;
-        s->gfx.ratio = 0.1f;
-        const float speed = static_cast<float>(rng::draw() % 10 + 10) / 40.0f;
-        const float dir = rand_div(315, 50.0f);
-        s->vel = CVector(speed, 0).rotate(dir);
-        s->ang_from_dir = true;
-    }
-    effect(pos.x, pos.y, size * 5.0f, "light", s_color::white, ALPHA, global::EXP_LIGHT);
+    flame_burst(pos, 30, 1.0f, 30, 200.0f);
+    spark_burst(pos, 15, global::SMALL_SPARK, 40.0f);
+    effect_particle(pos, size * 5.0f, "light", s_color::white, ALPHA, global::EXP_LIGHT);
     blast(this, size, time);
 }
 
 void CBullet::plasma_explosion(float size, int time) {
     global::mixer.play_sound(hit_sound, pos.x, pos.y, 0, 1.0f, 1.0f, 1.0f);
     sheet(pos, size / 2.0f, "plasmablast", global::PLASMA_EXPLOSION, 1, 11, 4);
-    effect(pos.x, pos.y, size * 3.0f, "light", s_color{0.26f, 0.8f, 1.0f, 1.0f}, ADD, global::PLASMA_EXP_LIGHT);
+    effect_particle(pos, size * 3.0f, "light", s_color{0.26f, 0.8f, 1.0f, 1.0f}, ADD, global::PLASMA_EXP_LIGHT);
     blast_damage_only(this, size, time);
 }
 
@@ -112,7 +92,7 @@ void CBullet::mine_explosion(float size, int time) {
     sound_src.stop();
     shake_views(pos, size);
     sheet(pos, 5.0f, "shock", global::MINE_EXPLOSION, 1, 12, 5);
-    effect(pos.x, pos.y, size * 5.0f, "light", s_color::white, ALPHA, global::MINE_LIGHT);
+    effect_particle(pos, size * 5.0f, "light", s_color::white, ALPHA, global::MINE_LIGHT);
     blast(this, size, time);
 }
 
@@ -132,7 +112,7 @@ void CBullet::disc_explosion(float size, int time) {
 void CBullet::sling_explosion(int time) {
     global::mixer.play_sound(hit_sound, pos.x, pos.y, 0, 1.0f, 1.0f, 1.0f);
     sheet(pos, 4.0f, "exp_sling", global::SLING_EXPLOSION, 4, 4, 4);
-    effect(pos.x, pos.y, 12.0f, "light", s_color{0.26f, 0.8f, 1.0f, 1.0f}, ADD, global::POSITRON_LIGHT);
+    effect_particle(pos, 12.0f, "light", s_color{0.26f, 0.8f, 1.0f, 1.0f}, ADD, global::POSITRON_LIGHT);
     blast(this, 6.0f, time);
 }
 
@@ -140,7 +120,7 @@ void CBullet::sling_exp_small(float size, int time) {
     global::mixer.play_sound(hit_sound, pos.x, pos.y, 0, 1.0f, 1.0f, 1.0f);
     sound_src.stop();
     sheet(pos, size / 2.0f, "explode_pos", global::EXPLOSION, 4, 4, 10);
-    effect(pos.x, pos.y, size * 5.0f, "light", CDisplay::color(82, 34, 179, 1), ALPHA, global::POSITRON_LIGHT);
+    effect_particle(pos, size * 5.0f, "light", CDisplay::color(82, 34, 179, 1), ALPHA, global::POSITRON_LIGHT);
     blast(this, size, time);
 }
 

@@ -5,6 +5,7 @@
 #include <cstdlib>
 
 #include "Basic/random.hpp"
+#include "Entities/effects.hpp"
 #include "Entities/player.hpp"
 #include "Entities/weapon_effects.hpp"
 #include "Graphics/graphics.hpp"
@@ -13,7 +14,6 @@
 
 namespace {
 
-using weapon_fx::effect;
 
 bool winner_screen() { return global::game_state == global::WINNER; }
 
@@ -37,7 +37,7 @@ void CPlayer::update_player() {
         if (attacking_primary && CNetplay::is_server() && counter == 0) {
             waiting_for_spawn = false;
             global::level.respawn_player(this);
-            if (network_id >= 0 && network_id < global::player_slots)
+            if (valid_slot(network_id))
                 global::players[network_id].past_positions.clear();
         }
         return;
@@ -53,7 +53,7 @@ void CPlayer::update_player() {
         engine.set_pitch(3.0f);
         engine.set_loop(true);
         CFigure::update(1.0f);
-        if (destroy_timer > 199) {
+        if (destroy_timer >= wreck_steps) {
             explode();
             waiting_for_spawn = true;
             pos = CVector(-100, -100);
@@ -61,12 +61,12 @@ void CPlayer::update_player() {
             return;
         }
         ++destroy_timer;
-        CParticle* flame = effect(pos.x, pos.y, 0.5f, "flame", s_color::white, ADD, global::FLAME);
+        CParticle* flame = effect_particle(pos, 0.5f, "flame", s_color::white, ADD, global::FLAME);
         flame->pos += CVector(-0.5f, 0.5f).rotate(ang_pos);
-        const float speed = static_cast<float>(rng::draw() % 5) / 100.0f;
-        const float dir = static_cast<float>(rng::draw() % 315) / 50.0f;
+        const float speed = rng::fraction(5, 100.0f);
+        const float dir = rng::whole_turn();
         flame->vel = CVector(speed, 0).rotate(dir);
-        flame->ang_pos = static_cast<float>(rng::draw() % 314) / 50.0f;
+        flame->ang_pos = rng::whole_turn_short();
     } else {
         if (attacking_primary) attack(0);
         if (attacking_secondary) attack(1);
@@ -135,10 +135,8 @@ void CPlayer::move_in_slices(bool flames) {
             const float c = static_cast<float>(boost_cooldown_steps - boost_cooldown) /
                             static_cast<float>(boost_cooldown_steps);
             for (const CVector& point : exhausts) {
-                auto* p = new CParticle(0, 0, 2.1f - 1.5f * c);
-                p->set_gfx(exhaust_tex, s_color{1.0f, c, c, 1.0f}, ADD);
-                p->type = global::FUMES;
-                p->pos = pos + CVector(0, -0.2f).rotate(h) - point.rotate(h);
+                effect_particle(pos + CVector(0, -0.2f).rotate(h) - point.rotate(h), 2.1f - 1.5f * c, exhaust_tex,
+                                s_color{1.0f, c, c, 1.0f}, ADD, global::FUMES);
             }
         }
         CFigure::update(1.0f / static_cast<float>(g));
@@ -237,28 +235,18 @@ void CPlayer::collision_effect() {
         if (para > max_para) max_para = para;
         const CVector impact = c.one != nullptr ? c.one->pos + c.point_one.rotate(c.one->ang_pos) : pos;
         if (perp > 0.1f) {
-            const float pitch = (static_cast<float>(rng::draw() % 10) / 10.0f) * (600.0f - m) / 200.0f + 0.3f;
+            const float pitch = rng::fraction(10, 10.0f) * (600.0f - m) / 200.0f + 0.3f;
             global::mixer.play_sound("bounce", impact.x, impact.y, 0, 2.0f * perp, pitch, 1.0f);
             for (int k = 1; 10.0f * perp > static_cast<float>(k); ++k) {
-                auto* p = new CParticle(impact.x, impact.y, 1.0f);
-                p->gfx.ratio = 0.3f;
-                p->set_gfx(spark_tex, s_color::white, ADD);
-                p->type = global::SMALL_SPARK;
                 const float s = static_cast<float>((rng::draw() % 5) + 5) / 20.0f;
-                const float turn = static_cast<float>((rng::draw() % 315) - 157) / 100.0f;
-                p->vel = (c.col_normal * -s).rotate(turn);
-                p->ang_from_dir = true;
+                flying_spark(impact, 1.0f, 0.3f, spark_tex, global::SMALL_SPARK,
+                             (c.col_normal * -s).rotate(rng::quarter_either_way()));
             }
         }
         for (int k = 2; 10.0f * para > static_cast<float>(k); ++k) {
-            auto* p = new CParticle(impact.x, impact.y, 0.5f);
-            p->gfx.ratio = 0.5f;
-            p->set_gfx(spark_tex, s_color::white, ADD);
-            p->type = global::SMALL_SPARK;
             const float s = static_cast<float>((rng::draw() % 5) + 5) / 30.0f;
-            const float turn = static_cast<float>(rng::draw() % 315) / 100.0f;
-            p->vel = (vel.rotate(quarter_turn).norm() * s).rotate(turn);
-            p->ang_from_dir = true;
+            flying_spark(impact, 0.5f, 0.5f, spark_tex, global::SMALL_SPARK,
+                         (vel.rotate(quarter_turn).norm() * s).rotate(rng::half_turn()));
         }
     }
     grinder.set_loudness(2.0f * max_para);
@@ -281,17 +269,15 @@ void CPlayer::boost_effect() {
     if (5 * since < 160) {
         const int boost_tex = CDisplay::set_texture("boost");
         for (const CVector& point : exhausts) {
-            auto* p = new CParticle(0, 0, 2.0f);
-            p->pos = pos + (CVector(0, -1) - point).rotate(h);
-            p->set_gfx(boost_tex, s_color::white, ADD);
-            p->type = global::BOOST_ANIM;
+            CParticle* p = effect_particle(pos + (CVector(0, -1) - point).rotate(h), 2.0f, boost_tex, s_color::white,
+                                           ADD, global::BOOST_ANIM);
             p->ang_pos = h + quarter_turn;
             p->set_anim(1, 16, 10, ONCE);
             p->gfx.anim_counter = 5 * since;
         }
     }
     const float mult = 2.0f * static_cast<float>(boost_cooldown) / static_cast<float>(boost_cooldown_steps);
-    CParticle* light = effect(pos.x, pos.y, 7.0f, "light",
+    CParticle* light = effect_particle(pos, 7.0f, "light",
                               s_color{0.13f * mult, 0.4f * mult, 0.5f * mult, 1.0f}, ADD, global::PLASMA_LIGHT);
     light->pos = pos - CVector(0, 2).rotate(h);
 }

@@ -5,6 +5,7 @@
 #include <cstdlib>
 
 #include "Basic/random.hpp"
+#include "Entities/effects.hpp"
 #include "Entities/level.hpp"
 #include "Entities/player.hpp"
 #include "Graphics/graphics.hpp"
@@ -17,12 +18,10 @@ int armor_of(int m) { return m >= 0 && m < global::ship_models ? global::ships[m
 
 // A spark from a random point near the station drifting towards the healed ship.
 void healing_spark(const CVector& station, const CVector& ship) {
-    const float a = static_cast<float>(rng::draw() % 315) / 50.0f;
-    const float d = static_cast<float>(rng::draw() % 10) / 3.0f;
+    const float a = rng::whole_turn();
+    const float d = rng::fraction(10, 3.0f);
     const CVector at = station + CVector(0.0f, d).rotate(a);
-    auto* spark = new CParticle(at.x, at.y, 1.5f);
-    spark->set_gfx(CDisplay::set_texture("healer"), s_color::white, ADD);
-    spark->type = global::HEALER;
+    CParticle* spark = effect_particle(at, 1.5f, "healer", s_color::white, ADD, global::HEALER);
     spark->vel = (ship - at) * 0.033f;
 }
 

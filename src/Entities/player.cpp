@@ -4,6 +4,7 @@
 #include <cmath>
 #include <utility>
 
+#include "Entities/effects.hpp"
 #include "Graphics/graphics.hpp"
 #include "global.hpp"
 
@@ -22,9 +23,7 @@ void add_edge(CFigure* f, CVector a, CVector b) {
 }
 
 CParticle* make_sprite(float r, int kind, s_color col, int layer, int counter) {
-    auto* p = new CParticle(0.0f, 0.0f, r);
-    p->type = kind;
-    p->set_gfx(-1, col, ALPHA);
+    CParticle* p = effect_particle(CVector(), r, -1, col, ALPHA, kind);
     p->set_layer(layer);
     p->counter = counter;
     return p;
@@ -140,3 +139,5 @@ void CPlayer::receive_msg(std::string str) {
 }
 
 void CPlayer::flip() { break_tap = 1; }
+
+CPlayer* as_ship(CFigure* f) { return f->type == global::PLAYER ? dynamic_cast<CPlayer*>(f) : nullptr; }

@@ -35,7 +35,7 @@ public:
     int score = 0;
     int health = 0;
     int message_timer = 0;            // steps the personal message is still shown
-    uint8_t destroy_timer = 0;        // steps the wreck has burned; 200 explodes it
+    uint8_t destroy_timer = 0;        // steps the wreck has burned; wreck_steps explodes it
     int model = 2;                    // row of global::ships
     int boost_cooldown = 0;           // steps until the next boost
     int grind_cooldown = 0;           // steps the grinding sound is held
@@ -151,3 +151,7 @@ private:
     // a pushing hit, the synchronisation always.
     void send_hit(int amount, int bullet_type) const;
 };
+
+// The ship that figure f is, or null. A figure's kind starts as PLAYER, so
+// the kind alone does not make a figure a ship: its class is checked too.
+CPlayer* as_ship(CFigure* f);

@@ -12,7 +12,7 @@
 #include "global.hpp"
 
 CPlayer* slot_ship(int slot) {
-    if (slot < 0 || slot >= global::player_slots) return nullptr;
+    if (!valid_slot(slot)) return nullptr;
     return global::players[slot].player;
 }
 
@@ -46,8 +46,6 @@ int depth = 0;
 bool pending_input[global::player_slots] = {};
 bool pending_sync[global::player_slots] = {};
 
-bool send_slot(int slot) { return slot >= 0 && slot < global::player_slots; }
-
 // The outermost rewind has ended: every held-back send goes out with the
 // present state, input before state for each slot.
 void flush_held_sends() {
@@ -63,7 +61,7 @@ void flush_held_sends() {
 int rewind_depth() { return depth; }
 
 void send_input_at_present(int slot) {
-    if (!send_slot(slot)) return;
+    if (!valid_slot(slot)) return;
     if (depth > 0)
         pending_input[slot] = true;
     else
@@ -71,7 +69,7 @@ void send_input_at_present(int slot) {
 }
 
 void sync_at_present(int slot) {
-    if (!send_slot(slot)) return;
+    if (!valid_slot(slot)) return;
     if (depth > 0)
         pending_sync[slot] = true;
     else

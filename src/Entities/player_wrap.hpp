@@ -66,6 +66,15 @@ inline int stamp_age(int seconds, int ticks) { return clock_value() - stamp_valu
 
 // --- Player slots -------------------------------------------------------------------
 
+namespace global {
+// The player slots of global::players: 0..15, a slot's index being its
+// player's network id.
+inline constexpr int player_slots = 16;
+}  // namespace global
+
+// Whether `slot` numbers a player slot (0..15), whatever the slot holds.
+constexpr bool valid_slot(int slot) { return slot >= 0 && slot < global::player_slots; }
+
 // One player slot; the slot index is the player's network id.
 class CPlayerWrap {
 public:

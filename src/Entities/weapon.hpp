@@ -18,6 +18,10 @@
 class CBullet;
 class CPlayer;
 
+// The bolt driver's damage per hit: of the rays, only a hit this hard pushes
+// its target.
+inline constexpr int bolt_driver_damage = 25;
+
 class CWeapon {
 public:
     bool primary = false;     // heat-limited primary, else ammunition-limited secondary

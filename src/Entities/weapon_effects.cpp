@@ -5,13 +5,6 @@
 
 namespace weapon_fx {
 
-CParticle* effect(float x, float y, float r, const char* tex, s_color col, int blend, int kind) {
-    auto* p = new CParticle(x, y, r);
-    p->set_gfx(CDisplay::set_texture(tex), col, blend);
-    p->type = kind;
-    return p;
-}
-
 int local_index(const CPlayer* ship) {
     if (ship == nullptr) return -1;
     for (int i = 0; i < 2; ++i)

@@ -1,26 +1,19 @@
 #pragma once
-// Small pieces shared by the weapon, projectile and ship sources: effect
-// particles, moving probe points, random angles, muzzle points and the
-// question whose ship a slot or a local view holds.
+// Small pieces shared by the weapon, projectile and ship sources: moving
+// probe points, muzzle points, whether a ship is played or run on this
+// instance, and acting on a ship where it stood some steps ago. Which ship a
+// slot holds is asked of the slots (Entities/player_wrap.hpp).
 
 #include <cstdlib>
 
 #include "Basic/particle.hpp"
 #include "Basic/primitives.hpp"
-#include "Basic/random.hpp"
 #include "Entities/player.hpp"
 #include "Graphics/draw_types.hpp"
 #include "Physics/physics.hpp"
 #include "global.hpp"
 
 namespace weapon_fx {
-
-// A new effect particle of radius r at (x, y) with its look and kind;
-// `particles` owns it.
-CParticle* effect(float x, float y, float r, const char* tex, s_color col, int blend, int kind);
-
-// draw() % n as a float divided by d.
-inline float rand_div(int n, float d) { return static_cast<float>(rng::draw() % n) / d; }
 
 // A point moving like a particle: each advance adds its velocity scaled by
 // the physics time multiplier.

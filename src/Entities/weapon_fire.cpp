@@ -6,6 +6,7 @@
 #include <cstdlib>
 
 #include "Basic/random.hpp"
+#include "Entities/effects.hpp"
 #include "Entities/player.hpp"
 #include "Entities/weapon.hpp"
 #include "Entities/weapon_effects.hpp"
@@ -64,49 +65,49 @@ void discharge(CWeapon& w, CPlayer* owner) {
 // One spark of the converger's charge, drawn in from around the muzzle
 // (the farther, the more heat) towards the ship. h is the ship's heading.
 void charge_spark(const CPlayer* owner, int heat, float h) {
-    const float rot = rand_div(315, 50.0f);
+    const float rot = rng::whole_turn();
     const int m = heat / 100 + 1;
     const CVector spawn = owner->pos + CVector(0, static_cast<float>(m / 2)).rotate(h) +
                           CVector(0, static_cast<float>(rng::draw() % m)).rotate(rot);
-    CParticle* spark = effect(spawn.x, spawn.y, 0.8f, "charger", s_color::white, ADD, global::CHARGE_SPARK);
+    CParticle* spark = effect_particle(spawn, 0.8f, "charger", s_color::white, ADD, global::CHARGE_SPARK);
     spark->gfx.ratio = 0.2f;
     spark->vel = (owner->pos - spawn) * 0.066f;
     spark->ang_pos = CPhysics::ang_from_vector(spark->vel);
     spark->vel += owner->vel;
 }
 
-// The Machinegun's fire cone after a shot, dimming as the fire-rate
-// countdown runs out: flames along the five cone rays.
-void machinegun_cones(const CPlayer* owner, int countdown, int jitter) {
-    const float mul = static_cast<float>(countdown - 2) / 10.0f;
-    const int tex = CDisplay::set_texture("flame");
+// One muzzle cone's particles, the texture's in colour col: along each of
+// the five cone rays a particle at each probe step j, the centre ray's
+// from step 0 and the side rays' from `side_from`, up to `last`, of radius
+// (r0 - j) * 0.02. With `scatter` each lies a random bit off its ray.
+void muzzle_cone(const CPlayer* owner, int jitter, int side_from, int last, int r0, const char* tex, s_color col,
+                 bool scatter) {
+    const int t = CDisplay::set_texture(tex);
     for (int i = 0; i < 5; ++i) {
         probe p = cone_ray(owner, i, jitter);
-        for (int j = i == 2 ? 0 : 10; j <= 14; ++j) {
-            auto* f = new CParticle(p.pos.x, p.pos.y, static_cast<float>(20 - j) * 0.02f);
-            const float dist = rand_div(10, 60.0f);
-            const float dir = rand_div(315, 100.0f);
-            f->pos += CVector(dist, 0).rotate(dir);
-            f->set_gfx(tex, s_color{mul, mul, mul, 1.0f}, ADD);
-            f->type = global::FIRECONE;
+        for (int j = i == 2 ? 0 : side_from; j <= last; ++j) {
+            CVector at(p.pos.x, p.pos.y);
+            if (scatter) {
+                const float dist = rng::fraction(10, 60.0f);
+                at += CVector(dist, 0).rotate(rng::half_turn());
+            }
+            effect_particle(at, static_cast<float>(r0 - j) * 0.02f, t, col, ADD, global::FIRECONE);
             p.advance();
         }
     }
 }
 
+// The Machinegun's fire cone after a shot, dimming as the fire-rate
+// countdown runs out: flames along the five cone rays.
+void machinegun_cones(const CPlayer* owner, int countdown, int jitter) {
+    const float mul = static_cast<float>(countdown - 2) / 10.0f;
+    muzzle_cone(owner, jitter, 10, 14, 20, "flame", s_color{mul, mul, mul, 1.0f}, true);
+}
+
 // The Bolt driver's muzzle glow after a shot, the same way with lights.
 void railgun_cones(const CPlayer* owner, int countdown, int jitter) {
     const float mul = static_cast<float>(countdown - 20) / 30.0f;
-    const int tex = CDisplay::set_texture("light");
-    for (int i = 0; i < 5; ++i) {
-        probe p = cone_ray(owner, i, jitter);
-        for (int j = i == 2 ? 0 : 12; j <= 19; ++j) {
-            auto* f = new CParticle(p.pos.x, p.pos.y, static_cast<float>(25 - j) * 0.02f);
-            f->set_gfx(tex, s_color{mul, mul, mul / 2.0f, 1.0f}, ADD);
-            f->type = global::FIRECONE;
-            p.advance();
-        }
-    }
+    muzzle_cone(owner, jitter, 12, 19, 25, "light", s_color{mul, mul, mul / 2.0f, 1.0f}, false);
 }
 
 // A primary's heat: the reload lock ends at 0 and starts at 1000 with its

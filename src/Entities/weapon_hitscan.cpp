@@ -32,8 +32,7 @@ CVector cast_ray(const CPlayer* shooter, CVector o, CVector dir, int time, CPlay
     float best = -1.0f;
     *ship = nullptr;
     for (CFigure* f : figures) {
-        if (f->type == global::PLAYER && f != shooter) {
-            auto* candidate = static_cast<CPlayer*>(f);
+        if (CPlayer* candidate = f != shooter ? as_ship(f) : nullptr) {
             const CVector p = past_position(candidate, time);
             const float dist = std::fabs(d.x * (p.y - o.y) - d.y * (p.x - o.x));
             if (dist < ship_hit_width) {

@@ -4,6 +4,7 @@
 
 #include "Basic/random.hpp"
 #include "Entities/bullet.hpp"
+#include "Entities/effects.hpp"
 #include "Entities/player.hpp"
 #include "Entities/weapon.hpp"
 #include "Entities/weapon_effects.hpp"
@@ -39,7 +40,7 @@ CBullet* launch(const CWeapon& w, CPlayer* player, int kind, float heading, CVec
 
 // A launch effect sprite sheet of one row of 16 frames, 2 steps each.
 CParticle* muzzle_anim(CVector at, const char* tex, float heading, CVector vel) {
-    CParticle* p = effect(at.x, at.y, 4.0f, tex, s_color::white, ADD, global::PLASMA_ANIM);
+    CParticle* p = effect_particle(at, 4.0f, tex, s_color::white, ADD, global::PLASMA_ANIM);
     p->gfx.anim_counter = 0;
     p->set_anim(1, 16, 2, ONCE);
     p->ang_pos = heading;
@@ -64,25 +65,19 @@ void goo_shot(const CWeapon& w, CPlayer* player, float a, CVector ahead, CVector
     shot.push_back(launch(w, player, w.bullet_type, a, ahead, vel, 1.0f, "blob", ALPHA, 1.0f));
     const int blob = CDisplay::set_texture("blob");
     for (int k = 0; k < 8; ++k) {
-        auto* f = new CParticle(0, 0, 0.7f);
-        f->pos = muzzle_pt;
-        f->set_gfx(blob, s_color::white, ALPHA);
-        f->type = global::GOO_FRAGS;
-        const float speed = rand_div(30, 100.0f);
-        const float dir = rand_div(315, 50.0f);
+        CParticle* f = effect_particle(muzzle_pt, 0.7f, blob, s_color::white, ALPHA, global::GOO_FRAGS);
+        const float speed = rng::fraction(30, 100.0f);
+        const float dir = rng::whole_turn();
         f->vel = CVector(0, w.bullet_speed / 2.0f).rotate(a) + CVector(speed, 0).rotate(dir);
-        f->ang_pos = rand_div(314, 50.0f);
+        f->ang_pos = rng::whole_turn_short();
     }
     for (int i : {0, 1, 3, 4}) {
         const CVector v = CVector(0, w.bullet_speed).rotate(a + static_cast<float>(i - 2) / 12.0f);
         shot.push_back(launch(w, player, global::GOO, a, muzzle_pt, v, 1.0f, "blob", ALPHA, 1.0f));
         // A puff of small blobs behind each side pellet.
         for (int k = 0; k < 2; ++k) {
-            auto* s = new CParticle(0, 0, 0.7f);
-            s->pos = muzzle_pt;
-            s->set_gfx(blob, s_color::white, ALPHA);
-            s->type = global::GOO_SMALL;
-            const float rot = rand_div(315, 50.0f);
+            CParticle* s = effect_particle(muzzle_pt, 0.7f, blob, s_color::white, ALPHA, global::GOO_SMALL);
+            const float rot = rng::whole_turn();
             s->ang_pos = rot;
             s->vel = v + CVector(0, 0.1f).rotate(rot);
         }
@@ -101,7 +96,7 @@ void disc_shot(const CWeapon& w, CPlayer* player, float a, CVector ahead, std::v
     const char* parts[2] = {"disc_part1", "disc_part2"};
     for (int k = 0; k < 2; ++k) {
         const float side = k == 0 ? quarter_turn : -quarter_turn;
-        CParticle* p = effect(at.x, at.y, 1.0f, parts[k], s_color::white, ALPHA, global::DISC_PART);
+        CParticle* p = effect_particle(at, 1.0f, parts[k], s_color::white, ALPHA, global::DISC_PART);
         p->ang_pos = h;
         p->counter = 0;
         p->ang_vel = k == 0 ? 0.3f : -0.3f;
@@ -115,7 +110,7 @@ void plasma_effect(CPlayer* player) {
     const float h = player->get_ang_pos();
     muzzle_anim(player->pos - CVector(0, -2).rotate(h), "plasmaanim", h + quarter_turn, player->vel);
     const CVector at = player->pos - CVector(0, -2.5f).rotate(h);
-    CParticle* light = effect(at.x, at.y, 6.0f, "light", s_color{0.26f, 0.8f, 1.0f, 1.0f}, ADD,
+    CParticle* light = effect_particle(at, 6.0f, "light", s_color{0.26f, 0.8f, 1.0f, 1.0f}, ADD,
                               global::PLASMA_EXP_LIGHT);
     light->vel = player->vel;
 }

@@ -1,5 +1,6 @@
 // The Rebounder's sight: a dotted line along the path a disc fired now would
 // take, bounces included, redrawn every logic step for each local view.
+#include "Entities/effects.hpp"
 #include "Entities/player.hpp"
 #include "Entities/weapon.hpp"
 #include "Entities/weapon_effects.hpp"
@@ -35,12 +36,10 @@ void CWeapon::rebounder_sights(int player) {
         probe_disc.update(1.0f);
 
         const float mult = j <= 24 ? 1.0f : 1.0f - static_cast<float>(j - 25) / 25.0f;
-        auto* dot = new CParticle(probe_disc.pos.x, probe_disc.pos.y, 0.3f);
         if (global::level.time_ticks == j)
-            dot->set_gfx(bright, s_color::white, ADD);
+            effect_particle(probe_disc.pos, 0.3f, bright, s_color::white, ADD, kind);
         else
-            dot->set_gfx(dim, s_color{1.0f, 1.0f, 1.0f, 0.4f * mult}, ALPHA);
-        dot->type = kind;
+            effect_particle(probe_disc.pos, 0.3f, dim, s_color{1.0f, 1.0f, 1.0f, 0.4f * mult}, ALPHA, kind);
         if (probe_disc.counter <= 9) ++probe_disc.counter;
     }
 }

@@ -6,6 +6,7 @@
 
 #include "Basic/random.hpp"
 #include "Entities/bullet.hpp"
+#include "Entities/effects.hpp"
 #include "Entities/player.hpp"
 #include "Entities/weapon.hpp"
 #include "Entities/weapon_effects.hpp"
@@ -33,7 +34,7 @@ void shake(const CPlayer* player, int amount) {
 
 // A light of radius r made at the shooter and moved to `at`.
 void light_at(const CPlayer* player, CVector at, float r, int kind) {
-    CParticle* p = effect(player->pos.x, player->pos.y, r, "light", yellow_light, ADD, kind);
+    CParticle* p = effect_particle(player->pos, r, "light", yellow_light, ADD, kind);
     p->pos = at;
 }
 
@@ -41,11 +42,9 @@ void light_at(const CPlayer* player, CVector at, float r, int kind) {
 void impact_sparks(CVector dest, float s, float speed, int count, float r0, float dr) {
     const int tex = CDisplay::set_texture("light");
     for (int burst = 0; burst < 5; ++burst) {
-        probe p{dest, CVector(0, speed).rotate(s + quarter_turn).rotate(rand_div(315, 100.0f))};
+        probe p{dest, CVector(0, speed).rotate(s + quarter_turn).rotate(rng::half_turn())};
         for (int j = 0; j < count; ++j) {
-            auto* spark = new CParticle(p.pos.x, p.pos.y, (r0 - static_cast<float>(j)) * dr);
-            spark->set_gfx(tex, spark_colour, ADD);
-            spark->type = global::SPARK;
+            effect_particle(p.pos, (r0 - static_cast<float>(j)) * dr, tex, spark_colour, ADD, global::SPARK);
             p.advance();
         }
     }
@@ -54,12 +53,12 @@ void impact_sparks(CVector dest, float s, float speed, int count, float r0, floa
 // Pieces of wall knocked off at the impact, speed k * step + step, k 0 to 4.
 void impact_debris(CVector dest, float s, int count, float r, float step) {
     for (int i = 0; i < count; ++i) {
-        CParticle* d = effect(dest.x, dest.y, r, "block", s_color{0.2f, 0.2f, 0.2f, 1.0f}, ALPHA,
+        CParticle* d = effect_particle(dest, r, "block", s_color{0.2f, 0.2f, 0.2f, 1.0f}, ALPHA,
                               global::CONCRETE);
-        d->ang_pos = rand_div(315, 100.0f);
+        d->ang_pos = rng::half_turn();
         d->ang_vel = 0.1f;
         const int k = rng::draw() % 5;
-        const float turn = rand_div(315, 100.0f);
+        const float turn = rng::half_turn();
         d->vel = CVector(0, static_cast<float>(k) * step + step).rotate(s + quarter_turn).rotate(turn);
     }
 }
@@ -110,10 +109,8 @@ void CWeapon::railgun_effect(CPlayer* player, CVector dest, CPlayer* target, int
     const int tex = CDisplay::set_texture("light");
     probe p{player->pos - CVector(0, -2).rotate(s), CVector(0, 1).rotate(s)};
     for (int n = 0; n < 300 && (p.pos - dest).len() > 1.0f; ++n) {
-        const CVector off = CVector(0, 0.15f).rotate(rand_div(315, 50.0f));
-        auto* t = new CParticle(p.pos.x + off.x, p.pos.y + off.y, 0.6f);
-        t->set_gfx(tex, s_color::white, ADD);
-        t->type = global::RAILGUN_TRACE;
+        const CVector off = CVector(0, 0.15f).rotate(rng::whole_turn());
+        CParticle* t = effect_particle(p.pos + off, 0.6f, tex, s_color::white, ADD, global::RAILGUN_TRACE);
         t->ang_pos = s + quarter_turn;
         t->gfx.ratio = 4.0f;
         p.advance();
@@ -121,12 +118,12 @@ void CWeapon::railgun_effect(CPlayer* player, CVector dest, CPlayer* target, int
 
     impact_sparks(dest, s, 0.2f, 25, 30.0f, 0.02f);
     if (target == nullptr) {
-        CParticle* nail = effect(dest.x, dest.y, 2.5f, "nail", s_color::white, ALPHA, global::NAIL);
+        CParticle* nail = effect_particle(dest, 2.5f, "nail", s_color::white, ALPHA, global::NAIL);
         nail->gfx.ratio = 0.4f;
         nail->ang_pos = s;
     }
     impact_debris(dest, s, 10, 0.3f, 0.1f);
-    effect(dest.x, dest.y, 12.0f, "light", yellow_light, ADD, global::YELLOW_LIGHT);
+    effect_particle(dest, 12.0f, "light", yellow_light, ADD, global::YELLOW_LIGHT);
     muzzle_random = rng::draw() % 315;
 }
 
@@ -146,25 +143,20 @@ void CWeapon::charger_effect(CPlayer* player, CVector dest) {
     const int tex = CDisplay::set_texture("charger");
 
     for (int i = 0; i < 500 && (p.pos - dest).len() > 1.0f; ++i) {
-        const float rot = rand_div(315, 50.0f);
+        const float rot = rng::whole_turn();
         const CVector at = p.pos + CVector(0, 0.05f).rotate(rot);
-        auto* beam = new CParticle(at.x, at.y, (mul - 1.5f) * 0.8f);
-        beam->set_gfx(tex, s_color::white, ADD);
-        beam->type = global::CHARGER_TRACE;
+        CParticle* beam = effect_particle(at, (mul - 1.5f) * 0.8f, tex, s_color::white, ADD, global::CHARGER_TRACE);
         beam->ang_pos = s + quarter_turn;
         beam->gfx.ratio = mul * 10.0f;
         beam->counter = start;
-        auto* core = new CParticle(at.x, at.y, (mul - 1.5f) * 0.4f);
-        core->set_gfx(tex, s_color::white, ADD);
-        core->type = global::CHARGER_TRACE_SHORT;
+        CParticle* core =
+            effect_particle(at, (mul - 1.5f) * 0.4f, tex, s_color::white, ADD, global::CHARGER_TRACE_SHORT);
         core->ang_pos = s + quarter_turn;
         core->gfx.ratio = mul * 10.0f;
         core->counter = 0;
         if (i % divider == 0) {
             const CVector side = p.pos + CVector(0, 1).rotate(rot);
-            auto* spark = new CParticle(side.x, side.y, 0.6f);
-            spark->set_gfx(tex, s_color::white, ADD);
-            spark->type = global::CHARGER_TRACE;
+            CParticle* spark = effect_particle(side, 0.6f, tex, s_color::white, ADD, global::CHARGER_TRACE);
             spark->ang_pos = rot;
             spark->gfx.ratio = 1.0f;
             spark->counter = start;

@@ -375,7 +375,7 @@ bool input() {
 
     if (!CNetplay::is_server() && game_state == GAME) {
         const int id = CNetplay::id();
-        if (id >= 0 && id < player_slots && players[id].active && players[id].last_input > 20)
+        if (valid_slot(id) && players[id].active && players[id].last_input > 20)
             CNetplay::noChangeSend(id);
     }
 

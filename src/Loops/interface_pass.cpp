@@ -14,7 +14,6 @@
 #include "Interface/menus.hpp"
 #include "Loops/match_layout.hpp"
 #include "Loops/menu_screens.hpp"
-#include "Netplay/netplay.hpp"
 #include "global.hpp"
 
 namespace {
@@ -324,7 +323,7 @@ void scoreboard() {
         score_cell(t->x + 100, 200, row_y, p->name, c);
         score_cell(t->x + 250, 100, row_y, int2string(p->score), c);
         const int slot = p->network_id;
-        const int ping = slot >= 0 && slot < global::player_slots ? global::players[slot].ping : 0;
+        const int ping = valid_slot(slot) ? global::players[slot].ping : 0;
         score_cell(t->x + 350, 100, row_y, int2string(ping), c);
         CDisplay::set_color(s_color::white);
         ++r;
@@ -339,20 +338,10 @@ void fade() {
 
 }  // namespace
 
-std::array<std::string, 3> board_clock_lines() {
-    return {"TIME: " + clock_text(global::level.time_seconds), "FPS: " + int2string(global::fps),
-            "PING: " + int2string(CNetplay::ping())};
-}
-
 std::string place_prefix(int place) {
     if (place == 2) return "2nd ";
     if (place == 3) return "3rd ";
     return int2string(place) + "th ";
-}
-
-std::string clock_text(int seconds) {
-    const int rest = seconds % 60;
-    return int2string(seconds / 60) + ":" + (rest <= 9 ? "0" : "") + int2string(rest);
 }
 
 void gui_render() {

@@ -154,7 +154,7 @@ void local_view(int v) {
         view.camera_shake = 0;
     } else if (level.time_ticks % 5 == 0) {
         if (view.camera_shake > 0) {
-            const float turn = static_cast<float>(rng::draw() % 315) / 50.0f;
+            const float turn = rng::whole_turn();
             view.camera_off = CVector(0, static_cast<float>(view.camera_shake) / 4.0f + 0.25f).rotate(turn);
             --view.camera_shake;
         } else {
@@ -193,7 +193,7 @@ void place_listener() {
 // another ship before this pass ran.
 bool ship_let_go(const CPlayer* ship) {
     const int s = ship->network_id;
-    if (s < 0 || s >= global::player_slots) return true;
+    if (!valid_slot(s)) return true;
     const CPlayerWrap& slot = global::players[s];
     return !slot.active || slot.player != ship;
 }
@@ -201,8 +201,7 @@ bool ship_let_go(const CPlayer* ship) {
 void figure_pass() {
     for (global::it = figures.begin(); global::it != figures.end(); ++global::it) {
         CFigure* f = *global::it;
-        // A figure's kind starts as PLAYER: only a ship is one.
-        auto* ship = f->type == global::PLAYER ? dynamic_cast<CPlayer*>(f) : nullptr;
+        CPlayer* ship = as_ship(f);
         if (ship == nullptr) {
             f->update(1.0f);
             if (f->type == global::DEBRIS && debris(f) == 1) erase_figure(&global::it);

@@ -7,7 +7,7 @@
 #include "Entities/player.hpp"
 #include "Graphics/graphics.hpp"
 #include "Interface/interface.hpp"
-#include "Loops/interface_pass.hpp"
+#include "Netplay/netplay.hpp"
 #include "global.hpp"
 
 namespace match_layout {
@@ -265,4 +265,16 @@ s_board_layout scoreboard_layout() {
     }
     lift_clock(b, taken, lines_w);
     return b;
+}
+
+using CInput::int2string;
+
+std::array<std::string, 3> board_clock_lines() {
+    return {"TIME: " + clock_text(global::level.time_seconds), "FPS: " + int2string(global::fps),
+            "PING: " + int2string(CNetplay::ping())};
+}
+
+std::string clock_text(int seconds) {
+    const int rest = seconds % 60;
+    return int2string(seconds / 60) + ":" + (rest <= 9 ? "0" : "") + int2string(rest);
 }

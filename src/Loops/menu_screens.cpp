@@ -10,7 +10,7 @@
 #include "Graphics/text.hpp"
 #include "Graphics/text_box.hpp"
 #include "Interface/menus.hpp"
-#include "Loops/interface_pass.hpp"
+#include "Loops/match_layout.hpp"
 #include "Loops/menu_screens_common.hpp"
 #include "global.hpp"
 

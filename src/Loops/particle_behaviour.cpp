@@ -7,6 +7,7 @@
 #include "Basic/particle.hpp"
 #include "Basic/random.hpp"
 #include "Entities/bullet.hpp"
+#include "Entities/effects.hpp"
 #include "Entities/level.hpp"
 #include "Graphics/graphics.hpp"
 #include "global.hpp"
@@ -14,12 +15,6 @@
 namespace {
 
 using namespace global;
-
-// draw() % n as a float.
-float rand_mod(int n) { return static_cast<float>(rng::draw() % n); }
-
-// A random heading or direction: 0 to 6.28 radians.
-float rand_angle() { return rand_mod(315) / 50.0f; }
 
 float ratio(int num, int den) { return static_cast<float>(num) / static_cast<float>(den); }
 
@@ -35,12 +30,6 @@ void fade_add(CParticle* p, float f) { redraw(p, f, f, f, 1.0f, ADD); }
 void set_colour(CParticle* p, float r, float g, float b, float a) { p->gfx.colour = s_color{r, g, b, a}; }
 
 // A child effect, inserted into `particles`.
-CParticle* make_child(CVector at, float radius, const char* tex, s_color col, int blend, int kind) {
-    auto* c = new CParticle(at.x, at.y, radius);
-    c->set_gfx(CDisplay::set_texture(tex), col, blend);
-    c->type = kind;
-    return c;
-}
 
 // The flight of the eight projectile kinds, each in the present step (time
 // 0). Returns 1 when the projectile has finished and is to be removed.
@@ -132,7 +121,7 @@ bool dim_light(CParticle* p, int c) {
 bool slow_and_fade(CParticle* p, int c) {
     switch (p->type) {
     case FUMES: {
-        p->props.radius *= 0.5f + rand_mod(40) / 100.0f;
+        p->props.radius *= 0.5f + rng::fraction(40, 100.0f);
         const s_color k = p->gfx.colour;
         redraw(p, k.r / 2.0f, k.g / 2.0f, k.b / 2.0f, k.a, ADD);
         return true;
@@ -287,29 +276,29 @@ int flame(CParticle* p) {
     if (c == spawn_age) {
         switch (p->type) {
         case FLAME: {
-            CParticle* s = make_child(p->pos + p->vel, p->props.radius, "smoke", s_color::white, ALPHA, EXP_SMOKE);
+            CParticle* s = effect_particle(p->pos + p->vel, p->props.radius, "smoke", s_color::white, ALPHA, EXP_SMOKE);
             s->vel = p->vel;
-            s->ang_pos = rand_angle();
+            s->ang_pos = rng::whole_turn();
             break;
         }
         case DEBRIS_FLAME: {
-            CParticle* s = make_child(p->pos, p->props.radius + 0.5f, "smoke", s_color{1.0f, 1.0f, 0.5f, 1.0f},
+            CParticle* s = effect_particle(p->pos, p->props.radius + 0.5f, "smoke", s_color{1.0f, 1.0f, 0.5f, 1.0f},
                                       ALPHA, DEBRIS_SMOKE);
             s->vel = p->vel;
-            s->ang_pos = rand_angle();
+            s->ang_pos = rng::whole_turn();
             break;
         }
         case ROCKET_FLAME: {
-            CParticle* s = make_child(p->pos + p->vel, p->props.radius, "smoke", s_color::white, ALPHA, SMOKE);
+            CParticle* s = effect_particle(p->pos + p->vel, p->props.radius, "smoke", s_color::white, ALPHA, SMOKE);
             s->vel = p->vel;
             break;
         }
         default: {  // ROCKET_NEW
             CParticle* s =
-                make_child(p->pos, p->props.radius * 0.75f, "white_smoke", s_color::white, ALPHA, ROCKET_SMOKE);
+                effect_particle(p->pos, p->props.radius * 0.75f, "white_smoke", s_color::white, ALPHA, ROCKET_SMOKE);
             s->set_layer(4);
-            s->vel = CVector(0.02f, 0.0f).rotate(rand_angle());  // the direction is drawn first
-            s->ang_pos = rand_angle();
+            s->vel = CVector(0.02f, 0.0f).rotate(rng::whole_turn());  // the direction is drawn first
+            s->ang_pos = rng::whole_turn();
             break;
         }
         }
@@ -346,7 +335,7 @@ int smoke(CParticle* p) {
         redraw(p, 1.0f, 1.0f, 1.0f, 1.0f, ALPHA);
         move(p);
         if (c < peak) {
-            p->props.radius *= (exp ? 1.003f : 1.002f) + rand_mod(5) / 1000.0f;
+            p->props.radius *= (exp ? 1.003f : 1.002f) + rng::fraction(5, 1000.0f);
             set_colour(p, 1.0f, 1.0f, 1.0f, ratio(c, den));  // fading in
         } else if (c < 2 * peak) {
             set_colour(p, 1.0f, 1.0f, 1.0f, ratio(2 * peak - c, den));  // fading out
@@ -364,10 +353,10 @@ int smoke(CParticle* p) {
         }
         // It bursts into four fragments.
         for (int i = 0; i < 4; ++i) {
-            const float s = rand_mod(30) / 100.0f;
-            const float dir = rand_angle();
-            const float heading = rand_mod(314) / 50.0f;
-            CParticle* f = make_child(p->pos, 0.5f, "blob", s_color::white, ALPHA, GOO_FRAGS);
+            const float s = rng::fraction(30, 100.0f);
+            const float dir = rng::whole_turn();
+            const float heading = rng::whole_turn_short();
+            CParticle* f = effect_particle(p->pos, 0.5f, "blob", s_color::white, ALPHA, GOO_FRAGS);
             f->vel = CVector(s, 0.0f).rotate(dir) + p->vel * 0.8f;
             f->ang_pos = heading;
         }
@@ -467,11 +456,10 @@ void particle_pass() {
 int debris(CFigure* piece) {
     int& c = piece->counter;
     if (c >= 1 && c <= 24) {
-        auto* f = new CParticle(piece->pos.x, piece->pos.y, static_cast<float>(35 - c) * 0.03f);
-        f->set_gfx(CDisplay::set_texture("flame"), s_color::white, ADD);
-        f->type = global::DEBRIS_FLAME;
-        f->ang_pos = rand_mod(314) / 50.0f;  // the heading is drawn first
-        f->vel = CVector(0.01f, 0.0f).rotate(rand_angle());
+        CParticle* f = effect_particle(piece->pos, static_cast<float>(35 - c) * 0.03f, "flame", s_color::white, ADD,
+                                       global::DEBRIS_FLAME);
+        f->ang_pos = rng::whole_turn_short();  // the heading is drawn first
+        f->vel = CVector(0.01f, 0.0f).rotate(rng::whole_turn());
     }
     if (c > 299) {
         const float a = ratio(600 - c, 300);

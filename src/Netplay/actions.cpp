@@ -3,7 +3,7 @@
 #include "global.hpp"
 
 bool CActionQueue::push(CNetworkAction* a) {
-    if (a->num < 0 || a->num >= slots || counts_[a->num] >= cap_per_slot) {
+    if (!valid_slot(a->num) || counts_[a->num] >= cap_per_slot) {
         delete a;
         return false;
     }
@@ -16,7 +16,7 @@ bool CActionQueue::push(CNetworkAction* a) {
 
 void CActionQueue::pop() {
     CNetworkAction* a = queue_.top();
-    if (a->num >= 0 && a->num < slots) {
+    if (valid_slot(a->num)) {
         --counts_[a->num];
         if (a->action_type == global::RESPAWN) --respawns_[a->num];
     }
@@ -24,7 +24,7 @@ void CActionQueue::pop() {
 }
 
 void CActionQueue::drop(int s) {
-    if (s < 0 || s >= slots || counts_[s] == 0) return;
+    if (!valid_slot(s) || counts_[s] == 0) return;
     std::vector<CNetworkAction*> kept;
     kept.reserve(queue_.size());
     while (!queue_.empty()) {

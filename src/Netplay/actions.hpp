@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "Basic/primitives.hpp"
+#include "Entities/player_wrap.hpp"
 
 // One timed action (kind: global::enum_action). A new one is all zero.
 class CNetworkAction {
@@ -55,7 +56,6 @@ struct ActionCompare {
 class CActionQueue {
 public:
     static constexpr int cap_per_slot = 1000;
-    static constexpr int slots = 16;
 
     // Takes ownership of a. An action about a slot outside 0..15, or about a
     // slot that has cap_per_slot actions waiting already, is deleted and
@@ -66,9 +66,9 @@ public:
     bool empty() const { return queue_.empty(); }
     std::size_t size() const { return queue_.size(); }
     // Actions waiting about slot s.
-    int count(int s) const { return (s >= 0 && s < slots) ? counts_[s] : 0; }
+    int count(int s) const { return valid_slot(s) ? counts_[s] : 0; }
     // Respawns (kind RESPAWN) waiting about slot s.
-    int respawns(int s) const { return (s >= 0 && s < slots) ? respawns_[s] : 0; }
+    int respawns(int s) const { return valid_slot(s) ? respawns_[s] : 0; }
     // Deletes every action about slot s; the others keep their order.
     void drop(int s);
     // Deletes every action.
@@ -76,7 +76,7 @@ public:
 
 private:
     std::priority_queue<CNetworkAction*, std::vector<CNetworkAction*>, ActionCompare> queue_;
-    int counts_[slots] = {};
-    int respawns_[slots] = {};
+    int counts_[global::player_slots] = {};
+    int respawns_[global::player_slots] = {};
     uint64_t next_seq_ = 0;
 };

@@ -15,6 +15,7 @@
 #include "Entities/player.hpp"
 #include "Entities/weapon.hpp"
 #include "Netplay/net_internal.hpp"
+#include "Netplay/net_probes.hpp"
 #include "Netplay/netplay.hpp"
 #include "Netplay/refusals.hpp"
 #include "global.hpp"
@@ -164,7 +165,7 @@ void welcome(const CNetMessage& m) {
         std::printf("Ignored a second welcome from the host.\n");
         return;
     }
-    if (m.slot < 1 || m.slot >= global::player_slots) {
+    if (!valid_slot(m.slot) || m.slot == 0) {
         std::printf("Ignored a welcome into slot %d.\n", m.slot);
         return;
     }
@@ -190,7 +191,7 @@ void welcome(const CNetMessage& m) {
 }
 
 void clock_reply(const CNetMessage& m) {
-    const int reply = m.seconds * 100 + m.ticks;
+    const int reply = stamp_value(m.seconds, m.ticks);
     const int round_trip = std::max(send_time, 0);
     const bool counted = send_time >= 0 && request_in_game;
     send_time = -1;
@@ -204,11 +205,13 @@ void clock_reply(const CNetMessage& m) {
                 best = &c;
         target = best->estimate + (own_steps - best->steps);
     }
-    const int now = clock_now();
+    const int now = clock_value();
     int move = target - now;
     if (clock_set) move = std::clamp(move, -max_clock_move, max_clock_move);
     const int v = std::max(now + move, 0);
-    set_clock(v % 100, std::min(v / 100, 65535));
+    int seconds = 0, ticks = 0;
+    stamp_split(v, &seconds, &ticks);
+    set_clock(ticks, std::min(seconds, 65535));
     // A reply timed outside the match (awaiting the level) does not set the
     // clock for good: another request follows once the match runs. Nor does
     // a move cut short, nor the first replies.
@@ -437,6 +440,105 @@ void spawnRead(const CNetMessage& m) { queue_action(m.act); }
 
 // --- Host messages on the client ------------------------------------------------------
 
+namespace {
+
+// The handlers of the host's messages on a client, one per kind, each given
+// a checked message of its kind. Holding net_lock. Messages about the own
+// slot come only as states, echoes and texts: the own ship is made by the
+// welcome and goes with the match.
+
+void clock_notice(const CNetMessage&) { clock_out_of_sync = true; }
+
+void level_change(const CNetMessage& m) {
+    clear_queues();
+    restart_clock();
+    held_winner = -1;
+    set_clock(m.ticks, m.seconds);
+    request_level(m.name);
+    if (peer != nullptr) enet_peer_ping(peer);
+    syncClock();
+}
+
+void winner(const CNetMessage& m) {
+    if (global::game_state == global::AWAITING_LEVEL)
+        held_winner = m.slot;
+    else if (CPlayer* ship = slot_ship(m.slot))
+        global::level.set_winner(ship);
+}
+
+void kicked(const CNetMessage&) { leave_match(global::KICKED); }
+
+void new_player(const CNetMessage& m) {
+    if (m.slot != player_id) new_ship(m.slot, "Player", m.model);
+}
+
+void player_info(const CNetMessage& m) {
+    CPlayer* ship = slot_ship(m.slot);
+    if (m.slot == player_id || ship == nullptr) return;
+    ship->name = m.name;
+    ship->take_model(m.model);
+    give_weapons(*ship, m.primary, m.secondary);
+}
+
+void player_left(const CNetMessage& m) {
+    if (m.slot == player_id) return;
+    global::players[m.slot].active = false;
+    global::incoming_actions.drop(m.slot);
+}
+
+void frag_limit(const CNetMessage& m) { global::frag_limit = m.frag_limit; }
+
+void personal_message(const CNetMessage& m) {
+    if (CPlayer* mine = slot_ship(player_id)) mine->receive_msg(m.text);
+}
+
+void chat_line(const CNetMessage& m) {
+    global::message_log.add(m.text);
+    if (m.text.compare(0, 14, "#(000,255,255)") == 0) global::mixer.play_global("msg", 0.5f, 1.0f);
+}
+
+void loadout(const CNetMessage& m) {
+    if (CPlayer* ship = slot_ship(m.slot)) give_weapons(*ship, m.primary, m.secondary);
+}
+
+// What a client does with each kind the host sends, and whether the kind
+// counts before the host's welcome was taken.
+struct CClientHandler {
+    int kind;
+    bool before_welcome;
+    void (*handle)(const CNetMessage& m);
+};
+
+constexpr CClientHandler client_handlers[] = {
+    {NET_WELCOME, true, welcome},
+    {NET_CLOCK, true, clock_reply},
+    {NET_CLOCK_OUT_OF_SYNC, false, clock_notice},
+    {NET_LEVEL_CHANGE, false, level_change},
+    {NET_WINNER, false, winner},
+    {NET_KICKED, false, kicked},
+    {NET_NEW_PLAYER, false, new_player},
+    {NET_PLAYER_INFO, false, player_info},
+    {NET_PLAYER_LEFT, false, player_left},
+    {NET_FRAG_LIMIT, false, frag_limit},
+    {NET_PERSONAL_MSG, false, personal_message},
+    {NET_CHAT, false, chat_line},
+    {NET_LOADOUT, false, loadout},
+    {NET_PICKUPS, false, pickups},
+    {NET_SYNC, false, syncRead},
+    {NET_INPUT, false, actionRead},
+    {NET_SHOT, false, shotRead},
+    {NET_HITSCAN, false, hitscanRead},
+    {NET_SPAWN, false, spawnRead},
+};
+
+const CClientHandler* client_handler(int kind) {
+    for (const CClientHandler& h : client_handlers)
+        if (h.kind == kind) return &h;
+    return nullptr;
+}
+
+}  // namespace
+
 void clientReceive(const enet_uint8* data, std::size_t length) {
     std::lock_guard<std::recursive_mutex> lock(net_lock);
     payload_received += length;
@@ -445,67 +547,16 @@ void clientReceive(const enet_uint8* data, std::size_t length) {
         refusals.note(CRefusals::host_peer, why);
         return;
     }
-    if (!welcome_taken && m.type != NET_WELCOME && m.type != NET_CLOCK) {
+    const CClientHandler* handler = client_handler(m.type);
+    if (!welcome_taken && (handler == nullptr || !handler->before_welcome)) {
         refusals.note(CRefusals::host_peer, "a message before the welcome");
         return;
     }
-    // Messages about the own slot come only as states, echoes and texts:
-    // the own ship is made by the welcome and goes with the match.
-    const bool own = m.slot == player_id;
-    CPlayer* ship = slot_ship(m.slot);
-    switch (m.type) {
-    case NET_WELCOME: welcome(m); break;
-    case NET_CLOCK: clock_reply(m); break;
-    case NET_CLOCK_OUT_OF_SYNC: clock_out_of_sync = true; break;
-    case NET_LEVEL_CHANGE:
-        clear_queues();
-        restart_clock();
-        held_winner = -1;
-        set_clock(m.ticks, m.seconds);
-        request_level(m.name);
-        if (peer != nullptr) enet_peer_ping(peer);
-        syncClock();
-        break;
-    case NET_WINNER:
-        if (global::game_state == global::AWAITING_LEVEL)
-            held_winner = m.slot;
-        else if (ship != nullptr)
-            global::level.set_winner(ship);
-        break;
-    case NET_KICKED: leave_match(global::KICKED); break;
-    case NET_NEW_PLAYER:
-        if (!own) new_ship(m.slot, "Player", m.model);
-        break;
-    case NET_PLAYER_INFO:
-        if (own || ship == nullptr) break;
-        ship->name = m.name;
-        ship->take_model(m.model);
-        give_weapons(*ship, m.primary, m.secondary);
-        break;
-    case NET_PLAYER_LEFT:
-        if (own) break;
-        global::players[m.slot].active = false;
-        global::incoming_actions.drop(m.slot);
-        break;
-    case NET_FRAG_LIMIT: global::frag_limit = m.frag_limit; break;
-    case NET_PERSONAL_MSG:
-        if (CPlayer* mine = slot_ship(player_id)) mine->receive_msg(m.text);
-        break;
-    case NET_CHAT:
-        global::message_log.add(m.text);
-        if (m.text.compare(0, 14, "#(000,255,255)") == 0) global::mixer.play_global("msg", 0.5f, 1.0f);
-        break;
-    case NET_LOADOUT:
-        if (ship != nullptr) give_weapons(*ship, m.primary, m.secondary);
-        break;
-    case NET_PICKUPS: pickups(m); break;
-    case NET_SYNC: syncRead(m); break;
-    case NET_INPUT: actionRead(m); break;
-    case NET_SHOT: shotRead(m); break;
-    case NET_HITSCAN: hitscanRead(m); break;
-    case NET_SPAWN: spawnRead(m); break;
-    default: refusals.note(CRefusals::host_peer, "a type that is not for a client"); break;
+    if (handler == nullptr) {
+        refusals.note(CRefusals::host_peer, "a type that is not for a client");
+        return;
     }
+    handler->handle(m);
 }
 
 }  // namespace CNetplay

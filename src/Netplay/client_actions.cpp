@@ -7,6 +7,7 @@
 #include "Entities/level.hpp"
 #include "Entities/player.hpp"
 #include "Netplay/net_internal.hpp"
+#include "Netplay/net_probes.hpp"
 #include "Netplay/netplay.hpp"
 #include "Netplay/refusals.hpp"
 #include "global.hpp"
@@ -59,7 +60,7 @@ void watch_gap(const CNetworkAction& a, int age, const CPlayer& ship) {
 bool controls_reach(const CPlayer& ship, int age) {
     if (age <= max_age) return true;
     return !ship.past_states.empty() &&
-           stamp_value(ship.past_states.back()->seconds, ship.past_states.back()->ticks) <= clock_now() - age;
+           stamp_value(ship.past_states.back()->seconds, ship.past_states.back()->ticks) <= clock_value() - age;
 }
 
 // Whether the next queued action is the host's word on the own ship's
@@ -188,7 +189,7 @@ bool state_stamped[global::player_slots];
 }  // namespace
 
 void in_sending_order(CNetworkAction& a) {
-    if (a.num < 0 || a.num >= global::player_slots) return;
+    if (!valid_slot(a.num)) return;
     const int stamp = stamp_value(a.seconds, a.ticks);
     int& last = last_state_stamp[a.num];
     // Further back than the host ever dates a state: a new match's clock.

@@ -12,6 +12,7 @@
 #include "Entities/player.hpp"
 #include "Netplay/delivery.hpp"
 #include "Netplay/net_internal.hpp"
+#include "Netplay/net_probes.hpp"
 #include "Netplay/netplay.hpp"
 #include "Netplay/refusals.hpp"
 #include "global.hpp"
@@ -158,7 +159,7 @@ int latest_host_clock(int slot, int t) { return t - clock_lead(slot); }
 // sent (and the few of the trip there): no later than that.
 int excused_lateness(int slot, int age) {
     const CHeard& h = heard[slot];
-    const int sent = clock_now() - age;
+    const int sent = clock_value() - age;
     long before = 0;
     for (const CHeardMark& m : h.marks) {
         if (m.clock > sent) break;
@@ -197,7 +198,7 @@ int longest_silence(int slot, int from, int to) {
 // how far behind its stamps usually arrive, less a round trip (an honest
 // clock runs behind by about the trip, which the round trip covers).
 int reach_of(const CNetworkAction& a) {
-    const int now = clock_now();
+    const int now = clock_value();
     const int arrived = a.arrived == INT_MIN ? now : std::min(a.arrived, now);
     const int silence = longest_silence(a.num, stamp_value(a.seconds, a.ticks), arrived);
     const int round_trip = std::max<int>(global::players[a.num].ping, 0) / 10;
@@ -208,7 +209,7 @@ int reach_of(const CNetworkAction& a) {
 void widen_reach(int slot, int age) {
     CLateControls& late = late_controls[slot];
     late.reach = std::max(late.reach, late_parting * static_cast<float>(excused_lateness(slot, age)));
-    late.until = clock_now() + late_reach_steps;
+    late.until = clock_value() + late_reach_steps;
 }
 
 // The last word of each slot that its controls stay as they were: the
@@ -243,7 +244,7 @@ void note_life(int slot) {
         life = CLife{};
         life.ship = ship;
     }
-    const int now = clock_now();
+    const int now = clock_value();
     const bool alive = in_play(*ship);
     if (life.changes.empty()) {
         // As first seen, so since ever.
@@ -296,7 +297,7 @@ bool position_at(int slot, int age, CVector* at) {
     }
     // A parked ship records nothing: its history ends where it went out of play.
     int i = age - 1;
-    if (ship->waiting_for_spawn) i = std::max(0, i - (clock_now() - life.parked_since));
+    if (ship->waiting_for_spawn) i = std::max(0, i - (clock_value() - life.parked_since));
     if (history.empty() || (i >= static_cast<int>(history.size()) && age <= max_age)) return false;
     i = std::min(i, static_cast<int>(history.size()) - 1);
     *at = history[static_cast<std::size_t>(i)].pos;
@@ -391,9 +392,9 @@ bool news_unheard(int slot, int t) {
 void note_parting(int slot, int stamp, const CPlayer& ship) {
     CLateControls& late = late_controls[slot];
     // A parting the player has heard of is over.
-    if (deliveries[slot].newest_heard_by(clock_now()) >= late.told) late.parted_from = INT_MAX;
+    if (deliveries[slot].newest_heard_by(clock_value()) >= late.told) late.parted_from = INT_MAX;
     late.parted_from = std::min(late.parted_from, stamp);
-    late.told = clock_now();
+    late.told = clock_value();
     late.echo = true;
     CNetworkAction& e = late.last;
     e = CNetworkAction();
@@ -417,7 +418,7 @@ void apply_input(const CNetworkAction& a, int age, CPlayer* ship) {
     CPlayerWrap& slot = global::players[a.num];
     slot.last_input = static_cast<int16_t>(age);
     if (ship->destroyed && !ship->waiting_for_spawn) return;  // the burning wreck takes no controls
-    if (ship->waiting_for_spawn && (a.flags & BIT_PRIMARY) != 0) ask_respawn(a.num, ship, clock_now() - age);
+    if (ship->waiting_for_spawn && (a.flags & BIT_PRIMARY) != 0) ask_respawn(a.num, ship, clock_value() - age);
     auto set_and_echo = [&] {
         apply_controls(*ship, a);
         CNetworkAction e = a;
@@ -443,7 +444,7 @@ void apply_late_input(const CNetworkAction& a, int age, int at, CPlayer* ship) {
     CPlayerWrap& slot = global::players[a.num];
     slot.last_input = static_cast<int16_t>(std::min(at, static_cast<int>(INT16_MAX)));
     if (ship->destroyed && !ship->waiting_for_spawn) return;
-    if (ship->waiting_for_spawn && (a.flags & BIT_PRIMARY) != 0) ask_respawn(a.num, ship, clock_now() - age);
+    if (ship->waiting_for_spawn && (a.flags & BIT_PRIMARY) != 0) ask_respawn(a.num, ship, clock_value() - age);
     if (ship->waiting_for_spawn)
         apply_controls(*ship, a);
     else
@@ -453,7 +454,7 @@ void apply_late_input(const CNetworkAction& a, int age, int at, CPlayer* ship) {
     late.echo = true;
     late.last = a;
     int seconds = 0, ticks = 0;
-    stamp_split(clock_now() - at, &seconds, &ticks);
+    stamp_split(clock_value() - at, &seconds, &ticks);
     late.last.seconds = static_cast<int16_t>(seconds);
     late.last.ticks = static_cast<uint8_t>(ticks);
 }
@@ -474,7 +475,7 @@ void answer_unchanged() {
         const CPlayer* ship = active_slot_ship(s);
         if (ship == nullptr || !remote_slot(s) || !in_play(*ship)) continue;
         const auto& history = global::players[s].past_positions;
-        const int age = clock_now() - u.stamp;
+        const int age = clock_value() - u.stamp;
         if (age < 1 || age > static_cast<int>(history.size())) continue;
         auto* e = new CNetworkAction();
         e->action_type = owner_echo;
@@ -497,7 +498,7 @@ void echo_late_inputs() {
         late.echo = false;
         CNetworkAction e = late.last;
         const auto& history = global::players[s].past_positions;
-        const int age = clock_now() - stamp_value(e.seconds, e.ticks);
+        const int age = stamp_age(e.seconds, e.ticks);
         if (!ship->waiting_for_spawn && age >= 1 && age <= static_cast<int>(history.size())) {
             // Where the ship stood at the input's step: every input before
             // it has come, so the host will not revise that.
@@ -580,7 +581,7 @@ bool rule_on_pull(const CNetworkAction& a, int age, const CWeapon& weapon) {
         refuse_shot(a.num, ray ? "a ray of a weapon the ship does not carry" : "a shot of a weapon the ship does not carry");
         return false;
     }
-    int t = clock_now() - age;
+    int t = clock_value() - age;
     // A player's clock may run behind the host's (by what its stamps show,
     // and the few steps a clock reply moves it): a pull stamped that little
     // before its ship came back is one of the ship back in play, fired as
@@ -645,7 +646,7 @@ void apply_hitscan(const CNetworkAction& a, int age, CPlayer* ship) {
 // controls when they have not been sent for a while.
 void periodic_sends() {
     const int t = global::level.time_ticks;
-    if (t < global::player_slots && global::players[t].active) {
+    if (valid_slot(t) && global::players[t].active) {
         syncOneForAll(t, global::players[t].last_input);
         if (remote_slot(t)) serverSend(t, NET_PICKUPS);
     }
@@ -678,7 +679,7 @@ void refresh_slots(bool advanced) {
     for (int s = 1; s < global::player_slots; ++s)
         if (remote_slot(s) && global::players[s].peer != nullptr) {
             global::players[s].ping = static_cast<int16_t>(global::players[s].peer->roundTripTime);
-            note_acknowledged(s, global::players[s].peer, clock_now());
+            note_acknowledged(s, global::players[s].peer, clock_value());
         }
     for (int s = 0; s < global::player_slots; ++s) {
         if (global::players[s].active) note_life(s);
@@ -703,13 +704,13 @@ int take_action(const CNetworkAction& a, int age, CPlayer* ship) {
         refusals.note(a.num, "an action older than 300 steps");
         if (a.action_type == global::INPUT_ACTION) {
             widen_reach(a.num, age);
-            if (!ship->waiting_for_spawn) note_parting(a.num, clock_now() - age, *ship);
+            if (!ship->waiting_for_spawn) note_parting(a.num, clock_value() - age, *ship);
         }
         // A request to come back is no state that goes stale: a waiting
         // ship comes back however late it came.
         if (a.action_type == global::INPUT_ACTION && ship->waiting_for_spawn && (a.flags & BIT_PRIMARY) != 0) {
             --action_budget[a.num];
-            ask_respawn(a.num, ship, clock_now() - age);
+            ask_respawn(a.num, ship, clock_value() - age);
         }
         return 1;
     }
@@ -842,7 +843,7 @@ CReplayFigures replay_figures() {
 void note_heard(int slot, int stamp) {
     if (!valid_slot(slot)) return;
     CHeard& h = heard[slot];
-    const int now = clock_now();
+    const int now = clock_value();
     // A new match starts its clock again.
     if (now < h.last) h = CHeard{};
     if (stamp != unstamped) {
@@ -888,7 +889,7 @@ void processIncomingActions() {
     std::lock_guard<std::recursive_mutex> lock(net_lock);
     if (!net_up) return;
     talk_step();
-    const int now = clock_now();
+    const int now = clock_value();
     const bool advanced = begin_step(now);
     refresh_slots(advanced);
     take_due_actions(advanced);

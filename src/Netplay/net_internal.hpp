@@ -1,6 +1,10 @@
 #pragma once
-// Helpers shared by the network sources: slots, the match clock, the
-// sending of one built message and the network thread's loop.
+// What the network sources share among themselves: the network thread and
+// its loop, a ship's controls and motion on a message, the remote slots,
+// the sending of one built message and the queues of timed actions. The
+// match clock, its stamps and the slot check live with the player slots
+// (Entities/player_wrap.hpp); the figures only tests read, in
+// Netplay/net_probes.hpp.
 
 #include <atomic>
 #include <climits>
@@ -32,7 +36,6 @@ extern std::atomic<bool> thread_ended;
 // thread gives up waiting for the lock once net_up is false.
 void end_network_thread();
 
-inline bool valid_slot(int s) { return s >= 0 && s < global::player_slots; }
 // The control bits every ship message carries: turning, handbrake, fire
 // and thrust (each message adds its own further bits).
 uint16_t control_bits(const CPlayer& ship);
@@ -55,10 +58,6 @@ void give_weapons(CPlayer& ship, int primary, int secondary);
 // second player in split screen.
 bool remote_slot(int s);
 
-// The match clock in logic steps, and a stamp `time` steps before it.
-int clock_now();
-void stamp_before(int time, int* ticks, int* seconds);
-
 // Host: queues the message to the peer of every remote slot but `except`
 // (-1: all of them) and flushes. A packet queued to nobody is released.
 void broadcast(const CNetWriter& w, int except);
@@ -66,11 +65,6 @@ void broadcast(const CNetWriter& w, int except);
 void send_to_slot(int s, const CNetWriter& w);
 // Client: the message to the host.
 void send_to_host(const CNetWriter& w);
-
-// Message bytes this instance has sent (counted once for each peer that
-// takes the message) and received, for the traffic figures.
-extern std::atomic<uint64_t> payload_sent;
-extern std::atomic<uint64_t> payload_received;
 
 // Puts a copy of a received action on the incoming queue; a refusal of the
 // sending peer when too many actions about its slot wait already.
@@ -80,32 +74,8 @@ void clear_queues();
 // Client: back to the state before a join (no welcome, slot 0, no clock
 // request, empty queues).
 void reset_join_state();
-// Client: the match clock was set by a clock reply since the welcome or the
-// last level change; from then on a reply moves it by a few steps at most.
-bool clock_is_set();
 // Client: one more step of the running match (counted by clientActions).
 void count_own_step();
-// Client: what the host's INPUT messages showed of the two views of the
-// ships since the welcome: the largest distance between where the host had
-// a ship at a message's stamp and where this side had it then (ships in
-// play here), its slot, how many were compared and how many of them were
-// more than 2 units apart.
-struct CEchoGaps {
-    float worst = 0.0f;
-    int slot = -1;
-    uint64_t count = 0;
-    uint64_t over_two = 0;
-};
-extern CEchoGaps echo_gaps;
-// Client: the projectile shots of each slot launched from the host's word.
-extern uint64_t shots_applied[global::player_slots];
-// Client: the ends (a state that says destroyed) and respawns of each
-// slot's ship the host's word told of.
-struct CLifeEvents {
-    int deaths = 0;
-    int respawns = 0;
-};
-extern CLifeEvents life_events[global::player_slots];
 // Client: the slot of a winner the host announced before the level was
 // loaded, or -1; it is then forgotten.
 int take_held_winner();
@@ -118,26 +88,10 @@ void restart_periodic_clock();
 // Host, once per logic step: counts the step for the rates of what clients
 // say, and answers the clock requests held until now.
 void talk_step();
-// Host: the shots and rays of slot s refused since hosting began (out of
-// play, a weapon it does not carry, too far from the ship, too soon after
-// the weapon's last pull).
-uint64_t refused_shots(int slot);
 // Host: the ship-steps it replays at most in one step for the late actions
 // of all slots together (about 2 ms of work on the development machine,
 // measured by zentrova_bench).
 inline constexpr int replay_budget = 700;
-// Host: what the replay budget did since hosting began: the ship-steps
-// replayed in the last step and the most in one step, the steps after which
-// actions still waited, the actions dropped because too many of their slot
-// waited, and the actions waiting now.
-struct CReplayFigures {
-    int last = 0;
-    int most = 0;
-    uint64_t waited = 0;
-    uint64_t dropped = 0;
-    std::size_t waiting = 0;
-};
-CReplayFigures replay_figures();
 // Client: a state about to be queued is stamped no earlier than the state
 // queued before it about the same slot (states are taken in the order the
 // host sent them); forget_state_order starts afresh (a new match clock).

@@ -11,6 +11,7 @@
 #include "Netplay/actions.hpp"
 #include "Netplay/delivery.hpp"
 #include "Netplay/net_internal.hpp"
+#include "Netplay/net_probes.hpp"
 #include "Netplay/refusals.hpp"
 #include "global.hpp"
 
@@ -163,23 +164,9 @@ void give_weapons(CPlayer& ship, int primary, int secondary) {
 }
 
 bool remote_slot(int s) {
-    if (s < 1 || s >= global::player_slots) return false;
+    if (!valid_slot(s) || s == 0) return false;
     const CPlayerWrap& w = global::players[s];
     return w.active && !w.local_bot && !(s == 1 && global::splitscreen);
-}
-
-int clock_now() { return global::level.time_seconds * 100 + global::level.time_ticks; }
-
-void stamp_before(int time, int* ticks, int* seconds) {
-    const int v = clock_now() - time;
-    int s = v / 100;
-    int t = v % 100;
-    if (t < 0) {
-        t += 100;
-        --s;
-    }
-    *ticks = t;
-    *seconds = s;
 }
 
 namespace {
@@ -208,7 +195,7 @@ namespace {
 // acknowledgement the slot's delivery record follows.
 bool send_to_peer_of(int s, const CNetWriter& w) {
     const auto length = static_cast<std::size_t>(w.size());
-    if (!send_noted(s, global::players[s].peer, w.data(), length, clock_now())) return false;
+    if (!send_noted(s, global::players[s].peer, w.data(), length, clock_value())) return false;
     payload_sent += static_cast<uint64_t>(w.size());
     return true;
 }

@@ -97,8 +97,6 @@ int addBot();
 
 // Host: the message of kind `what` about or to slot `which`.
 void serverSend(int which, int what);
-// Host: the state of every active slot, as it is now, to every client.
-void syncAllForAll();
 // Host: the state of slot `who` as it was `time` steps ago, to every client.
 void syncOneForAll(int who, int time);
 // Host: the state of every active slot, each at its last input, to every client.

@@ -16,6 +16,7 @@
 #include "Entities/level.hpp"
 #include "Entities/player.hpp"
 #include "Netplay/net_internal.hpp"
+#include "Netplay/net_probes.hpp"
 #include "Netplay/netplay.hpp"
 #include "Netplay/refusals.hpp"
 #include "global.hpp"
@@ -457,7 +458,7 @@ void syncOneForAll(int who, int time) {
     a.right_tap = ship->right_tap;
     a.boost_cooldown = ship->boost_cooldown;
     int ticks = 0, seconds = 0;
-    stamp_before(time, &ticks, &seconds);
+    stamp_split(clock_value() - time, &seconds, &ticks);
     a.ticks = static_cast<uint8_t>(ticks);
     a.seconds = static_cast<int16_t>(seconds);
     if (time >= 1 && !slot.past_positions.empty()) {
@@ -534,6 +535,76 @@ void chat_line(int slot, const std::string& text) {
     sendChatMsg(slot, text);
 }
 
+// The handlers of a client's messages on the host, one per kind, each given
+// a checked message of its kind from the client in `slot`, its subject that
+// slot, already heard.
+
+void chat_from(int slot, const CNetMessage& m) { chat_line(slot, m.text); }
+void clock_from(int slot, const CNetMessage&) { clock_request(slot); }
+void input_from(int, const CNetMessage& m) { actionRead(m); }
+void shot_from(int, const CNetMessage& m) { shotRead(m); }
+void ray_from(int, const CNetMessage& m) { hitscanRead(m); }
+
+void info_from(int slot, const CNetMessage& m) {
+    if (CPlayer* ship = global::players[slot].player) player_info(slot, *ship, m);
+}
+
+void loadout_from(int slot, const CNetMessage& m) {
+    CPlayer* ship = global::players[slot].player;
+    if (ship == nullptr || !weapons_may_change(slot, *ship, m.primary, m.secondary)) return;
+    give_weapons(*ship, m.primary, m.secondary);
+    loadoutSend(slot);
+}
+
+// A keepalive: the slot's controls are unchanged up to its stamp.
+void keepalive_from(int slot, const CNetMessage& m) {
+    const int age = stamp_age(m.seconds, m.ticks);
+    global::players[slot].last_input = static_cast<int16_t>(std::clamp(age, 0, static_cast<int>(INT16_MAX)));
+    note_unchanged(slot, clock_value() - age);
+}
+
+// Where a client's message names the slot it speaks for, or carries its
+// stamp: in its action, in the message's own fields, or nowhere.
+enum class field { none, action, message };
+
+// What the host does with each kind a client sends, and where the kind
+// keeps its subject and its stamp.
+struct CHostHandler {
+    int kind;
+    field subject;
+    field stamp;
+    void (*handle)(int slot, const CNetMessage& m);
+};
+
+constexpr CHostHandler host_handlers[] = {
+    {NET_INPUT, field::action, field::action, input_from},
+    {NET_SHOT, field::action, field::action, shot_from},
+    {NET_HITSCAN, field::action, field::action, ray_from},
+    {NET_CLOCK, field::none, field::none, clock_from},
+    {NET_PLAYER_INFO, field::message, field::none, info_from},
+    {NET_LOADOUT, field::message, field::none, loadout_from},
+    {NET_NO_CHANGE, field::message, field::message, keepalive_from},
+    {NET_CHAT, field::message, field::none, chat_from},
+};
+
+const CHostHandler* host_handler(int kind) {
+    for (const CHostHandler& h : host_handlers)
+        if (h.kind == kind) return &h;
+    return nullptr;
+}
+
+// The slot a message speaks for, -1 for none.
+int subject_of(const CNetMessage& m, const CHostHandler* h) {
+    if (h == nullptr || h->subject == field::none) return -1;
+    return h->subject == field::action ? m.act.num : m.slot;
+}
+
+// The value of the message's stamp, `unstamped` for none.
+int stamp_of(const CNetMessage& m, const CHostHandler* h) {
+    if (h == nullptr || h->stamp == field::none) return unstamped;
+    return h->stamp == field::action ? stamp_value(m.act.seconds, m.act.ticks) : stamp_value(m.seconds, m.ticks);
+}
+
 }  // namespace
 
 void hostReceive(int slot, const enet_uint8* data, std::size_t length) {
@@ -545,70 +616,20 @@ void hostReceive(int slot, const enet_uint8* data, std::size_t length) {
         refusals.note(slot, why);
         return;
     }
+    const CHostHandler* handler = host_handler(m.type);
     // The subject of a client's message is its own slot.
-    int subject = -1;
-    switch (m.type) {
-    case NET_INPUT:
-    case NET_SHOT:
-    case NET_HITSCAN:
-        subject = m.act.num;
-        break;
-    case NET_PLAYER_INFO:
-    case NET_LOADOUT:
-    case NET_CHAT:
-    case NET_NO_CHANGE:
-        subject = m.slot;
-        break;
-    default:
-        break;
-    }
+    const int subject = subject_of(m, handler);
     if (subject != -1 && subject != slot) {
         refusals.note(slot, "it speaks for another slot");
         return;
     }
-    int stamp = unstamped;
-    if (m.type == NET_INPUT || m.type == NET_SHOT || m.type == NET_HITSCAN)
-        stamp = stamp_value(m.act.seconds, m.act.ticks);
-    else if (m.type == NET_NO_CHANGE)
-        stamp = stamp_value(m.seconds, m.ticks);
-    note_heard(slot, stamp);
-    m.act.arrived = clock_now();  // how far back a timed action may act depends on it
-    CPlayerWrap& w = global::players[slot];
-    CPlayer* ship = w.player;
-    switch (m.type) {
-    case NET_INPUT:
-        actionRead(m);
-        break;
-    case NET_SHOT:
-        shotRead(m);
-        break;
-    case NET_HITSCAN:
-        hitscanRead(m);
-        break;
-    case NET_CLOCK:
-        clock_request(slot);
-        break;
-    case NET_PLAYER_INFO:
-        if (ship != nullptr) player_info(slot, *ship, m);
-        break;
-    case NET_LOADOUT:
-        if (ship == nullptr || !weapons_may_change(slot, *ship, m.primary, m.secondary)) break;
-        give_weapons(*ship, m.primary, m.secondary);
-        loadoutSend(slot);
-        break;
-    case NET_NO_CHANGE: {
-        const int age = clock_now() - (m.seconds * 100 + m.ticks);
-        w.last_input = static_cast<int16_t>(std::clamp(age, 0, static_cast<int>(INT16_MAX)));
-        note_unchanged(slot, clock_now() - age);
-        break;
-    }
-    case NET_CHAT:
-        chat_line(slot, m.text);
-        break;
-    default:
+    note_heard(slot, stamp_of(m, handler));
+    m.act.arrived = clock_value();  // how far back a timed action may act depends on it
+    if (handler == nullptr) {
         refusals.note(slot, "a type that is not for the host");
-        break;
+        return;
     }
+    handler->handle(slot, m);
 }
 
 }  // namespace CNetplay

@@ -20,27 +20,49 @@
 
 namespace CNetplay {
 
-// Message types: the first byte of every message.
+// Message kinds: the first byte of every message. Above each, who sends it
+// and what its receiver does; the receiver's handler stands in the table of
+// its side (`host_handlers` in server.cpp, `client_handlers` in client.cpp).
 enum enum_message {
+    // Host to every client: a ship's state at a stamp; queued and set on the ship at its step.
     NET_SYNC = 0,
+    // Client to host, host to clients: a ship's controls at a stamp (the host's with its motion); queued for its step.
     NET_INPUT = 1,
+    // Host to every client: a ship back in play at a place; queued as its respawn.
     NET_SPAWN = 2,
+    // Host to the other clients: a new player's slot and ship type; the client makes its ship.
     NET_NEW_PLAYER = 4,
+    // Host to a new client: its slot, the clock, the level, the frag limit and the players in play; the match starts.
     NET_WELCOME = 6,
+    // Host to the other clients: a slot's player left; the slot goes out of play.
     NET_PLAYER_LEFT = 7,
+    // Client to host: a clock request; the host answers with its clock, which the client's clock follows.
     NET_CLOCK = 8,
+    // Client to host, host to every client: a projectile shot at a stamp; queued and launched at its step.
     NET_SHOT = 9,
+    // Client to host: a ray at a stamp; the host rules on it and sends every client the ray with what it hit.
     NET_HITSCAN = 10,
+    // Client to host, host to the others: a player's name, ship and weapons; put on the slot's ship.
     NET_PLAYER_INFO = 11,
+    // Host to every client: the level and clock of a new match; the client loads it and takes the clock afresh.
     NET_LEVEL_CHANGE = 12,
+    // Client to host, host to the others: a ship's weapons; the host takes them only while the ship is out of play.
     NET_LOADOUT = 13,
+    // Host to every client: the winner's slot; the match ends (held while the level loads).
     NET_WINNER = 14,
+    // Host to one client: a line for its own player, shown on its screen.
     NET_PERSONAL_MSG = 15,
+    // Client to host, host to the others: a chat or log line; logged (and passed on by the host).
     NET_CHAT = 16,
+    // Client to host: its controls are unchanged up to a stamp; the host answers with its ship as it was then.
     NET_NO_CHANGE = 18,
+    // Host to one client: the pickups' timers; set on the level's pickups.
     NET_PICKUPS = 19,
+    // Host to a kicked client: the client leaves the match and says why.
     NET_KICKED = 20,
+    // Host to every client: the frag limit, taken as it is.
     NET_FRAG_LIMIT = 21,
+    // Host to one client: its stamps stray from the host's clock; the client asks for the clock again.
     NET_CLOCK_OUT_OF_SYNC = 22,
 };
 

@@ -17,14 +17,7 @@ using testkit::Pixel;
 
 const fs::path game_dir = ZENTROVA_GAME_DIR;
 
-class DisplayAssets : public testkit::DisplayWindowTest {
-protected:
-    void SetUp() override {
-        width = 640;
-        height = 480;
-        testkit::DisplayWindowTest::SetUp();
-    }
-};
+class DisplayAssets : public testkit::DisplayWindowOf<640, 480> {};
 
 // Width of the lit run on row y between x0 and x1.
 int lit_width(const Frame& f, int y, int x0, int x1) {

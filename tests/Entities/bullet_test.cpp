@@ -312,6 +312,25 @@ TEST_F(Bullets, AnArmedDiscHitsAnyShipItsOwnerIncluded) {
     EXPECT_EQ(count_particles(global::DISC_EXPLOSION), 1);
 }
 
+// A plain figure keeps the kind it starts with (PLAYER) and is no ship: a
+// projectile flies through it, a blast and an armed disc pass it over.
+TEST_F(Bullets, APlainFigureOfTheFirstKindIsNoShip) {
+    CPlayer* p = ship(0, 0, 0);
+    CFigure* plain = wall(0, 10, 1, 1);
+    plain->type = global::PLAYER;
+    CBullet* b = launched(global::PLASMA, p, CVector(0, 9.5f), CVector(0, 0.1f));
+    EXPECT_EQ(behave(b), 0);
+    EXPECT_FALSE(b->destroyed);
+    const int h = p->health;
+    launched(global::PLASMA, p, CVector(0, 10), CVector(), 11)->plasma_explosion(3.0f, 0);
+    CBullet* d = launched(global::DISC, p, CVector(0, 10), CVector(), 20);
+    for (int i = 0; i < 9; ++i) ASSERT_EQ(d->disc(0), 0);
+    ASSERT_EQ(d->counter, 9);
+    EXPECT_EQ(d->disc(0), 0);  // armed, and nothing it may hit within reach
+    EXPECT_EQ(p->health, h);
+    EXPECT_TRUE(plain->pos == CVector(0, 10));
+}
+
 TEST_F(Bullets, SlingChargesPairAfterTenSteps) {
     CPlayer* p = ship(0, -100, -100);
     CBullet* pos = launched(global::POSITRON, p, CVector(0, 0), CVector(0, 0), 25);

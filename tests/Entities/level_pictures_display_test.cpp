@@ -28,11 +28,9 @@ using testkit::Pixel;
 
 const fs::path game_dir = ZENTROVA_GAME_DIR;
 
-class DisplayShippedLevels : public testkit::DisplayWindowTest {
+class DisplayShippedLevels : public testkit::DisplayWindowOf<1200, 960> {
 protected:
     void SetUp() override {
-        width = 1200;
-        height = 960;
         testkit::DisplayWindowTest::SetUp();
         testkit::WorldTest::clear_world();
         old_cwd = fs::current_path();

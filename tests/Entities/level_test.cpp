@@ -75,7 +75,7 @@ const CFigure* solid_at(float x, float y) {
     return nullptr;
 }
 
-TEST_F(LevelArena, GuideCountsFiguresSpritesAndRanges) {
+TEST_F(LevelArena, LoadsItsSettingsFiguresSpritesPickupsAndMeshRanges) {
     std::string out;
     int result = -1;
     out = stdout_of([&] { result = level.load("arena"); });

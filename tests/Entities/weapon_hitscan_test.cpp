@@ -39,6 +39,18 @@ TEST_F(Rays, RaysAtEveryHeadingFromInsideABoxHitItsWalls) {
     EXPECT_TRUE(hit == q->pos);
 }
 
+// A plain figure keeps the kind it starts with (PLAYER) and is no ship: a
+// ray passes it to the ship behind.
+TEST_F(Rays, APlainFigureOfTheFirstKindIsNoShip) {
+    CPlayer* p = ship(0, 0, 0);
+    wall(0, 20, 1, 1)->type = global::PLAYER;
+    CPlayer* q = ship(1, 0, 30);
+    int target = -1;
+    const CVector hit = arm_primary(p, global::MACHINEGUN).hitscan(p, &target);
+    EXPECT_EQ(target, 1);
+    EXPECT_TRUE(hit == q->pos);
+}
+
 struct RayCase {
     const char* what;
     float x, y;  // the other ship, the shooter at the origin heading 0

@@ -25,11 +25,9 @@ const fs::path game_dir = ZENTROVA_GAME_DIR;
 constexpr float scale = 10.0f;
 constexpr int ox = 320, oy = 40;
 
-class DisplayWeapons : public testkit::DisplayWindowTest {
+class DisplayWeapons : public testkit::DisplayWindowOf<640, 480> {
 protected:
     void SetUp() override {
-        width = 640;
-        height = 480;
         testkit::DisplayWindowTest::SetUp();
         for (const CAsset& row : make_asset_table())
             if (row.type == GFX) CDisplay::load_texture((game_dir / row.file).string(), row.name, false);

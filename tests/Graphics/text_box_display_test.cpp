@@ -17,11 +17,9 @@ using testkit::LitBox;
 
 const s_color white{1, 1, 1, 1};
 
-class DisplayTextBox : public testkit::DisplayWindowTest {
+class DisplayTextBox : public testkit::DisplayWindowOf<400, 300> {
 protected:
     void SetUp() override {
-        width = 400;
-        height = 300;
         testkit::DisplayWindowTest::SetUp();
         CDisplay::set_bg(s_color{0, 0, 0, 1});
         CDisplay::load_font(testkit::dejavu_sans, "sans20", 20);

@@ -91,11 +91,9 @@ TEST(TextureShape, OpaqueImagesAndImagesSmallerThanTheGrid) {
     EXPECT_EQ(marked(small.add_cells).size(), static_cast<size_t>(n * n));
 }
 
-class DisplayTextureShape : public testkit::DisplayWindowTest {
+class DisplayTextureShape : public testkit::DisplayWindowOf<400, 300> {
 protected:
     void SetUp() override {
-        width = 400;
-        height = 300;
         testkit::DisplayWindowTest::SetUp();
         dir = std::filesystem::temp_directory_path() / ("zentrova-shape-" + std::to_string(::getpid()));
         std::filesystem::create_directories(dir);

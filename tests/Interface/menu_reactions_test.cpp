@@ -42,12 +42,8 @@ std::string slurp(const std::string& path) {
     return s.str();
 }
 
-class DisplayMenuReactions : public testkit::DisplayWindowTest {
+class DisplayMenuReactions : public testkit::DisplayWindowOf<1024, 768> {
 protected:
-    DisplayMenuReactions() {
-        width = 1024;
-        height = 768;
-    }
     void SetUp() override {
         testkit::DisplayWindowTest::SetUp();
         old_cwd = fs::current_path();

@@ -277,12 +277,8 @@ TEST_F(MenuWindows, HundredRebuildsKeepTheWindowCount) {
 }
 
 // On a real window the looks and controls get the loaded textures.
-class DisplayMenuWindows : public testkit::DisplayWindowTest {
+class DisplayMenuWindows : public testkit::DisplayWindowOf<1024, 768> {
 protected:
-    DisplayMenuWindows() {
-        width = 1024;
-        height = 768;
-    }
     void SetUp() override {
         testkit::DisplayWindowTest::SetUp();
         const std::filesystem::path game_dir = ZENTROVA_GAME_DIR;

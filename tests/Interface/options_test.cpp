@@ -29,6 +29,33 @@ std::string slurp(const std::string& path) {
 
 class SettingsFile : public testkit::TempDirTest {};
 
+// Every stored setting as a file should read back: the 14 keys are
+// first_key, first_key + 1, ... in the table's order.
+struct stored_settings {
+    int first_key, width, height;
+    bool fullscreen;
+    int gfx_settings;
+    bool camera_shake;
+    int volume, model;
+    std::string name;
+    bool tutorial;
+    int last_resolution;
+};
+
+void expect_settings(const COptions& o, const stored_settings& want) {
+    for (int i = 0; i < 14; ++i) EXPECT_EQ(*o.key_table[i], want.first_key + i) << "key " << i;
+    EXPECT_EQ(o.width, want.width);
+    EXPECT_EQ(o.height, want.height);
+    EXPECT_EQ(o.fullscreen, want.fullscreen);
+    EXPECT_EQ(o.gfx_settings, want.gfx_settings);
+    EXPECT_EQ(o.camera_shake, want.camera_shake);
+    EXPECT_EQ(o.volume, want.volume);
+    EXPECT_EQ(o.model, want.model);
+    EXPECT_EQ(o.name, want.name);
+    EXPECT_EQ(o.tutorial, want.tutorial);
+    EXPECT_EQ(o.last_resolution, want.last_resolution);
+}
+
 TEST_F(SettingsFile, MissingFileGivesDefaultsAndSaveWritesTheDefaultLines) {
     COptions o;
     o.model = 5;
@@ -64,18 +91,8 @@ TEST_F(SettingsFile, EveryStoredFieldSurvivesARoundTrip) {
 
     COptions back;
     ASSERT_EQ(back.read(), 0);
-    for (int i = 0; i < 14; ++i) EXPECT_EQ(*back.key_table[i], 40 + i) << "key " << i;
+    expect_settings(back, {40, 1366, 768, true, 0, false, 9, 7, "Vera", false, 4});
     EXPECT_EQ(back.chat_send, SDLK_RETURN);  // never stored
-    EXPECT_EQ(back.width, 1366);
-    EXPECT_EQ(back.height, 768);
-    EXPECT_TRUE(back.fullscreen);
-    EXPECT_EQ(back.gfx_settings, 0);
-    EXPECT_FALSE(back.camera_shake);
-    EXPECT_EQ(back.volume, 9);
-    EXPECT_EQ(back.model, 7);
-    EXPECT_EQ(back.name, "Vera");
-    EXPECT_FALSE(back.tutorial);
-    EXPECT_EQ(back.last_resolution, 4);
 
     // chat_send changes nothing in the file.
     back.chat_send = SDLK_a;
@@ -155,17 +172,7 @@ TEST_F(SettingsFile, TagsAreIgnoredInReading) {
                         "1;0;0;7;4;Zed;0;");
     COptions o;
     ASSERT_EQ(o.read(), 0);
-    for (int i = 0; i < 14; ++i) EXPECT_EQ(*o.key_table[i], i + 1);
-    EXPECT_EQ(o.width, 1280);
-    EXPECT_EQ(o.height, 800);
-    EXPECT_TRUE(o.fullscreen);
-    EXPECT_EQ(o.gfx_settings, 0);
-    EXPECT_FALSE(o.camera_shake);
-    EXPECT_EQ(o.volume, 7);
-    EXPECT_EQ(o.model, 4);
-    EXPECT_EQ(o.name, "Zed");
-    EXPECT_FALSE(o.tutorial);
-    EXPECT_EQ(o.last_resolution, 3);
+    expect_settings(o, {1, 1280, 800, true, 0, false, 7, 4, "Zed", false, 3});
 }
 
 TEST_F(SettingsFile, AFailedWriteLeavesTheOldFileWhole) {

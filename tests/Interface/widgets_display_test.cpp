@@ -23,12 +23,8 @@ const s_color white{1, 1, 1, 1};
 const s_color red{1, 0, 0, 1};
 const s_color blue{0, 0, 1, 1};
 
-class DisplayWidgets : public testkit::DisplayWindowTest {
+class DisplayWidgets : public testkit::DisplayWindowOf<640, 480> {
 protected:
-    DisplayWidgets() {
-        width = 640;
-        height = 480;
-    }
     void SetUp() override {
         testkit::DisplayWindowTest::SetUp();
         CDisplay::set_bg(s_color{0, 0, 0, 1});  // another test may have left its own

@@ -46,11 +46,9 @@ CWindow* test_window(int n) {
     return w;
 }
 
-class DisplayInput : public testkit::DisplayWindowTest {
+class DisplayInput : public testkit::DisplayWindowOf<800, 600> {
 protected:
     void SetUp() override {
-        width = 800;
-        height = 600;
         testkit::DisplayWindowTest::SetUp();
         testkit::WorldTest::clear_world();
         make_ships();

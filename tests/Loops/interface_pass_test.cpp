@@ -12,6 +12,7 @@
 #include "Graphics/graphics.hpp"
 #include "Graphics/text.hpp"
 #include "Loops/interface_pass.hpp"
+#include "Loops/match_layout.hpp"
 #include "Loops/startup.hpp"
 #include "global.hpp"
 #include "testkit.hpp"
@@ -39,11 +40,9 @@ TEST(InterfaceText, PlacesAndClockAsTheScreensShowThem) {
     for (const auto& c : clocks) EXPECT_EQ(clock_text(c.seconds), c.text);
 }
 
-class DisplayInterfacePass : public testkit::DisplayWindowTest {
+class DisplayInterfacePass : public testkit::DisplayWindowOf<1024, 768> {
 protected:
     void SetUp() override {
-        width = 1024;
-        height = 768;
         testkit::DisplayWindowTest::SetUp();
         testkit::WorldTest::clear_world();
         CDisplay::set_bg(CDisplay::color(0.2f, 0.4f, 0.6f, 1));

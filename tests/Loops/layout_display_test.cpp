@@ -28,6 +28,7 @@
 #include "Graphics/text.hpp"
 #include "Interface/menus.hpp"
 #include "Loops/interface_pass.hpp"
+#include "Loops/match_layout.hpp"
 #include "Loops/startup.hpp"
 #include "game_screen.hpp"
 #include "global.hpp"

@@ -16,6 +16,7 @@
 #include "Graphics/graphics.hpp"
 #include "Graphics/text.hpp"
 #include "Loops/interface_pass.hpp"
+#include "Loops/match_layout.hpp"
 #include "Loops/menu_screens.hpp"
 #include "global.hpp"
 #include "testkit.hpp"
@@ -64,13 +65,8 @@ std::vector<std::string> screen_keys() {
     return keys;
 }
 
-class DisplayMenuScreens : public testkit::DisplayWindowTest {
+class DisplayMenuScreens : public testkit::DisplayWindowOf<1280, 800> {
 protected:
-    DisplayMenuScreens() {
-        width = 1280;
-        height = 800;
-    }
-
     void SetUp() override {
         testkit::DisplayWindowTest::SetUp();
         for (const CFontRow& f : font_table()) CDisplay::load_font((game_dir / f.file).string(), f.key, f.points);

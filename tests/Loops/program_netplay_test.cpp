@@ -76,27 +76,19 @@ int changed_pixels(const driver::Shot& a, const driver::Shot& b, Area r) {
     return n;
 }
 
-// Pixels of the chat colour (cyan) in an area.
-int cyan_pixels(const driver::Shot& s, Area r) {
+// Pixels of an area whose colour (r, g, b) is one `is` takes.
+int pixels_where(const driver::Shot& s, Area r, bool (*is)(const unsigned char* rgb)) {
     int n = 0;
     for (int y = r.y0; y < r.y1; ++y)
-        for (int x = r.x0; x < r.x1; ++x) {
-            const unsigned char* p = s.at(x, y);
-            n += p[0] < 90 && p[1] > 170 && p[2] > 170;
-        }
+        for (int x = r.x0; x < r.x1; ++x) n += is(s.at(x, y));
     return n;
 }
 
-// Pixels of the red that marks the chosen row of a loadout window.
-int red_pixels(const driver::Shot& s, Area r) {
-    int n = 0;
-    for (int y = r.y0; y < r.y1; ++y)
-        for (int x = r.x0; x < r.x1; ++x) {
-            const unsigned char* p = s.at(x, y);
-            n += p[0] > 150 && p[1] < 130 && p[2] < 130;
-        }
-    return n;
-}
+// The chat colour (cyan).
+bool cyan(const unsigned char* p) { return p[0] < 90 && p[1] > 170 && p[2] > 170; }
+
+// The red that marks the chosen row of a loadout window.
+bool marking_red(const unsigned char* p) { return p[0] > 150 && p[1] < 130 && p[2] < 130; }
 
 // Polls `done` every 0.2 s for up to `seconds`.
 bool within(double seconds, const std::function<bool()>& done) {
@@ -137,7 +129,7 @@ protected:
     static bool spawn(driver::Program& game) {
         const driver::Shot waiting = game.shot();
         for (int i = 0; i < 15; ++i) {
-            if (red_pixels(game.shot(), spawn_row) < 30) {
+            if (pixels_where(game.shot(), spawn_row, marking_red) < 30) {
                 game.key("Down");
                 driver::pause(0.3);
                 continue;
@@ -295,7 +287,7 @@ TEST_F(DisplayProgramNetPlay, OneHostsOneJoinsTheyFlyFireChatAndLeave) {
     // host's view follows it, and the level behind the log has cyan lights
     // of its own. The shots' light fades first.
     driver::pause(1.0);
-    const int cyan_before = cyan_pixels(host.shot(), log_lines);
+    const int cyan_before = pixels_where(host.shot(), log_lines, cyan);
     joiner.key("t");
     // The program turns characters on when its chat line opens: keys typed
     // before it has taken the opening key would reach the line without
@@ -303,8 +295,8 @@ TEST_F(DisplayProgramNetPlay, OneHostsOneJoinsTheyFlyFireChatAndLeave) {
     driver::pause(1.0);
     joiner.type("hello from the other side");
     joiner.key("Return");
-    EXPECT_TRUE(within(5, [&] { return cyan_pixels(host.shot(), log_lines) > cyan_before + 40; }))
-        << cyan_before << " " << cyan_pixels(host.shot(), log_lines);
+    EXPECT_TRUE(within(5, [&] { return pixels_where(host.shot(), log_lines, cyan) > cyan_before + 40; }))
+        << cyan_before << " " << pixels_where(host.shot(), log_lines, cyan);
     host.save_shot(shot_path("6_host_reads_chat"));
     joiner.key_up("Down");
 

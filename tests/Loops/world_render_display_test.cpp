@@ -35,11 +35,9 @@ constexpr Pixel colour_b{40, 200, 120, 255};
 
 // A window of 800 x 600 with the game's textures and fonts; a match runs on
 // a shipped level or on the probe level written into a temporary folder.
-class DisplayWorld : public testkit::DisplayWindowTest {
+class DisplayWorld : public testkit::DisplayWindowOf<800, 600> {
 protected:
     void SetUp() override {
-        width = 800;
-        height = 600;
         testkit::DisplayWindowTest::SetUp();
         ASSERT_EQ(matchkit::load_game_assets(), 0);
     }

@@ -15,6 +15,7 @@
 #include "Entities/weapon.hpp"
 #include "Netplay/delivery.hpp"
 #include "Netplay/net_internal.hpp"
+#include "Netplay/net_probes.hpp"
 #include "Netplay/netplay.hpp"
 #include "Netplay/refusals.hpp"
 #include "Netplay/wire.hpp"
@@ -32,7 +33,7 @@ CNetworkAction* aged(int kind, int slot, int age) {
     a->action_type = kind;
     a->num = slot;
     int ticks = 0, seconds = 0;
-    stamp_before(age, &ticks, &seconds);
+    stamp_split(clock_value() - age, &seconds, &ticks);
     a->ticks = static_cast<uint8_t>(ticks);
     a->seconds = static_cast<int16_t>(seconds);
     return a;
@@ -40,7 +41,7 @@ CNetworkAction* aged(int kind, int slot, int age) {
 
 // The host heard slot `slot` `silence` steps ago, then nothing until now.
 void heard_after_silence(int slot, int silence) {
-    const int now = clock_now();
+    const int now = clock_value();
     global::level.time_seconds = static_cast<uint16_t>((now - silence) / 100);
     global::level.time_ticks = (now - silence) % 100;
     note_heard(slot);
@@ -181,7 +182,7 @@ TEST_F(HostActions, ALateInputActsWhereTheShipStoodAndIsEchoed) {
         if (e.action_type != global::INPUT_ACTION) continue;
         ++echoes;
         EXPECT_EQ(e.flags, BIT_RIGHT);
-        EXPECT_EQ(e.seconds * 100 + e.ticks, clock_now() - 101);
+        EXPECT_EQ(e.seconds * 100 + e.ticks, clock_value() - 101);
         EXPECT_EQ(CVector(e.pos.x, e.pos.y), CVector(then.pos.x, then.pos.y));
         EXPECT_EQ(CVector(e.vel.x, e.vel.y), CVector(then.vel.x, then.vel.y));
         EXPECT_EQ(e.ang_pos, then.ang);
@@ -218,13 +219,13 @@ TEST_F(HostActions, AnInputFromASlotHeardAllAlongReachesBackNoMoreThan100Steps) 
     ASSERT_EQ(runner_->run(200), "");
     restart_periodic_clock();
     take_outgoing();
-    const int now = clock_now();
+    const int now = clock_value();
     for (int t = now - 300; t <= now; t += 2) {
         global::level.time_seconds = static_cast<uint16_t>(t / 100);
         global::level.time_ticks = t % 100;
         note_heard(1);
     }
-    ASSERT_EQ(clock_now(), now);
+    ASSERT_EQ(clock_value(), now);
     const CPlayerPos kept = global::players[1].past_positions[101];
     const CPlayerPos turned = global::players[1].past_positions[60];
     CNetworkAction* a = aged(global::INPUT_ACTION, 1, 250);
@@ -598,7 +599,7 @@ TEST_F(HostActions, LateShotsAreLaunchedUpToThreeSecondsLateWhenTheLinkShowedThe
              {0, 0, true}, {10, 0, true}, {100, 0, true}, {101, 0, true}, {300, 0, true}, {301, 0, false},
              {300, 400, true}, {301, 400, false}}) {
         SCOPED_TRACE(testing::Message() << r.age << " " << r.silence);
-        while (clock_now() < 1000) tick();
+        while (clock_value() < 1000) tick();
         line_up(ship(1), ship(2), CVector(60, 40), global::BLASTER, global::LAUNCHER);
         ship(2)->pos = CVector(140, 100);
         if (r.silence != 0) {
@@ -718,7 +719,7 @@ TEST_F(HostActions, AShotIsRuledOnByTheHostsCopyOfTheShipAtTheShotsTime) {
         }
         if (r.silence != 0) {
             // Heard from, then nothing for that long, then the late action.
-            const int now = clock_now();
+            const int now = clock_value();
             global::level.time_seconds = (now - r.silence) / 100;
             global::level.time_ticks = (now - r.silence) % 100;
             note_heard(1);
@@ -736,7 +737,7 @@ TEST_F(HostActions, AShotIsRuledOnByTheHostsCopyOfTheShipAtTheShotsTime) {
         if (r.unheard != 0) {
             // The newest word the player had at the shot's time went out
             // that long before it; the one after it is still on the way.
-            const int shot_at = clock_now() - r.age;
+            const int shot_at = clock_value() - r.age;
             deliveries[1].sent(1, shot_at - r.unheard);
             deliveries[1].unacknowledged_from(std::nullopt, shot_at - r.unheard);
             deliveries[1].sent(2, shot_at - r.unheard + 1);

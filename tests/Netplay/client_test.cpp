@@ -16,6 +16,7 @@
 #include "Entities/weapon.hpp"
 #include "Loops/logic.hpp"
 #include "Netplay/net_internal.hpp"
+#include "Netplay/net_probes.hpp"
 #include "Netplay/netplay.hpp"
 #include "Netplay/wire.hpp"
 #include "global.hpp"

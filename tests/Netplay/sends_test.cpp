@@ -6,6 +6,7 @@
 
 #include "Entities/level.hpp"
 #include "Netplay/net_internal.hpp"
+#include "Netplay/net_probes.hpp"
 #include "host_fixture.hpp"
 
 namespace {

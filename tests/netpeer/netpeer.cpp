@@ -94,6 +94,7 @@
 #include "Loops/startup.hpp"
 #include "Loops/logic.hpp"
 #include "Netplay/net_internal.hpp"
+#include "Netplay/net_probes.hpp"
 #include "Netplay/netplay.hpp"
 #include "Netplay/refusals.hpp"
 #include "Netplay/wire.hpp"
@@ -178,7 +179,7 @@ struct Peer {
 
     // The hit the "down" command asked for, within the logic step as a shot's would land.
     void hit_down() {
-        CPlayer* ship = down_slot >= 0 && down_slot < global::player_slots && global::players[down_slot].active
+        CPlayer* ship = valid_slot(down_slot) && global::players[down_slot].active
                             ? global::players[down_slot].player
                             : nullptr;
         if (ship != nullptr && !ship->destroyed) ship->damage(1000, global::PLASMA, global::BLASTER, global::players[0].player);
@@ -308,7 +309,7 @@ struct Peer {
             int slot = 1;
             float d = 10.0f;
             in >> slot >> d;
-            if (slot >= 0 && slot < global::player_slots) park(slot, d);
+            if (valid_slot(slot)) park(slot, d);
         }
     }
 
@@ -419,12 +420,12 @@ struct Peer {
                              p.pos.y <= global::level.height)) {
                 if (outside++ < 5)
                     say("OUTSIDE slot " + std::to_string(i) + " at " + std::to_string(p.pos.x) + " " +
-                        std::to_string(p.pos.y) + " clock " + std::to_string(CNetplay::clock_now()));
+                        std::to_string(p.pos.y) + " clock " + std::to_string(clock_value()));
             }
         }
         if (host) return;
         const bool set = global::game_state == global::GAME && CNetplay::clock_is_set();
-        const int clock = CNetplay::clock_now();
+        const int clock = clock_value();
         if (set && last_clock >= 0) {
             const int move = clock - last_clock - 1;
             if (std::abs(move) > std::abs(worst_clock_move)) worst_clock_move = move;

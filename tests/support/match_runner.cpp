@@ -255,12 +255,12 @@ std::string MatchRunner::check() const {
 }
 
 CPlayer* MatchRunner::ship(int slot) const {
-    if (slot < 0 || slot >= global::player_slots) return nullptr;
+    if (!valid_slot(slot)) return nullptr;
     return global::players[slot].player;
 }
 
 CPlayer* MatchRunner::fill_slot(int slot, const std::string& name, int model, bool local_bot) {
-    if (slot < 0 || slot >= global::player_slots) return nullptr;
+    if (!valid_slot(slot)) return nullptr;
     CPlayer* p = local_bot ? new CBot(name, model) : new CPlayer(name, model);
     p->network_id = slot;
     p->reset(1);
@@ -273,7 +273,7 @@ CPlayer* MatchRunner::fill_slot(int slot, const std::string& name, int model, bo
 }
 
 void MatchRunner::empty_slot(int slot) {
-    if (slot < 0 || slot >= global::player_slots) return;
+    if (!valid_slot(slot)) return;
     global::players[slot].active = false;
     global::players[slot].local_bot = false;
 }
@@ -307,7 +307,7 @@ void MatchRunner::request_level(const std::string& name, bool awaiting) {
 void MatchRunner::remove_spawn_points() { global::level.spawn.clear(); }
 
 void MatchRunner::rewind(int slot, int age, const std::function<void()>& act) {
-    if (slot < 0 || slot >= global::player_slots) return;
+    if (!valid_slot(slot)) return;
     global::players[slot].at_past(age, act);
 }
 

@@ -61,6 +61,16 @@ protected:
     int height = 240;
 };
 
+// DisplayWindowTest with a window of W x H pixels.
+template <int W, int H>
+class DisplayWindowOf : public DisplayWindowTest {
+protected:
+    DisplayWindowOf() {
+        width = W;
+        height = H;
+    }
+};
+
 // The whole window as it was at the end of a frame, rows bottom-up.
 struct Frame {
     int w = 0;

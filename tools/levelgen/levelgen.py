@@ -410,12 +410,35 @@ class WallKit:
                         for name, angle in [self.piece(cells, ix, iy)]])
 
 
+# Outlines of solids that an object file and the level's placements of it
+# share: the corner wedge of both designs, the foundry's pit and the polar
+# base's crystals.
+WEDGE_PTS = [(-10, -10), (-10, 10), (10, -10)]
+PIT_PTS = box_points(24, 24)
+CRYSTAL_PTS = [(-2, 5), (2, 5), (5, 2), (5, -2), (2, -5), (-2, -5), (-5, -2), (-5, 2)]
+BIG_CRYSTAL_PTS = [(x * 2, y * 2) for x, y in CRYSTAL_PTS]
+
+
+def build(theme, lv, backdrop, floors, walls, objects, overhead, spawns):
+    """A level from its design's parts, laid in this order: the backdrop,
+    the floors, the walls, the objects, the overhead layer, the spawns.
+    `theme` is (theme, floor tiles by name, wall kit)."""
+    th, fl, kit = theme
+    lv.line([backdrop])
+    floors(lv, fl)
+    walls(lv, kit)
+    objects(lv)
+    overhead(lv)
+    spawns(lv)
+    return th, lv
+
+
 # --- crucible: a foundry for 4 to 10 ----------------------------------------------
 
-def crucible():
+def crucible_theme():
+    """The foundry's object files: floor tiles (by name), the wall kit,
+    overhangs, sprites and the solid objects."""
     th = Theme("foundry")
-    lv = Level("crucible", "foundry", 240, 180, "Crucible", "4-10", (14, 9, 6, 255), (0, 0, 0, 0.55))
-
     # Tiles.
     fl = {"plate": th.tile("fl_plate", 1, 10, (0, 0)), "tread": th.tile("fl_tread", 1, 10, (0, 1)),
           "grate": th.tile("fl_lavagrate", 1, 10, (0, 2)), "hazard": th.tile("fl_hazard", 1, 10, (0, 3)),
@@ -427,10 +450,9 @@ def crucible():
           "rust": th.tile("fl_rust", 1, 10, (3, 3))}
     kit = WallKit(th, {"run": (0, 0), "cap": (0, 3), "corner": (3, 1), "tee": (3, 2), "cross": (3, 3)},
                   {3: ("pipes", (0, 1)), 7: ("vent", (0, 2)), 9: ("hazard", (2, 2))}, 11)
-    wall = kit.wall
-    catwalk = th.tile("oh_catwalk", 3, 10, (1, 3))
-    pipe_run = th.tile("oh_pipes", 3, 10, (2, 0))
-    girder = th.tile("oh_girder", 3, 10, (2, 3))
+    th.tile("oh_catwalk", 3, 10, (1, 3))
+    th.tile("oh_pipes", 3, 10, (2, 0))
+    th.tile("oh_girder", 3, 10, (2, 3))
 
     # Sprites.
     th.sprite("backdrop", 0, "alpha", "static", 220, "backdrop.png")
@@ -443,19 +465,18 @@ def crucible():
     th.sprite("furnace_glow", 3, "add", "fade_forth 60 255 90 30", 9, "lavaglow.png")
 
     # Solid objects with their own looks.
-    crate = th.tile("crate", 2, 4, (1, 0), box_points(8, 8))
-    tank = th.tile("tank", 2, 5, (1, 1), box_points(10, 10))
-    press = th.tile("press", 2, 10, (2, 1), box_points(20, 20))
-    wedge_pts = [(-10, -10), (-10, 10), (10, -10)]
-    wedge = th.tile("wedge", 2, 10, (1, 2), wedge_pts)
-    pit_pts = box_points(24, 24)
+    th.tile("crate", 2, 4, (1, 0), box_points(8, 8))
+    th.tile("tank", 2, 5, (1, 1), box_points(10, 10))
+    th.tile("press", 2, 10, (2, 1), box_points(20, 20))
+    th.tile("wedge", 2, 10, (1, 2), WEDGE_PTS)
     th.tile("pit_floor", 1, 12, (2, 1))
     th.tile("pit_rim", 2, 12, (3, 0))
     th.group("pit", [("pit_floor", 0, 0), ("molten_pool", 0, 0, 1), ("pit_glow", 0, 0, 2), ("pit_rim", 0, 0),
-                     ("embers", 0, 0, 4)], pit_pts)
+                     ("embers", 0, 0, 4)], PIT_PTS)
+    return th, fl, kit
 
-    lv.line([("backdrop", 120, 90, -40, 0)])
 
+def crucible_floors(lv, fl):
     # Floors: tread plate in the corridors, iron plates in the hall, molten
     # channels running from the pit towards the hall, a heal pad in the
     # middle. Zones of rusty plates and worn tread, oil stains and blast
@@ -486,21 +507,25 @@ def crucible():
                           (fl["oil_patch"], {fl["tread"], fl["worn"]}, [(40, 40), (200, 140), (200, 60), (40, 120)])])
     lv.line([("fl_healpad", 120, 90, 0, 0)])
 
-    border(lv, wall)
+
+def crucible_walls(lv, kit):
+    border(lv, kit.wall)
     # The hall: a square ring with a 40 wide door in the middle of each side.
     for x0, x1 in ((60, 100), (140, 180)):
-        wall(lv, x0, 40, x1, 50)
-        wall(lv, x0, 130, x1, 140)
+        kit.wall(lv, x0, 40, x1, 50)
+        kit.wall(lv, x0, 130, x1, 140)
     for y0, y1 in ((40, 70), (110, 140)):
-        wall(lv, 60, y0, 70, y1)
-        wall(lv, 170, y0, 180, y1)
+        kit.wall(lv, 60, y0, 70, y1)
+        kit.wall(lv, 170, y0, 180, y1)
     kit.lay(lv)
 
+
+def crucible_objects(lv):
     # Corner deflectors.
     for x, y, a in ((10, 10, 0), (230, 10, 90), (230, 170, 180), (10, 170, 270)):
-        lv.place("wedge", x, y, 0, a, wedge_pts, LOW)
+        lv.place("wedge", x, y, 0, a, WEDGE_PTS, LOW)
     # West wing: the molten pit against the outer wall, with its glow.
-    lv.place("pit", 12, 90, 0, 0, pit_pts, LOW)
+    lv.place("pit", 12, 90, 0, 0, PIT_PTS, LOW)
     # East wing: two presses against the outer wall.
     lv.place("press", 230, 66, 0, 0, box_points(20, 20), LOW)
     lv.place("press", 230, 114, 0, 0, box_points(20, 20), LOW)
@@ -512,6 +537,9 @@ def crucible():
     for x, y, a in ((84, 31, 10), (160, 31, 0), (80, 149, 0), (156, 149, 15)):
         lv.place("crate", x, y, 0, a, box_points(8, 8), LOW)
 
+
+def crucible_overhead(lv):
+    """Overhangs and lights."""
     # Overhangs: catwalks over the north and south doors, pipes over the wings.
     for x, y in ((120, 10), (120, 30)):
         lv.line([("oh_catwalk", x, y, 0, 0), ("oh_catwalk", x, 180 - y, 0, 0)])
@@ -528,21 +556,29 @@ def crucible():
     lv.line([("furnace_glow", x, y, 2, 0) for x, y in ((70, 50), (170, 50), (70, 130), (170, 130))])
     lv.line([("embers", 120, 90, 3, 0)])
 
+
+def crucible_spawns(lv):
+    """Spawn points, the bots' waypoints and the pickups."""
     lv.spawn = [(20, 35, 315), (220, 48, 45), (220, 145, 135), (20, 130, 225),
                 (55, 18, 270), (185, 18, 90), (185, 162, 90), (55, 162, 270),
                 (120, 62, 0), (120, 118, 180), (40, 115, 225), (205, 90, 90)]
     lv.waypoints = [(40, 18, 0), (120, 18, 1), (200, 18, 2), (200, 90, 3), (200, 162, 4), (120, 162, 5),
                     (120, 90, 6), (80, 90, 7), (42, 90, 8), (42, 45, 100)]
     lv.pickups = [(120, 90, 40, 1), (45, 162, 20, 0), (195, 18, 20, 0), (212, 90, 25, 0), (40, 65, 25, 0)]
-    return th, lv
+
+
+def crucible():
+    lv = Level("crucible", "foundry", 240, 180, "Crucible", "4-10", (14, 9, 6, 255), (0, 0, 0, 0.55))
+    return build(crucible_theme(), lv, ("backdrop", 120, 90, -40, 0),
+                 crucible_floors, crucible_walls, crucible_objects, crucible_overhead, crucible_spawns)
 
 
 # --- glacier: a polar base for 8 to 16 -----------------------------------------------
 
-def glacier():
+def glacier_theme():
+    """The polar base's object files: floor tiles (by name), the wall kit,
+    overhangs, sprites and the solid objects."""
     th = Theme("cryo")
-    lv = Level("glacier", "cryo", 360, 280, "Glacier Station", "8-16", (4, 8, 16, 255), (0.02, 0.06, 0.12, 0.5))
-
     fl = {"panel": th.tile("fl_panel", 1, 10, (0, 0)), "frost": th.tile("fl_frost", 1, 10, (0, 1)),
           "ice": th.tile("fl_ice", 1, 10, (0, 2)), "snow_b": th.tile("fl_snow_b", 1, 10, (0, 3)),
           "snow": th.tile("fl_snow", 1, 10, (1, 0)), "lane": th.tile("fl_lane", 1, 10, (1, 1)),
@@ -553,9 +589,8 @@ def glacier():
           "tech_glow": th.tile("fl_tech_glow", 1, 10, (3, 2)), "grimy": th.tile("fl_grimy", 1, 10, (3, 3))}
     kit = WallKit(th, {"run": (0, 0), "cap": (0, 3), "corner": (3, 0), "tee": (3, 1), "cross": (3, 2)},
                   {2: ("window", (0, 1)), 5: ("vent", (0, 2)), 8: ("window", (0, 1)), 10: ("beacon", (3, 3))}, 11)
-    wall = kit.wall
-    canopy = th.tile("oh_canopy", 3, 10, (1, 3))
-    girder = th.tile("oh_girder", 3, 10, (2, 3))
+    th.tile("oh_canopy", 3, 10, (1, 3))
+    th.tile("oh_girder", 3, 10, (2, 3))
 
     th.sprite("aurora", 0, "alpha", "static", 260, "aurora.png", 2)
     th.sprite("blue_glow", 1, "add", "fade_loop 80 255 150 30", 14, "bluelight.png")
@@ -564,21 +599,17 @@ def glacier():
     th.sprite("snowfall", 3, "alpha", "loop 4 4 8", 30, "snowfall.png")
     th.sprite("fog", 2, "alpha", "fade_loop 40 180 300 100", 30, "fog.png")
 
-    crystal_pts = [(-2, 5), (2, 5), (5, 2), (5, -2), (2, -5), (-2, -5), (-5, -2), (-5, 2)]
-    crystal = th.tile("crystal", 2, 5, (1, 0), crystal_pts)
-    big_pts = [(x * 2, y * 2) for x, y in crystal_pts]
-    th.tile("crystal_big", 2, 10, (1, 0), big_pts)
-    tank = th.tile("tank", 2, 6, (1, 1), box_points(12, 12))
-    crate = th.tile("crate", 2, 4, (2, 0), box_points(8, 8))
-    console = th.tile("console", 2, 5, (2, 1), box_points(10, 10))
-    dish = th.tile("dish", 2, 10, (2, 2), box_points(20, 20))
-    wedge_pts = [(-10, -10), (-10, 10), (10, -10)]
-    th.tile("wedge", 2, 10, (1, 2), wedge_pts)
+    th.tile("crystal", 2, 5, (1, 0), CRYSTAL_PTS)
+    th.tile("crystal_big", 2, 10, (1, 0), BIG_CRYSTAL_PTS)
+    th.tile("tank", 2, 6, (1, 1), box_points(12, 12))
+    th.tile("crate", 2, 4, (2, 0), box_points(8, 8))
+    th.tile("console", 2, 5, (2, 1), box_points(10, 10))
+    th.tile("dish", 2, 10, (2, 2), box_points(20, 20))
+    th.tile("wedge", 2, 10, (1, 2), WEDGE_PTS)
+    return th, fl, kit
 
-    lv.line([("aurora", 180, 140, -40, 0)])
 
-    W, H = lv.width, lv.height
-
+def glacier_floors(lv, fl):
     small_crystals = ((110, 22), (250, 22), (110, 258), (250, 258), (20, 120), (340, 160), (20, 165), (340, 115))
 
     # Panels turned every way, with hatches here and there and grimy zones;
@@ -613,41 +644,48 @@ def glacier():
     # Pads under the two side stations.
     lv.line([("fl_pad", x, y, 0, 0) for x, y in ((35, 140), (325, 140))])
 
-    border(lv, wall)
+
+def glacier_walls(lv, kit):
+    border(lv, kit.wall)
     # The atrium in the middle: walls with 40 wide doors on every side.
     for x0, x1 in ((110, 160), (200, 250)):
-        wall(lv, x0, 80, x1, 90)
-        wall(lv, x0, 190, x1, 200)
+        kit.wall(lv, x0, 80, x1, 90)
+        kit.wall(lv, x0, 190, x1, 200)
     for y0, y1 in ((90, 120), (160, 190)):
-        wall(lv, 110, y0, 120, y1)
-        wall(lv, 240, y0, 250, y1)
+        kit.wall(lv, 110, y0, 120, y1)
+        kit.wall(lv, 240, y0, 250, y1)
     # Alcoves in the four corners, open towards the yards.
-    wall(lv, 0, 60, 60, 70)
-    wall(lv, 300, 60, 360, 70)
-    wall(lv, 0, 210, 60, 220)
-    wall(lv, 300, 210, 360, 220)
+    kit.wall(lv, 0, 60, 60, 70)
+    kit.wall(lv, 300, 60, 360, 70)
+    kit.wall(lv, 0, 210, 60, 220)
+    kit.wall(lv, 300, 210, 360, 220)
     # Long walls that split each wing into a snow field and a corridor.
-    wall(lv, 60, 110, 70, 170)
-    wall(lv, 290, 110, 300, 170)
+    kit.wall(lv, 60, 110, 70, 170)
+    kit.wall(lv, 290, 110, 300, 170)
     kit.lay(lv)
 
+
+def glacier_objects(lv):
     # Cover: crystals and tanks round the middle station, dishes in the yards.
     for x, y in ((150, 115), (210, 165)):
-        lv.place("crystal_big", x, y, 0, 0, big_pts, LOW)
+        lv.place("crystal_big", x, y, 0, 0, BIG_CRYSTAL_PTS, LOW)
     for x, y in ((150, 165), (210, 115)):
         lv.place("tank", x, y, 0, 45, box_points(12, 12), LOW)
     for x, y in ((180, 40), (180, 240)):
         lv.place("dish", x, y, 0, 0, box_points(20, 20), LOW)
     for x, y, a in ((110, 22, 0), (250, 22, 20), (110, 258, 20), (250, 258, 0),
                     (20, 120, 0), (340, 160, 30), (20, 165, 30), (340, 115, 0)):
-        lv.place("crystal", x, y, 0, a, crystal_pts, LOW)
+        lv.place("crystal", x, y, 0, a, CRYSTAL_PTS, LOW)
     for x, y in ((5, 5), (355, 275)):
         lv.place("console", x, y, 0, 0, box_points(10, 10), LOW)
     for x, y in ((350, 10), (10, 270)):
         lv.place("crate", x, y, 0, 0, box_points(8, 8), LOW)
     for x, y, a in ((10, 80, 0), (350, 80, 90), (350, 200, 180), (10, 200, 270)):
-        lv.place("wedge", x, y, 0, a, wedge_pts, LOW)
+        lv.place("wedge", x, y, 0, a, WEDGE_PTS, LOW)
 
+
+def glacier_overhead(lv):
+    """Overhangs, lights and weather."""
     # Overhangs: glass canopies over the wing corridors, girders over the south and north doors.
     lv.line([("oh_canopy", x, y, 0, 0) for x in (80, 100, 260, 280) for y in (130, 150)])
     for x0 in (70, 250):
@@ -663,6 +701,9 @@ def glacier():
     lv.line([("snowfall", x, y, 4, 0) for x, y in ((30, 30), (330, 250), (30, 250), (330, 30))])
     lv.line([("fog", 30, 140, 2, 0), ("fog", 330, 140, 2, 0)])
 
+
+def glacier_spawns(lv):
+    """Spawn points, the bots' waypoints and the pickups."""
     lv.spawn = [(30, 35, 315), (330, 35, 45), (330, 245, 135), (30, 245, 225),
                 (90, 25, 0), (270, 25, 0), (90, 255, 180), (270, 255, 180),
                 (25, 95, 270), (25, 185, 270), (335, 95, 90), (335, 185, 90),
@@ -673,7 +714,12 @@ def glacier():
     lv.pickups = [(180, 140, 40, 1), (35, 140, 20, 1), (325, 140, 20, 1),
                   (130, 50, 20, 0), (230, 230, 20, 0), (30, 20, 20, 0), (330, 260, 20, 0),
                   (180, 120, 15, 0), (180, 160, 15, 0)]
-    return th, lv
+
+
+def glacier():
+    lv = Level("glacier", "cryo", 360, 280, "Glacier Station", "8-16", (4, 8, 16, 255), (0.02, 0.06, 0.12, 0.5))
+    return build(glacier_theme(), lv, ("aurora", 180, 140, -40, 0),
+                 glacier_floors, glacier_walls, glacier_objects, glacier_overhead, glacier_spawns)
 
 
 # --- arena (hand-written level; its plan only) -------------------------------------

@@ -1,0 +1,60 @@
+#pragma once
+// What the network counts only for the tests and benchmarks to read: its
+// traffic, the client's clock and view of the host's word, and the host's
+// refusals of shots and the work of its replays. The game itself never
+// reads them.
+
+#include <atomic>
+#include <cstddef>
+#include <cstdint>
+
+#include "Entities/player_wrap.hpp"
+
+namespace CNetplay {
+
+// Message bytes this instance has sent (counted once for each peer that
+// takes the message) and received, for the traffic figures.
+extern std::atomic<uint64_t> payload_sent;
+extern std::atomic<uint64_t> payload_received;
+// Client: the match clock was set by a clock reply since the welcome or the
+// last level change; from then on a reply moves it by a few steps at most.
+bool clock_is_set();
+// Client: what the host's INPUT messages showed of the two views of the
+// ships since the welcome: the largest distance between where the host had
+// a ship at a message's stamp and where this side had it then (ships in
+// play here), its slot, how many were compared and how many of them were
+// more than 2 units apart.
+struct CEchoGaps {
+    float worst = 0.0f;
+    int slot = -1;
+    uint64_t count = 0;
+    uint64_t over_two = 0;
+};
+extern CEchoGaps echo_gaps;
+// Client: the projectile shots of each slot launched from the host's word.
+extern uint64_t shots_applied[global::player_slots];
+// Client: the ends (a state that says destroyed) and respawns of each
+// slot's ship the host's word told of.
+struct CLifeEvents {
+    int deaths = 0;
+    int respawns = 0;
+};
+extern CLifeEvents life_events[global::player_slots];
+// Host: the shots and rays of slot s refused since hosting began (out of
+// play, a weapon it does not carry, too far from the ship, too soon after
+// the weapon's last pull).
+uint64_t refused_shots(int slot);
+// Host: what the replay budget did since hosting began: the ship-steps
+// replayed in the last step and the most in one step, the steps after which
+// actions still waited, the actions dropped because too many of their slot
+// waited, and the actions waiting now.
+struct CReplayFigures {
+    int last = 0;
+    int most = 0;
+    uint64_t waited = 0;
+    uint64_t dropped = 0;
+    std::size_t waiting = 0;
+};
+CReplayFigures replay_figures();
+
+}  // namespace CNetplay
