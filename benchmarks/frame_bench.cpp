@@ -12,14 +12,12 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
-#include <filesystem>
 #include <fstream>
 #include <string>
 
 #include "Entities/player.hpp"
 #include "Graphics/graphics.hpp"
 #include "Loops/interface_pass.hpp"
-#include "Loops/startup.hpp"
 #include "Loops/world_render.hpp"
 #include "global.hpp"
 #include "match_runner.hpp"
@@ -209,54 +207,5 @@ void BM_FirefightFrameSoak(benchmark::State& state) {
     CDisplay::close_gfx();
 }
 BENCHMARK(BM_FirefightFrameSoak)->Iterations(1)->Unit(benchmark::kSecond);
-
-// Resident memory of the program as a player sees it: started as the game
-// starts (settings, window of the default 1024 x 768, fonts, every texture
-// and sound behind the loading screen), at the title after a second of
-// frames, then in a split-screen match of fourteen bots and two players on
-// the largest shipped level after 1,000 steps drawn every second step.
-void BM_ResidentMemory(benchmark::State& state) {
-    if (std::getenv("DISPLAY") == nullptr) {
-        state.SkipWithError("no window: run under an X server (Xvfb) with the game's assets built");
-        return;
-    }
-    const std::filesystem::path old_cwd = std::filesystem::current_path();
-    std::filesystem::current_path(ZENTROVA_GAME_DIR);
-    double title = 0.0, match = 0.0;
-    for (auto _ : state) {
-        if (init(0) != 0 || !CDisplay::has_window()) {
-            state.SkipWithError("the game did not start");
-            break;
-        }
-        for (int i = 0; i < 100; ++i) {
-            CDisplay::render_frame(world_render, hud_render, gui_render);
-            glFinish();
-        }
-        title = resident_mib();
-        {
-            matchkit::Config c = matchkit::bot_match();
-            c.splitscreen = true;
-            matchkit::MatchRunner m(c);
-            if (m.start() != 0) {
-                state.SkipWithError("the level did not load");
-                break;
-            }
-            m.set_script(matchkit::players_only(matchkit::wander(true, true)));
-            for (int i = 0; i < 1000; ++i) {
-                m.step();
-                if (i % 2 == 0) {
-                    CDisplay::render_frame(world_render, hud_render, gui_render);
-                    glFinish();
-                }
-            }
-            match = resident_mib();
-        }
-    }
-    state.counters["title_MiB"] = title;
-    state.counters["bot_match_MiB"] = match;
-    CDisplay::close_gfx();
-    std::filesystem::current_path(old_cwd);
-}
-BENCHMARK(BM_ResidentMemory)->Iterations(1)->Unit(benchmark::kSecond);
 
 }  // namespace

@@ -280,6 +280,7 @@ int render_frame(worldfunc world, hudfunc hud, guifunc gui) {
     gl::unbind_texture();
     if (gui) gui();
     glPopMatrix();
+    on_demand_frame_drawn();
     SDL_GL_SwapBuffers();
     return 0;
 }

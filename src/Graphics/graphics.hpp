@@ -138,8 +138,13 @@ int load_texture(const std::string& path, const std::string& name, bool precompu
 // file has been read and measured: the texture is read again when
 // set_texture first asks for it. Of the textures loaded this way only the
 // one asked for last keeps its pixels, for pictures that are shown one at a
-// time on screens seldom seen.
+// time on screens seldom seen, and only while it is shown: once
+// `on_demand_frames` frames in a row have been drawn without asking for it,
+// it lets go of them too.
 int load_texture_on_demand(const std::string& path, const std::string& name);
+inline constexpr int on_demand_frames = 60;
+// Counts a drawn frame for the picture read on demand (render_frame calls it).
+void on_demand_frame_drawn();
 // Binds the texture registered under `name` and returns its id; an
 // unregistered name unbinds and gives -1.
 int set_texture(const std::string& name);

@@ -25,12 +25,14 @@ namespace CDisplay {
 std::map<std::string, TTF_Font*> fonts;
 std::map<s_text, s_text_render, classcomp> strings;
 std::size_t strings_limit = 2048;
+std::size_t strings_texel_limit = std::size_t{4} << 20;
 std::function<void(const s_drawn_line&)> line_observer;
 std::function<void(const s_drawn_box&)> box_observer;
 
 namespace {
 
 unsigned long use_clock = 0;
+std::size_t texels_held = 0;
 unsigned long fonts_changed = 0;
 // Font keys whose failure was printed already: once per key, not per frame.
 std::set<std::string> reported_fonts;
@@ -43,19 +45,25 @@ TTF_Font* font_for(const std::string& name) {
     return nullptr;
 }
 
-// Drops the least recently drawn line while the cache is full.
-void make_room() {
-    while (!strings.empty() && strings.size() >= strings_limit) {
+std::size_t texels_of(const s_text_render& r) { return static_cast<std::size_t>(r.w) * static_cast<std::size_t>(r.h); }
+
+// Drops the least recently drawn line while the cache has no room for one
+// more line of `texels`.
+void make_room(std::size_t texels) {
+    while (!strings.empty() && (strings.size() >= strings_limit || texels_held + texels > strings_texel_limit)) {
         auto oldest = strings.begin();
         for (auto it = strings.begin(); it != strings.end(); ++it)
             if (it->second.last_used < oldest->second.last_used) oldest = it;
         glDeleteTextures(1, &oldest->second.texture);
+        texels_held -= texels_of(oldest->second);
         strings.erase(oldest);
     }
 }
 
-// Renders one line into a white texture whose alpha is the glyph coverage.
-// False (nothing created) when SDL_ttf gives no rendering.
+// Renders one line into an alpha-only texture of the glyph coverage, which
+// the default texture function draws in the current colour, as a white
+// texture with that alpha would. False (nothing created) when SDL_ttf gives
+// no rendering.
 bool render_line(TTF_Font* font, const std::string& line, s_text_render* out) {
     if (line.empty()) return false;  // SDL_ttf has nothing to render
     // Shaded mode on a background without blue: the blue channel of the
@@ -68,7 +76,7 @@ bool render_line(TTF_Font* font, const std::string& line, s_text_render* out) {
         SDL_FreeSurface(s);
         return false;
     }
-    std::vector<unsigned char> rgba(static_cast<std::size_t>(s->w) * s->h * 4);
+    std::vector<unsigned char> alpha(static_cast<std::size_t>(s->w) * s->h);
     SDL_LockSurface(s);
     const SDL_Palette* pal = s->format->palette;
     // Coverage below this is the faint edge of the smoothing, not a glyph.
@@ -76,12 +84,11 @@ bool render_line(TTF_Font* font, const std::string& line, s_text_render* out) {
     int ink_x0 = s->w, ink_y0 = s->h, ink_x1 = 0, ink_y1 = 0;
     for (int row = 0; row < s->h; ++row) {
         const auto* src = static_cast<const Uint8*>(s->pixels) + static_cast<std::size_t>(row) * s->pitch;
-        unsigned char* dst = rgba.data() + static_cast<std::size_t>(row) * s->w * 4;
-        for (int col = 0; col < s->w; ++col, dst += 4) {
+        unsigned char* dst = alpha.data() + static_cast<std::size_t>(row) * s->w;
+        for (int col = 0; col < s->w; ++col, ++dst) {
             const Uint8 idx = src[col];
-            dst[0] = dst[1] = dst[2] = 255;
-            dst[3] = idx < pal->ncolors ? pal->colors[idx].b : 0;
-            if (dst[3] >= ink_coverage) {
+            *dst = idx < pal->ncolors ? pal->colors[idx].b : 0;
+            if (*dst >= ink_coverage) {
                 ink_x0 = std::min(ink_x0, col);
                 ink_x1 = std::max(ink_x1, col + 1);
                 ink_y0 = std::min(ink_y0, row);
@@ -100,13 +107,15 @@ bool render_line(TTF_Font* font, const std::string& line, s_text_render* out) {
     out->h = s->h;
     SDL_FreeSurface(s);
 
-    make_room();
+    make_room(texels_of(*out));
     glGenTextures(1, &out->texture);
     glBindTexture(GL_TEXTURE_2D, out->texture);
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
+    glPixelStorei(GL_UNPACK_ALIGNMENT, 1);  // rows of any width, unpadded
+    glTexImage2D(GL_TEXTURE_2D, 0, GL_ALPHA8, out->w, out->h, 0, GL_ALPHA, GL_UNSIGNED_BYTE, alpha.data());
     glPixelStorei(GL_UNPACK_ALIGNMENT, 4);
-    glTexImage2D(GL_TEXTURE_2D, 0, 4, out->w, out->h, 0, GL_RGBA, GL_UNSIGNED_BYTE, rgba.data());
+    texels_held += texels_of(*out);
     return true;
 }
 
@@ -209,6 +218,7 @@ void clear_fonts() {
     if (has_window())
         for (auto& [key, r] : strings) glDeleteTextures(1, &r.texture);
     strings.clear();
+    texels_held = 0;
     for (auto& [name, f] : fonts)
         if (f) TTF_CloseFont(f);
     fonts.clear();
@@ -217,6 +227,8 @@ void clear_fonts() {
 }
 
 unsigned long font_generation() { return fonts_changed; }
+
+std::size_t strings_texels() { return texels_held; }
 
 int write_ttf(float x, float y, std::string text, std::string name, int mode, s_color col, bool shadow,
               float scale) {

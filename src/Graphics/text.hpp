@@ -2,9 +2,9 @@
 // Fonts and text drawing of the display module: the registered TrueType
 // fonts, the cache of rendered lines and the colour-coded text writer.
 //
-// A line of text is rendered once per (line, font, alignment) into a white
-// texture whose alpha is the glyph coverage and drawn afterwards as one quad
-// tinted with the caller's colour. Colour codes "#(rrr,ggg,bbb)" inside a text
+// A line of text is rendered once per (line, font, alignment) into an
+// alpha-only texture of the glyph coverage and drawn afterwards as one quad
+// in the caller's colour. Colour codes "#(rrr,ggg,bbb)" inside a text
 // recolour what follows them (write_coded).
 
 #include <cstddef>
@@ -50,9 +50,15 @@ namespace CDisplay {
 extern std::map<std::string, TTF_Font*> fonts;
 // Rendered lines.
 extern std::map<s_text, s_text_render, classcomp> strings;
-// Most lines the cache keeps; beyond it the least recently drawn line is
-// dropped (and rendered again when it is next drawn).
+// Most lines the cache keeps, and most texels (one byte each: a line's
+// texture holds only its coverage) all its lines take together; beyond
+// either the least recently drawn line is dropped (and rendered again when
+// it is next drawn). A line larger than the whole budget is still kept,
+// alone.
 extern std::size_t strings_limit;
+extern std::size_t strings_texel_limit;
+// Texels the cached lines take now.
+std::size_t strings_texels();
 
 // Opens a TrueType font at a point size and registers it under `name`
 // (a null font after a failure); a name registered before keeps its font.

@@ -27,11 +27,18 @@ std::map<unsigned int, texture_shape> shapes;
 // whose pixels are uploaded, if any.
 std::map<std::string, std::string> on_demand;
 std::string on_demand_held;
+// Whether the held picture was asked for in the frame being drawn, and the
+// frames drawn in a row before it without.
+bool on_demand_shown = false;
+int on_demand_unseen = 0;
 
-// Lets go of the pixels of a texture, keeping its name and id.
+// Lets go of the pixels of a texture, keeping its name and id. The texture
+// is deleted and at once made anew, empty, under the same name: a driver
+// keeps the storage of a texture whose image is only emptied (Mesa until
+// the texture is next drawn with).
 void release_pixels(GLuint id) {
+    glDeleteTextures(1, &id);
     glBindTexture(GL_TEXTURE_2D, id);
-    glTexImage2D(GL_TEXTURE_2D, 0, 4, 0, 0, 0, GL_RGBA, GL_UNSIGNED_BYTE, nullptr);
 }
 
 // The cells of one axis that each texel can show in, as bit masks: a pixel
@@ -345,8 +352,22 @@ int set_texture(const std::string& name) {
             load_texture(wanted->second, name, false);
         }
     }
+    if (on_demand_held == name) on_demand_shown = true;
     glBindTexture(GL_TEXTURE_2D, it->second);
     return static_cast<int>(it->second);
+}
+
+void on_demand_frame_drawn() {
+    if (on_demand_shown) {
+        on_demand_shown = false;
+        on_demand_unseen = 0;
+        return;
+    }
+    if (on_demand_held.empty() || ++on_demand_unseen < on_demand_frames) return;
+    const auto held = textures.find(on_demand_held);
+    if (held != textures.end() && has_window()) release_pixels(held->second);
+    on_demand_held.clear();
+    gl::unbind_texture();
 }
 
 int reset_texture() {

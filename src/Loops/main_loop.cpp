@@ -1,6 +1,7 @@
 #include "Loops/main_loop.hpp"
 
 #include <SDL.h>
+#include <malloc.h>
 
 #include <mutex>
 
@@ -61,6 +62,13 @@ void main_frame() {
 }
 
 int run_program() {
+    // Blocks of a quarter megabyte or more (textures in the software
+    // renderer, decoded images, level meshes) get mappings of their own,
+    // handed back to the system as soon as they are freed. Left to itself
+    // the allocator raises this bound to the largest block freed so far, so
+    // after the first image such blocks land in the heap, where the gaps
+    // they leave between long-lived small blocks are never handed back.
+    mallopt(M_MMAP_THRESHOLD, 256 * 1024);
     CVector::compute_luts();
     if (init(0) != 0) return -1;
 

@@ -17,6 +17,7 @@ using testkit::lit_box;
 using testkit::LitBox;
 
 const s_color white{1, 1, 1, 1};
+const std::size_t texel_limit = CDisplay::strings_texel_limit;
 
 class DisplayText : public testkit::DisplayWindowTest {
 protected:
@@ -26,9 +27,11 @@ protected:
         CDisplay::load_font(testkit::dejavu_sans, "sans20", 20);
         ASSERT_NE(CDisplay::fonts.at("sans20"), nullptr) << "needs fonts-dejavu-core";
         CDisplay::strings_limit = 2048;
+        CDisplay::strings_texel_limit = texel_limit;
     }
     void TearDown() override {
         CDisplay::strings_limit = 2048;
+        CDisplay::strings_texel_limit = texel_limit;
         testkit::DisplayWindowTest::TearDown();  // closes the fonts and empties the cache
     }
     static const s_text_render& entry(const std::string& line, int mode, const std::string& font = "sans20") {
@@ -194,6 +197,53 @@ TEST_F(DisplayText, BoundedCacheDropsTheLeastRecentlyDrawnLine) {
     EXPECT_FALSE(lit_box(f).empty());
     EXPECT_EQ(CDisplay::strings.size(), 3u);
     EXPECT_GT(first, 0);
+}
+
+// The cache is bounded by the texels of its lines too, one byte each (the
+// coverage alone), whatever their number: lines of a long chat or of many
+// names and figures give way to each other before they fill memory.
+TEST_F(DisplayText, TexelBudgetDropsTheLeastRecentlyDrawnLines) {
+    const auto texels = [](const s_text_render& r) { return static_cast<std::size_t>(r.w) * r.h; };
+    const auto draw = [&](const char* line) { CDisplay::write_ttf(10, 100, line, "sans20", 0, white, false, 1); };
+    frame([&] {
+        draw("one");
+        draw("two");
+    });
+    const std::size_t one = texels(entry("one", 0)), two = texels(entry("two", 0));
+    EXPECT_EQ(CDisplay::strings_texels(), one + two);
+    GLint red = -1, alpha = -1;
+    glBindTexture(GL_TEXTURE_2D, entry("one", 0).texture);
+    glGetTexLevelParameteriv(GL_TEXTURE_2D, 0, GL_TEXTURE_RED_SIZE, &red);
+    glGetTexLevelParameteriv(GL_TEXTURE_2D, 0, GL_TEXTURE_ALPHA_SIZE, &alpha);
+    glBindTexture(GL_TEXTURE_2D, 0);
+    EXPECT_EQ(red, 0);
+    EXPECT_EQ(alpha, 8);
+
+    // Room for "two" and "three" but not for all three lines.
+    frame([&] { draw("three"); });
+    const std::size_t three = texels(entry("three", 0));
+    CDisplay::clear_fonts();
+    CDisplay::load_font(testkit::dejavu_sans, "sans20", 20);
+    CDisplay::strings_texel_limit = two + three + one / 2;
+    frame([&] {
+        draw("one");
+        draw("two");
+        draw("three");
+    });
+    EXPECT_EQ(CDisplay::strings.size(), 2u);
+    EXPECT_EQ(CDisplay::strings.count(make_text("one", "sans20", 0)), 0u);
+    EXPECT_EQ(CDisplay::strings_texels(), two + three);
+
+    // A line larger than the whole budget is drawn and kept, alone.
+    CDisplay::strings_texel_limit = 1;
+    int drawn = 0;
+    const Frame f = frame([&] { drawn = CDisplay::write_ttf(10, 100, "four", "sans20", 0, white, false, 1); });
+    EXPECT_GT(drawn, 0);
+    EXPECT_FALSE(lit_box(f).empty());
+    ASSERT_EQ(CDisplay::strings.size(), 1u);
+    EXPECT_EQ(CDisplay::strings_texels(), texels(entry("four", 0)));
+    CDisplay::close_gfx();
+    EXPECT_EQ(CDisplay::strings_texels(), 0u);
 }
 
 TEST_F(DisplayText, ClosingTheDisplayClosesFontsAndLines) {

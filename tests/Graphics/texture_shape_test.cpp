@@ -275,6 +275,23 @@ TEST_F(DisplayTextureShape, PicturesReadWhenShownLookAsLoadedAtOnce) {
     int lit = 0;
     EXPECT_EQ(differing(at_once, when_shown, &lit), 0);
     EXPECT_FALSE(testkit::near(when_shown.at(200 + 70, 150), 26, 77, 51, 6));  // the ring is drawn
+
+    // Held while shown; let go once as many frames as allowed went by
+    // without it, and read again when shown again.
+    const auto frames = [](int count, bool shown) {
+        for (int i = 0; i < count; ++i)
+            testkit::render_capture(nullptr, nullptr, [shown] {
+                if (shown) CDisplay::set_texture("ring_later");
+            });
+    };
+    frames(CDisplay::on_demand_frames + 5, true);
+    EXPECT_EQ(texels(later), 64);
+    frames(CDisplay::on_demand_frames - 1, false);
+    EXPECT_EQ(texels(later), 64);
+    frames(1, false);
+    EXPECT_EQ(texels(later), 0);
+    frames(1, true);
+    EXPECT_EQ(texels(later), 64);
     for (const char* name : {"eager", "ring_later", "other"}) CDisplay::unload_texture(name);
 }
 

@@ -69,6 +69,8 @@ public:
     bool save_shot(const std::string& path) const;
     // Resident memory in megabytes; -1 when the program has ended.
     double resident_mb() const;
+    // The program's process id; -1 once it has ended.
+    pid_t pid() const { return pid_; }
     // Waits for the program to end: its exit status, or -1 after `seconds`
     // (it is then killed) or when it did not exit normally.
     int wait_exit(double seconds);
