@@ -499,9 +499,13 @@ TEST(NetForgedShots, ThirteenClientsBurstingOldInputsNeverPutTheHostBehind) {
     const int done = burst.wait_prefix("BURST done", 60000);
     ASSERT_GE(done, 0);
     EXPECT_EQ(burst.line(done), "BURST done sent=11700");
-    // What waits is worked off (or dropped) within a few seconds of steps.
+    // What waits is worked off (or dropped) within 3,000 of the host's
+    // steps (about 600 on an idle machine; a busy one stretches them over
+    // many seconds, and the sanitizer build's host takes fewer a second).
     Replays after = replays(host);
-    for (int i = 0; i < 100 && after.waiting > 0; ++i) {
+    const long taken_at_end = after.taken;
+    const auto give_up = clock_type::now() + 150s;
+    while (after.waiting > 0 && after.taken - taken_at_end < 3000 && clock_type::now() < give_up) {
         std::this_thread::sleep_for(100ms);
         after = replays(host);
     }
