@@ -74,6 +74,11 @@ TEST(NetLyingClient, AnEarlyRequestToComeBackWaitsForTheCountdown) {
     ASSERT_GT(port, 0);
     Peer liar({"lie", std::to_string(port), "respawn"});
     ASSERT_GE(liar.wait_prefix("READY", 30000), 0);
+    // (The host may have seen the liar's ship wait for its first spawn: that
+    // counts as a return too.)
+    const View start = host.wait_view([](const View& v) { return v.slots.count(1) > 0; }, 30000);
+    ASSERT_TRUE(start.slots.count(1));
+    const long returns_before = start.slots.at(1).respawns;
     // The host's ship stops in front of the liar's (which holds still)
     // and fires its machinegun until the liar's ship is down.
     host.send("park 1 40");
@@ -94,7 +99,7 @@ TEST(NetLyingClient, AnEarlyRequestToComeBackWaitsForTheCountdown) {
     const View h = host.view();
     ASSERT_TRUE(h.slots.count(1));
     EXPECT_GE(h.slots.at(1).deaths, 1);
-    EXPECT_EQ(h.slots.at(1).respawns, 1);
+    EXPECT_EQ(h.slots.at(1).respawns - returns_before, 1);
     EXPECT_GE(h.slots.at(1).wait, respawn_steps);
     EXPECT_EQ(liar.finish(), 0);
     EXPECT_EQ(host.finish(), 0);
