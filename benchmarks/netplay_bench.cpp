@@ -28,22 +28,10 @@ namespace {
 
 using netpeer::Instance;
 
-// The numbers of a "KEY a=1 b=2" line.
-std::map<std::string, double> fields(const std::string& line) {
-    std::map<std::string, double> out;
-    std::istringstream s(line);
-    std::string kv;
-    while (s >> kv) {
-        const auto eq = kv.find('=');
-        if (eq != std::string::npos) out[kv.substr(0, eq)] = std::atof(kv.substr(eq + 1).c_str());
-    }
-    return out;
-}
-
 std::map<std::string, double> netstats(Instance& p) {
     const std::size_t from = p.count();
     p.send("netstats");
-    return fields(p.line(p.wait_prefix("NETSTATS ", 5000, from)));
+    return netpeer::line_numbers(p.line(p.wait_prefix("NETSTATS ", 5000, from)));
 }
 
 void BM_InputEchoRoundTrip(benchmark::State& state) {
@@ -60,7 +48,7 @@ void BM_InputEchoRoundTrip(benchmark::State& state) {
             state.SkipWithError("no round trips measured");
             return;
         }
-        for (const auto& [k, v] : fields(probe.line(i))) state.counters[k + (k == "n" ? "" : "_ms")] = v;
+        for (const auto& [k, v] : netpeer::line_numbers(probe.line(i))) state.counters[k + (k == "n" ? "" : "_ms")] = v;
         probe.finish();
         host.finish();
     }

@@ -84,23 +84,11 @@ void BM_ReplayBudgetStep(benchmark::State& state) {
 }
 BENCHMARK(BM_ReplayBudgetStep)->Arg(30)->Arg(100)->Unit(benchmark::kMillisecond);
 
-// The numbers of a "KEY a=1 b=2" line.
-std::map<std::string, double> numbers(const std::string& line) {
-    std::map<std::string, double> out;
-    std::istringstream s(line);
-    std::string kv;
-    while (s >> kv) {
-        const auto eq = kv.find('=');
-        if (eq != std::string::npos) out[kv.substr(0, eq)] = std::atof(kv.substr(eq + 1).c_str());
-    }
-    return out;
-}
-
 std::map<std::string, double> replays_of(netpeer::Instance& host) {
     const std::size_t from = host.count();
     host.send("replays");
     const int i = host.wait_prefix("REPLAYS ", 30000, from);
-    return i < 0 ? std::map<std::string, double>{} : numbers(host.line(i));
+    return i < 0 ? std::map<std::string, double>{} : netpeer::line_numbers(host.line(i));
 }
 
 void BM_LateInputBurst(benchmark::State& state) {

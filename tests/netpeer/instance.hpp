@@ -21,6 +21,18 @@ namespace netpeer {
 
 using clock_type = std::chrono::steady_clock;
 
+// The numbers of a "KEY a=1 b=2" line a peer printed.
+inline std::map<std::string, double> line_numbers(const std::string& line) {
+    std::map<std::string, double> out;
+    std::istringstream s(line);
+    std::string kv;
+    while (s >> kv) {
+        const auto eq = kv.find('=');
+        if (eq != std::string::npos) out[kv.substr(0, eq)] = std::atof(kv.substr(eq + 1).c_str());
+    }
+    return out;
+}
+
 // One slot as an instance sees it.
 struct Slot {
     std::string name;
