@@ -18,6 +18,7 @@
 #include "Netplay/net_probes.hpp"
 #include "Netplay/netplay.hpp"
 #include "Netplay/refusals.hpp"
+#include "Netplay/trust_rules.hpp"
 #include "global.hpp"
 
 namespace CNetplay {
@@ -49,11 +50,11 @@ struct CClockSample {
     int steps = 0;      // the match's own steps counted at the reply's arrival
     int round_trip = 0; // steps from the request to the reply
 };
-constexpr int max_clock_move = 5;
+constexpr int max_clock_move = trust::clock_move;
 // Replies taken whole before the clock counts as set: one held back on its
 // way would set the clock wrong by the time it was held, and then take
 // long to mend a few steps at a time.
-constexpr std::size_t replies_to_set = 3;
+constexpr std::size_t replies_to_set = trust::replies_to_set;
 constexpr std::size_t clock_samples_kept = 8;
 constexpr int clock_sample_life = 1000;   // steps a reply is used for
 std::deque<CClockSample> clock_samples;   // newest first

@@ -10,6 +10,7 @@
 #include "Netplay/net_probes.hpp"
 #include "Netplay/netplay.hpp"
 #include "Netplay/refusals.hpp"
+#include "Netplay/trust_rules.hpp"
 #include "global.hpp"
 
 namespace CNetplay {
@@ -20,9 +21,9 @@ CLifeEvents life_events[global::player_slots];
 
 namespace {
 
-constexpr int max_age = 100;
+constexpr int max_age = trust::base_reach;
 // Another player's input still counts up to this late.
-constexpr int max_late = 300;
+constexpr int max_late = trust::client_max_late;
 
 // The host's state of a ship `age` steps ago, brought to the present.
 void set_motion(CPlayer* ship, const CNetworkAction& a, int age, bool own) {

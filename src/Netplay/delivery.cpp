@@ -4,6 +4,7 @@
 #include <algorithm>
 
 #include "Netplay/net_internal.hpp"
+#include "Netplay/slot_record.hpp"
 
 namespace CNetplay {
 
@@ -17,8 +18,6 @@ constexpr int kept_steps = 1000;
 constexpr std::size_t max_records = 8192;
 
 }  // namespace
-
-CDelivery deliveries[global::player_slots];
 
 void CDelivery::sent(uint16_t seq, int clock) {
     if (!any_) {
@@ -116,7 +115,7 @@ struct CNumbered {
 void on_let_go(ENetPacket* packet) {
     auto* n = static_cast<CNumbered*>(packet->userData);
     packet->userData = nullptr;
-    if (n != nullptr && n->queued) deliveries[n->slot].let_go(n->seq, n->era);
+    if (n != nullptr && n->queued) slot_records[n->slot].delivery.let_go(n->seq, n->era);
     delete n;
 }
 
@@ -126,7 +125,7 @@ bool send_noted(int slot, ENetPeer* peer, const uint8_t* data, std::size_t lengt
     if (!valid_slot(slot) || peer == nullptr) return false;
     ENetPacket* packet = enet_packet_create(data, length, ENET_PACKET_FLAG_RELIABLE);
     if (packet == nullptr) return false;
-    CDelivery& d = deliveries[slot];
+    CDelivery& d = slot_records[slot].delivery;
     auto* n = new CNumbered{slot, 0, d.era()};
     packet->userData = n;
     packet->freeCallback = on_let_go;
@@ -142,7 +141,7 @@ bool send_noted(int slot, ENetPeer* peer, const uint8_t* data, std::size_t lengt
 
 void note_acknowledged(int slot, ENetPeer* peer, int now) {
     if (!valid_slot(slot) || peer == nullptr) return;
-    CDelivery& d = deliveries[slot];
+    CDelivery& d = slot_records[slot].delivery;
     d.unacknowledged_from(d.oldest_held(), now);
 }
 

@@ -74,9 +74,6 @@ private:
     uint16_t next_number_ = 0;
 };
 
-// Per slot; touched only while holding net_lock.
-extern CDelivery deliveries[global::player_slots];
-
 // Queues the message of `length` bytes at `data` to the slot's peer on
 // channel 0, as a packet of its own noted as sent at the clock value
 // `clock`. False when ENet did not take it.

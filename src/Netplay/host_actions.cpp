@@ -6,11 +6,13 @@
 #include <climits>
 #include <cstdio>
 #include <deque>
+#include <memory>
 #include <optional>
 
 #include "Entities/level.hpp"
 #include "Entities/player.hpp"
 #include "Netplay/delivery.hpp"
+#include "Netplay/slot_record.hpp"
 #include "Netplay/net_internal.hpp"
 #include "Netplay/net_probes.hpp"
 #include "Netplay/netplay.hpp"
@@ -25,40 +27,19 @@ namespace {
 // clock stands still on the winner screen, and nothing periodic runs then.
 int last_periodic_clock = -1;
 
-// Actions further in the future than this are dropped after one notice.
-constexpr int max_future = 100;
-// How far back an action acts from a client the host heard all along (a
-// link that held it back extends that, see reach_of); a shot older than
-// this flies as from this many steps back.
-constexpr int max_age = 100;
-// Inputs, shots and rays still count up to this late (a link that held them
-// back for a while); older ones are dropped. The slots' position histories
-// reach this far back: a late input acts at its step, and a late shot or
-// ray is compared with where the ship was at its step.
-constexpr int max_late = 300;
+using trust::actions_per_step;
+using trust::late_parting;
+using trust::max_future;
+using trust::max_late;
+using trust::news_slack;
+using trust::shot_reach;
+// A shot older than the reach of a client heard all along flies as from
+// this many steps back.
+constexpr int max_age = trust::base_reach;
+// The most a client's clock moves at once.
+constexpr int clock_slack = trust::clock_move;
 // Steps without an input after which the host resends its own players'.
 constexpr int keepalive_steps = 20;
-// The most a client's clock moves at once: two stamps of one player may lie
-// this much closer together than the steps between them.
-constexpr int clock_slack = 5;
-
-// What the host takes from one slot: each action may cost a rewind and a
-// re-simulation of up to 100 steps. An honest client sends a few actions a
-// second (its controls when they change, shots at its weapon's rate, at most
-// one in 20 steps), and a link that held its traffic back delivers up to
-// three seconds of it at once (older actions are dropped anyway). A slot may
-// so spend up to `action_burst` actions in one step, and gets back
-// `actions_per_step` for every step of the clock; what comes beyond that is
-// dropped.
-constexpr int action_burst = 300;
-constexpr int actions_per_step = 1;
-int action_budget[global::player_slots];
-
-// How far a shot may start from where the host had the shooter at the
-// shot's time.
-constexpr float shot_reach = 20.0f;
-
-uint64_t shots_refused[global::player_slots];
 
 // A slot whose input came later than the history reaches (beyond 300 steps,
 // or from before a respawn): the host's copy of the ship took those controls
@@ -80,28 +61,10 @@ uint64_t shots_refused[global::player_slots];
 // its actions seconds back is excused nothing. (A host that falls behind
 // hears every slot in bursts, with silences between: were the excuse to
 // launch shots, a client could time its forgeries into them.)
-struct CLateControls {
-    int until = INT_MIN;     // the clock up to which far shots are excused
-    float reach = 0.0f;      // how far beyond 20 units
-    bool echo = false;       // an echo of the present state waits for the end of the step
-    CNetworkAction last;     // the latest late input of the step
-    // Inputs too late to act at all: the host's copy flew without them from
-    // the stamp of the oldest on, and the player hears of it from the echo
-    // sent at the clock `told`.
-    int parted_from = INT_MAX;
-    int told = INT_MIN;
-};
-CLateControls late_controls[global::player_slots];
-constexpr float late_parting = 1.2f;      // units per step two ships part at most
-constexpr int late_reach_steps = 300;
-// Steps beyond the round trip that a player may go without news from the
-// host on a sound link (the host sends every step; the acknowledgements
-// come with the player's next datagram).
-constexpr int news_slack = 10;
 
 // What the host heard from each slot: when it last heard from it, the steps
 // it heard nothing in all (since the slot was first heard), and for the
-// last `heard_window` steps each step that brought word: that count as it
+// last `trust::heard_window` steps each step that brought word: that count as it
 // stood after it, and the newest stamp among its messages (or `unstamped`
 // when one of them carried none). And how far the slot's clock runs from
 // the host's: a player's stamps count its own steps from the clock the host
@@ -110,27 +73,13 @@ constexpr int news_slack = 10;
 // at the moment it was made. Each timed message shows it: its stamp less
 // the host's clock at its arrival is the player's lead less the steps of
 // the trip (at most half the round trip); these are kept for the last
-// `offset_window` steps.
-constexpr int heard_window = 700;
-constexpr int offset_window = 300;
-struct CHeardMark {
-    int clock;
-    long quiet;  // after that step's word
-    int newest;  // the newest stamp heard in the step
-};
-struct CHeard {
-    int last = INT_MIN;
-    long quiet = 0;
-    std::deque<CHeardMark> marks;            // oldest first
-    std::deque<std::pair<int, int>> leads;   // (arrival clock, stamp less arrival), oldest first
-};
-CHeard heard[global::player_slots];
+// `trust::offset_window` steps.
 
 // The most the slot's stamps ran ahead of the host's clock at their arrival
 // lately (negative: behind it), or nothing when none came.
 std::optional<int> stamp_lead(int slot) {
     std::optional<int> most;
-    for (const auto& [clock, lead] : heard[slot].leads) most = std::max(most.value_or(INT_MIN), lead);
+    for (const auto& [clock, lead] : slot_records[slot].heard.leads) most = std::max(most.value_or(INT_MIN), lead);
     return most;
 }
 
@@ -158,7 +107,7 @@ int latest_host_clock(int slot, int t) { return t - clock_lead(slot); }
 // after the steps the host heard nothing from the slot since the action was
 // sent (and the few of the trip there): no later than that.
 int excused_lateness(int slot, int age) {
-    const CHeard& h = heard[slot];
+    const CHeard& h = slot_records[slot].heard;
     const int sent = clock_value() - age;
     long before = 0;
     for (const CHeardMark& m : h.marks) {
@@ -180,7 +129,7 @@ int excused_lateness(int slot, int age) {
 int longest_silence(int slot, int from, int to) {
     int longest = 0;
     int prev = INT_MIN;
-    for (const CHeardMark& m : heard[slot].marks) {
+    for (const CHeardMark& m : slot_records[slot].heard.marks) {
         if (m.clock > to) break;
         if (m.clock > from && m.newest < from - clock_slack) continue;
         if (prev != INT_MIN && m.clock > from) longest = std::max(longest, m.clock - std::max(prev, from) - 1);
@@ -207,38 +156,20 @@ int reach_of(const CNetworkAction& a) {
 }
 
 void widen_reach(int slot, int age) {
-    CLateControls& late = late_controls[slot];
+    CLateControls& late = slot_records[slot].late;
     late.reach = std::max(late.reach, late_parting * static_cast<float>(excused_lateness(slot, age)));
-    late.until = clock_value() + late_reach_steps;
+    late.until = clock_value() + trust::late_excuse_steps;
 }
 
-// The last word of each slot that its controls stay as they were: the
-// clock value it was sent at, waiting for its answer.
-struct CUnchanged {
-    int stamp = 0;
-    bool waiting = false;
-};
-CUnchanged unchanged[global::player_slots];
 
 // When each slot's ship came into play and went out of it, as the host saw
 // it at the end of its steps: newest first, a few changes back.
-struct CLifeChange {
-    int clock = 0;
-    bool in_play = false;   // alive and not waiting to spawn
-};
-struct CLife {
-    const CPlayer* ship = nullptr;
-    std::deque<CLifeChange> changes;
-    int parked_since = 0;   // the clock when the ship last began to wait for its respawn
-    bool parked = false;
-};
-CLife lives[global::player_slots];
 
 bool in_play(const CPlayer& ship) { return !ship.destroyed && !ship.waiting_for_spawn; }
 
 void note_life(int slot) {
     const CPlayer* ship = slot_ship(slot);
-    CLife& life = lives[slot];
+    CLife& life = slot_records[slot].life;
     if (ship == nullptr) return;
     if (life.ship != ship) {
         life = CLife{};
@@ -264,9 +195,9 @@ void note_life(int slot) {
 // among them, `margin` steps before (its clock may move by 5 steps at
 // once). What a link acknowledged still waits for the player's game to take
 // it in: on a busy machine that takes a few tens of steps.
-constexpr int take_in_steps = 50;
+using trust::take_in_steps;
 bool heard_of(int slot, int c, int t, int margin = clock_slack) {
-    return deliveries[slot].newest_heard_by(latest_host_clock(slot, t) - margin) > c;
+    return slot_records[slot].delivery.newest_heard_by(latest_host_clock(slot, t) - margin) > c;
 }
 
 // Whether the slot's ship was in play at the clock value `t`. A client
@@ -275,7 +206,7 @@ bool heard_of(int slot, int c, int t, int margin = clock_slack) {
 // its player could have heard of it, for twice the slot's round trip and a
 // second more at most.
 bool in_play_at(int slot, int t) {
-    const std::deque<CLifeChange>& changes = lives[slot].changes;
+    const std::deque<CLifeChange>& changes = slot_records[slot].life.changes;
     const int grace = 100 + std::max<int>(global::players[slot].ping, 0) / 5;
     for (const CLifeChange& c : changes) {
         if (c.clock > t) continue;
@@ -289,7 +220,7 @@ bool in_play_at(int slot, int t) {
 // history does not reach that far (the ship was not in play then).
 bool position_at(int slot, int age, CVector* at) {
     const CPlayer* ship = slot_ship(slot);
-    const CLife& life = lives[slot];
+    const CLife& life = slot_records[slot].life;
     const auto& history = global::players[slot].past_positions;
     if (age <= 0 || (history.empty() && !ship->waiting_for_spawn)) {
         *at = ship->pos;
@@ -313,7 +244,6 @@ void respawn_now(int slot, CPlayer* ship) {
 }
 
 // Requests to come back that wait for the end of their ship's countdown.
-bool respawn_asked[global::player_slots];
 
 // A waiting ship asks to come back: it does no earlier than its countdown
 // after its end (the host's copy counts it down as the player's own does);
@@ -326,37 +256,37 @@ bool respawn_asked[global::player_slots];
 // them before the game has taken them in): a request counts only when the
 // news had reached the player a second before. (A player asks back only
 // seconds after the news.)
-constexpr int news_taken_in = 100;
+using trust::news_taken_in;
 
 void ask_respawn(int slot, CPlayer* ship, int stamp) {
-    const std::deque<CLifeChange>& changes = lives[slot].changes;
+    const std::deque<CLifeChange>& changes = slot_records[slot].life.changes;
     if (!changes.empty() && !changes.front().in_play &&
-        deliveries[slot].newest_heard_by(stamp - news_taken_in) < changes.front().clock)
+        slot_records[slot].delivery.newest_heard_by(stamp - news_taken_in) < changes.front().clock)
         return;
     if (ship->counter > 0) {
-        respawn_asked[slot] = true;
+        slot_records[slot].respawn_asked = true;
         return;
     }
-    respawn_asked[slot] = false;
+    slot_records[slot].respawn_asked = false;
     respawn_now(slot, ship);
 }
 
 // Brings back the waiting ships whose request waited for their countdown.
 void respawn_when_due() {
     for (int s = 0; s < global::player_slots; ++s) {
-        if (!respawn_asked[s]) continue;
+        if (!slot_records[s].respawn_asked) continue;
         CPlayer* ship = active_slot_ship(s);
         if (ship == nullptr || !ship->waiting_for_spawn) {
-            respawn_asked[s] = false;
+            slot_records[s].respawn_asked = false;
         } else if (ship->counter == 0) {
-            respawn_asked[s] = false;
+            slot_records[s].respawn_asked = false;
             respawn_now(s, ship);
         }
     }
 }
 
 void refuse_shot(int slot, const char* why) {
-    ++shots_refused[slot];
+    ++slot_records[slot].shots_refused;
     refusals.note(slot, why);
 }
 
@@ -366,7 +296,7 @@ void refuse_shot(int slot, const char* why) {
 bool without_news(int slot, int t) {
     const int round_trip = std::max<int>(global::players[slot].ping, 0) / 10;
     const int host_t = latest_host_clock(slot, t);
-    return host_t - deliveries[slot].newest_heard_by(host_t) > round_trip + news_slack;
+    return host_t - slot_records[slot].delivery.newest_heard_by(host_t) > round_trip + news_slack;
 }
 
 // Whether the player could not know yet, at the clock value `t`, that the
@@ -375,10 +305,10 @@ bool without_news(int slot, int t) {
 // the host never had. The host's word of it had not reached the player, or
 // its game may not have taken it in yet.
 bool news_unheard(int slot, int t) {
-    const int newest = deliveries[slot].newest_heard_by(latest_host_clock(slot, t));
-    const CLateControls& late = late_controls[slot];
+    const int newest = slot_records[slot].delivery.newest_heard_by(latest_host_clock(slot, t));
+    const CLateControls& late = slot_records[slot].late;
     if (t >= late.parted_from && newest < late.told) return true;
-    for (const CLifeChange& c : lives[slot].changes) {
+    for (const CLifeChange& c : slot_records[slot].life.changes) {
         if (c.clock > t) continue;
         return c.clock > INT_MIN / 2 && !heard_of(slot, c.clock, t, clock_slack + take_in_steps);
     }
@@ -390,9 +320,9 @@ bool news_unheard(int slot, int t) {
 // step tells the player, and everyone, the ship's present state with the
 // controls it has, stamped now.
 void note_parting(int slot, int stamp, const CPlayer& ship) {
-    CLateControls& late = late_controls[slot];
+    CLateControls& late = slot_records[slot].late;
     // A parting the player has heard of is over.
-    if (deliveries[slot].newest_heard_by(clock_value()) >= late.told) late.parted_from = INT_MAX;
+    if (slot_records[slot].delivery.newest_heard_by(clock_value()) >= late.told) late.parted_from = INT_MAX;
     late.parted_from = std::min(late.parted_from, stamp);
     late.told = clock_value();
     late.echo = true;
@@ -450,7 +380,7 @@ void apply_late_input(const CNetworkAction& a, int age, int at, CPlayer* ship) {
     else
         slot.at_past(at, [&] { apply_controls(*ship, a); });
     widen_reach(a.num, age);
-    CLateControls& late = late_controls[a.num];
+    CLateControls& late = slot_records[a.num].late;
     late.echo = true;
     late.last = a;
     int seconds = 0, ticks = 0;
@@ -469,7 +399,7 @@ void apply_late_input(const CNetworkAction& a, int age, int at, CPlayer* ship) {
 // word. (The controls are the ship's own: they did not change since.)
 void answer_unchanged() {
     for (int s = 0; s < global::player_slots; ++s) {
-        CUnchanged& u = unchanged[s];
+        CUnchanged& u = slot_records[s].unchanged;
         if (!u.waiting) continue;
         u.waiting = false;
         const CPlayer* ship = active_slot_ship(s);
@@ -492,7 +422,7 @@ void answer_unchanged() {
 
 void echo_late_inputs() {
     for (int s = 0; s < global::player_slots; ++s) {
-        CLateControls& late = late_controls[s];
+        CLateControls& late = slot_records[s].late;
         CPlayer* ship = slot_ship(s);
         if (!late.echo || ship == nullptr) continue;
         late.echo = false;
@@ -512,28 +442,16 @@ void echo_late_inputs() {
     }
 }
 
-// The trigger pulls of each slot's primary (1) and secondary (0) weapon
-// that the host acted on, by their stamps, and how many steps each needed
-// after the one before it.
-struct CPull {
-    int stamp = 0;
-    int needs = 0;
-};
-struct CPulls {
-    int weapon_type = -1;
-    std::deque<CPull> recent;  // oldest first
-};
-CPulls pulls[global::player_slots][2];
 constexpr std::size_t pulls_kept = 64;
 
 // The steps a pull of the weapon needs after the one before it: its fire
 // rate, less the most a client's clock moves. The Ion converger's release
-// needs the steps its charge took to build (a charge of 100 builds in 7,
-// a full one in 63), whatever its rate.
+// needs the steps its charge took to build (10 a held step: a charge of
+// 100 builds in 10, a full one in 100), whatever its rate.
 int pull_spacing(const CWeapon& w, const CNetworkAction& a) {
     if (w.primary && w.weapon_type == global::CHARGER) {
-        const int heat = w.max_ammo > 0 ? 1000 / w.max_ammo : 0;
-        return heat > 0 ? (a.flags + heat - 1) / heat - clock_slack : 0;
+        constexpr int per_step = trust::charge_per_step;
+        return std::max((a.flags + per_step - 1) / per_step - clock_slack, 0);
     }
     return w.firerate - clock_slack;
 }
@@ -542,7 +460,7 @@ int pull_spacing(const CWeapon& w, const CNetworkAction& a) {
 // before, a pull the host acted on. Every projectile of one pull (the
 // shotgun's pellets, the two lasers) comes with its one message.
 bool too_soon(const CNetworkAction& a, const CWeapon& w) {
-    CPulls& p = pulls[a.num][a.primary == 1 ? 1 : 0];
+    CPulls& p = slot_records[a.num].pulls[a.primary == 1 ? 1 : 0];
     if (p.weapon_type != w.weapon_type) p = CPulls{w.weapon_type, {}};
     const int stamp = stamp_value(a.seconds, a.ticks);
     const int needs = pull_spacing(w, a);
@@ -552,7 +470,7 @@ bool too_soon(const CNetworkAction& a, const CWeapon& w) {
 }
 
 void note_pull(const CNetworkAction& a, const CWeapon& w) {
-    CPulls& p = pulls[a.num][a.primary == 1 ? 1 : 0];
+    CPulls& p = slot_records[a.num].pulls[a.primary == 1 ? 1 : 0];
     p.recent.push_back({stamp_value(a.seconds, a.ticks), pull_spacing(w, a)});
     if (p.recent.size() > pulls_kept) p.recent.pop_front();
 }
@@ -603,7 +521,7 @@ bool rule_on_pull(const CNetworkAction& a, int age, const CWeapon& weapon) {
     if (!position_at(a.num, age, &there)) return fail("a shot from a ship out of play");
     const float off = (CVector(a.pos.x, a.pos.y) - CVector(there.x, there.y)).len();
     if (off > shot_reach) {
-        const CLateControls& late = late_controls[a.num];
+        const CLateControls& late = slot_records[a.num].late;
         const float excused = std::max(t <= late.until ? late.reach : 0.0f,
                                        late_parting * static_cast<float>(excused_lateness(a.num, age)));
         if (off <= shot_reach + excused || without_news(a.num, t)) return false;
@@ -655,20 +573,13 @@ void periodic_sends() {
         inputSend(1);
 }
 
-void clear_lane(int s);
-
 // Readies the step at clock value `now`; true when the clock moved on since
 // the last call, which is what the periodic work waits for.
 bool begin_step(int now) {
     const bool advanced = now != last_periodic_clock;
-    // A new match starts its clock again: what was seen of the ships' lives is of the old one.
-    if (now < last_periodic_clock) {
-        for (CLife& l : lives) l = CLife{};
-        for (CLateControls& l : late_controls) l = CLateControls{};
-        for (int s = 0; s < global::player_slots; ++s) clear_lane(s);
-        for (auto& p : pulls) p[0] = p[1] = CPulls{};
-        for (CHeard& h : heard) h = CHeard{};
-    }
+    // A new match starts its clock again: what was recorded is of the old one.
+    if (now < last_periodic_clock)
+        for (CSlotRecord& r : slot_records) r.new_match();
     last_periodic_clock = now;
     return advanced;
 }
@@ -683,7 +594,7 @@ void refresh_slots(bool advanced) {
         }
     for (int s = 0; s < global::player_slots; ++s) {
         if (global::players[s].active) note_life(s);
-        if (advanced) action_budget[s] = std::min(action_budget[s] + actions_per_step, action_burst);
+        if (advanced) slot_records[s].action_budget = std::min(slot_records[s].action_budget + actions_per_step, trust::action_burst);
     }
 }
 
@@ -693,7 +604,7 @@ void refresh_slots(bool advanced) {
 int take_action(const CNetworkAction& a, int age, CPlayer* ship) {
     // The step it acts at, steps back: its own, or the oldest its reach allows.
     const int at = std::min(age, reach_of(a));
-    if (action_budget[a.num] <= 0) {
+    if (slot_records[a.num].action_budget <= 0) {
         refusals.note(a.num, "more actions than a client sends in a step");
         return 1;
     }
@@ -709,12 +620,12 @@ int take_action(const CNetworkAction& a, int age, CPlayer* ship) {
         // A request to come back is no state that goes stale: a waiting
         // ship comes back however late it came.
         if (a.action_type == global::INPUT_ACTION && ship->waiting_for_spawn && (a.flags & BIT_PRIMARY) != 0) {
-            --action_budget[a.num];
+            --slot_records[a.num].action_budget;
             ask_respawn(a.num, ship, clock_value() - age);
         }
         return 1;
     }
-    --action_budget[a.num];
+    --slot_records[a.num].action_budget;
     switch (a.action_type) {
     case global::INPUT_ACTION:
         if (age > max_age)
@@ -734,27 +645,21 @@ int take_action(const CNetworkAction& a, int age, CPlayer* ship) {
 // together, taking one action of each slot in turn (round robin, from where
 // the last step stopped); what the budget leaves waits for the next step.
 // A slot with `lane_bound` actions waiting has the further ones dropped.
-std::deque<CNetworkAction*> lanes[global::player_slots];
 int next_turn = 0;
 constexpr std::size_t lane_bound = 600;
 CReplayFigures replay_counts;
 
-bool earlier(const CNetworkAction* a, const CNetworkAction* b) { return ActionCompare{}(b, a); }
-
-void clear_lane(int s) {
-    for (CNetworkAction* a : lanes[s]) delete a;
-    lanes[s].clear();
-}
+bool earlier(const CNetworkAction* a, const std::unique_ptr<CNetworkAction>& b) { return ActionCompare{}(b.get(), a); }
 
 void enter_lane(CNetworkAction* a) {
-    std::deque<CNetworkAction*>& lane = lanes[a->num];
+    std::unique_ptr<CNetworkAction> owned(a);
+    auto& lane = slot_records[a->num].lane;
     if (lane.size() >= lane_bound) {
         ++replay_counts.dropped;
         refusals.note(a->num, "more late actions than the host replays");
-        delete a;
         return;
     }
-    lane.insert(std::upper_bound(lane.begin(), lane.end(), a, earlier), a);
+    lane.insert(std::upper_bound(lane.begin(), lane.end(), a, earlier), std::move(owned));
 }
 
 // Takes the waiting actions in turns until the budget of the step is spent.
@@ -765,20 +670,20 @@ void take_turns() {
         any = false;
         for (int k = 0; k < global::player_slots && spent < replay_budget; ++k) {
             const int s = (next_turn + k) % global::player_slots;
-            if (lanes[s].empty()) continue;
+            auto& lane = slot_records[s].lane;
+            if (lane.empty()) continue;
             any = true;
-            CNetworkAction* a = lanes[s].front();
-            lanes[s].pop_front();
+            const std::unique_ptr<CNetworkAction> a = std::move(lane.front());
+            lane.pop_front();
             CPlayer* ship = active_slot_ship(s);
             if (ship != nullptr) spent += take_action(*a, stamp_age(a->seconds, a->ticks), ship);
-            delete a;
             if (spent >= replay_budget) next_turn = (s + 1) % global::player_slots;
         }
     }
     replay_counts.last = spent;
     replay_counts.most = std::max(replay_counts.most, spent);
     bool waiting = false;
-    for (const auto& lane : lanes) waiting = waiting || !lane.empty();
+    for (const CSlotRecord& r : slot_records) waiting = waiting || !r.lane.empty();
     if (waiting) ++replay_counts.waited;
 }
 
@@ -811,44 +716,35 @@ void take_due_actions(bool advanced) {
 
 void restart_periodic_clock() {
     last_periodic_clock = -1;
-    for (int s = 0; s < global::player_slots; ++s) clear_lane(s);
-    for (auto& p : pulls) p[0] = p[1] = CPulls{};
     replay_counts = CReplayFigures{};
-    for (int& b : action_budget) b = action_burst;
-    for (uint64_t& n : shots_refused) n = 0;
-    for (CLife& l : lives) l = CLife{};
-    for (CLateControls& l : late_controls) l = CLateControls{};
-    for (CHeard& h : heard) h = CHeard{};
-    for (CUnchanged& u : unchanged) u = CUnchanged{};
-    for (CDelivery& d : deliveries) d.reset();
-    for (bool& r : respawn_asked) r = false;
+    for (CSlotRecord& r : slot_records) r.new_occupant();
 }
 
 void note_unchanged(int slot, int stamp) {
     if (!valid_slot(slot)) return;
-    unchanged[slot].stamp = stamp;
-    unchanged[slot].waiting = true;
+    slot_records[slot].unchanged.stamp = stamp;
+    slot_records[slot].unchanged.waiting = true;
 }
 
-uint64_t refused_shots(int slot) { return valid_slot(slot) ? shots_refused[slot] : 0; }
+uint64_t refused_shots(int slot) { return valid_slot(slot) ? slot_records[slot].shots_refused : 0; }
 
 CReplayFigures replay_figures() {
     std::lock_guard<std::recursive_mutex> lock(net_lock);
     CReplayFigures f = replay_counts;
     f.waiting = 0;
-    for (const auto& lane : lanes) f.waiting += lane.size();
+    for (const CSlotRecord& r : slot_records) f.waiting += r.lane.size();
     return f;
 }
 
 void note_heard(int slot, int stamp) {
     if (!valid_slot(slot)) return;
-    CHeard& h = heard[slot];
+    CHeard& h = slot_records[slot].heard;
     const int now = clock_value();
     // A new match starts its clock again.
     if (now < h.last) h = CHeard{};
     if (stamp != unstamped) {
         h.leads.emplace_back(now, stamp - now);
-        while (h.leads.front().first < now - offset_window) h.leads.pop_front();
+        while (h.leads.front().first < now - trust::offset_window) h.leads.pop_front();
     }
     if (now == h.last) {
         h.marks.back().newest = std::max(h.marks.back().newest, stamp);
@@ -857,22 +753,13 @@ void note_heard(int slot, int stamp) {
     if (h.last != INT_MIN) h.quiet += now - h.last - 1;
     h.last = now;
     h.marks.push_back({now, h.quiet, stamp});
-    while (h.marks.size() > 1 && h.marks[1].clock <= now - heard_window) h.marks.pop_front();
+    while (h.marks.size() > 1 && h.marks[1].clock <= now - trust::heard_window) h.marks.pop_front();
 }
 
 void drop_slot_actions(int s) {
     std::lock_guard<std::recursive_mutex> lock(net_lock);
-    if (valid_slot(s)) {
-        // A new occupant starts with a full share of its own.
-        action_budget[s] = action_burst;
-        respawn_asked[s] = false;
-        heard[s] = CHeard{};
-        unchanged[s] = CUnchanged{};
-        late_controls[s] = CLateControls{};
-        deliveries[s].reset();
-        clear_lane(s);
-        pulls[s][0] = pulls[s][1] = CPulls{};
-    }
+    // A new occupant starts afresh, with a full share of its own.
+    if (valid_slot(s)) slot_records[s].new_occupant();
     global::incoming_actions.drop(s);
     auto& out = global::outgoing_actions;
     for (auto i = out.begin(); i != out.end();) {
@@ -900,8 +787,8 @@ void processIncomingActions() {
         if (global::players[s].active) note_life(s);
     echo_late_inputs();
     answer_unchanged();
-    for (CLateControls& late : late_controls)
-        if (now > late.until) late.reach = 0.0f;
+    for (CSlotRecord& r : slot_records)
+        if (now > r.late.until) r.late.reach = 0.0f;
 
     if (advanced) periodic_sends();
     // The echoes leave now rather than when the server thread next wakes

@@ -19,6 +19,7 @@
 #include "Netplay/net_probes.hpp"
 #include "Netplay/netplay.hpp"
 #include "Netplay/refusals.hpp"
+#include "Netplay/slot_record.hpp"
 #include "global.hpp"
 
 namespace CNetplay {
@@ -41,28 +42,19 @@ void set_peer_slot(ENetPeer* p, int slot) {
     p->data = slot < 0 ? nullptr : reinterpret_cast<void*>(static_cast<intptr_t>(slot + 1));
 }
 
-// What a client may say besides its actions, per slot: chat lines and
-// player information each at a rate with a burst (what comes beyond is
-// dropped and counted), and clock requests answered once every 10 steps at
-// most, those between held for that one answer (an honest client asks again
-// only after a reply, so none is dropped). Measured in the host's logic
-// steps; each new occupant of a slot starts afresh.
-struct CRate {
-    int every;   // steps of credit one message takes
-    int burst;   // messages that may come at once
-};
-constexpr CRate chat_rate{20, 10};  // 5 lines a second
-constexpr CRate info_rate{50, 5};   // 2 messages a second
-constexpr int clock_answer_steps = 10;
+// What a client may say besides its actions: chat lines and player
+// information each at a rate with a burst (what comes beyond is dropped and
+// counted), and clock requests answered once every 10 steps at most, those
+// between held for that one answer (an honest client asks again only after
+// a reply, so none is dropped). Each new occupant of a slot starts afresh
+// (its record's talk).
+using trust::chat_rate;
+using trust::clock_answer_steps;
+using trust::CRate;
+using trust::info_rate;
 
-struct CTalk {
-    long chat_at = 0, info_at = 0;  // the step each credit was last topped up
-    int chat_credit = chat_rate.every * chat_rate.burst;
-    int info_credit = info_rate.every * info_rate.burst;
-    long clock_answered = LONG_MIN / 2;
-    bool clock_held = false;
-};
-CTalk talk[global::player_slots];
+CTalk& talk_of(int slot) { return slot_records[slot].talk; }
+
 // The host's logic steps since it began hosting (counted by talk_step).
 long host_steps = 0;
 
@@ -77,14 +69,13 @@ bool within_rate(const CRate& rate, int& credit, long& at) {
 }
 
 void answer_clock(int slot) {
-    talk[slot].clock_answered = host_steps;
-    talk[slot].clock_held = false;
+    talk_of(slot).clock_answered = host_steps;
+    talk_of(slot).clock_held = false;
     serverSend(slot, NET_CLOCK);
 }
 
 // Fills slot s with ship p: the slot's records start afresh.
 void fill_slot(int s, CPlayer* p, ENetPeer* who, bool bot) {
-    talk[s] = CTalk{};
     CPlayerWrap& w = global::players[s];
     w.player = p;
     p->network_id = s;
@@ -485,7 +476,7 @@ void syncAllForAll() {
 void talk_step() {
     ++host_steps;
     for (int s = 1; s < global::player_slots; ++s)
-        if (talk[s].clock_held && host_steps - talk[s].clock_answered >= clock_answer_steps) answer_clock(s);
+        if (talk_of(s).clock_held && host_steps - talk_of(s).clock_answered >= clock_answer_steps) answer_clock(s);
 }
 
 // --- Client messages on the host ---------------------------------------------------------
@@ -506,15 +497,15 @@ bool weapons_may_change(int slot, const CPlayer& ship, int primary, int secondar
 
 // A clock request: answered now, or held for the next answer.
 void clock_request(int slot) {
-    if (host_steps - talk[slot].clock_answered >= clock_answer_steps)
+    if (host_steps - talk_of(slot).clock_answered >= clock_answer_steps)
         answer_clock(slot);
     else
-        talk[slot].clock_held = true;
+        talk_of(slot).clock_held = true;
 }
 
 // A client's name, ship type and weapons, passed on to the others.
 void player_info(int slot, CPlayer& ship, const CNetMessage& m) {
-    if (!within_rate(info_rate, talk[slot].info_credit, talk[slot].info_at)) {
+    if (!within_rate(info_rate, talk_of(slot).info_credit, talk_of(slot).info_at)) {
         refusals.note(slot, "more player information than a client sends");
         return;
     }
@@ -527,7 +518,7 @@ void player_info(int slot, CPlayer& ship, const CNetMessage& m) {
 // A client's chat line, logged and passed on to the others.
 void chat_line(int slot, const std::string& text) {
     if (text.empty()) return;  // an empty line has nothing to show
-    if (!within_rate(chat_rate, talk[slot].chat_credit, talk[slot].chat_at)) {
+    if (!within_rate(chat_rate, talk_of(slot).chat_credit, talk_of(slot).chat_at)) {
         refusals.note(slot, "more chat than a player types");
         return;
     }

@@ -14,6 +14,7 @@
 #include "Entities/player.hpp"
 #include "Entities/weapon.hpp"
 #include "Netplay/delivery.hpp"
+#include "Netplay/slot_record.hpp"
 #include "Netplay/net_internal.hpp"
 #include "Netplay/net_probes.hpp"
 #include "Netplay/netplay.hpp"
@@ -454,7 +455,7 @@ TEST_F(HostActions, TriggerPullsFasterThanTheWeaponFiresAreRefused) {
         {"the machinegun (each 10 steps)", global::MACHINEGUN, global::LAUNCHER, 1,
          {{20, 0, true}, {15, 0, true}, {11, 0, false}, {10, 0, true}}},
         {"the converger, full and small charges", global::CHARGER, global::LAUNCHER, 1,
-         {{100, 1100, true}, {50, 1100, false}, {30, 1100, true}, {28, 100, true}, {27, 100, false}}},
+         {{100, 500, true}, {70, 500, false}, {50, 500, true}, {45, 100, true}, {44, 100, false}}},
     };
     for (const Row& r : rows) {
         SCOPED_TRACE(r.what);
@@ -738,9 +739,9 @@ TEST_F(HostActions, AShotIsRuledOnByTheHostsCopyOfTheShipAtTheShotsTime) {
             // The newest word the player had at the shot's time went out
             // that long before it; the one after it is still on the way.
             const int shot_at = clock_value() - r.age;
-            deliveries[1].sent(1, shot_at - r.unheard);
-            deliveries[1].unacknowledged_from(std::nullopt, shot_at - r.unheard);
-            deliveries[1].sent(2, shot_at - r.unheard + 1);
+            slot_records[1].delivery.sent(1, shot_at - r.unheard);
+            slot_records[1].delivery.unacknowledged_from(std::nullopt, shot_at - r.unheard);
+            slot_records[1].delivery.sent(2, shot_at - r.unheard + 1);
         }
         const std::size_t entry = std::min<std::size_t>(static_cast<std::size_t>(std::max(r.age - 1, 0)), 99);
         const CVector was = r.age == 0 ? ship(1)->pos : slot.past_positions[entry].pos;

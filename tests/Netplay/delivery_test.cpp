@@ -2,6 +2,7 @@
 // sent and acknowledged, and ENet's own account of a real connection.
 
 #include "Netplay/delivery.hpp"
+#include "Netplay/slot_record.hpp"
 
 #include <enet/enet.h>
 #include <gtest/gtest.h>
@@ -102,7 +103,7 @@ TEST(Delivery, APacketCountsAsHeardOnceThePlayersEndAcknowledgedIt) {
     ASSERT_TRUE(service(host, [&] { return to_player != nullptr; }));
 
     constexpr int slot = 5;
-    CDelivery& d = CNetplay::deliveries[slot];
+    CDelivery& d = CNetplay::slot_records[slot].delivery;
     d.reset();
     const uint8_t byte = 7;
     for (int clock : {100, 101, 102}) ASSERT_TRUE(CNetplay::send_noted(slot, to_player, &byte, 1, clock));

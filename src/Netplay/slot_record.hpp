@@ -1,0 +1,140 @@
+#pragma once
+// What the host knows of the client in each slot, in one record: what it
+// heard from it and when, what the player heard of the host, its ship's
+// lives, its trigger pulls, its late controls, its actions waiting for
+// their turn and its rates. A new match (the clock starts again) and a new
+// occupant of the slot each have one reset. Touched only while holding
+// net_lock.
+
+#include <climits>
+#include <cstdint>
+#include <deque>
+#include <memory>
+#include <utility>
+
+#include "Netplay/actions.hpp"
+#include "Netplay/delivery.hpp"
+#include "Netplay/trust_rules.hpp"
+#include "global.hpp"
+
+class CPlayer;
+
+namespace CNetplay {
+
+// A slot whose input came later than the history reaches (or from before a
+// respawn): the host's copy of the ship took those controls late (or never)
+// and flies apart from the client's until the client has the echo. For
+// three seconds a shot of the slot that starts off the ship by up to 1.2
+// units for every step its controls came late is not held against the
+// player (it never flies).
+struct CLateControls {
+    int until = INT_MIN;     // the clock up to which far shots are excused
+    float reach = 0.0f;      // how far beyond 20 units
+    bool echo = false;       // an echo of the present state waits for the end of the step
+    CNetworkAction last;     // the latest late input of the step
+    // Inputs too late to act at all: the host's copy flew without them from
+    // the stamp of the oldest on, and the player hears of it from the echo
+    // sent at the clock `told`.
+    int parted_from = INT_MAX;
+    int told = INT_MIN;
+};
+
+// What the host heard from the slot: when it last heard from it, the steps
+// it heard nothing in all, and for the last `heard_window` steps each step
+// that brought word (that count as it stood after it, and the newest stamp
+// among its messages, or `unstamped` when one carried none). And how far the
+// slot's stamps ran from the host's clock at their arrival, for the last
+// `offset_window` steps.
+struct CHeardMark {
+    int clock;
+    long quiet;  // after that step's word
+    int newest;  // the newest stamp heard in the step
+};
+struct CHeard {
+    int last = INT_MIN;
+    long quiet = 0;
+    std::deque<CHeardMark> marks;            // oldest first
+    std::deque<std::pair<int, int>> leads;   // (arrival clock, stamp less arrival), oldest first
+};
+
+// What the host may believe of the player's clock, from what the host did
+// itself: the clock it told the player (a welcome, a new level, a clock
+// reply), and the steps it let go of its own. Once the player's clock is
+// set, each reply moves it by `clock_move` at most; the first replies set it
+// whole. The player's clock runs at most `lead_cap` ahead of the host's,
+// whatever its stamps claim.
+struct CClockReckoning {
+    int replies = 0;          // replies sent since the clock was last told whole
+    int lead_cap = 0;         // steps the player's clock may run ahead of the host's
+    // Host clocks of the replies sent lately, and whether each set the
+    // player's clock whole: newest last.
+    std::deque<std::pair<int, bool>> told;
+};
+
+// A change of the ship's life, as the host saw it at the end of its steps.
+struct CLifeChange {
+    int clock = 0;
+    bool in_play = false;   // alive and not waiting to spawn
+};
+struct CLife {
+    const CPlayer* ship = nullptr;
+    std::deque<CLifeChange> changes;   // newest first, a few back
+    int parked_since = 0;   // the clock when the ship last began to wait for its respawn
+    bool parked = false;
+};
+
+// The trigger pulls of one weapon that the host acted on, by their stamps,
+// and how many steps each needed after the one before it.
+struct CPull {
+    int stamp = 0;
+    int needs = 0;
+};
+struct CPulls {
+    int weapon_type = -1;
+    std::deque<CPull> recent;  // oldest first
+};
+
+// What a client may say besides its actions: chat lines and player
+// information each at a rate with a burst, and clock requests answered once
+// every 10 steps at most. Measured in the host's logic steps.
+struct CTalk {
+    long chat_at = 0, info_at = 0;  // the step each credit was last topped up
+    int chat_credit = trust::chat_rate.every * trust::chat_rate.burst;
+    int info_credit = trust::info_rate.every * trust::info_rate.burst;
+    long clock_answered = LONG_MIN / 2;
+    bool clock_held = false;
+};
+
+// The slot's word that its controls stay as they were: the clock value it
+// was sent at, waiting for its answer.
+struct CUnchanged {
+    int stamp = 0;
+    bool waiting = false;
+};
+
+struct CSlotRecord {
+    // Of the match: stamps and clocks in them belong to its clock.
+    CHeard heard;
+    CClockReckoning reckoning;
+    CDelivery delivery;
+    CLife life;
+    CLateControls late;
+    CUnchanged unchanged;
+    CPulls pulls[2];          // the secondary's (0) and the primary's (1)
+    bool respawn_asked = false;
+    int action_budget = trust::action_burst;
+    // The slot's due actions waiting for their turn, in stamp order.
+    std::deque<std::unique_ptr<CNetworkAction>> lane;
+    // Of the occupant.
+    uint64_t shots_refused = 0;
+    CTalk talk;
+
+    // The match clock starts again: what was recorded by the old one goes.
+    void new_match();
+    // Another player takes the slot (or it empties): everything goes.
+    void new_occupant();
+};
+
+extern CSlotRecord slot_records[global::player_slots];
+
+}  // namespace CNetplay

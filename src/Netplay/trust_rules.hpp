@@ -1,0 +1,109 @@
+#pragma once
+// The figures by which the host judges what a client says, and by which a
+// client bounds the host's word, in one block. Every figure is in steps of
+// the match clock (100 a second) unless its line says otherwise; the
+// relations between them are checked below.
+
+#include <cstddef>
+
+#include "Entities/player_wrap.hpp"
+
+namespace CNetplay::trust {
+
+// Positions (per slot) and recorded controls (per ship) kept: how far back
+// anything can be replayed at all.
+inline constexpr int history_steps = static_cast<int>(CPlayerWrap::history_size);
+
+// The most a client's clock moves at one clock reply once it is set; the
+// first replies set it whole. Two stamps of one player may so lie this much
+// closer together than the steps between them.
+inline constexpr int clock_move = 5;
+// Replies a client takes whole after its welcome or a new level, before its
+// clock counts as set.
+inline constexpr int replies_to_set = 3;
+
+// An action stamped further ahead of the host's clock than this is dropped
+// after one notice; no reckoning of a client's clock runs further ahead.
+inline constexpr int max_future = 100;
+
+// How far back a client's input, shot or ray acts: this, and half the round
+// trip the host measures, but never more than `max_reach`. An input from
+// further back acts at the oldest step allowed; a shot or ray from further
+// back is judged there and never counted against its player.
+inline constexpr int base_reach = 100;
+inline constexpr int max_reach = 150;
+
+// Inputs, shots and rays older than this (by their stamps) are dropped: a
+// link held them back longer than the host keeps any record. The client
+// replays the host's word on its own ship up to as late as its recorded
+// controls reach, and other ships' inputs as late.
+inline constexpr int max_late = history_steps;
+inline constexpr int client_max_late = history_steps;
+
+// Steps after an input came too late to act in which a shot of its slot
+// from off the host's copy is excused (the two copies flew apart). Three
+// seconds, as long as a link's hold-up may last.
+inline constexpr int late_excuse_steps = 300;
+// Units per step two copies of a ship part at most.
+inline constexpr float late_parting = 1.2f;
+
+// Units a shot may start from where the host had its ship at its step.
+inline constexpr float shot_reach = 20.0f;
+// Radians a shot's heading may differ from what the host's copy turned
+// through around its step (the rounding of replays).
+inline constexpr float aim_margin = 0.02f;
+
+// What the host takes from one slot: an honest client sends a few actions
+// a second (its controls when they change; shots at its weapon's rate, at
+// most one in 10 steps, the Machinegun's), and a link that held its traffic
+// back delivers up to `max_late` steps of it at once. A slot may spend up
+// to `action_burst` actions in one step and gets back `actions_per_step`
+// each step; what comes beyond is dropped.
+inline constexpr int action_burst = 300;
+inline constexpr int actions_per_step = 1;
+
+// What a client may say besides its actions, each in the host's logic
+// steps: a message takes `every` steps of credit, and `burst` may come at
+// once; clock requests are answered once every `clock_answer_steps`.
+struct CRate {
+    int every;
+    int burst;
+};
+inline constexpr CRate chat_rate{20, 10};  // 5 lines a second
+inline constexpr CRate info_rate{50, 5};   // 2 messages a second
+inline constexpr int clock_answer_steps = 10;
+
+// How long the host keeps each slot's stamps' leads over its clock, and
+// the steps that brought word from it.
+inline constexpr int offset_window = 300;
+inline constexpr int heard_window = 700;
+
+// Steps a player's game may take to take in what its link acknowledged.
+inline constexpr int take_in_steps = 50;
+// A request to come back counts only when the news of the ship's end had
+// reached the player this long before.
+inline constexpr int news_taken_in = 100;
+// Steps beyond the round trip a player may go without news from the host
+// on a sound link.
+inline constexpr int news_slack = 10;
+
+// The Ion converger: charge a held step builds at most (16 less 6 cooling),
+// and the charge a released trigger discharges at the least.
+inline constexpr int charge_per_step = 10;
+inline constexpr int least_discharge = 100;
+
+// The host's records reach back as far as the oldest step an action may act
+// at; the client replays no further than its own records reach.
+static_assert(base_reach <= max_reach && max_reach <= max_late);
+static_assert(max_late <= history_steps && client_max_late <= history_steps);
+// A stamp's lead over the host's clock is known only as far as the stamps
+// that may be taken at all.
+static_assert(max_future <= max_reach);
+// A burst of held-back traffic spends at most one action a step of it.
+static_assert(action_burst >= max_late * actions_per_step);
+// The leads kept cover every action old enough to be judged.
+static_assert(offset_window >= max_late && heard_window >= offset_window);
+// A clock move is far below any reach, so a shot never ages out by it alone.
+static_assert(clock_move * replies_to_set < base_reach);
+
+}  // namespace CNetplay::trust
