@@ -34,7 +34,11 @@ void CPlayer::update_player() {
     if (counter > 0) --counter;
 
     if (waiting_for_spawn) {
-        if (attacking_primary && CNetplay::is_server() && counter == 0) {
+        // The host brings back its own players and bots when they hold
+        // fire; a remote player's ship comes back only on its player's
+        // request, with the weapons chosen meanwhile (the trigger it held
+        // as it went down says nothing of that).
+        if (attacking_primary && CNetplay::is_server() && counter == 0 && !CNetplay::remote_slot(network_id)) {
             waiting_for_spawn = false;
             global::level.respawn_player(this);
             if (valid_slot(network_id))

@@ -4,6 +4,7 @@
 // per step of the match clock.
 #include <algorithm>
 #include <climits>
+#include <cmath>
 #include <cstdio>
 #include <deque>
 #include <memory>
@@ -16,6 +17,7 @@
 #include "Netplay/net_internal.hpp"
 #include "Netplay/net_probes.hpp"
 #include "Netplay/netplay.hpp"
+#include "Netplay/reckoning.hpp"
 #include "Netplay/refusals.hpp"
 #include "global.hpp"
 
@@ -38,6 +40,8 @@ using trust::shot_reach;
 constexpr int max_age = trust::base_reach;
 // The most a client's clock moves at once.
 constexpr int clock_slack = trust::clock_move;
+// The converger's full charge: its ray does 50 damage.
+constexpr int full_charge = 1000;
 // Steps without an input after which the host resends its own players'.
 constexpr int keepalive_steps = 20;
 
@@ -83,14 +87,14 @@ std::optional<int> stamp_lead(int slot) {
     return most;
 }
 
-// How far ahead of the host's clock the slot's clock may run at most: its
-// stamps' lead and the trip's steps (the host's word reached the player by
-// the host's clock `t`, so by the player's clock `t` plus this at most).
-// An action further ahead than `max_future` is never taken, so neither is
-// more than that.
+// How far ahead of the host's clock the slot's clock runs, as far as the
+// host can tell: its stamps' lead and the trip's steps (the host's word
+// reached the player by the host's clock `t`, so by the player's clock `t`
+// plus this at most), but never more than the host's own reckoning allows
+// (stamps from the future gain nothing).
 int clock_lead(int slot) {
     const int trip = std::max<int>(global::players[slot].ping, 0) / 20;
-    return std::clamp(stamp_lead(slot).value_or(0) + trip, 0, max_future);
+    return std::clamp(stamp_lead(slot).value_or(0) + trip, 0, lead_cap(slot));
 }
 
 // How far behind the host's clock the slot's stamps arrive at least: the
@@ -102,11 +106,11 @@ int clock_lag(int slot) { return std::clamp(-stamp_lead(slot).value_or(0), 0, ma
 // the newest it had taken in by this.
 int latest_host_clock(int slot, int t) { return t - clock_lead(slot); }
 
-// How late, beyond the history, the slot's action `age` steps old may count
-// as having come. Held up on the one reliable channel, it was heard only
-// after the steps the host heard nothing from the slot since the action was
-// sent (and the few of the trip there): no later than that.
-int excused_lateness(int slot, int age) {
+// How late, beyond the step `cut` it acted at, the slot's action `age`
+// steps old may count as having come. Held up on the one reliable channel,
+// it was heard only after the steps the host heard nothing from the slot
+// since the action was sent: no later than that.
+int excused_lateness(int slot, int age, int cut) {
     const CHeard& h = slot_records[slot].heard;
     const int sent = clock_value() - age;
     long before = 0;
@@ -115,49 +119,26 @@ int excused_lateness(int slot, int age) {
         before = m.quiet;
     }
     if (!h.marks.empty() && h.marks.front().clock > sent) before = h.marks.front().quiet;
-    const int reach = std::max(static_cast<int>(global::players[slot].past_positions.size()), 1);
-    return std::clamp(age - reach, 0, static_cast<int>(std::min<long>(h.quiet - before, INT_MAX)));
+    return std::clamp(age - std::max(cut, 1), 0, static_cast<int>(std::min<long>(h.quiet - before, INT_MAX)));
 }
 
-// The longest the host heard nothing from the slot that was sent at the
-// clock value `from` or later, until `to`. A link that holds one datagram
-// back holds back everything behind it on the one reliable channel; when
-// the datagram comes, what was sent before it comes too, and a second loss
-// may hold back what followed: word of the step before `from` (by its
-// stamps, within the few steps a player's clock moves) does not end the
-// silence. Word without a stamp (a chat line, a clock request) does.
-int longest_silence(int slot, int from, int to) {
-    int longest = 0;
-    int prev = INT_MIN;
-    for (const CHeardMark& m : slot_records[slot].heard.marks) {
-        if (m.clock > to) break;
-        if (m.clock > from && m.newest < from - clock_slack) continue;
-        if (prev != INT_MIN && m.clock > from) longest = std::max(longest, m.clock - std::max(prev, from) - 1);
-        prev = m.clock;
-    }
-    return longest;
-}
+// The slot's round trip in steps, as ENet measured it last.
+int round_trip_steps(int slot) { return std::max<int>(global::players[slot].ping, 0) / 10; }
 
-// How far back the action `a` may act: 100 steps, and the longest silence
-// of its slot since its stamp until its arrival (a link that held the
-// action back held everything behind it, and the host heard nothing sent
-// after it meanwhile), and the steps it has waited here since. A client
-// heard all along reaches 100 steps back, whatever its stamps claim. So
-// does one whose every stamp lies far back: a silence counts only beyond
-// how far behind its stamps usually arrive, less a round trip (an honest
-// clock runs behind by about the trip, which the round trip covers).
+// How far back the action `a` may act: 100 steps and half the round trip
+// the host measures, 150 at most (a client that holds back its
+// acknowledgements raises its round trip, so the 150 is the bound), and
+// the steps it waited here for its turn. Nothing the client stamps or holds
+// back reaches further: a lag switch gains no older step.
 int reach_of(const CNetworkAction& a) {
     const int now = clock_value();
     const int arrived = a.arrived == INT_MIN ? now : std::min(a.arrived, now);
-    const int silence = longest_silence(a.num, stamp_value(a.seconds, a.ticks), arrived);
-    const int round_trip = std::max<int>(global::players[a.num].ping, 0) / 10;
-    const int usual_lag = std::max(clock_lag(a.num) - round_trip, 0);
-    return max_age + std::max(silence - usual_lag, 0) + (now - arrived);
+    return std::min(trust::base_reach + round_trip_steps(a.num) / 2, trust::max_reach) + (now - arrived);
 }
 
-void widen_reach(int slot, int age) {
+void widen_reach(int slot, int age, int cut) {
     CLateControls& late = slot_records[slot].late;
-    late.reach = std::max(late.reach, late_parting * static_cast<float>(excused_lateness(slot, age)));
+    late.reach = std::max(late.reach, late_parting * static_cast<float>(excused_lateness(slot, age, cut)));
     late.until = clock_value() + trust::late_excuse_steps;
 }
 
@@ -200,18 +181,12 @@ bool heard_of(int slot, int c, int t, int margin = clock_slack) {
     return slot_records[slot].delivery.newest_heard_by(latest_host_clock(slot, t) - margin) > c;
 }
 
-// Whether the slot's ship was in play at the clock value `t`. A client
-// learns that its ship was destroyed only when the host's word arrives, and
-// fires on until then: a ship counts as in play after it went down until
-// its player could have heard of it, for twice the slot's round trip and a
-// second more at most.
+// Whether the slot's ship was in play at the host's clock `t`, as the host
+// saw it at the end of its steps.
 bool in_play_at(int slot, int t) {
     const std::deque<CLifeChange>& changes = slot_records[slot].life.changes;
-    const int grace = 100 + std::max<int>(global::players[slot].ping, 0) / 5;
-    for (const CLifeChange& c : changes) {
-        if (c.clock > t) continue;
-        return c.in_play || (t - c.clock <= grace && !heard_of(slot, c.clock, t));
-    }
+    for (const CLifeChange& c : changes)
+        if (c.clock <= t) return c.in_play;
     // Before every change seen: the opposite of the oldest one.
     return !changes.empty() && !changes.back().in_play;
 }
@@ -379,7 +354,7 @@ void apply_late_input(const CNetworkAction& a, int age, int at, CPlayer* ship) {
         apply_controls(*ship, a);
     else
         slot.at_past(at, [&] { apply_controls(*ship, a); });
-    widen_reach(a.num, age);
+    widen_reach(a.num, age, at);
     CLateControls& late = slot_records[a.num].late;
     late.echo = true;
     late.last = a;
@@ -457,29 +432,82 @@ int pull_spacing(const CWeapon& w, const CNetworkAction& a) {
 }
 
 // Whether the pull `a` of the weapon comes too soon after, or too shortly
-// before, a pull the host acted on. Every projectile of one pull (the
-// shotgun's pellets, the two lasers) comes with its one message.
+// before, a pull the host acted on; or whether the pulls the host acted on
+// with stamps inside some window of W steps around it, it among them, number
+// more than (W + m) / firerate + 1, m being the most the player's clock may
+// have moved inside the window (so a batch of pulls, each spaced right from
+// its neighbours by a clock that moved, cannot beat the rate either). A
+// reply that set the player's clock whole starts the count afresh: a pull
+// stamped back before the pulls noted, coming after such a reply, is of the
+// new clock. Every projectile of one pull (the shotgun's pellets, the two
+// lasers) comes with its one message. The Ion converger's charge bounds its
+// rays, not this count.
 bool too_soon(const CNetworkAction& a, const CWeapon& w) {
     CPulls& p = slot_records[a.num].pulls[a.primary == 1 ? 1 : 0];
     if (p.weapon_type != w.weapon_type) p = CPulls{w.weapon_type, {}};
     const int stamp = stamp_value(a.seconds, a.ticks);
     const int needs = pull_spacing(w, a);
-    for (const CPull& q : p.recent)
+    if (!p.recent.empty()) {
+        int newest = INT_MIN;
+        for (const CPull& q : p.recent) newest = std::max(newest, q.stamp);
+        const int since = p.recent.back().arrived - round_trip_steps(a.num) - clock_slack;
+        if (stamp < newest - clock_slack && told_whole_since(a.num, since)) p.recent.clear();
+    }
+    const bool counted = !(w.primary && w.weapon_type == global::CHARGER);
+    const int rate = std::max(w.firerate, 1);
+    for (const CPull& q : p.recent) {
+        const int lo = std::min(q.stamp, stamp);
+        const int hi = std::max(q.stamp, stamp);
+        if (hi - lo > trust::max_reach) continue;
+        const int moved = clock_moved_between(a.num, lo, hi);
         if (q.stamp <= stamp ? stamp - q.stamp < needs : q.stamp - stamp < q.needs) return true;
+        if (!counted) continue;
+        int inside = 1;
+        for (const CPull& r : p.recent) inside += r.stamp >= lo && r.stamp <= hi;
+        if (inside > (hi - lo + moved) / rate + 1) return true;
+    }
     return false;
 }
 
 void note_pull(const CNetworkAction& a, const CWeapon& w) {
     CPulls& p = slot_records[a.num].pulls[a.primary == 1 ? 1 : 0];
-    p.recent.push_back({stamp_value(a.seconds, a.ticks), pull_spacing(w, a)});
+    p.recent.push_back({stamp_value(a.seconds, a.ticks), pull_spacing(w, a), a.arrived == INT_MIN ? clock_value() : a.arrived});
     if (p.recent.size() > pulls_kept) p.recent.pop_front();
 }
 
+// Whether the heading `ang` lies within what the host's copy of the slot's
+// ship turned through from `at + clock_slack` to `at - clock_slack` steps
+// back (the few steps the player's clock may have moved), compared modulo
+// a whole turn, with `trust::aim_margin` for the rounding of replays.
+bool aimed_as_turned(int slot, int at, float ang) {
+    const CPlayer* ship = slot_ship(slot);
+    const auto& history = global::players[slot].past_positions;
+    const int n = static_cast<int>(history.size());
+    auto heading = [&](int k) { return k <= 0 || n == 0 ? ship->get_ang_pos() : history[static_cast<std::size_t>(std::min(k, n) - 1)].ang; };
+    // Headings unwrapped from the oldest step of the window on.
+    const float first = heading(at + clock_slack);
+    float prev = first, unwrapped = 0.0f, lo = 0.0f, hi = 0.0f;
+    for (int k = at + clock_slack - 1; k >= std::max(at - clock_slack, 0); --k) {
+        const float h = heading(k);
+        unwrapped += std::remainder(h - prev, full_turn);
+        prev = h;
+        lo = std::min(lo, unwrapped);
+        hi = std::max(hi, unwrapped);
+    }
+    if (hi - lo >= full_turn) return true;
+    const float off = std::remainder(ang - first, full_turn);
+    const float margin = trust::aim_margin;
+    // The window's span may straddle the half turn: try the shot's heading a turn either way.
+    for (const float d : {off, off + full_turn, off - full_turn})
+        if (d >= lo - margin && d <= hi + margin) return true;
+    return false;
+}
+
 // A client's shot or ray acts only when the host's own copy of the ship
-// could have fired it: in play at its time, with a weapon of that kind,
-// from within 20 units of where the ship was, and no sooner after the
-// weapon's last pull than it fires. The ammunition and the heat are the
-// client's to keep: the host's copy of them is not exact.
+// could have fired it: in play at its stamp, with a weapon of that kind,
+// from within 20 units of where the ship was, headed as the ship was, no
+// sooner after the weapon's last pulls than it fires, and with a round
+// left in a secondary.
 //
 // A player flies its ship on its own machine and hears of the host's copy
 // only through the host's words, which a bad link holds back for seconds.
@@ -487,69 +515,97 @@ void note_pull(const CNetworkAction& a, const CWeapon& w) {
 // host has seen go down, or come back elsewhere, or that flew on controls
 // the host never had. A pull that fails while the player was without the
 // host's news (or its game may not have taken it in yet), or from as far
-// off as the lateness of its controls excuses, is dropped, and counts
-// against no one; it never acts, so a client that holds back its
-// acknowledgements or its datagrams gains nothing.
+// off as the lateness of its controls excuses, or that the reach cut off,
+// is dropped, and counts against no one; it never acts, so a client that
+// holds back its acknowledgements or its datagrams gains nothing.
 //
-// `age` is the step the pull acts at: its stamp's, or the oldest its reach
-// allows. True when the pull acts; a refused one is counted.
-bool rule_on_pull(const CNetworkAction& a, int age, const CWeapon& weapon) {
+// Life is judged at the stamp: by the host's reckoning of the player's
+// clock, the stamp stands for the host's clock `lead_cap` steps before it
+// at the earliest; a pull stamped after its ship's end by that never acts.
+// One stamped while the ship was in play is never counted for its ship
+// being gone by the time it is ruled on.
+//
+// `at` is the step the pull acts at, steps back: its stamp's (`age`), or
+// the oldest its reach allows. True when the pull acts; a refused one is
+// counted.
+bool rule_on_pull(const CNetworkAction& a, int at, int age, const CWeapon& weapon, const CPlayer& ship) {
+    const int slot = a.num;
+    const bool cut = age > at;
     const bool ray = a.action_type == global::HITSCAN_SHOT;
     if ((weapon.bullet_type == global::HITSCAN) != ray) {
-        refuse_shot(a.num, ray ? "a ray of a weapon the ship does not carry" : "a shot of a weapon the ship does not carry");
+        if (!cut) refuse_shot(slot, ray ? "a ray of a weapon the ship does not carry" : "a shot of a weapon the ship does not carry");
         return false;
     }
-    int t = clock_value() - age;
-    // A player's clock may run behind the host's (by what its stamps show,
-    // and the few steps a clock reply moves it): a pull stamped that little
-    // before its ship came back is one of the ship back in play, fired as
-    // soon as the player had the news.
-    if (!in_play_at(a.num, t))
-        for (int k = 1; k <= clock_slack + std::min(clock_lag(a.num), max_future) && k < age; ++k)
-            if (in_play_at(a.num, t + k)) {
-                t += k;
-                age -= k;
+    const int now = clock_value();
+    const int stamp = now - age;
+    int t = now - at;
+    // The host's clock the stamp stands for at the earliest. A player's
+    // clock may also run behind the host's (by what its stamps show, and the
+    // few steps a clock reply moves it): a pull stamped that little before
+    // its ship came back is one of the ship back in play, fired as soon as
+    // the player had the news.
+    const int earliest = stamp - lead_cap(slot);
+    bool alive = in_play_at(slot, earliest);
+    if (!alive) {
+        const int window = lead_cap(slot) + clock_slack + std::min(clock_lag(slot), max_future);
+        for (int k = 1; k <= window && earliest + k <= now; ++k)
+            if (in_play_at(slot, earliest + k)) {
+                alive = true;
+                t = std::max(t, earliest + k);
+                at = now - t;
                 break;
             }
-    const bool unaware = news_unheard(a.num, t);
+    }
+    const bool unaware = cut || news_unheard(slot, stamp);
     auto fail = [&](const char* why) {
-        if (!unaware) refuse_shot(a.num, why);
+        if (!unaware) refuse_shot(slot, why);
         return false;
     };
-    if (!in_play_at(a.num, t)) return fail("a shot from a ship out of play");
+    if (!alive) return fail("a shot from a ship out of play");
     CVector there;
-    if (!position_at(a.num, age, &there)) return fail("a shot from a ship out of play");
+    if (!position_at(slot, at, &there)) return false;
+    // Where the copies of the ship may have parted, a shot from off the
+    // host's copy or headed otherwise is not held against the player.
+    const CLateControls& late = slot_records[slot].late;
+    const float excused = std::max(t <= late.until ? late.reach : 0.0f,
+                                   late_parting * static_cast<float>(excused_lateness(slot, age, at)));
+    const bool newsless = without_news(slot, stamp);
     const float off = (CVector(a.pos.x, a.pos.y) - CVector(there.x, there.y)).len();
     if (off > shot_reach) {
-        const CLateControls& late = slot_records[a.num].late;
-        const float excused = std::max(t <= late.until ? late.reach : 0.0f,
-                                       late_parting * static_cast<float>(excused_lateness(a.num, age)));
-        if (off <= shot_reach + excused || without_news(a.num, t)) return false;
+        if (off <= shot_reach + excused || newsless) return false;
         return fail("a shot far from its ship");
     }
+    if (!aimed_as_turned(slot, at, a.ang_pos)) {
+        if (excused > 0.0f || newsless) return false;
+        return fail("a shot headed otherwise than its ship");
+    }
     if (too_soon(a, weapon)) {
-        refuse_shot(a.num, "a trigger pulled faster than its weapon fires");
+        if (!cut) refuse_shot(slot, "a trigger pulled faster than its weapon fires");
         return false;
     }
+    // Rounds as the host's copy has them when it rules: what the spawn gave,
+    // what the copy picked up since, less the shots it took.
+    if (!weapon.primary && ship.secondary.ammo <= 0) return fail("a shot of a secondary without rounds");
     note_pull(a, weapon);
     return true;
 }
 
-void apply_shot(const CNetworkAction& a, int age, CPlayer* ship) {
+void apply_shot(const CNetworkAction& a, int at, int age, CPlayer* ship) {
     CWeapon& weapon = a.primary == 1 ? ship->primary : ship->secondary;
-    if (!rule_on_pull(a, age, weapon)) return;
-    // A shot later than 100 steps flies as from 100 steps back.
-    weapon.past_shot(ship, a.pos, a.ang_pos, std::min(age, max_age));
+    if (!rule_on_pull(a, at, age, weapon, *ship)) return;
+    weapon.past_shot(ship, a.pos, a.ang_pos, at);
     echo(a);
 }
 
 // A ray is traced from where the host had the shooter at the ray's step.
-void apply_hitscan(const CNetworkAction& a, int age, CPlayer* ship) {
+// The converger's charge makes its damage (a twentieth of it): never more
+// than a full charge's.
+void apply_hitscan(const CNetworkAction& a, int at, int age, CPlayer* ship) {
     CWeapon& weapon = a.primary == 1 ? ship->primary : ship->secondary;
-    if (!rule_on_pull(a, age, weapon)) return;
-    if (a.flags != 0) ship->primary.overheat = a.flags;
+    if (!rule_on_pull(a, at, age, weapon, *ship)) return;
+    if (a.flags != 0) ship->primary.overheat = std::min<int>(a.flags, full_charge);
     int target = -1;
-    const CVector point = weapon.past_hitscan(ship, a.ang_pos, age, &target);
+    const CVector point = weapon.past_hitscan(ship, a.ang_pos, at, &target);
     CNetworkAction e = a;
     e.action_type = target == -1 ? global::HITSCAN_SHOT_POSITION : global::HITSCAN_SHOT_PLAYER;
     e.pos = CVector(point.x, point.y);
@@ -593,6 +649,7 @@ void refresh_slots(bool advanced) {
             note_acknowledged(s, global::players[s].peer, clock_value());
         }
     for (int s = 0; s < global::player_slots; ++s) {
+        reckon_step(s);
         if (global::players[s].active) note_life(s);
         if (advanced) slot_records[s].action_budget = std::min(slot_records[s].action_budget + actions_per_step, trust::action_burst);
     }
@@ -608,13 +665,13 @@ int take_action(const CNetworkAction& a, int age, CPlayer* ship) {
         refusals.note(a.num, "more actions than a client sends in a step");
         return 1;
     }
-    // A shot or ray that claims to be over 3 s late is too late to rule on
-    // (however the link showed it): like an input the history no longer
-    // reaches, it never acts.
+    // A shot or ray that claims to be over 3 s late is too late to rule on:
+    // the host's records no longer reach its stamp, and it never acts. An
+    // input acts at the oldest step the reach allows, however late.
     if (at > max_late || (a.action_type != global::INPUT_ACTION && age > max_late)) {
         refusals.note(a.num, "an action older than 300 steps");
         if (a.action_type == global::INPUT_ACTION) {
-            widen_reach(a.num, age);
+            widen_reach(a.num, age, at);
             if (!ship->waiting_for_spawn) note_parting(a.num, clock_value() - age, *ship);
         }
         // A request to come back is no state that goes stale: a waiting
@@ -633,9 +690,9 @@ int take_action(const CNetworkAction& a, int age, CPlayer* ship) {
         else
             apply_input(a, age, ship);
         return std::max(at, 1);
-    case global::REGULAR_SHOT: apply_shot(a, at, ship); return std::max(std::min(at, max_age), 1);
+    case global::REGULAR_SHOT: apply_shot(a, at, age, ship); return std::max(at, 1);
     // The ray's trace rewinds the shooter and the ship it hits.
-    case global::HITSCAN_SHOT: apply_hitscan(a, at, ship); return std::max(2 * at, 1);
+    case global::HITSCAN_SHOT: apply_hitscan(a, at, age, ship); return std::max(2 * at, 1);
     default: return 1;
     }
 }

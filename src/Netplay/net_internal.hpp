@@ -54,9 +54,6 @@ void apply_controls(CPlayer& ship, const CNetworkAction& a);
 // trigger held for the old primary is let go: only the converger's trigger
 // comes with the inputs, and the new primary would fire on it by itself.
 void give_weapons(CPlayer& ship, int primary, int secondary);
-// A remote slot: 1..15, active, not a bot of this instance, not the host's
-// second player in split screen.
-bool remote_slot(int s);
 
 // Host: queues the message to the peer of every remote slot but `except`
 // (-1: all of them) and flushes. A packet queued to nobody is released.
@@ -88,6 +85,8 @@ void restart_periodic_clock();
 // Host, once per logic step: counts the step for the rates of what clients
 // say, and answers the clock requests held until now.
 void talk_step();
+// Host: the logic steps it took since it began hosting.
+long host_step_count();
 // Host: the ship-steps it replays at most in one step for the late actions
 // of all slots together (about 2 ms of work on the development machine,
 // measured by zentrova_bench).

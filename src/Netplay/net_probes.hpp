@@ -7,6 +7,7 @@
 #include <atomic>
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 
 #include "Entities/player_wrap.hpp"
 
@@ -56,5 +57,9 @@ struct CReplayFigures {
     std::size_t waiting = 0;
 };
 CReplayFigures replay_figures();
+// Host: the wall clock, in steps of 10 ms, by which it measures how far its
+// own steps fell behind (an empty function: the steady clock). Tests that
+// step the host by hand set one that follows their steps.
+void set_wall_clock(std::function<long long()> source);
 
 }  // namespace CNetplay

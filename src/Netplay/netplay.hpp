@@ -63,6 +63,9 @@ void yield_to_network();
 int id();
 bool is_server();
 int ping();
+// A remote slot: 1..15, active, not a bot of this instance, not the host's
+// second player in split screen.
+bool remote_slot(int s);
 
 // --- Senders (each does nothing while the network is down) ----------------------------
 

@@ -18,6 +18,7 @@
 #include "Netplay/net_internal.hpp"
 #include "Netplay/net_probes.hpp"
 #include "Netplay/netplay.hpp"
+#include "Netplay/reckoning.hpp"
 #include "Netplay/refusals.hpp"
 #include "Netplay/slot_record.hpp"
 #include "global.hpp"
@@ -72,6 +73,7 @@ void answer_clock(int slot) {
     talk_of(slot).clock_answered = host_steps;
     talk_of(slot).clock_held = false;
     serverSend(slot, NET_CLOCK);
+    note_clock_told(slot);
 }
 
 // Fills slot s with ship p: the slot's records start afresh.
@@ -472,6 +474,8 @@ void syncAllForAll() {
     for (int s = 0; s < global::player_slots; ++s)
         if (global::players[s].active) syncOneForAll(s, global::players[s].last_input);
 }
+
+long host_step_count() { return host_steps; }
 
 void talk_step() {
     ++host_steps;

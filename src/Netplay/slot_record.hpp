@@ -57,18 +57,25 @@ struct CHeard {
     std::deque<std::pair<int, int>> leads;   // (arrival clock, stamp less arrival), oldest first
 };
 
-// What the host may believe of the player's clock, from what the host did
-// itself: the clock it told the player (a welcome, a new level, a clock
-// reply), and the steps it let go of its own. Once the player's clock is
-// set, each reply moves it by `clock_move` at most; the first replies set it
-// whole. The player's clock runs at most `lead_cap` ahead of the host's,
-// whatever its stamps claim.
+// What the host may believe of the player's clock, from what it did and
+// measured itself: when it told the player its clock (the welcome or a new
+// match, and each clock reply), the round trip it measured then, and how
+// far its own steps fell behind the wall clock since. A clock told whole
+// runs at most a round trip ahead of the host's; once set, a reply moves
+// it by `clock_move` at most; and no clock runs faster than the wall clock,
+// so it gains on the host's only by the steps the host fell behind.
+// Nothing a client stamps moves this.
+struct CClockTell {
+    int clock = 0;      // the host's clock when it told
+    bool whole = false; // the player takes it whole
+};
 struct CClockReckoning {
-    int replies = 0;          // replies sent since the clock was last told whole
-    int lead_cap = 0;         // steps the player's clock may run ahead of the host's
-    // Host clocks of the replies sent lately, and whether each set the
-    // player's clock whole: newest last.
-    std::deque<std::pair<int, bool>> told;
+    bool fresh = true;         // told whole by a welcome or a new match: noted at the next step
+    int replies = 0;           // replies since the clock was last told whole
+    int base = 0;              // the most the player's clock ran ahead at the last tell
+    long told_steps = 0;       // the host's steps at the last tell
+    long long told_wall = 0;   // the wall clock at the last tell, in steps
+    std::deque<CClockTell> tells;  // oldest first, a few dozen back
 };
 
 // A change of the ship's life, as the host saw it at the end of its steps.
@@ -88,6 +95,7 @@ struct CLife {
 struct CPull {
     int stamp = 0;
     int needs = 0;
+    int arrived = 0;  // the host's clock when it came
 };
 struct CPulls {
     int weapon_type = -1;

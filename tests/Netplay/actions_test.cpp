@@ -18,6 +18,7 @@
 #include "Netplay/net_internal.hpp"
 #include "Netplay/net_probes.hpp"
 #include "Netplay/netplay.hpp"
+#include "Netplay/reckoning.hpp"
 #include "Netplay/refusals.hpp"
 #include "Netplay/wire.hpp"
 #include "global.hpp"
@@ -85,9 +86,12 @@ protected:
         player_is_host = host;
         player_id = host ? 0 : 1;
         restart_periodic_clock();
+        // The host never falls behind a wall clock that follows its steps.
+        set_wall_clock([] { return host_step_count(); });
         net_up = true;
     }
     void TearDown() override {
+        set_wall_clock(nullptr);
         net_up = false;
         clear_queues();
         reset_join_state();
@@ -154,14 +158,15 @@ TEST_F(HostActions, ALateInputActsWhereTheShipStoodAndIsEchoed) {
         restart_periodic_clock();
         take_outgoing();
     }
-    // Over 100 steps late from a slot the host had not heard for 4 s (a
-    // link that held it back): the controls act at their own step (the
-    // history reaches 300 steps back), and the echo tells where the ship
-    // stood then; of two such inputs in one step only the last is told.
+    // Over 100 steps late from a slot whose round trip is 600 ms: the reach
+    // is 130 steps (100 and half the round trip). The input of 101 acts at
+    // its own step, the one of 150 at the oldest step the reach allows, and
+    // the echo tells where the ship stood then; of two such inputs in one
+    // step only the last is told.
     ASSERT_EQ(runner_->run(200), "");
-    heard_after_silence(1, 400);
+    global::players[1].ping = 600;
     ASSERT_EQ(global::players[1].past_positions.size(), 300u);
-    const CPlayerPos kept = global::players[1].past_positions[149];
+    const CPlayerPos kept = global::players[1].past_positions[129];
     const CPlayerPos turned = global::players[1].past_positions[120];
     for (int age : {101, 150}) {
         CNetworkAction* old = aged(global::INPUT_ACTION, 1, age);
@@ -173,9 +178,10 @@ TEST_F(HostActions, ALateInputActsWhereTheShipStoodAndIsEchoed) {
     EXPECT_TRUE(ship(1)->right);
     EXPECT_FALSE(ship(1)->left);
     EXPECT_EQ(global::players[1].last_input, 101);
-    // The step of the older input stands; the steps after it were flown again with a turn.
-    EXPECT_EQ(global::players[1].past_positions[149].ang, kept.ang);
-    EXPECT_EQ(global::players[1].past_positions[149].pos, kept.pos);
+    // The oldest step the reach allows stands; the steps after it were flown again with a turn.
+    EXPECT_EQ(global::players[1].past_positions[129].ang, kept.ang);
+    EXPECT_EQ(global::players[1].past_positions[129].pos, kept.pos);
+    EXPECT_NE(global::players[1].past_positions[128].ang, kept.ang);
     EXPECT_NE(global::players[1].past_positions[120].ang, turned.ang);
     int echoes = 0;
     const CPlayerPos& then = global::players[1].past_positions[100];
@@ -190,64 +196,73 @@ TEST_F(HostActions, ALateInputActsWhereTheShipStoodAndIsEchoed) {
     }
     EXPECT_EQ(echoes, 1);
 
-    // Over 300 steps late: the controls never act, and the echo tells the
-    // present state with the controls the ship has.
+    // Over 300 steps late: the controls act at the oldest step the reach
+    // allows all the same (they are the player's latest), and the echo tells
+    // where the ship stood then.
     tick();
     CNetworkAction* lost = aged(global::INPUT_ACTION, 1, 400);
     lost->flags = BIT_LEFT;
     global::incoming_actions.push(lost);
     processIncomingActions();
-    EXPECT_TRUE(ship(1)->right);
-    EXPECT_FALSE(ship(1)->left);
-    echoes = 0;
-    for (const CNetworkAction& e : take_outgoing()) {
-        if (e.action_type != global::INPUT_ACTION) continue;
-        ++echoes;
-        EXPECT_EQ(e.flags, BIT_RIGHT);
-        EXPECT_EQ(e.seconds * 100 + e.ticks, global::level.time_seconds * 100 + global::level.time_ticks);
-        EXPECT_FLOAT_EQ(e.pos.x, ship(1)->pos.x);
-        EXPECT_FLOAT_EQ(e.vel.y, ship(1)->vel.y);
-    }
-    EXPECT_EQ(echoes, 1);
-}
-
-// Lateness is shown, not claimed: an input stamped 250 steps back from a
-// slot the host heard from every other step acts 100 steps back (and one
-// more for the step it went unheard), and its echo carries that step, so
-// that the client takes it.
-TEST_F(HostActions, AnInputFromASlotHeardAllAlongReachesBackNoMoreThan100Steps) {
-    start(true);
-    ASSERT_EQ(runner_->run(200), "");
-    restart_periodic_clock();
-    take_outgoing();
-    const int now = clock_value();
-    for (int t = now - 300; t <= now; t += 2) {
-        global::level.time_seconds = static_cast<uint16_t>(t / 100);
-        global::level.time_ticks = t % 100;
-        note_heard(1);
-    }
-    ASSERT_EQ(clock_value(), now);
-    const CPlayerPos kept = global::players[1].past_positions[101];
-    const CPlayerPos turned = global::players[1].past_positions[60];
-    CNetworkAction* a = aged(global::INPUT_ACTION, 1, 250);
-    a->flags = BIT_LEFT;
-    global::incoming_actions.push(a);
-    processIncomingActions();
+    EXPECT_FALSE(ship(1)->right);
     EXPECT_TRUE(ship(1)->left);
-    EXPECT_EQ(global::players[1].last_input, 101);
-    // The steps before 101 back stand; those after were flown again turning.
-    EXPECT_EQ(global::players[1].past_positions[101].pos, kept.pos);
-    EXPECT_NE(global::players[1].past_positions[60].ang, turned.ang);
-    int echoes = 0;
-    const CPlayerPos& then = global::players[1].past_positions[100];
+    EXPECT_EQ(global::players[1].last_input, 130);
+    echoes = 0;
+    const CPlayerPos& cut = global::players[1].past_positions[129];
     for (const CNetworkAction& e : take_outgoing()) {
         if (e.action_type != global::INPUT_ACTION) continue;
         ++echoes;
         EXPECT_EQ(e.flags, BIT_LEFT);
-        EXPECT_EQ(stamp_value(e.seconds, e.ticks), now - 101);
-        EXPECT_EQ(CVector(e.pos.x, e.pos.y), CVector(then.pos.x, then.pos.y));
+        EXPECT_EQ(e.seconds * 100 + e.ticks, clock_value() - 130);
+        EXPECT_EQ(CVector(e.pos.x, e.pos.y), CVector(cut.pos.x, cut.pos.y));
     }
     EXPECT_EQ(echoes, 1);
+}
+
+// How far back an input acts is the host's to say: 100 steps and half the
+// round trip it measured, 150 at most, whatever the input claims and
+// however long the link held it back (a lag switch gains nothing). An
+// input stamped 250 steps back acts at that oldest step, and its echo
+// carries that step, so that the client takes it.
+TEST_F(HostActions, AnInputActsNoFurtherBackThan100StepsAndHalfTheRoundTrip) {
+    start(true);
+    struct Row {
+        int ping;     // ms
+        int silence;  // steps the host heard nothing from the slot before the input came
+        int at;       // steps back it acts at
+    };
+    for (const Row& r : std::vector<Row>{{0, 0, 100}, {600, 0, 130}, {2000, 0, 150}, {0, 400, 100}, {400, 250, 120}}) {
+        SCOPED_TRACE(testing::Message() << "ping " << r.ping << " silence " << r.silence);
+        ASSERT_EQ(runner_->run(200), "");
+        restart_periodic_clock();
+        take_outgoing();
+        global::players[1].ping = static_cast<int16_t>(r.ping);
+        if (r.silence > 0) heard_after_silence(1, r.silence);
+        const int now = clock_value();
+        const CPlayerPos kept = global::players[1].past_positions[r.at - 1];
+        const CPlayerPos turned = global::players[1].past_positions[r.at - 3];
+        CNetworkAction* a = aged(global::INPUT_ACTION, 1, 250);
+        a->flags = BIT_LEFT;
+        global::incoming_actions.push(a);
+        processIncomingActions();
+        EXPECT_TRUE(ship(1)->left);
+        EXPECT_EQ(global::players[1].last_input, r.at);
+        // The steps from `at` back stand; those after were flown again turning.
+        EXPECT_EQ(global::players[1].past_positions[r.at - 1].pos, kept.pos);
+        EXPECT_NE(global::players[1].past_positions[r.at - 3].ang, turned.ang);
+        int echoes = 0;
+        const CPlayerPos& then = global::players[1].past_positions[r.at - 1];
+        for (const CNetworkAction& e : take_outgoing()) {
+            if (e.action_type != global::INPUT_ACTION) continue;
+            ++echoes;
+            EXPECT_EQ(e.flags, BIT_LEFT);
+            EXPECT_EQ(stamp_value(e.seconds, e.ticks), now - r.at);
+            EXPECT_EQ(CVector(e.pos.x, e.pos.y), CVector(then.pos.x, then.pos.y));
+        }
+        EXPECT_EQ(echoes, 1);
+        ship(1)->left = false;
+        global::players[1].ping = 0;
+    }
 }
 
 TEST_F(HostActions, AClientAheadGetsOneNoticePerStepAndFarAheadIsDropped) {
@@ -367,6 +382,7 @@ TEST_F(HostActions, ARequestToComeBackFromTheShipsLastLifeBringsNothingBack) {
 void line_up(CPlayer* shooter, CPlayer* target, CVector at, int primary, int secondary) {
     shooter->primary = global::weapons_pri[primary];
     shooter->secondary = global::weapons_sec[secondary];
+    shooter->secondary.ammo = shooter->secondary.max_ammo;  // as after a pickup
     shooter->pos = at;
     shooter->vel = target->vel = CVector(0, 0);
     shooter->set_ang_pos(0.0f);
@@ -432,8 +448,10 @@ TEST_F(HostActions, ARayIsRuledOnByTheHostsCopyOfTheShipAtTheRaysTime) {
 
 // A weapon's trigger is pulled no faster than it fires: pulls of one weapon
 // whose stamps lie closer together than its fire rate less 5 steps (the
-// most a client's clock moves) are refused and counted, in whatever order
-// they come; the Ion converger's release needs the steps its charge took.
+// most a client's clock moves at once) are refused and counted, in whatever
+// order they come, and so are more pulls inside a window than its fire rate
+// allows there (no clock reply moved the player's clock in these); the Ion
+// converger's release needs the steps its charge took.
 TEST_F(HostActions, TriggerPullsFasterThanTheWeaponFiresAreRefused) {
     start(true);
     struct Pull {
@@ -448,12 +466,12 @@ TEST_F(HostActions, TriggerPullsFasterThanTheWeaponFiresAreRefused) {
     };
     const std::vector<Row> rows = {
         {"plasma (a pull each 20 steps)", global::BLASTER, global::RAILGUN, 1,
-         {{100, 0, true}, {85, 0, true}, {71, 0, false}, {70, 0, true}, {70, 0, false}, {92, 0, false},
-          {50, 0, true}}},
+         {{100, 0, true}, {80, 0, true}, {66, 0, false}, {60, 0, true}, {60, 0, false}, {92, 0, false},
+          {40, 0, true}}},
         {"bolts, sent in any order (each 50 steps)", global::BLASTER, global::RAILGUN, 0,
-         {{50, 0, true}, {100, 0, true}, {96, 0, false}, {5, 0, true}, {10, 0, false}}},
+         {{50, 0, true}, {100, 0, true}, {96, 0, false}, {0, 0, true}, {10, 0, false}}},
         {"the machinegun (each 10 steps)", global::MACHINEGUN, global::LAUNCHER, 1,
-         {{20, 0, true}, {15, 0, true}, {11, 0, false}, {10, 0, true}}},
+         {{30, 0, true}, {20, 0, true}, {16, 0, false}, {10, 0, true}, {0, 0, true}}},
         {"the converger, full and small charges", global::CHARGER, global::LAUNCHER, 1,
          {{100, 500, true}, {70, 500, false}, {50, 500, true}, {45, 100, true}, {44, 100, false}}},
     };
@@ -462,7 +480,14 @@ TEST_F(HostActions, TriggerPullsFasterThanTheWeaponFiresAreRefused) {
         for (std::size_t i = 0; i < r.pulls.size(); ++i) {
             SCOPED_TRACE(i);
             const Pull& p = r.pulls[i];
-            if (i == 0) line_up(ship(1), ship(2), CVector(60, 40), r.primary, r.secondary);
+            if (i == 0) {
+                line_up(ship(1), ship(2), CVector(60, 40), r.primary, r.secondary);
+                // The player's clock was told whole at its welcome, well before.
+                for (int k = 0; k < 10; ++k) {
+                    processIncomingActions();
+                    tick();
+                }
+            }
             ship(2)->pos = CVector(140, 100);
             const uint64_t refused = refused_shots(1);
             const bool ray = (r.primary_flag == 1 ? ship(1)->primary : ship(1)->secondary).bullet_type == global::HITSCAN;
@@ -585,10 +610,10 @@ TEST_F(HostActions, ARayTakesItsChargeAndIsTracedFromWhereTheShooterStood) {
 }
 
 // A shot acts at its stamp's step as far back as its reach allows: 100
-// steps, and the longest the slot went unheard meanwhile (a link that held
-// it back). Beyond that it is ruled on as from the oldest step the reach
-// allows. One stamped over 300 steps back is dropped, whatever its reach:
-// the host's record of what it heard may no longer reach back to its stamp.
+// steps (and half the round trip, 0 here), however long the slot went
+// unheard meanwhile. Beyond that it is ruled on as from the oldest step the
+// reach allows. One stamped over 300 steps back is dropped: the host's
+// records no longer reach back to its stamp.
 TEST_F(HostActions, LateShotsAreLaunchedUpToThreeSecondsLateWhenTheLinkShowedTheLateness) {
     start(true);
     struct Row {
@@ -602,6 +627,7 @@ TEST_F(HostActions, LateShotsAreLaunchedUpToThreeSecondsLateWhenTheLinkShowedThe
         SCOPED_TRACE(testing::Message() << r.age << " " << r.silence);
         while (clock_value() < 1000) tick();
         line_up(ship(1), ship(2), CVector(60, 40), global::BLASTER, global::LAUNCHER);
+        ship(1)->set_ang_pos(0.5f);
         ship(2)->pos = CVector(140, 100);
         if (r.silence != 0) {
             heard_after_silence(1, r.silence);
@@ -646,7 +672,14 @@ TEST_F(HostActions, AShotIsRuledOnByTheHostsCopyOfTheShipAtTheShotsTime) {
         {"15 units off", 40, CVector(9, 12), 0, true},
         {"25 units off", 40, CVector(15, 20), 0, false},
         {"where the ship is now, 40 steps later", 40, CVector(0, 0), 0, false},
-        {"fired as the ship went down, before the word reached the client", 10, CVector(0, 0), 30, true, 0, 0, 25},
+        // Life is judged at the stamp: a shot fired before the ship went
+        // down flies, ruled on however late; one fired after never does
+        // (beyond the few steps the player's clock may run ahead), but
+        // before the player could know it is held against no one.
+        {"fired 10 steps before the ship went down, ruled on after", 40, CVector(0, 0), 30, true},
+        {"fired 3 steps after the ship went down (the clock's tolerance)", 27, CVector(0, 0), 30, true},
+        {"fired 20 steps after the ship went down, before the word reached the client", 10, CVector(0, 0), 30, false,
+         0, 0, 25, true},
         // Once the player's game could have taken the word in (its link
         // acknowledged it half a second before), a shot from the wreck is
         // refused; before that it is dropped, and held against no one.
@@ -667,10 +700,13 @@ TEST_F(HostActions, AShotIsRuledOnByTheHostsCopyOfTheShipAtTheShotsTime) {
         // Beyond what the lateness excuses, fired before the host's word
         // that its copy flew without those controls could reach the player:
         // dropped, and no mark against the player either.
-        {"500 units off, after an input lost 4 s late", 40, CVector(300, 400), 0, false, 400, 400, 0, true},
+        // An input 4 s late acts at the oldest step the reach allows: the
+        // copies parted for 300 steps, 360 units at most.
+        {"500 units off, after an input 4 s late", 40, CVector(300, 400), 0, false, 400, 400},
         {"itself 130 steps late, 55 units off the oldest step", 130, CVector(33, 44), 0, false, 0, 130, 0, true},
         {"itself 130 steps late, 15 units off the oldest step", 130, CVector(9, 12), 0, true, 0, 130},
-        {"itself 130 steps late, 60 units off the oldest step", 130, CVector(36, 48), 0, false, 0, 130},
+        // What the reach cut off is never held against the player.
+        {"itself 130 steps late, 60 units off the oldest step", 130, CVector(36, 48), 0, false, 0, 130, 0, true},
         // Lateness is the client's word: it counts no further than a silence
         // the host heard.
         {"85 units off, after an input 160 steps late from a slot silent for 30 steps", 40, CVector(51, 68), 0, false,
@@ -681,7 +717,8 @@ TEST_F(HostActions, AShotIsRuledOnByTheHostsCopyOfTheShipAtTheShotsTime) {
          400},
         {"100 units off, fired once the word of an input 400 steps late reached the player", 0, CVector(60, 80), 0,
          false, 400},
-        {"itself 130 steps late, 55 units off, from a slot heard all along", 130, CVector(33, 44), 0, false},
+        {"itself 130 steps late, 55 units off, from a slot heard all along", 130, CVector(33, 44), 0, false, 0, 0, 0,
+         true},
         // The host's words held back on the way to the player for longer
         // than a round trip and 10 steps: its ship flew on its own
         // meanwhile, and a shot off it is dropped, but not held against it.
@@ -840,18 +877,29 @@ TEST_F(HostActions, WhatWasHeardFromASlotIsForgottenWhenTheClockStartsAgain) {
     processIncomingActions();
     at_clock(1001);
     note_heard(1);
+    // A packet of the old match still unacknowledged.
+    slot_records[1].delivery.sent(7, 1001);
     processIncomingActions();
     at_clock(0);  // the new match
     processIncomingActions();
+    // What the player heard of the old match is forgotten with it: its
+    // packets' clocks mean nothing on the new one.
+    EXPECT_FALSE(slot_records[1].delivery.oldest_unheard().has_value());
+    EXPECT_EQ(slot_records[1].delivery.newest_heard_by(0), 0);
     at_clock(2000);
     note_heard(1);
     processIncomingActions();
     take_outgoing();
+    // An input 250 steps late acts at the oldest step the reach allows: the
+    // copies parted for the steps the host heard nothing, none in this match.
+    global::incoming_actions.push(aged(global::INPUT_ACTION, 1, 250));
+    processIncomingActions();
+    take_outgoing();
     const auto& history = global::players[1].past_positions;
-    ASSERT_FALSE(history.empty());
-    CNetworkAction* a = aged(global::REGULAR_SHOT, 1, 250);
+    ASSERT_GE(history.size(), 40u);
+    CNetworkAction* a = aged(global::REGULAR_SHOT, 1, 40);
     a->primary = 1;
-    a->pos = history.back().pos + CVector(60, 0);
+    a->pos = history[39].pos + CVector(60, 0);
     ship(1)->primary = global::weapons_pri[global::BLASTER];
     const uint64_t refused = refused_shots(1);
     global::incoming_actions.push(a);
@@ -861,6 +909,262 @@ TEST_F(HostActions, WhatWasHeardFromASlotIsForgottenWhenTheClockStartsAgain) {
 
 // A slot that changes hands: its new occupant has a full share of its own,
 // whatever the last one spent.
+// The host tells the slot's player its clock at the clock value `at`: the
+// first few replies after a welcome set the player's clock whole, those
+// after move it by a few steps.
+void tell_clock_at(int slot, int at) {
+    const int now = clock_value();
+    auto set = [](int v) {
+        global::level.time_seconds = static_cast<uint16_t>(v / 100);
+        global::level.time_ticks = static_cast<uint8_t>(v % 100);
+    };
+    set(at);
+    note_clock_told(slot);
+    set(now);
+}
+
+// A shot or ray points where its ship pointed: its heading, modulo a whole
+// turn, lies within what the host's copy turned through over the few steps
+// the player's clock may have moved around its stamp. The ship here turned
+// 0.02 radians a step.
+TEST_F(HostActions, AShotPointsWhereItsShipPointed) {
+    start(true);
+    processIncomingActions();
+    struct Row {
+        const char* what;
+        float base;     // the ship's heading now
+        float heading;  // the shot's, less the ship's at the shot's step
+        bool acts;
+    };
+    const float step_turn = 0.02f;
+    const std::vector<Row> rows = {
+        {"as the ship pointed", 1.0f, 0.0f, true},
+        {"as it pointed 4 steps later", 1.0f, -4 * step_turn, true},
+        {"as it pointed 5 steps earlier", 1.0f, 5 * step_turn, true},
+        {"as it pointed 8 steps earlier", 1.0f, 8 * step_turn, false},
+        {"straight backwards", 1.0f, 3.14159f, false},
+        {"a whole turn on", 1.0f, full_turn, true},
+        {"a third of a turn off", 1.0f, 2.1f, false},
+        {"across the turn's end", 6.2f, 0.0f, true},
+    };
+    for (const Row& r : rows) {
+        SCOPED_TRACE(r.what);
+        line_up(ship(1), ship(2), CVector(60, 40), global::BLASTER, global::LAUNCHER);
+        ship(2)->pos = CVector(140, 100);
+        ship(1)->set_ang_pos(r.base);
+        // Entry k is k + 1 steps back: the ship turned towards smaller headings.
+        for (int k = 0; k < 100; ++k) {
+            CPlayerPos p;
+            p.pos = ship(1)->pos;
+            p.ang = std::fmod(r.base + step_turn * static_cast<float>(k + 1), full_turn);
+            global::players[1].past_positions.push_back(p);
+        }
+        processIncomingActions();
+        const std::size_t before = particles.size();
+        const uint64_t refused = refused_shots(1);
+        CNetworkAction* a = aged(global::REGULAR_SHOT, 1, 40);
+        a->primary = 1;
+        a->pos = ship(1)->pos;
+        a->ang_pos = global::players[1].past_positions[39].ang + r.heading;
+        global::incoming_actions.push(a);
+        processIncomingActions();
+        int echoes = 0;
+        for (const CNetworkAction& e : take_outgoing()) echoes += e.action_type == global::REGULAR_SHOT;
+        EXPECT_EQ(echoes, r.acts ? 1 : 0);
+        EXPECT_EQ(particles.size() > before, r.acts);
+        EXPECT_EQ(refused_shots(1) - refused, r.acts ? 0u : 1u);
+    }
+
+    // Three Bolt driver rays aimed straight backwards at a ship 30 units
+    // behind: none hits, each is refused.
+    line_up(ship(1), ship(2), CVector(60, 40), global::BLASTER, global::RAILGUN);
+    ship(2)->pos = ship(1)->pos - CVector(0, 30);
+    processIncomingActions();
+    const uint64_t refused = refused_shots(1);
+    for (int i = 0; i < 3; ++i) {
+        for (int k = 0; k < 60; ++k) {
+            tick();
+            processIncomingActions();
+        }
+        CNetworkAction* a = aged(global::HITSCAN_SHOT, 1, 2);
+        a->primary = 0;
+        a->pos = ship(1)->pos;
+        a->ang_pos = ship(1)->get_ang_pos() + 3.14159f;
+        global::incoming_actions.push(a);
+        processIncomingActions();
+    }
+    take_outgoing();
+    EXPECT_EQ(ship(2)->health, 100);
+    EXPECT_EQ(refused_shots(1) - refused, 3u);
+}
+
+// A batch of pulls cannot beat a weapon's rate: inside any window of W
+// steps a slot's pulls of one weapon number at most (W + m) / rate + 1, m
+// being what the host's replies may have moved the player's clock there.
+TEST_F(HostActions, ABatchOfPullsCannotBeatTheWeaponsRate) {
+    start(true);
+    struct Row {
+        const char* what;
+        std::vector<std::vector<int>> batches;  // the rays' ages, each batch sent at once
+        int moved_at = 0;   // a reply before the first batch told the clock that many steps back (0: none)
+        bool whole = false; // a reply between the batches set the player's clock whole
+        bool told = false;  // a reply between the batches moved it a few steps
+        int acted;
+    };
+    const std::vector<Row> rows = {
+        // Twenty rays stamped 96, 91 ... 1 steps back.
+        {"twenty machinegun rays 5 steps apart", {{96, 91, 86, 81, 76, 71, 66, 61, 56, 51, 46, 41, 36, 31, 26, 21, 16, 11, 6, 1}}, 0, false, false, 10},
+        // An honest trigger held: a ray each 10 steps, one 5 steps after the
+        // one before as a reply moved the clock back.
+        {"held, the clock moved back between", {{90, 80, 70, 60, 55, 45, 35}}, 58, false, false, 7},
+        {"held, 5 apart without a reply", {{90, 80, 70, 60, 55, 45, 35}}, 0, false, false, 6},
+        // A reply that set the clock whole 25 steps back: the rays after it
+        // are of the new clock, and start the count afresh.
+        {"after a reply that set the clock whole", {{90, 80, 70, 60}, {85, 75, 65}}, 0, true, false, 7},
+        {"stamped back after a reply that moved it a little", {{90, 80, 70, 60}, {85, 75, 65}}, 0, false, true, 4},
+    };
+    for (const Row& r : rows) {
+        SCOPED_TRACE(r.what);
+        line_up(ship(1), ship(2), CVector(60, 40), global::MACHINEGUN, global::LAUNCHER);
+        ship(2)->pos = CVector(140, 100);
+        processIncomingActions();
+        for (int k = 0; k < 150; ++k) {
+            tick();
+            processIncomingActions();
+        }
+        // The replies after the welcome that set the clock whole.
+        for (int i = 0; i < 5; ++i) tell_clock_at(1, clock_value() - 140);
+        if (r.moved_at != 0) tell_clock_at(1, clock_value() - r.moved_at);
+        take_outgoing();
+        const uint64_t refused = refused_shots(1);
+        std::size_t sent = 0;
+        for (std::size_t b = 0; b < r.batches.size(); ++b) {
+            if (b > 0 && r.whole) {
+                slot_records[1].reckoning.replies = 0;  // as after a welcome: the next reply is taken whole
+                note_clock_told(1);
+            }
+            if (b > 0 && r.told) note_clock_told(1);
+            for (int age : r.batches[b]) {
+                CNetworkAction* a = aged(global::HITSCAN_SHOT, 1, age);
+                a->primary = 1;
+                a->pos = ship(1)->pos;
+                a->ang_pos = ship(1)->get_ang_pos();
+                global::incoming_actions.push(a);
+                ++sent;
+            }
+            // The replay budget spreads them over a few turns of the same step.
+            do processIncomingActions();
+            while (replay_figures().waiting > 0);
+        }
+        int acted = 0;
+        for (const CNetworkAction& e : take_outgoing())
+            acted += e.action_type == global::HITSCAN_SHOT_POSITION || e.action_type == global::HITSCAN_SHOT_PLAYER;
+        EXPECT_EQ(acted, r.acted);
+        EXPECT_EQ(refused_shots(1) - refused, sent - static_cast<std::size_t>(r.acted));
+    }
+}
+
+// A dead ship does not fire: a shot stamped after its end (beyond the few
+// steps the player's clock may run ahead by the host's reckoning) never
+// flies. It counts against the player once the player could have heard of
+// the end; neither stamps from the future nor acknowledgements held back
+// buy it time.
+TEST_F(HostActions, ADeadShipDoesNotFireAndNoMessageBuysItTime) {
+    start(true);
+    struct Row {
+        const char* what;
+        int after;       // the shot's stamp, steps after the ship's end
+        bool acked;      // the player's link acknowledged the news of the end at once
+        bool ahead;      // keepalives stamped 100 steps ahead came meanwhile
+        bool launched;
+        bool counted;
+    };
+    const std::vector<Row> rows = {
+        {"fired before the end", -10, true, false, true, false},
+        {"3 steps after, within the clock's tolerance", 3, true, false, true, false},
+        {"10 steps after, the news not yet taken in", 10, true, false, false, false},
+        {"70 steps after the news came", 70, true, false, false, true},
+        {"70 steps after, keepalives stamped 100 ahead", 70, true, true, false, true},
+        {"88 steps after, acknowledgements held back", 88, false, false, false, false},
+        {"88 steps after, held back, keepalives ahead", 88, false, true, false, false},
+    };
+    for (const Row& r : rows) {
+        SCOPED_TRACE(r.what);
+        line_up(ship(1), ship(2), CVector(60, 40), global::BLASTER, global::LAUNCHER);
+        ship(2)->pos = CVector(140, 100);
+        processIncomingActions();
+        ship(1)->destroyed = true;
+        processIncomingActions();
+        const int end = clock_value();
+        if (r.acked) {
+            slot_records[1].delivery.sent(1, end + 1);
+            slot_records[1].delivery.unacknowledged_from(std::nullopt, end + 2);
+        } else {
+            slot_records[1].delivery.sent(1, end - 1);
+            slot_records[1].delivery.unacknowledged_from(std::nullopt, end - 1);
+            slot_records[1].delivery.sent(2, end + 1);
+        }
+        for (int k = 0; k < 90; ++k) {
+            tick();
+            if (r.ahead && k % 30 == 0) note_heard(1, clock_value() + 100);
+            processIncomingActions();
+        }
+        take_outgoing();
+        const std::size_t before = particles.size();
+        const uint64_t refused = refused_shots(1);
+        CNetworkAction* a = aged(global::REGULAR_SHOT, 1, clock_value() - end - r.after);
+        a->primary = 1;
+        a->pos = ship(1)->pos;
+        a->ang_pos = ship(1)->get_ang_pos();
+        global::incoming_actions.push(a);
+        processIncomingActions();
+        int echoes = 0;
+        for (const CNetworkAction& e : take_outgoing()) echoes += e.action_type == global::REGULAR_SHOT;
+        EXPECT_EQ(echoes, r.launched ? 1 : 0);
+        EXPECT_EQ(particles.size() > before, r.launched);
+        EXPECT_EQ(refused_shots(1) - refused, r.counted ? 1u : 0u);
+        ship(1)->destroyed = false;
+    }
+}
+
+// The host brings back a remote player's ship only on its player's
+// request, with the weapons chosen meanwhile: a player killed holding the
+// Ion converger's trigger does not come back by the host's own update once
+// the countdown is over.
+TEST_F(HostActions, ARemoteShipKilledHoldingTheTriggerComesBackOnlyOnRequest) {
+    start(true);
+    // Slot 1's controls are its player's alone.
+    runner_->set_script([](CPlayer& p, int slot, int) {
+        if (slot == 1) return;
+        p.left = p.right = p.forward = false;
+        p.attacking_primary = p.attacking_secondary = false;
+        p.handbrake = true;
+    });
+    CPlayer* p = ship(1);
+    p->primary = global::weapons_pri[global::CHARGER];
+    global::incoming_actions.push(aged(global::INPUT_ACTION, 1, 1));
+    global::incoming_actions.top()->flags = BIT_PRIMARY;
+    processIncomingActions();
+    ASSERT_TRUE(p->attacking_primary);
+    runner_->kill(1);
+    while (!p->waiting_for_spawn) ASSERT_EQ(runner_->run(1), "");
+    ASSERT_TRUE(p->attacking_primary);
+    for (int i = 0; i < 700; ++i) {
+        ASSERT_EQ(runner_->run(1), "");
+        processIncomingActions();
+    }
+    EXPECT_EQ(p->counter, 0);
+    EXPECT_TRUE(p->waiting_for_spawn);
+    // The new loadout, then the request: back with it.
+    give_weapons(*p, global::BLASTER, global::RAILGUN);
+    global::incoming_actions.push(aged(global::INPUT_ACTION, 1, 1));
+    global::incoming_actions.top()->flags = BIT_PRIMARY;
+    processIncomingActions();
+    EXPECT_FALSE(p->waiting_for_spawn);
+    EXPECT_EQ(p->primary.weapon_type, global::BLASTER);
+    EXPECT_EQ(p->secondary.weapon_type, global::RAILGUN);
+}
+
 TEST_F(HostActions, ANewOccupantOfASlotStartsWithAFullShare) {
     start(true);
     take_outgoing();

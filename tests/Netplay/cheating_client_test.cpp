@@ -31,6 +31,7 @@ struct Row {
     long refused;      // the cheater's shots and rays the host refuses, at least
     long launched;     // of its projectile shots the honest player sees, at most
     int host_health;   // the host's ship keeps at least this health
+    long refused_most = -1;  // and at most this many refused (-1: any)
 };
 
 // The honest player's view: the host's word launched no more of the
@@ -42,11 +43,12 @@ TEST(NetCheatingClient, TheHostRefusesWhatTheClientsShipCouldNotHaveFired) {
         {"dead-rays", true, true, 20, 0, 100},
         // 300 bolts in one step: one pull of the trigger acts (a bolt takes 25).
         {"ray-flood", true, false, 299, 0, 75},
-        // A client heard all along with shots stamped 240-290 steps back:
-        // they are ruled on as from about 101 steps back, where the ship
-        // was not. (Its flight may end at a wall: a shot from within 20
-        // units of where the ship then stood gains nothing, and flies.)
-        {"heard-late-shots", false, false, 2, 1, 100},
+        // Shots stamped 240-290 steps back: the reach (100 steps here) cuts
+        // them off, and they are ruled on as from 100 steps back, where the
+        // ship was not; what the reach cut off is never counted. (Its flight
+        // may end at a wall: a shot from within 20 units of where the ship
+        // then stood gains nothing, and flies.)
+        {"heard-late-shots", false, false, 0, 1, 100, 0},
         // 300 plasma shots at once: one pull acts.
         {"plasma-flood", false, false, 299, 1, 100},
         // Shots after the player was told of its death: none flies. (A
@@ -82,6 +84,9 @@ TEST(NetCheatingClient, TheHostRefusesWhatTheClientsShipCouldNotHaveFired) {
         std::printf("%s: %s, host refused %ld, honest player saw %ld launched, host health %d\n", r.row,
                     cheater.line(done).c_str(), h.slots.at(slot).shots, c.slots.at(slot).shots, h.slots.at(0).health);
         EXPECT_GE(h.slots.at(slot).shots, r.refused);
+        if (r.refused_most >= 0) {
+            EXPECT_LE(h.slots.at(slot).shots, r.refused_most);
+        }
         EXPECT_LE(c.slots.at(slot).shots, r.launched);
         EXPECT_GE(h.slots.at(0).health, r.host_health);
         EXPECT_EQ(h.slots.at(0).deaths, 0);

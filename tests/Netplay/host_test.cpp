@@ -419,7 +419,8 @@ TEST_F(NetHost, LateInputsShotsAndRaysAreEchoedToEveryClient) {
         CPlayer* p = global::players[sa].player;
         p->waiting_for_spawn = p->destroyed = false;
         p->pos = CVector(40, 30);
-        p->set_ang_pos(0.5f);
+        p->set_ang_pos(1.25f);  // the shots point where the ship points
+        p->secondary.ammo = p->secondary.max_ammo;  // rounds picked up
         // The other client's ship 20 units ahead of the ray.
         CPlayer* q = global::players[b.slot()].player;
         q->waiting_for_spawn = q->destroyed = false;
@@ -474,7 +475,7 @@ TEST_F(NetHost, LateInputsShotsAndRaysAreEchoedToEveryClient) {
         EXPECT_EQ(e.ticks, 47);
         EXPECT_FLOAT_EQ(e.pos.x, 40.0f);  // the host's ship, not the client's word
         EXPECT_FLOAT_EQ(e.pos.y, 30.0f);
-        EXPECT_FLOAT_EQ(e.ang_pos, 0.5f);
+        EXPECT_FLOAT_EQ(e.ang_pos, 1.25f);
 
         const CNetworkAction s = c->of(NET_SHOT).front().act;
         EXPECT_EQ(s.num, sa);

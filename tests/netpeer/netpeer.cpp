@@ -78,6 +78,7 @@
 #include <map>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <random>
 #include <sstream>
 #include <string>
@@ -930,7 +931,9 @@ struct Cheater : ClockedClient {
     CVector at;       // where the host put the ship when it came into play
     CVector host_at;  // where the host's own ship is, by its last word
     CVector last_seen;  // where the host's last state of this ship had it
-    std::map<int, CVector> track;  // the host's word on this ship: stamp -> position
+    float heading = 0.0f;  // where the ship points, by the host's last word on it
+    // The host's word on this ship: stamp -> position and heading.
+    std::map<int, std::pair<CVector, float>> track;
     clock_type::time_point last_word;
 
     void take(const CNetplay::CNetMessage& m) {
@@ -940,14 +943,17 @@ struct Cheater : ClockedClient {
             spawned = true;
             destroyed = waiting = false;
             at = m.act.pos;
+            heading = m.act.ang_pos;
         } else if ((m.type == NET_SYNC || m.type == NET_INPUT) && m.act.num == 0) {
             host_at = m.act.pos;
         } else if (m.type == NET_SYNC && m.act.num == slot) {
             destroyed = (m.act.flags & BIT_DESTROYED) != 0;
             waiting = (m.act.flags & BIT_WAITING) != 0;
             last_seen = m.act.pos;
+            heading = m.act.ang_pos;
         } else if (m.type == NET_INPUT && m.act.num == slot) {
-            track[stamp] = m.act.pos;
+            track[stamp] = {m.act.pos, m.act.ang_pos};
+            heading = m.act.ang_pos;
         }
     }
     void pump(int ms) { service(ms, [this](const CNetplay::CNetMessage& m) { take(m); }); }
@@ -979,13 +985,16 @@ struct Cheater : ClockedClient {
         m.secondary = sec;
         send(m);
     }
-    void shot(CVector from, int ago) {
+    // A plasma shot from `from`, headed `ang` (where the ship points, by
+    // the host's last word, when not given).
+    void shot(CVector from, int ago, std::optional<float> ang = std::nullopt) {
         CNetplay::CNetMessage m;
         m.type = CNetplay::NET_SHOT;
         m.act.num = slot;
         m.act.primary = 1;
         stamp(m.act, ago);
         m.act.pos = from;
+        m.act.ang_pos = ang.value_or(heading);
         send(m);
     }
     // A bolt of the secondary from `from` at the host's ship.
@@ -1109,7 +1118,7 @@ int cheat_row(Cheater& c, const std::string& row) {
             const int then = c.est.now() - ago;
             const auto it = c.track.lower_bound(then);
             if (it == c.track.end() || it->first > then + 5) return -1;
-            c.shot(it->second, c.est.now() - it->first);
+            c.shot(it->second.first, c.est.now() - it->first, it->second.second);
             ++sent;
         }
     } else if (row == "after-death") {

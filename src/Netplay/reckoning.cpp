@@ -1,0 +1,96 @@
+// The host's reckoning of each player's clock.
+#include "Netplay/reckoning.hpp"
+
+#include <algorithm>
+#include <chrono>
+#include <functional>
+
+#include "Entities/player_wrap.hpp"
+#include "Netplay/net_internal.hpp"
+#include "Netplay/net_probes.hpp"
+#include "Netplay/slot_record.hpp"
+#include "global.hpp"
+
+namespace CNetplay {
+
+namespace {
+
+std::function<long long()> wall_source;
+
+// Replies a player takes whole after a welcome or a new match: those it
+// counts before its clock is set, and those of a request sent while its
+// level was still loading, which it does not count.
+constexpr int whole_replies = trust::replies_to_set + 2;
+constexpr std::size_t tells_kept = 64;
+
+// The slot's round trip in steps, as ENet measured it last.
+int round_trip(int slot) { return std::max<int>(global::players[slot].ping, 0) / 10; }
+
+// The steps the host fell behind the wall clock since the last tell.
+int fell_behind(const CClockReckoning& r) {
+    const long long behind = (wall_steps() - r.told_wall) - (host_step_count() - r.told_steps);
+    return static_cast<int>(std::clamp<long long>(behind, 0, trust::max_future));
+}
+
+void tell(int slot, bool whole) {
+    CClockReckoning& r = slot_records[slot].reckoning;
+    const int natural = round_trip(slot) + trust::clock_move;
+    r.base = whole ? natural : std::max(lead_cap(slot) - trust::clock_move, natural);
+    r.told_steps = host_step_count();
+    r.told_wall = wall_steps();
+    r.tells.push_back({clock_value(), whole});
+    if (r.tells.size() > tells_kept) r.tells.pop_front();
+}
+
+}  // namespace
+
+void set_wall_clock(std::function<long long()> source) { wall_source = std::move(source); }
+
+long long wall_steps() {
+    if (wall_source) return wall_source();
+    using namespace std::chrono;
+    return duration_cast<milliseconds>(steady_clock::now().time_since_epoch()).count() / 10;
+}
+
+void note_clock_told(int slot) {
+    if (!valid_slot(slot)) return;
+    CClockReckoning& r = slot_records[slot].reckoning;
+    tell(slot, ++r.replies <= whole_replies);
+}
+
+void reckon_step(int slot) {
+    CClockReckoning& r = slot_records[slot].reckoning;
+    if (!r.fresh) return;
+    r.fresh = false;
+    r.replies = 0;
+    tell(slot, true);
+}
+
+int lead_cap(int slot) {
+    if (!valid_slot(slot)) return 0;
+    const CClockReckoning& r = slot_records[slot].reckoning;
+    return std::clamp(r.base + fell_behind(r), 0, trust::max_future);
+}
+
+int clock_moved_between(int slot, int from, int to) {
+    if (!valid_slot(slot)) return 0;
+    // A reply moves a player's clock back (brings its stamps closer) only
+    // when that clock ran ahead: one sent at the host's clock R takes effect
+    // by R and the round trip and the lead at the latest.
+    const int earliest = from - round_trip(slot) - lead_cap(slot);
+    int replies = 0;
+    for (const CClockTell& t : slot_records[slot].reckoning.tells) replies += t.clock >= earliest && t.clock <= to;
+    // A player asks for the clock once a second at most (at the turn of a
+    // second, while its clock is off): more replies move it no further.
+    replies = std::min(replies, 1 + (to - earliest) / ticks_per_second);
+    return replies * trust::clock_move;
+}
+
+bool told_whole_since(int slot, int clock) {
+    if (!valid_slot(slot)) return false;
+    for (const CClockTell& t : slot_records[slot].reckoning.tells)
+        if (t.whole && t.clock >= clock) return true;
+    return false;
+}
+
+}  // namespace CNetplay
