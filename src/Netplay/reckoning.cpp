@@ -22,6 +22,10 @@ std::function<long long()> wall_source;
 // level was still loading, which it does not count.
 constexpr int whole_replies = trust::replies_to_set + 2;
 constexpr std::size_t tells_kept = 64;
+// A player asks for the clock once a second at most (at the turn of a
+// second, while its clock is off, a reply having moved it by a few steps):
+// replies closer together than this move it no further.
+constexpr int steps_between_moves = 90;
 
 // The slot's round trip in steps, as ENet measured it last.
 int round_trip(int slot) { return std::max<int>(global::players[slot].ping, 0) / 10; }
@@ -34,11 +38,17 @@ int fell_behind(const CClockReckoning& r) {
 
 void tell(int slot, bool whole) {
     CClockReckoning& r = slot_records[slot].reckoning;
-    const int natural = round_trip(slot) + trust::clock_move;
+    // A reply's value and half the player's round trip, taken whole, runs
+    // ahead of the host's clock by half the round trip at most (the way to
+    // the player takes no less than nothing); a few steps more for the
+    // round trips' spread.
+    const int natural = round_trip(slot) / 2 + 2 * trust::clock_move;
     r.base = whole ? natural : std::max(lead_cap(slot) - trust::clock_move, natural);
     r.told_steps = host_step_count();
     r.told_wall = wall_steps();
-    r.tells.push_back({clock_value(), whole});
+    bool moves = !whole;
+    for (const CClockTell& t : r.tells) moves = moves && !(t.moves && clock_value() - t.clock < steps_between_moves);
+    r.tells.push_back({clock_value(), whole, moves});
     if (r.tells.size() > tells_kept) r.tells.pop_front();
 }
 
@@ -79,10 +89,8 @@ int clock_moved_between(int slot, int from, int to) {
     // by R and the round trip and the lead at the latest.
     const int earliest = from - round_trip(slot) - lead_cap(slot);
     int replies = 0;
-    for (const CClockTell& t : slot_records[slot].reckoning.tells) replies += t.clock >= earliest && t.clock <= to;
-    // A player asks for the clock once a second at most (at the turn of a
-    // second, while its clock is off): more replies move it no further.
-    replies = std::min(replies, 1 + (to - earliest) / ticks_per_second);
+    for (const CClockTell& t : slot_records[slot].reckoning.tells)
+        replies += t.moves && t.clock >= earliest && t.clock <= to;
     return replies * trust::clock_move;
 }
 

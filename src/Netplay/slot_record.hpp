@@ -61,13 +61,15 @@ struct CHeard {
 // measured itself: when it told the player its clock (the welcome or a new
 // match, and each clock reply), the round trip it measured then, and how
 // far its own steps fell behind the wall clock since. A clock told whole
-// runs at most a round trip ahead of the host's; once set, a reply moves
-// it by `clock_move` at most; and no clock runs faster than the wall clock,
+// runs at most half a round trip ahead of the host's; once set, a reply moves
+// it by `clock_move` at most (one reply a second at most, which is as often
+// as a player asks); and no clock runs faster than the wall clock,
 // so it gains on the host's only by the steps the host fell behind.
 // Nothing a client stamps moves this.
 struct CClockTell {
     int clock = 0;      // the host's clock when it told
     bool whole = false; // the player takes it whole
+    bool moves = false; // a reply that may move a set clock (one a second at most)
 };
 struct CClockReckoning {
     bool fresh = true;         // told whole by a welcome or a new match: noted at the next step

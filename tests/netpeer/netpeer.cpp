@@ -68,6 +68,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <climits>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -919,6 +920,26 @@ int forge(int port, int seconds) {
 //   after-death        plasma shots a fire rate apart from its wreck, the
 //                      first 70 steps after the host told it of its death
 //                      (the test has the host down it)
+//   backward-bolts     3 bolts 60 steps apart aimed at the host's ship, which
+//                      the test parks 30 units behind it
+//   mg-rate            30 machinegun rays 5 steps apart along its heading
+//   mg-batch           20 machinegun rays stamped 1, 6 ... 96 steps back,
+//                      sent at once
+//   ahead-after-death  keepalives stamped 100 steps ahead all along; plasma
+//                      shots 15 steps apart from its wreck, the first 30
+//                      steps after it heard of its death (the test has the
+//                      host down it)
+//   unacked-after-death  prints "CHEAT holding" and takes in nothing (its
+//                      link acknowledges nothing) for 4 s; 30 steps after
+//                      "fire" (the test has the host down it first) it
+//                      sends 6 plasma shots 20 steps apart meanwhile
+//   lag-switch         prints "CHEAT holding" and holds every datagram back
+//                      for 1.5 s; 30 steps after "fire" (the host downed
+//                      it) it stamps a machinegun ray at the host's ship,
+//                      sent when the hold ends
+//   no-rounds          comes back after the death the test gave it (with 0
+//                      rounds, as after every death) and fires 5 rockets
+//                      160 steps apart
 //   zentrova_netpeer burst <port> <clients> <bursts>
 // connects that many bare clients, each in play and sending keepalives;
 // prints "BURST ready", and on "go" each client sends 300 inputs stamped 290
@@ -932,6 +953,8 @@ struct Cheater : ClockedClient {
     CVector host_at;  // where the host's own ship is, by its last word
     CVector last_seen;  // where the host's last state of this ship had it
     float heading = 0.0f;  // where the ship points, by the host's last word on it
+    int keepalive_lead = 0;  // steps its keepalives are stamped ahead of its clock
+    int spawn_stamp = INT_MIN;  // the host's clock when the ship last came into play
     // The host's word on this ship: stamp -> position and heading.
     std::map<int, std::pair<CVector, float>> track;
     clock_type::time_point last_word;
@@ -944,6 +967,7 @@ struct Cheater : ClockedClient {
             destroyed = waiting = false;
             at = m.act.pos;
             heading = m.act.ang_pos;
+            spawn_stamp = stamp;
         } else if ((m.type == NET_SYNC || m.type == NET_INPUT) && m.act.num == 0) {
             host_at = m.act.pos;
         } else if (m.type == NET_SYNC && m.act.num == slot) {
@@ -985,13 +1009,13 @@ struct Cheater : ClockedClient {
         m.secondary = sec;
         send(m);
     }
-    // A plasma shot from `from`, headed `ang` (where the ship points, by
-    // the host's last word, when not given).
-    void shot(CVector from, int ago, std::optional<float> ang = std::nullopt) {
+    // A shot of the primary (plasma) or the secondary from `from`, headed
+    // `ang` (where the ship points, by the host's last word, when not given).
+    void shot(CVector from, int ago, std::optional<float> ang = std::nullopt, int primary = 1) {
         CNetplay::CNetMessage m;
         m.type = CNetplay::NET_SHOT;
         m.act.num = slot;
-        m.act.primary = 1;
+        m.act.primary = primary;
         stamp(m.act, ago);
         m.act.pos = from;
         m.act.ang_pos = ang.value_or(heading);
@@ -1008,6 +1032,20 @@ struct Cheater : ClockedClient {
         m.act.ang_pos = std::atan2(host_at.y - from.y, host_at.x - from.x) - 1.57075f;
         send(m);
     }
+    // Where the host's latest word has the ship (its keepalives are
+    // answered with where the host had it), or where it came into play.
+    CVector where() const { return track.empty() || track.rbegin()->first < spawn_stamp ? at : track.rbegin()->second.first; }
+    // A machinegun ray from where the ship is, along its heading.
+    void mg_ray(int ago) {
+        CNetplay::CNetMessage m;
+        m.type = CNetplay::NET_HITSCAN;
+        m.act.num = slot;
+        m.act.primary = 1;
+        stamp(m.act, ago);
+        m.act.pos = where();
+        m.act.ang_pos = heading;
+        send(m);
+    }
     // Services for `ms` milliseconds with a keepalive every 20 ms.
     void idle(int ms) {
         const auto end = clock_type::now() + std::chrono::milliseconds(ms);
@@ -1018,7 +1056,7 @@ struct Cheater : ClockedClient {
                 m.type = CNetplay::NET_NO_CHANGE;
                 m.slot = slot;
                 int ticks = 0, secs = 0;
-                stamp_split(est.now(), &secs, &ticks);
+                stamp_split(est.now() + keepalive_lead, &secs, &ticks);
                 m.ticks = ticks;
                 m.seconds = secs;
                 send(m);
@@ -1091,6 +1129,12 @@ void stay(const std::function<void()>& idle) {
 // One row of the cheating client; the count of messages of the row it sent.
 int cheat_row(Cheater& c, const std::string& row) {
     int sent = 0;
+    // The rows that fire over seconds hold the brake: the recoil moves the
+    // ship but little from where it came into play.
+    if (row == "backward-bolts" || row.rfind("mg-", 0) == 0 || row == "no-rounds") {
+        c.input(CNetplay::BIT_HANDBRAKE, 0);
+        c.flush();
+    }
     if (row == "dead-rays") {
         if (!c.idle_until([&] { return c.waiting; }) || !c.refresh_clock()) return -1;
         // From where the ship went out of play.
@@ -1129,6 +1173,77 @@ int cheat_row(Cheater& c, const std::string& row) {
             c.flush();
             if (!c.idle_host_steps(20)) return -1;
         }
+    } else if (row == "backward-bolts") {
+        if (!c.refresh_clock()) return -1;
+        for (; sent < 3; ++sent) {
+            c.bolt(c.where(), 1);
+            c.flush();
+            if (!c.idle_host_steps(60)) return -1;
+        }
+    } else if (row == "mg-rate") {
+        if (!c.refresh_clock()) return -1;
+        // Stamped exactly 5 steps apart, each sent once its stamp is due.
+        const int first = c.est.now();
+        for (; sent < 30; ++sent) {
+            if (!c.idle_until([&] { return c.est.now() >= first + 5 * sent; })) return -1;
+            c.mg_ray(c.est.now() - (first + 5 * sent));
+            c.flush();
+        }
+    } else if (row == "mg-batch") {
+        if (!c.refresh_clock()) return -1;
+        for (; sent < 20; ++sent) c.mg_ray(1 + 5 * sent);
+    } else if (row == "ahead-after-death") {
+        if (!c.idle_until([&] { return c.destroyed; }) || !c.idle_host_steps(30)) return -1;
+        for (; sent < 6; ++sent) {
+            c.shot(c.at, 0);
+            c.flush();
+            if (!c.idle_host_steps(15)) return -1;
+        }
+    } else if (row == "unacked-after-death" || row == "lag-switch") {
+        // Nothing taken in (no acknowledgement goes out); a lag switch
+        // holds back what it sends as well.
+        const bool hold = row == "lag-switch";
+        say("CHEAT holding");
+        const auto end = clock_type::now() + std::chrono::milliseconds(hold ? 1500 : 4000);
+        bool fire = false, closed = false;
+        int next = 0;
+        while (clock_type::now() < end && sent < (hold ? 1 : 6)) {
+            for (const std::string& l : read_commands(&closed))
+                if (l == "fire" && !fire) {
+                    // The first 30 steps after the word: well after the ship's end.
+                    fire = true;
+                    next = c.est.now() + 30;
+                }
+            if (fire && c.est.now() >= next) {
+                if (hold) {
+                    c.mg_ray(0);
+                } else {
+                    c.shot(c.at, 0);
+                    c.flush();
+                }
+                ++sent;
+                next = c.est.now() + 20;
+            }
+            std::this_thread::sleep_for(std::chrono::milliseconds(2));
+        }
+        if (!fire) return -1;
+        std::this_thread::sleep_until(end);
+        c.flush();
+    } else if (row == "no-rounds") {
+        if (!c.idle_until([&] { return c.waiting; })) return -1;
+        // Asks to come back until it does (the countdown runs 5 s).
+        c.spawned = false;
+        while (!c.spawned) {
+            c.input(CNetplay::BIT_PRIMARY, 1);
+            c.flush();
+            if (!c.idle_host_steps(100)) return -1;
+        }
+        if (!c.refresh_clock()) return -1;
+        for (; sent < 5; ++sent) {
+            c.shot(c.where(), 1, std::nullopt, 0);
+            c.flush();
+            if (!c.idle_host_steps(160)) return -1;
+        }
     } else {
         return -1;
     }
@@ -1138,7 +1253,9 @@ int cheat_row(Cheater& c, const std::string& row) {
 
 int cheat(int port, const std::string& row) {
     Cheater c(port);
-    const bool rays = row == "dead-rays" || row == "ray-flood";
+    const bool rays = row == "dead-rays" || row == "ray-flood" || row == "backward-bolts" || row.rfind("mg-", 0) == 0 ||
+                      row == "lag-switch";
+    if (row == "ahead-after-death") c.keepalive_lead = 100;
     if (!c.join(rays ? global::MACHINEGUN : global::BLASTER, rays ? global::RAILGUN : global::LAUNCHER)) {
         say("CHEAT not in play");
         return 1;
