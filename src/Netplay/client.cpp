@@ -171,6 +171,7 @@ void welcome(const CNetMessage& m) {
         return;
     }
     welcome_taken = true;
+    pulls_sent = 0;
     clear_queues();
     held_winner = -1;
     player_id = m.slot;

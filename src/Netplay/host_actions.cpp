@@ -442,7 +442,7 @@ int pull_spacing(const CWeapon& w, const CNetworkAction& a) {
 // new clock. Every projectile of one pull (the shotgun's pellets, the two
 // lasers) comes with its one message. The Ion converger's charge bounds its
 // rays, not this count.
-bool too_soon(const CNetworkAction& a, const CWeapon& w) {
+const char* too_soon(const CNetworkAction& a, const CWeapon& w) {
     CPulls& p = slot_records[a.num].pulls[a.primary == 1 ? 1 : 0];
     if (p.weapon_type != w.weapon_type) p = CPulls{w.weapon_type, {}};
     const int stamp = stamp_value(a.seconds, a.ticks);
@@ -460,13 +460,14 @@ bool too_soon(const CNetworkAction& a, const CWeapon& w) {
         const int hi = std::max(q.stamp, stamp);
         if (hi - lo > trust::max_reach) continue;
         const int moved = clock_moved_between(a.num, lo, hi);
-        if (q.stamp <= stamp ? stamp - q.stamp < needs : q.stamp - stamp < q.needs) return true;
+        if (q.stamp <= stamp ? stamp - q.stamp < needs : q.stamp - stamp < q.needs)
+            return "a trigger pulled faster than its weapon fires";
         if (!counted) continue;
         int inside = 1;
         for (const CPull& r : p.recent) inside += r.stamp >= lo && r.stamp <= hi;
-        if (inside > (hi - lo + moved) / rate + 1) return true;
+        if (inside > (hi - lo + moved) / rate + 1) return "more pulls in a while than its weapon fires";
     }
-    return false;
+    return nullptr;
 }
 
 void note_pull(const CNetworkAction& a, const CWeapon& w) {
@@ -579,8 +580,8 @@ bool rule_on_pull(const CNetworkAction& a, int at, int age, const CWeapon& weapo
         if (excused > 0.0f || newsless) return false;
         return fail("a shot headed otherwise than its ship");
     }
-    if (too_soon(a, weapon)) {
-        if (!cut) refuse_shot(slot, "a trigger pulled faster than its weapon fires");
+    if (const char* why = too_soon(a, weapon)) {
+        if (!cut) refuse_shot(slot, why);
         return false;
     }
     // Rounds as the host's copy has them when it rules: what the spawn gave,
@@ -590,9 +591,23 @@ bool rule_on_pull(const CNetworkAction& a, int at, int age, const CWeapon& weapo
     return true;
 }
 
+// Rules on the pull and counts what came of it.
+bool pull_acts(const CNetworkAction& a, int at, int age, const CWeapon& weapon, const CPlayer& ship) {
+    CSlotRecord& r = slot_records[a.num];
+    const uint64_t refused = r.shots_refused;
+    const bool acts = rule_on_pull(a, at, age, weapon, ship);
+    if (acts) {
+        ++r.pulls_acted;
+    } else if (r.shots_refused == refused) {
+        ++r.pulls_dropped;
+        if (age > at) ++r.pulls_cut;
+    }
+    return acts;
+}
+
 void apply_shot(const CNetworkAction& a, int at, int age, CPlayer* ship) {
     CWeapon& weapon = a.primary == 1 ? ship->primary : ship->secondary;
-    if (!rule_on_pull(a, at, age, weapon, *ship)) return;
+    if (!pull_acts(a, at, age, weapon, *ship)) return;
     weapon.past_shot(ship, a.pos, a.ang_pos, at);
     echo(a);
 }
@@ -602,7 +617,7 @@ void apply_shot(const CNetworkAction& a, int at, int age, CPlayer* ship) {
 // than a full charge's.
 void apply_hitscan(const CNetworkAction& a, int at, int age, CPlayer* ship) {
     CWeapon& weapon = a.primary == 1 ? ship->primary : ship->secondary;
-    if (!rule_on_pull(a, at, age, weapon, *ship)) return;
+    if (!pull_acts(a, at, age, weapon, *ship)) return;
     if (a.flags != 0) ship->primary.overheat = std::min<int>(a.flags, full_charge);
     int target = -1;
     const CVector point = weapon.past_hitscan(ship, a.ang_pos, at, &target);
@@ -661,8 +676,11 @@ void refresh_slots(bool advanced) {
 int take_action(const CNetworkAction& a, int age, CPlayer* ship) {
     // The step it acts at, steps back: its own, or the oldest its reach allows.
     const int at = std::min(age, reach_of(a));
-    if (slot_records[a.num].action_budget <= 0) {
+    CSlotRecord& record = slot_records[a.num];
+    const bool pull = a.action_type == global::REGULAR_SHOT || a.action_type == global::HITSCAN_SHOT;
+    if (record.action_budget <= 0) {
         refusals.note(a.num, "more actions than a client sends in a step");
+        record.pulls_dropped += pull;
         return 1;
     }
     // A shot or ray that claims to be over 3 s late is too late to rule on:
@@ -670,6 +688,8 @@ int take_action(const CNetworkAction& a, int age, CPlayer* ship) {
     // input acts at the oldest step the reach allows, however late.
     if (at > max_late || (a.action_type != global::INPUT_ACTION && age > max_late)) {
         refusals.note(a.num, "an action older than 300 steps");
+        record.pulls_dropped += pull;
+        record.pulls_cut += pull;
         if (a.action_type == global::INPUT_ACTION) {
             widen_reach(a.num, age, at);
             if (!ship->waiting_for_spawn) note_parting(a.num, clock_value() - age, *ship);
@@ -784,6 +804,13 @@ void note_unchanged(int slot, int stamp) {
 }
 
 uint64_t refused_shots(int slot) { return valid_slot(slot) ? slot_records[slot].shots_refused : 0; }
+
+CPullFigures pull_figures(int slot) {
+    std::lock_guard<std::recursive_mutex> lock(net_lock);
+    if (!valid_slot(slot)) return {};
+    const CSlotRecord& r = slot_records[slot];
+    return {r.pulls_acted, r.shots_refused, r.pulls_dropped, r.pulls_cut};
+}
 
 CReplayFigures replay_figures() {
     std::lock_guard<std::recursive_mutex> lock(net_lock);

@@ -45,6 +45,19 @@ extern CLifeEvents life_events[global::player_slots];
 // play, a weapon it does not carry, too far from the ship, too soon after
 // the weapon's last pull).
 uint64_t refused_shots(int slot);
+// Client: the shots and rays of the own ship sent to the host since the
+// welcome. Host: what came of slot s's shots and rays since it filled:
+// acted on, refused (counted, as refused_shots), dropped without counting
+// against the player (it could not know better, or its link held them
+// back), and of those the ones the reach cut off.
+extern uint64_t pulls_sent;
+struct CPullFigures {
+    uint64_t acted = 0;
+    uint64_t refused = 0;
+    uint64_t dropped = 0;
+    uint64_t cut = 0;
+};
+CPullFigures pull_figures(int slot);
 // Host: what the replay budget did since hosting began: the ship-steps
 // replayed in the last step and the most in one step, the steps after which
 // actions still waited, the actions dropped because too many of their slot

@@ -37,6 +37,7 @@ std::atomic<bool> wants_lock{false};
 std::thread net_thread;
 std::atomic<bool> thread_ended{false};
 std::atomic<uint64_t> payload_sent{0};
+uint64_t pulls_sent = 0;
 std::atomic<uint64_t> payload_received{0};
 
 namespace {
@@ -285,6 +286,7 @@ void shotSend(int who, int what) {
     std::lock_guard<std::recursive_mutex> lock(net_lock);
     CPlayer* ship = slot_ship(who);
     if (!net_up || ship == nullptr) return;
+    if (!player_is_host) ++pulls_sent;
     CNetMessage m;
     m.type = NET_SHOT;
     m.act.num = who;
@@ -299,6 +301,7 @@ void hitscanSend(int who, int what, CVector destination, int target, int overhea
     std::lock_guard<std::recursive_mutex> lock(net_lock);
     CPlayer* ship = slot_ship(who);
     if (!net_up || ship == nullptr) return;
+    if (!player_is_host) ++pulls_sent;
     CNetMessage m;
     m.type = NET_HITSCAN;
     m.host_form = player_is_host;

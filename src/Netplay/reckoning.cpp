@@ -23,9 +23,10 @@ std::function<long long()> wall_source;
 constexpr int whole_replies = trust::replies_to_set + 2;
 constexpr std::size_t tells_kept = 64;
 // A player asks for the clock once a second at most (at the turn of a
-// second, while its clock is off, a reply having moved it by a few steps):
-// replies closer together than this move it no further.
-constexpr int steps_between_moves = 90;
+// second of its clock, while its clock is off): replies closer together
+// than this move it no further. Half a second: a request held back by a
+// lost datagram comes closer to the next than the player sent them.
+constexpr int steps_between_moves = 50;
 
 // The slot's round trip in steps, as ENet measured it last.
 int round_trip(int slot) { return std::max<int>(global::players[slot].ping, 0) / 10; }
@@ -84,13 +85,14 @@ int lead_cap(int slot) {
 
 int clock_moved_between(int slot, int from, int to) {
     if (!valid_slot(slot)) return 0;
-    // A reply moves a player's clock back (brings its stamps closer) only
-    // when that clock ran ahead: one sent at the host's clock R takes effect
-    // by R and the round trip and the lead at the latest.
-    const int earliest = from - round_trip(slot) - lead_cap(slot);
+    // A reply sent at the host's clock R takes effect on the player's clock
+    // a one-way trip later, by a clock that runs ahead of the host's by the
+    // lead at most, or behind it.
+    const int trip = round_trip(slot);
+    const int earliest = from - trip - lead_cap(slot);
     int replies = 0;
     for (const CClockTell& t : slot_records[slot].reckoning.tells)
-        replies += t.moves && t.clock >= earliest && t.clock <= to;
+        replies += t.moves && t.clock >= earliest && t.clock <= to + trip;
     return replies * trust::clock_move;
 }
 

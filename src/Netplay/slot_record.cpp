@@ -22,7 +22,7 @@ void CSlotRecord::new_match() {
 
 void CSlotRecord::new_occupant() {
     new_match();
-    shots_refused = 0;
+    shots_refused = pulls_acted = pulls_dropped = pulls_cut = 0;
     talk = CTalk{};
 }
 

@@ -135,8 +135,12 @@ struct CSlotRecord {
     int action_budget = trust::action_burst;
     // The slot's due actions waiting for their turn, in stamp order.
     std::deque<std::unique_ptr<CNetworkAction>> lane;
-    // Of the occupant.
+    // Of the occupant: its shots and rays refused (counted against it),
+    // acted on, and dropped without counting (of those, cut off by the reach).
     uint64_t shots_refused = 0;
+    uint64_t pulls_acted = 0;
+    uint64_t pulls_dropped = 0;
+    uint64_t pulls_cut = 0;
     CTalk talk;
 
     // The match clock starts again: what was recorded by the old one goes.

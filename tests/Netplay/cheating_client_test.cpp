@@ -36,6 +36,9 @@ struct Row {
     // The host downs the cheater's ship only once the cheater holds its link
     // (it says "CHEAT holding"), then tells it to fire.
     bool down_on_hold = false;
+    // 30 of the host's steps into the cheater's hold, the host's ship moves
+    // 25 units behind the cheater's.
+    bool move_on_hold = false;
 };
 
 // The steps the host let go so far (it fell behind the wall clock by over
@@ -87,9 +90,10 @@ TEST(NetCheatingClient, TheHostRefusesWhatTheClientsShipCouldNotHaveFired) {
         // (before the player could have heard of its death they count
         // against no one).
         {"unacked-after-death", false, false, 0, 0, 100, -1, 25.0f, true},
-        // A ray stamped after the ship's end, held back with everything
-        // else for a second, never acts.
-        {"lag-switch", true, false, 0, 0, 100, -1, 25.0f, true},
+        // A ray held back with everything else for 2 s acts no further back
+        // than the reach (150 steps at most): where the host's ship no
+        // longer stood.
+        {"lag-switch", true, false, 0, 0, 100, -1, 25.0f, false, true},
         // A ship comes back with no rounds: its rockets fly only as far as
         // what the host's copy picked up since allows (a pickup holds 3).
         {"no-rounds", false, true, 2, 3, 100},
@@ -120,6 +124,12 @@ TEST(NetCheatingClient, TheHostRefusesWhatTheClientsShipCouldNotHaveFired) {
             ASSERT_TRUE(downed.slots.count(slot) && downed.slots.at(slot).destroyed);
             cheater.send("fire");
         }
+        if (r.move_on_hold) {
+            ASSERT_GE(cheater.wait_prefix("CHEAT holding", 30000), 0);
+            const int from = host.view().num("clock");
+            ASSERT_GE(host.wait_view([from](const View& v) { return v.num("clock") >= from + 30; }).num("clock"), from + 30);
+            host.send("park " + std::to_string(slot) + " -25");
+        }
         const int done = cheater.wait_prefix("CHEAT done", 30000);
         ASSERT_GE(done, 0) << cheater.line(static_cast<int>(cheater.count()) - 1);
         std::this_thread::sleep_for(1s);
@@ -139,7 +149,7 @@ TEST(NetCheatingClient, TheHostRefusesWhatTheClientsShipCouldNotHaveFired) {
         // separate the shots from the ship's end cannot tell them from shots
         // fired before it: the row's count of shots then says nothing.
         const long lost = steps_let_go(host) - lost_before;
-        const bool timed = std::string(r.row).find("death") != std::string::npos || r.down_on_hold;
+        const bool timed = std::string(r.row).find("death") != std::string::npos || r.down_on_hold || r.move_on_hold;
         if (timed && lost > 20) {
             std::printf("%s: the host let go %ld steps (starved of the processor); what its shots did is not judged\n",
                         r.row, lost);

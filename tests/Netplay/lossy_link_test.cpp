@@ -207,10 +207,12 @@ Outcome play_through(const Setting& setting, int match_seconds) {
     }
     // Both players change their weapons between lives (in the loadout
     // window, ahead of the request to come back), among those that fire
-    // shots the host rules on: the plasma blaster and the dual lasers, with
-    // secondaries that launch projectiles.
-    host.send("arm 1 0 2 3 1 5 2 2");
-    client.send("arm 2 2 1 0 2 5 1 3");
+    // shots and rays the host rules on: the plasma blaster, the dual lasers
+    // and the Ion converger (held while the foe is in front, so a ship now
+    // and then goes down with its trigger held), with secondaries that
+    // launch projectiles.
+    host.send("arm 1 0 2 3 3 0 1 5 2 2");
+    client.send("arm 3 2 2 2 1 0 3 5 2 5 1 3");
     host.send("fight 1");
     client.send("fight 0");
     std::this_thread::sleep_for(std::chrono::seconds(match_seconds));
@@ -314,6 +316,15 @@ TEST(SlowNetLossyLink, TwoInstancesPlayAMinuteAndAgreeOverALinkThatDelaysAndDrop
         EXPECT_EQ(o.host.slots.at(1).shots, 0);
         if (o.host.slots.at(1).shots != 0)
             for (const std::string& l : o.refused) std::printf("host: %s\n", l.c_str());
+        // Every shot and ray the client sent was ruled on: acted on, or
+        // dropped without counting against it (fired after its ship's end,
+        // before the news could reach it, or cut off by the reach when the
+        // link held it back longer).
+        const Slot& ruled = o.host.slots.at(1);
+        std::printf("PULLS %d ms: sent %ld, acted %ld, refused %ld, dropped %ld (cut off by the reach %ld)\n",
+                    settings[i].delay_ms, o.client.slots.at(1).pulls, ruled.pulls, ruled.shots, ruled.dropped, ruled.cut);
+        EXPECT_EQ(o.client.slots.at(1).pulls, ruled.pulls + ruled.shots + ruled.dropped);
+        EXPECT_GT(ruled.pulls, 10);
         EXPECT_GT(o.client.slots.at(0).shots, 10);
         // Every ship comes back no earlier than its countdown (500 steps)
         // after its end, by the host's steps; the client asks for its own

@@ -228,6 +228,13 @@ struct Peer {
               << (host ? lives[i].deaths : CNetplay::life_events[i].deaths) << "|"
               << (host ? lives[i].respawns : CNetplay::life_events[i].respawns) << "|" << (host ? CNetplay::refused_shots(i) : CNetplay::shots_applied[i]) << "|"
               << CNetplay::refusals.total(i) << "|" << lives[i].shortest_wait;
+            // The slot's shots and rays: on the host acted on, dropped uncounted
+            // and cut off by the reach; on a client the own ones sent.
+            const CNetplay::CPullFigures f = CNetplay::pull_figures(i);
+            if (host)
+                l << "|" << f.acted << "|" << f.dropped << "|" << f.cut;
+            else
+                l << "|" << (i == CNetplay::id() ? CNetplay::pulls_sent : 0) << "|0|0";
             say(l.str());
         }
         say("END");
@@ -933,10 +940,9 @@ int forge(int port, int seconds) {
 //                      link acknowledges nothing) for 4 s; 30 steps after
 //                      "fire" (the test has the host down it first) it
 //                      sends 6 plasma shots 20 steps apart meanwhile
-//   lag-switch         prints "CHEAT holding" and holds every datagram back
-//                      for 1.5 s; 30 steps after "fire" (the host downed
-//                      it) it stamps a machinegun ray at the host's ship,
-//                      sent when the hold ends
+//   lag-switch         stamps a machinegun ray at the host's ship, prints
+//                      "CHEAT holding" and holds every datagram back for
+//                      2 s (the test moves the host's ship meanwhile)
 //   no-rounds          comes back after the death the test gave it (with 0
 //                      rounds, as after every death) and fires 5 rockets
 //                      160 steps apart
@@ -1199,15 +1205,13 @@ int cheat_row(Cheater& c, const std::string& row) {
             c.flush();
             if (!c.idle_host_steps(15)) return -1;
         }
-    } else if (row == "unacked-after-death" || row == "lag-switch") {
-        // Nothing taken in (no acknowledgement goes out); a lag switch
-        // holds back what it sends as well.
-        const bool hold = row == "lag-switch";
+    } else if (row == "unacked-after-death") {
+        // Nothing taken in: no acknowledgement goes out.
         say("CHEAT holding");
-        const auto end = clock_type::now() + std::chrono::milliseconds(hold ? 1500 : 4000);
+        const auto end = clock_type::now() + std::chrono::seconds(4);
         bool fire = false, closed = false;
         int next = 0;
-        while (clock_type::now() < end && sent < (hold ? 1 : 6)) {
+        while (clock_type::now() < end && sent < 6) {
             for (const std::string& l : read_commands(&closed))
                 if (l == "fire" && !fire) {
                     // The first 30 steps after the word: well after the ship's end.
@@ -1215,12 +1219,8 @@ int cheat_row(Cheater& c, const std::string& row) {
                     next = c.est.now() + 30;
                 }
             if (fire && c.est.now() >= next) {
-                if (hold) {
-                    c.mg_ray(0);
-                } else {
-                    c.shot(c.at, 0);
-                    c.flush();
-                }
+                c.shot(c.at, 0);
+                c.flush();
                 ++sent;
                 next = c.est.now() + 20;
             }
@@ -1228,6 +1228,13 @@ int cheat_row(Cheater& c, const std::string& row) {
         }
         if (!fire) return -1;
         std::this_thread::sleep_until(end);
+    } else if (row == "lag-switch") {
+        // A ray at the host's ship, then nothing goes out or comes in for
+        // 2 s (the host's ship moves meanwhile), then all of it at once.
+        c.mg_ray(0);
+        ++sent;
+        say("CHEAT holding");
+        std::this_thread::sleep_for(std::chrono::seconds(2));
         c.flush();
     } else if (row == "no-rounds") {
         if (!c.idle_until([&] { return c.waiting; })) return -1;
