@@ -1,0 +1,168 @@
+#pragma once
+// What the host knows of a client's primary weapon from its own record, so
+// that a client's word on its heat or its charge is never taken:
+//
+// - CHeatRecord: the heat of the Machinegun, the Plasma blaster or the Dual
+//   lasers, built from the trigger pulls the host accepted. It runs the
+//   weapon's own rules (heat per shot, cooling by twice the reload rate a
+//   step, by the reload rate while locked, the lock from a heat above 999 to
+//   the step it is back at 0) and refuses a pull while it is locked.
+// - CChargeRecord: the Ion converger's charge, built from the ship's fire
+//   presses and releases and the rays the host accepted: 16 a held step less
+//   6 cooling, 6 a step cooling when let go, the lock after a held full
+//   charge; it refuses a ray that claims more charge than the ship can have
+//   had, or less than any release discharges.
+//
+// Both are plain logic, one per slot and weapon, fed only with what the host
+// accepts. Times are stamps: match-clock values in logic steps
+// (seconds * 100 + ticks), the client's own, as its messages carry them.
+// Heat and charge are in the weapon's heat points (`CWeapon::overheat`).
+//
+// A player's clock may move while it plays (a clock reply moves it a few
+// steps), so its stamps may lie a little closer together or further apart
+// than the steps between the events. Each check takes how far it may have
+// moved, in steps, and gives the player the benefit of it.
+
+class CWeapon;
+
+namespace CNetplay {
+
+// The heat of one primary that heats by the shot: the Machinegun, the
+// Plasma blaster or the Dual lasers (the Ion converger has CChargeRecord).
+class CHeatRecord {
+public:
+    // A weapon that takes no heat: it never locks.
+    CHeatRecord() = default;
+    // `heat_per_pull` heat points a shot, `cooling` points a step while
+    // locked (twice that unlocked), at most one shot in `firerate` steps.
+    CHeatRecord(int heat_per_pull, int cooling, int firerate);
+    // The rules of `w`'s kind: 1000 / max_ammo a shot, its reload_rate and
+    // firerate.
+    explicit CHeatRecord(const CWeapon& w);
+
+    // Whether a pull stamped `stamp` may act, and if so takes it in: the
+    // record cools from its last pull up to the stamp and adds the shot's
+    // heat. A pull is refused while the record is locked; `tolerance` is the
+    // most the player's clock may have moved, in steps (0 or more): a pull
+    // stamped up to that much before the step the weapon could fire again
+    // counts as fired at that step. A pull stamped before the record's last
+    // one adds its heat without cooling backwards, and two pulls closer than
+    // the fire rate count as that far apart when the tolerance allows it (the
+    // weapon fires no sooner); a clock so found behind stays behind in the
+    // record's reckoning until the weapon is cold again. A refused pull
+    // changes nothing.
+    bool pull(int stamp, int tolerance);
+    // The same answer without taking the pull in.
+    bool allows(int stamp, int tolerance) const;
+    // A cold, unlocked weapon with no pull yet (a new life or a new weapon).
+    void reset();
+
+    // The heat right after the last accepted pull, before that step's
+    // cooling (what the weapon's `overheat` is between its shot and its
+    // update); 0 before any.
+    int heat() const { return now_.heat; }
+    // The step the last accepted pull acted at (the record's own reckoning;
+    // its stamp or later), or 0 before any.
+    int last_step() const { return step_; }
+
+private:
+    struct heat_state {
+        int heat = 0;
+        bool locked = false;
+    };
+    // Where a pull stamped `stamp` acts and the state it finds, or false.
+    bool plan(int stamp, int tolerance, int* at, heat_state* found) const;
+    // Runs `updates` of the weapon's per-step update on `s`.
+    void cool(heat_state& s, int updates) const;
+
+    int per_pull_ = 0;
+    int cooling_ = 0;
+    int firerate_ = 0;
+    bool started_ = false;
+    int step_ = 0;       // the step of the last accepted pull: its update is next
+    heat_state now_;     // after that pull's heat, before its step's update
+    int slip_ = 0;       // how far the player's clock has shown itself behind, in steps
+};
+
+// The charge of one Ion converger.
+class CChargeRecord {
+public:
+    // The least charge a release discharges: a weapon let go with 99 or less
+    // lets it cool away.
+    static constexpr int least_ray = 100;
+    // The most charge a ray acts with: damage is the charge / 20, at most 50.
+    static constexpr int most_acting = 1000;
+
+    // The Ion converger's rules: 16 a held step, cooling 3 a step while
+    // locked, 6 unlocked.
+    CChargeRecord() = default;
+    // `per_step` heat points a held step, `cooling` a step while locked
+    // (twice that unlocked).
+    CChargeRecord(int per_step, int cooling);
+    // The rules of `w`: 1000 / max_ammo a held step, its reload_rate.
+    explicit CChargeRecord(const CWeapon& w);
+
+    // The ship's fire bit, from an input stamped `stamp`: held from the next
+    // step on (the step after its input is the first the weapon charges in).
+    // Calling press while held or release while let go changes nothing but
+    // brings the record up to the stamp. An input stamped before the
+    // record's last event acts from that event on.
+    void press(int stamp);
+    void release(int stamp);
+    bool held() const { return held_; }
+
+    // The most charge a ray stamped `stamp` can carry by the record: what
+    // the weapon holds at that step's discharge (a release discharges what
+    // the last step left, a held full charge what this step's charging
+    // made), 0 while the weapon is locked.
+    int charge_at(int stamp) const;
+    // Whether a ray stamped `stamp` that claims `claimed` charge may act.
+    // `clock_steps` is the most the player's clock may have moved between
+    // the press and the ray (0 when it cannot have moved). The ray is
+    // refused below `least_ray`, before any input, and above the most
+    // charge the record gives at the ray's step and the `clock_steps` steps
+    // before it (a clock that moved on stamps it late), plus 10 (a held
+    // step's net charge) for each of those steps when the fire was held
+    // since the record last emptied (a clock that moved back hides held
+    // steps). An accepted ray empties the record; after a full charge (a
+    // claim of 1000 or more, or one the record has reached) the weapon is
+    // locked, cooling from the claimed charge. A refused ray changes nothing.
+    bool ray(int stamp, int claimed, int clock_steps);
+    // A cold, unlocked, let-go weapon with no event yet (a new life or a
+    // new weapon; a ship that comes back with its fire held is pressed at
+    // the stamp it came back at).
+    void reset();
+
+    // The charge an accepted ray acts with: what it claimed, at most
+    // `most_acting`.
+    static int acting(int claimed);
+
+private:
+    struct charge_state {
+        int heat = 0;
+        bool locked = false;
+    };
+    // Runs `steps` whole steps (charging when held, then the update).
+    void run(charge_state& s, bool held, int steps) const;
+    // One step's update: the lock ends, begins, and the charge cools.
+    void update(charge_state& s) const;
+    // One step's charge available to a ray, from the state the step before
+    // left.
+    int available(const charge_state& s, bool held) const;
+    // Brings the record up to the end of step `stamp` (no earlier than now).
+    void settle(int stamp);
+    // The most charge over steps `from`..`to` (after the record's last step).
+    int most_over(int from, int to) const;
+    // The first step a ray stamped `stamp` can act at.
+    int first_step(int stamp) const { return started_ && stamp <= done_ ? done_ + 1 : stamp; }
+
+    int per_step_ = 16;
+    int cooling_ = 3;
+    bool started_ = false;
+    int done_ = 0;         // the last step the record has run
+    charge_state now_;     // after that step
+    bool held_ = false;    // the fire bit from step done_ + 1 on
+    bool charged_ = false; // held at some step since the last accepted ray
+};
+
+}  // namespace CNetplay
