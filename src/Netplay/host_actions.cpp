@@ -40,8 +40,6 @@ using trust::shot_reach;
 constexpr int max_age = trust::base_reach;
 // The most a client's clock moves at once.
 constexpr int clock_slack = trust::clock_move;
-// The converger's full charge: its ray does 50 damage.
-constexpr int full_charge = 1000;
 // Steps without an input after which the host resends its own players'.
 constexpr int keepalive_steps = 20;
 
@@ -215,7 +213,33 @@ void respawn_now(int slot, CPlayer* ship) {
     global::level.respawn_player(ship);
     ship->waiting_for_spawn = false;
     global::players[slot].past_positions.clear();
+    // A new life starts with a cold primary.
+    slot_records[slot].fire_weapon = -1;
     note_life(slot);
+}
+
+// The slot's records of its primary's heat and charge, started afresh for
+// a primary they are not of.
+CSlotRecord& fire_records(int slot, const CWeapon& primary) {
+    CSlotRecord& r = slot_records[slot];
+    if (r.fire_weapon != primary.weapon_type) {
+        r.fire_weapon = primary.weapon_type;
+        r.heat = primary.weapon_type == global::CHARGER ? CHeatRecord{} : CHeatRecord(primary);
+        r.charge = CChargeRecord(primary);
+    }
+    return r;
+}
+
+// The Ion converger's trigger, as each input of its player says, builds its
+// charge in the host's record from the input's stamp.
+void note_trigger(const CNetworkAction& a, int stamp, const CPlayer& ship) {
+    if (ship.primary.weapon_type != global::CHARGER || !in_play(ship)) return;
+    CChargeRecord& charge = fire_records(a.num, ship.primary).charge;
+    if (getenv("ZDBG") && ((a.flags & BIT_PRIMARY) != 0) != charge.held()) fprintf(stderr, "DBG trig slot %d stamp %d %s now %d\n", a.num, stamp, (a.flags & BIT_PRIMARY) ? "press" : "release", clock_value());
+    if ((a.flags & BIT_PRIMARY) != 0)
+        charge.press(stamp);
+    else
+        charge.release(stamp);
 }
 
 // Requests to come back that wait for the end of their ship's countdown.
@@ -451,7 +475,10 @@ const char* too_soon(const CNetworkAction& a, const CWeapon& w) {
         int newest = INT_MIN;
         for (const CPull& q : p.recent) newest = std::max(newest, q.stamp);
         const int since = p.recent.back().arrived - round_trip_steps(a.num) - clock_slack;
-        if (stamp < newest - clock_slack && told_whole_since(a.num, since)) p.recent.clear();
+        if (stamp < newest - clock_slack && told_whole_since(a.num, since)) {
+            p.recent.clear();
+            if (w.primary) slot_records[a.num].heat.reset();
+        }
     }
     const bool counted = !(w.primary && w.weapon_type == global::CHARGER);
     const int rate = std::max(w.firerate, 1);
@@ -587,6 +614,19 @@ bool rule_on_pull(const CNetworkAction& a, int at, int age, const CWeapon& weapo
     // Rounds as the host's copy has them when it rules: what the spawn gave,
     // what the copy picked up since, less the shots it took.
     if (!weapon.primary && ship.secondary.ammo <= 0) return fail("a shot of a secondary without rounds");
+    // Heat and charge as the host's own record has them, by the stamps of
+    // the pulls it took and of the converger's trigger, allowing for what
+    // the player's clock may have moved meanwhile.
+    if (weapon.primary) {
+        CSlotRecord& r = fire_records(slot, weapon);
+        const int moved = clock_slack + clock_moved_between(slot, stamp - trust::lock_cycle, stamp);
+        if (weapon.weapon_type == global::CHARGER) {
+            if (getenv("ZDBG")) fprintf(stderr, "DBG ray slot %d stamp %d claimed %d charge_at %d held %d moved %d now %d\n", slot, stamp, a.flags, r.charge.charge_at(stamp), r.charge.held(), moved, now);
+            if (!r.charge.ray(stamp, a.flags, moved)) return fail("a ray of a charge its weapon did not build");
+        } else if (!r.heat.pull(stamp, moved)) {
+            return fail("a trigger pulled while its weapon is locked");
+        }
+    }
     note_pull(a, weapon);
     return true;
 }
@@ -618,7 +658,7 @@ void apply_shot(const CNetworkAction& a, int at, int age, CPlayer* ship) {
 void apply_hitscan(const CNetworkAction& a, int at, int age, CPlayer* ship) {
     CWeapon& weapon = a.primary == 1 ? ship->primary : ship->secondary;
     if (!pull_acts(a, at, age, weapon, *ship)) return;
-    if (a.flags != 0) ship->primary.overheat = std::min<int>(a.flags, full_charge);
+    if (a.flags != 0) ship->primary.overheat = CChargeRecord::acting(a.flags);
     int target = -1;
     const CVector point = weapon.past_hitscan(ship, a.ang_pos, at, &target);
     CNetworkAction e = a;
@@ -705,6 +745,7 @@ int take_action(const CNetworkAction& a, int age, CPlayer* ship) {
     --slot_records[a.num].action_budget;
     switch (a.action_type) {
     case global::INPUT_ACTION:
+        note_trigger(a, clock_value() - age, *ship);
         if (age > max_age)
             apply_late_input(a, age, at, ship);
         else

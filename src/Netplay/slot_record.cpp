@@ -15,6 +15,9 @@ void CSlotRecord::new_match() {
     late = CLateControls{};
     unchanged = CUnchanged{};
     pulls[0] = pulls[1] = CPulls{};
+    heat = CHeatRecord{};
+    charge = CChargeRecord{};
+    fire_weapon = -1;
     respawn_asked = false;
     action_budget = trust::action_burst;
     lane.clear();

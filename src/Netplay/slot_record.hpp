@@ -14,6 +14,7 @@
 
 #include "Netplay/actions.hpp"
 #include "Netplay/delivery.hpp"
+#include "Netplay/fire_record.hpp"
 #include "Netplay/trust_rules.hpp"
 #include "global.hpp"
 
@@ -131,6 +132,11 @@ struct CSlotRecord {
     CLateControls late;
     CUnchanged unchanged;
     CPulls pulls[2];          // the secondary's (0) and the primary's (1)
+    // The primary's heat, or the Ion converger's charge, as the host's own
+    // record has them; `fire_weapon` is the primary they are of (-1: none).
+    CHeatRecord heat;
+    CChargeRecord charge;
+    int fire_weapon = -1;
     bool respawn_asked = false;
     int action_budget = trust::action_burst;
     // The slot's due actions waiting for their turn, in stamp order.

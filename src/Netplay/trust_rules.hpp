@@ -87,10 +87,12 @@ inline constexpr int news_taken_in = 100;
 // on a sound link.
 inline constexpr int news_slack = 10;
 
-// The Ion converger: charge a held step builds at most (16 less 6 cooling),
-// and the charge a released trigger discharges at the least.
+// The Ion converger: charge a held step builds at most (16 less 6 cooling).
 inline constexpr int charge_per_step = 10;
-inline constexpr int least_discharge = 100;
+// Steps a primary takes from cold to locked and back (the Dual lasers' 14
+// shots 25 steps apart and 512 steps of cooling, the longest): how far back
+// the clock's moves count for its heat.
+inline constexpr int lock_cycle = 900;
 
 // The host's records reach back as far as the oldest step an action may act
 // at; the client replays no further than its own records reach.

@@ -429,6 +429,13 @@ TEST_F(HostActions, ARayIsRuledOnByTheHostsCopyOfTheShipAtTheRaysTime) {
             take_outgoing();
         }
         ship(1)->primary.overheat = 0;
+        if (!bolt) {
+            // The trigger held 100 steps before the ray: a full charge.
+            global::incoming_actions.push(aged(global::INPUT_ACTION, 1, 103));
+            global::incoming_actions.top()->flags = BIT_PRIMARY;
+            processIncomingActions();
+            take_outgoing();
+        }
         const uint64_t refused = refused_shots(1);
         CNetworkAction* a = aged(global::HITSCAN_SHOT, 1, 3);
         a->primary = bolt ? 0 : 1;
@@ -451,7 +458,7 @@ TEST_F(HostActions, ARayIsRuledOnByTheHostsCopyOfTheShipAtTheRaysTime) {
 // most a client's clock moves at once) are refused and counted, in whatever
 // order they come, and so are more pulls inside a window than its fire rate
 // allows there (no clock reply moved the player's clock in these); the Ion
-// converger's release needs the steps its charge took.
+// converger's rays are bounded by the charge the host saw them build.
 TEST_F(HostActions, TriggerPullsFasterThanTheWeaponFiresAreRefused) {
     start(true);
     struct Pull {
@@ -472,8 +479,6 @@ TEST_F(HostActions, TriggerPullsFasterThanTheWeaponFiresAreRefused) {
          {{50, 0, true}, {100, 0, true}, {96, 0, false}, {0, 0, true}, {10, 0, false}}},
         {"the machinegun (each 10 steps)", global::MACHINEGUN, global::LAUNCHER, 1,
          {{30, 0, true}, {20, 0, true}, {16, 0, false}, {10, 0, true}, {0, 0, true}}},
-        {"the converger, full and small charges", global::CHARGER, global::LAUNCHER, 1,
-         {{100, 500, true}, {70, 500, false}, {50, 500, true}, {45, 100, true}, {44, 100, false}}},
     };
     for (const Row& r : rows) {
         SCOPED_TRACE(r.what);
@@ -558,9 +563,13 @@ TEST_F(HostActions, ShotsAndRaysOfTheWrongWeaponKindAreDropped) {
 
 TEST_F(HostActions, ARayTakesItsChargeAndIsTracedFromWhereTheShooterStood) {
     start(true);
-    // The ion converger's damage follows the charge the client released.
+    // The ion converger's damage follows the charge the client released
+    // (the trigger held for the steps it takes).
     for (int charge : {800, 400}) {
         line_up(ship(1), ship(2), CVector(60, 40), global::CHARGER, global::LAUNCHER);
+        global::incoming_actions.push(aged(global::INPUT_ACTION, 1, charge / 10 + 1));
+        global::incoming_actions.top()->flags = BIT_PRIMARY;
+        global::incoming_actions.push(aged(global::INPUT_ACTION, 1, 0));
         CNetworkAction* a = aged(global::HITSCAN_SHOT, 1, 0);
         a->primary = 1;
         a->flags = static_cast<uint16_t>(charge);
@@ -569,10 +578,11 @@ TEST_F(HostActions, ARayTakesItsChargeAndIsTracedFromWhereTheShooterStood) {
         processIncomingActions();
         EXPECT_EQ(ship(2)->health, 100 - charge / 20) << charge;
         std::vector<CNetworkAction> out = take_outgoing();
-        ASSERT_FALSE(out.empty());
-        EXPECT_EQ(out.front().action_type, global::HITSCAN_SHOT_PLAYER);
-        EXPECT_EQ(out.front().target, 2);
-        EXPECT_EQ(out.front().flags, charge);
+        // The echoes of the two inputs, then the ray's.
+        ASSERT_EQ(out.size(), 3u);
+        EXPECT_EQ(out.back().action_type, global::HITSCAN_SHOT_PLAYER);
+        EXPECT_EQ(out.back().target, 2);
+        EXPECT_EQ(out.back().flags, charge);
     }
 
     // The shooter stood in line with the target until a step ago; it stands
@@ -909,6 +919,75 @@ TEST_F(HostActions, WhatWasHeardFromASlotIsForgottenWhenTheClockStartsAgain) {
 
 // A slot that changes hands: its new occupant has a full share of its own,
 // whatever the last one spent.
+// An Ion converger's ray carries no more charge than the host saw its
+// trigger build: 10 a held step from the press (16 less 6 cooling), and 10
+// more for each step the player's clock may have moved; and no less than a
+// release discharges (100). Its damage is a twentieth of its charge.
+TEST_F(HostActions, AConvergerRayCarriesNoMoreThanTheChargeTheHostSawBuilt) {
+    start(true);
+    struct Row {
+        const char* what;
+        int held;     // steps the trigger was held before the ray (-1: never pressed)
+        int claimed;  // the ray's charge
+        int damage;   // to the ship in front (0: refused)
+    };
+    const std::vector<Row> rows = {
+        {"a full charge", 100, 1006, 50},
+        {"ten held steps", 10, 100, 5},
+        {"nine held steps: no discharge", 9, 90, 0},
+        {"a small claim", 30, 80, 0},
+        {"a claim of nothing", 30, 0, 0},
+        {"never held", -1, 1100, 0},
+        {"more than a full charge", 100, 1100, 0},
+        {"50 over what 30 steps build, within the clock's 5 steps", 30, 350, 17},
+        {"70 over", 30, 370, 0},
+    };
+    for (const Row& r : rows) {
+        SCOPED_TRACE(r.what);
+        line_up(ship(1), ship(2), CVector(60, 40), global::CHARGER, global::LAUNCHER);
+        for (int k = 0; k < 10; ++k) {
+            processIncomingActions();
+            tick();
+        }
+        const int ray_age = 3;
+        if (r.held >= 0) {
+            // Pressed; the release and its ray come `held` steps on (a full
+            // charge goes off held, in its 100th step).
+            global::incoming_actions.push(aged(global::INPUT_ACTION, 1, ray_age + r.held + (r.held < 100 ? 1 : 0)));
+            global::incoming_actions.top()->flags = BIT_PRIMARY;
+            if (r.held < 100) global::incoming_actions.push(aged(global::INPUT_ACTION, 1, ray_age));
+        }
+        CNetworkAction* a = aged(global::HITSCAN_SHOT, 1, ray_age);
+        a->primary = 1;
+        a->flags = static_cast<uint16_t>(r.claimed);
+        a->pos = ship(1)->pos;
+        global::incoming_actions.push(a);
+        const uint64_t refused = refused_shots(1);
+        processIncomingActions();
+        int rays = 0;
+        for (const CNetworkAction& e : take_outgoing()) rays += e.action_type == global::HITSCAN_SHOT_PLAYER;
+        EXPECT_EQ(rays, r.damage > 0 ? 1 : 0);
+        EXPECT_EQ(ship(2)->health, 100 - r.damage);
+        EXPECT_EQ(refused_shots(1) - refused, r.damage > 0 ? 0u : 1u);
+    }
+    // Six rays claiming nothing after a full one: none acts on the heat the
+    // last one left.
+    line_up(ship(1), ship(2), CVector(60, 40), global::CHARGER, global::LAUNCHER);
+    ship(1)->primary.overheat = 1000;
+    const uint64_t refused = refused_shots(1);
+    for (int i = 0; i < 6; ++i) {
+        CNetworkAction* a = aged(global::HITSCAN_SHOT, 1, 1);
+        a->primary = 1;
+        a->pos = ship(1)->pos;
+        global::incoming_actions.push(a);
+        processIncomingActions();
+        tick();
+    }
+    take_outgoing();
+    EXPECT_EQ(ship(2)->health, 100);
+    EXPECT_EQ(refused_shots(1) - refused, 6u);
+}
+
 // The host tells the slot's player its clock at the clock value `at`: the
 // first few replies after a welcome set the player's clock whole, those
 // after move it by a few steps.
