@@ -420,6 +420,8 @@ TEST_F(NetHost, LateInputsShotsAndRaysAreEchoedToEveryClient) {
         p->waiting_for_spawn = p->destroyed = false;
         p->pos = CVector(40, 30);
         p->set_ang_pos(0.5f);
+        p->left_tap = 7;
+        p->boost_cooldown = 40;
         // The other client's ship 20 units ahead of the ray.
         CPlayer* q = global::players[b.slot()].player;
         q->waiting_for_spawn = q->destroyed = false;
@@ -468,8 +470,8 @@ TEST_F(NetHost, LateInputsShotsAndRaysAreEchoedToEveryClient) {
         ASSERT_EQ(inputs.size(), 1u);
         const CNetworkAction& e = inputs.front().act;
         EXPECT_EQ(e.flags, BIT_LEFT | BIT_FORWARD);
-        EXPECT_EQ(e.left_tap, -4);
-        EXPECT_EQ(e.boost_cooldown, 9);
+        EXPECT_EQ(e.left_tap, 7);  // the host's counters, not the client's word
+        EXPECT_EQ(e.boost_cooldown, 40);
         EXPECT_EQ(e.seconds, 5);  // the client's stamp
         EXPECT_EQ(e.ticks, 47);
         EXPECT_FLOAT_EQ(e.pos.x, 40.0f);  // the host's ship, not the client's word
