@@ -47,6 +47,7 @@ struct Slot {
     long shots = 0;         // host: shots refused; client: shots of the slot launched from the host's word
     long refused = 0;       // messages of the slot refused (host)
     long wait = -1;         // the fewest steps from a death of its ship to the respawn after it (-1: none)
+    double travel = -1.0;   // the length of the ship's path while in play, step to step, since the slot filled
 };
 
 // An instance's view of the match.
@@ -197,6 +198,7 @@ public:
                 sl.refused = std::atol(f[16].c_str());
             }
             if (f.size() >= 18) sl.wait = std::atol(f[17].c_str());
+            if (f.size() >= 19) sl.travel = std::atof(f[18].c_str());
             v.slots[std::atoi(f[0].c_str())] = sl;
         }
         return v;
