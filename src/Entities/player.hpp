@@ -122,8 +122,8 @@ public:
     // steps ago up to the present, replaying its own recorded controls when
     // `local`, else its present ones. Ends with the controls it had before.
     // Given the slot's history, the replay also writes there where the ship
-    // was at the state's time and at every step since, over what the history
-    // said before.
+    // was at the state's time and at every step since, with the counters it
+    // flew each step from, over what the history said before.
     void advance(int time, bool local, std::deque<CPlayerPos>* history = nullptr);
     // The ship's motion of one step, in 8 slices (4 on the winner screen),
     // each with its drag; with exhaust flames behind a thrusting ship when

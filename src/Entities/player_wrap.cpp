@@ -41,6 +41,29 @@ void replay_step(CPlayer* ship) {
 
 namespace {
 
+// What a history entry keeps of the ship, and the ship set back from it.
+CPlayerPos entry_of(const CPlayer& ship) {
+    CPlayerPos p;
+    p.pos = ship.pos;
+    p.vel = ship.vel;
+    p.ang = ship.get_ang_pos();
+    p.angv = ship.get_ang_vel();
+    p.left_tap = ship.left_tap;
+    p.right_tap = ship.right_tap;
+    p.boost_cooldown = ship.boost_cooldown;
+    return p;
+}
+
+void set_from(CPlayer& ship, const CPlayerPos& p) {
+    ship.pos = p.pos;
+    ship.vel = p.vel;
+    ship.set_ang_pos(p.ang);
+    ship.set_ang_vel(p.angv);
+    ship.left_tap = p.left_tap;
+    ship.right_tap = p.right_tap;
+    ship.boost_cooldown = p.boost_cooldown;
+}
+
 // Rewinds in progress, and the sends they hold back per slot.
 int depth = 0;
 bool pending_input[global::player_slots] = {};
@@ -80,12 +103,7 @@ void sync_at_present(int slot) {
 
 void CPlayerWrap::push_pos() {
     if (player == nullptr) return;
-    CPlayerPos p;
-    p.pos = player->pos;
-    p.vel = player->vel;
-    p.ang = player->get_ang_pos();
-    p.angv = player->get_ang_vel();
-    past_positions.push_front(p);
+    past_positions.push_front(entry_of(*player));
     while (past_positions.size() > history_size) past_positions.pop_back();
 }
 
@@ -94,13 +112,7 @@ int CPlayerWrap::server_reverse(int time) {
     ++depth;
     for (int dropped = 0; past_positions.size() > 1 && dropped < time - 1; ++dropped)
         past_positions.pop_front();
-    if (!past_positions.empty()) {
-        const CPlayerPos& p = past_positions.front();
-        player->pos = p.pos;
-        player->vel = p.vel;
-        player->set_ang_pos(p.ang);
-        player->set_ang_vel(p.angv);
-    }
+    if (!past_positions.empty()) set_from(*player, past_positions.front());
     return 1;
 }
 
@@ -153,17 +165,13 @@ void CPlayer::advance(int time, bool local, std::deque<CPlayerPos>* history) {
     push_state();
     const int start = clock_value() - time;
     // Entry k of a history is where the ship was k + 1 steps before the
-    // present: the state set now belongs to entry time - 1, and each step
-    // replayed to the one before.
+    // present, with the counters it flew that step from: the state set now
+    // belongs to entry time - 1, and each step replayed to the one before.
+    // An entry is written once the step's recorded controls are on the ship.
     auto record = [&](int k) {
         if (history == nullptr || k < 0 || k >= static_cast<int>(history->size())) return;
-        CPlayerPos& p = (*history)[static_cast<std::size_t>(k)];
-        p.pos = pos;
-        p.vel = vel;
-        p.ang = get_ang_pos();
-        p.angv = get_ang_vel();
+        (*history)[static_cast<std::size_t>(k)] = entry_of(*this);
     };
-    record(time - 1);
 
     if (local) {
         while (!past_states.empty() && stamp_value(past_states.back()->seconds, past_states.back()->ticks) < start) {
@@ -183,10 +191,10 @@ void CPlayer::advance(int time, bool local, std::deque<CPlayerPos>* history) {
                 --cursor;
             }
         }
+        record(start + time - 1 - c);
         replay_step(this);
         if (destroyed && destroy_timer < std::numeric_limits<uint8_t>::max())
             ++destroy_timer;  // a long replay of a wreck stops at the top, never wraps to a fresh wreck
-        record(start + time - 2 - c);
     }
     // The controls held before the call come back.
     apply_state(past_states.front());

@@ -18,13 +18,19 @@
 
 class CPlayer;
 
-// One recorded kinematic state of a ship.
+// One recorded state of a ship: its motion, and the counters of its
+// controls that run on by themselves (the double-tap windows and the boost
+// cooldown), as they stood before that step's update. A ship rewound to an
+// entry takes both, so what a replay flies from there is the ship's own.
 class CPlayerPos {
 public:
     CVector pos;
     CVector vel;
     float ang = 0.0f;   // radians
     float angv = 0.0f;  // radians per step
+    int left_tap = 0;
+    int right_tap = 0;
+    int boost_cooldown = 0;
 };
 
 // One recorded control state of a ship, stamped with the match clock.
@@ -92,16 +98,19 @@ public:
     // and still be replayed from.
     static constexpr std::size_t history_size = 300;
 
-    // Records the ship's position, velocity, angle and spin at the front of
-    // the history and drops entries beyond 300. Nothing without a ship.
+    // Records the ship's position, velocity, angle, spin, tap counters and
+    // boost cooldown at the front of the history and drops entries beyond
+    // 300. Nothing without a ship.
     void push_pos();
     // Puts the ship back where it stood `time` steps ago: drops up to
-    // time - 1 of the newest entries (never the oldest) and sets the ship
-    // from the newest remaining one. 0 for a negative time or no ship, else 1.
+    // time - 1 of the newest entries (never the oldest) and sets the ship's
+    // motion and counters from the newest remaining one (its keys stay). 0
+    // for a negative time or no ship, else 1.
     // Callers rewinding to act in the past use at_past.
     int server_reverse(int time);
-    // Re-simulates the ship alone for `time` steps with its present controls,
-    // recording every step but the first; figures it touches are pushed too.
+    // Re-simulates the ship alone for `time` steps with its present keys and
+    // the counters the rewind restored, recording every step but the first;
+    // figures it touches are pushed too.
     void server_advance(int time);
 
     // Runs `act` with the ship where it stood `time` steps ago, then brings

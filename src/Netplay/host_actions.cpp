@@ -348,10 +348,13 @@ void apply_input(const CNetworkAction& a, int age, CPlayer* ship) {
     slot.last_input = static_cast<int16_t>(age);
     if (ship->destroyed && !ship->waiting_for_spawn) return;  // the burning wreck takes no controls
     if (ship->waiting_for_spawn && (a.flags & BIT_PRIMARY) != 0) ask_respawn(a.num, ship, clock_value() - age);
+    // The echo tells the ship's state at the input's step with the host's
+    // own counters, as the input found them.
     auto set_and_echo = [&] {
-        apply_controls(*ship, a);
+        apply_client_controls(*ship, a, clock_slack);
         CNetworkAction e = a;
         put_motion(e, *ship);
+        put_counters(e, *ship);
         echo(e);
     };
     // A parked ship's history still holds the wreck's path: it is not rewound.
@@ -374,14 +377,20 @@ void apply_late_input(const CNetworkAction& a, int age, int at, CPlayer* ship) {
     slot.last_input = static_cast<int16_t>(std::min(at, static_cast<int>(INT16_MAX)));
     if (ship->destroyed && !ship->waiting_for_spawn) return;
     if (ship->waiting_for_spawn && (a.flags & BIT_PRIMARY) != 0) ask_respawn(a.num, ship, clock_value() - age);
+    // The echo carries the host's own counters at the step it acted at.
+    CNetworkAction taken = a;
+    auto set = [&] {
+        apply_client_controls(*ship, a, clock_slack);
+        put_counters(taken, *ship);
+    };
     if (ship->waiting_for_spawn)
-        apply_controls(*ship, a);
+        set();
     else
-        slot.at_past(at, [&] { apply_controls(*ship, a); });
+        slot.at_past(at, set);
     widen_reach(a.num, age, at);
     CLateControls& late = slot_records[a.num].late;
     late.echo = true;
-    late.last = a;
+    late.last = taken;
     int seconds = 0, ticks = 0;
     stamp_split(clock_value() - at, &seconds, &ticks);
     late.last.seconds = static_cast<int16_t>(seconds);
@@ -436,6 +445,7 @@ void echo_late_inputs() {
             e.ticks = global::level.time_ticks;
             e.seconds = static_cast<int16_t>(global::level.time_seconds);
             put_motion(e, *ship);
+            put_counters(e, *ship);
         }
         echo(e);
     }

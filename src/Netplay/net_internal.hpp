@@ -42,14 +42,24 @@ uint16_t control_bits(const CPlayer& ship);
 // Puts the ship's controls on an input: the control bits with the away flag,
 // the tap counters and the boost cooldown (apply_controls takes them back).
 void put_controls(CNetworkAction& a, const CPlayer& ship);
+// Puts the ship's tap counters and boost cooldown on an input.
+void put_counters(CNetworkAction& a, const CPlayer& ship);
 // Puts a ship's motion on a message: position, velocity, angle and spin, as
 // recorded in the slot's history or as the ship has them now.
 void put_motion(CNetworkAction& a, const CPlayerPos& p);
 void put_motion(CNetworkAction& a, const CPlayer& ship);
 // Puts a received input's controls on the ship: turning, handbrake, thrust,
 // the away flag, the charge weapon's fire, the tap counters and the boost
-// cooldown (never the secondary fire).
+// cooldown (never the secondary fire): the host's word on a ship, as a
+// client takes it.
 void apply_controls(CPlayer& ship, const CNetworkAction& a);
+// A client's input as the host takes it: the control bits of apply_controls
+// only. The tap counters and the boost cooldown stay the host's own (a
+// rewind restored them to the input's step), so no claim shortens them. The
+// player's clock may have moved by up to `clock_slack` steps since its last
+// boost: a boost asked for with the host's cooldown at `clock_slack` or less
+// counts the cooldown as over, and goes.
+void apply_client_controls(CPlayer& ship, const CNetworkAction& a, int clock_slack);
 // Arms the ship of another instance with the weapons a message names. A
 // trigger held for the old primary is let go: only the converger's trigger
 // comes with the inputs, and the new primary would fire on it by itself.

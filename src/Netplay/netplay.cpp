@@ -126,6 +126,10 @@ uint16_t control_bits(const CPlayer& ship) {
 
 void put_controls(CNetworkAction& a, const CPlayer& ship) {
     a.flags = static_cast<uint16_t>(control_bits(ship) | (ship.idle ? BIT_IDLE : 0));
+    put_counters(a, ship);
+}
+
+void put_counters(CNetworkAction& a, const CPlayer& ship) {
     a.left_tap = ship.left_tap;
     a.right_tap = ship.right_tap;
     a.boost_cooldown = ship.boost_cooldown;
@@ -145,16 +149,30 @@ void put_motion(CNetworkAction& a, const CPlayer& ship) {
     a.ang_vel = ship.ang_vel;
 }
 
-void apply_controls(CPlayer& ship, const CNetworkAction& a) {
+namespace {
+
+// Turning, handbrake, boost request, the away flag and the charge weapon's fire.
+void apply_control_bits(CPlayer& ship, const CNetworkAction& a) {
     ship.left = (a.flags & BIT_LEFT) != 0;
     ship.right = (a.flags & BIT_RIGHT) != 0;
     ship.handbrake = (a.flags & BIT_HANDBRAKE) != 0;
     ship.forward = (a.flags & BIT_FORWARD) != 0;
     ship.idle = (a.flags & BIT_IDLE) != 0;
     if (ship.primary.weapon_type == global::CHARGER) ship.attacking_primary = (a.flags & BIT_PRIMARY) != 0;
+}
+
+}  // namespace
+
+void apply_controls(CPlayer& ship, const CNetworkAction& a) {
+    apply_control_bits(ship, a);
     ship.left_tap = a.left_tap;
     ship.right_tap = a.right_tap;
     ship.boost_cooldown = a.boost_cooldown;
+}
+
+void apply_client_controls(CPlayer& ship, const CNetworkAction& a, int clock_slack) {
+    apply_control_bits(ship, a);
+    if (ship.forward && !ship.handbrake && ship.boost_cooldown <= clock_slack) ship.boost_cooldown = 0;
 }
 
 void give_weapons(CPlayer& ship, int primary, int secondary) {

@@ -5,6 +5,7 @@
 
 #include <cmath>
 #include <functional>
+#include <vector>
 
 #include "Entities/player.hpp"
 #include "global.hpp"
@@ -102,6 +103,75 @@ TEST_F(History, ReverseAndAdvanceOfAShipAtRestLeaveItAndTheHistoryAsTheyWere) {
     EXPECT_EQ(slot().past_positions.size(), 100u);
     EXPECT_FLOAT_EQ(p->pos.x, 10.0f);
     EXPECT_FLOAT_EQ(p->pos.y, -20.0f);
+}
+
+// The counters that run on by themselves (the double-tap windows and the
+// boost cooldown) go back with the position: a rewind puts the ship's own
+// at that step, and the replay runs them on to where they were.
+TEST_F(History, ARewindRestoresTheCountersAndTheReplayRunsThemOn) {
+    struct Counters {
+        int left_tap, right_tap, boost_cooldown;
+    };
+    auto counters = [&] { return Counters{p->left_tap, p->right_tap, p->boost_cooldown}; };
+    // 20 steps recorded as the logic step records them: a boost at once,
+    // the left key held from step 3 and let go at step 9.
+    slot().past_positions.clear();
+    p->forward = true;
+    std::vector<Counters> at_step;
+    for (int i = 0; i < 20; ++i) {
+        p->left = i >= 3 && i < 9;
+        slot().push_pos();
+        at_step.push_back(counters());
+        replay_step(p);
+    }
+    const Counters now = counters();
+    ASSERT_EQ(now.boost_cooldown, 131);
+    ASSERT_EQ(now.left_tap, -5);  // let go: the window for a second press closes
+    struct Case {
+        int time;  // steps back
+        int step;  // the step recorded there
+    };
+    for (const Case& c : {Case{1, 19}, Case{10, 10}, Case{12, 8}, Case{20, 0}}) {
+        SCOPED_TRACE(c.time);
+        ASSERT_EQ(slot().server_reverse(c.time), 1);
+        const Counters then = counters();
+        slot().server_advance(c.time);
+        EXPECT_EQ(then.boost_cooldown, at_step[static_cast<std::size_t>(c.step)].boost_cooldown);
+        EXPECT_EQ(then.left_tap, at_step[static_cast<std::size_t>(c.step)].left_tap);
+        EXPECT_EQ(then.right_tap, 0);
+        // The replay flies the present keys: from after the last change of
+        // them it ends on the counters of before the rewind.
+        if (c.step >= 10) {
+            EXPECT_EQ(p->boost_cooldown, now.boost_cooldown);
+            EXPECT_EQ(p->left_tap, now.left_tap);
+        }
+    }
+    EXPECT_EQ(at_step[12].boost_cooldown, 139);
+    EXPECT_EQ(at_step[8].left_tap, 11);  // held since step 3
+    EXPECT_EQ(at_step[0].boost_cooldown, 0);
+}
+
+// A client's replay from the host's word on a ship writes the slot's
+// history from the stamp on, the counters with each position: a later
+// rewind to one of those steps finds the counters flown there.
+TEST_F(History, AReplayFromTheHostsWordRecordsTheCountersWithEachPosition) {
+    for (int i = 0; i < 10; ++i) slot().push_pos();
+    p->boost_cooldown = 0;
+    p->forward = true;  // boosts in the first replayed step
+    p->advance(10, false, &slot().past_positions);
+    struct Case {
+        int time, cooldown;
+    };
+    for (const Case& c : {Case{10, 0}, Case{9, 150}, Case{5, 146}, Case{1, 142}}) {
+        SCOPED_TRACE(c.time);
+        slot().server_reverse(c.time);
+        EXPECT_EQ(p->boost_cooldown, c.cooldown);
+        slot().server_advance(c.time);
+        // From after the boost, the replay ends where the client's did.
+        if (c.time < 10) {
+            EXPECT_EQ(p->boost_cooldown, 141);
+        }
+    }
 }
 
 TEST_F(History, AdvancePushesAShipItRunsInto) {

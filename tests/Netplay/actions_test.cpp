@@ -6,6 +6,7 @@
 #include <algorithm>
 
 #include <cmath>
+#include <cstdio>
 #include <memory>
 #include <optional>
 #include <vector>
@@ -125,10 +126,17 @@ TEST_F(HostActions, ALateInputActsWhereTheShipStoodAndIsEchoed) {
         CPlayerWrap& slot = global::players[1];
         ASSERT_GE(slot.past_positions.size(), 100u);
         slot.past_positions.resize(r.history);
-        const CVector expected = r.from_entry < 0 ? ship(1)->pos : slot.past_positions[r.from_entry].pos;
+        CPlayerPos expected;
+        if (r.from_entry < 0) {
+            expected.pos = ship(1)->pos;
+            expected.left_tap = ship(1)->left_tap;
+        } else {
+            expected = slot.past_positions[r.from_entry];
+        }
         CNetworkAction* a = aged(global::INPUT_ACTION, 1, r.age);
         a->flags = BIT_LEFT | BIT_IDLE;
-        a->left_tap = 3;
+        a->left_tap = 3;  // the client's claim: the host keeps its own counter
+        ASSERT_NE(expected.left_tap, 3);
         const int16_t seconds = a->seconds;
         const uint8_t ticks = a->ticks;
         global::incoming_actions.push(a);
@@ -146,11 +154,11 @@ TEST_F(HostActions, ALateInputActsWhereTheShipStoodAndIsEchoed) {
         EXPECT_EQ(e.action_type, global::INPUT_ACTION);
         EXPECT_EQ(e.num, 1);
         EXPECT_EQ(e.flags, BIT_LEFT | BIT_IDLE);
-        EXPECT_EQ(e.left_tap, 3);
+        EXPECT_EQ(e.left_tap, expected.left_tap);
         EXPECT_EQ(e.seconds, seconds);
         EXPECT_EQ(e.ticks, ticks);
-        EXPECT_FLOAT_EQ(e.pos.x, expected.x);
-        EXPECT_FLOAT_EQ(e.pos.y, expected.y);
+        EXPECT_FLOAT_EQ(e.pos.x, expected.pos.x);
+        EXPECT_FLOAT_EQ(e.pos.y, expected.pos.y);
 
         // Back to flying straight for the next row, with a full history.
         ship(1)->left = ship(1)->idle = false;
@@ -217,6 +225,131 @@ TEST_F(HostActions, ALateInputActsWhereTheShipStoodAndIsEchoed) {
         EXPECT_EQ(CVector(e.pos.x, e.pos.y), CVector(cut.pos.x, cut.pos.y));
     }
     EXPECT_EQ(echoes, 1);
+}
+
+// The tap counters and the boost cooldown are the host's own: a client that
+// claims them open on every input gets no more boosts or strafes than its
+// keys earn. Slot 1 starts at rest in open space, nose up, and flies 450
+// steps with one set of keys: once flown by the host itself (an honest ship:
+// its counters its own), once by a client's inputs, one a step and a step
+// old, each claiming the counters open. Over the first 100 steps the
+// client's ship gets no farther along its path than the honest one; over
+// all 450 it boosts at most once for every 145 steps (a boost may go up to
+// 5 steps early, a player's clock moving).
+class HostCounters : public HostActions {
+protected:
+    struct Flight {
+        float path100 = 0.0f;  // along its path in the first 100 steps
+        int boosts = 0;
+    };
+    static constexpr int steps = 450;
+
+    Flight fly(uint16_t keys, const CNetworkAction* claim) {
+        CPlayer* p = ship(1);
+        p->pos = CVector(100, 10);
+        p->vel = CVector(0, 0);
+        p->set_ang_pos(0.0f);
+        p->set_ang_vel(0.0f);
+        p->left = p->right = p->forward = p->handbrake = p->idle = false;
+        p->left_tap = p->right_tap = p->boost_cooldown = 0;
+        global::players[1].past_positions.clear();
+        runner_->set_script([&](CPlayer& s, int slot, int) {
+            if (slot != 1) {
+                s.left = s.right = s.forward = false;
+                s.handbrake = true;
+            } else if (claim == nullptr) {
+                s.left = (keys & BIT_LEFT) != 0;
+                s.forward = (keys & BIT_FORWARD) != 0;
+            }
+        });
+        Flight f;
+        for (int i = 0; i < steps; ++i) {
+            const CVector before = p->pos;
+            runner_->step();
+            if (claim != nullptr) {
+                CNetworkAction* a = aged(global::INPUT_ACTION, 1, 1);
+                a->flags = keys;
+                a->left_tap = claim->left_tap;
+                a->right_tap = claim->right_tap;
+                a->boost_cooldown = claim->boost_cooldown;
+                global::incoming_actions.push(a);
+                processIncomingActions();
+                take_outgoing();
+            }
+            // A boost sets the cooldown whole in the step just flown.
+            if (p->boost_cooldown == CPlayer::boost_cooldown_steps) ++f.boosts;
+            if (i < 100) f.path100 += (p->pos - before).len();
+        }
+        return f;
+    }
+};
+
+TEST_F(HostCounters, ClaimedCountersGiveNoBoostOrStrafeTheKeysDidNotEarn) {
+    start(true);
+    struct Row {
+        const char* what;
+        uint16_t keys;
+        int left_tap, boost_cooldown;  // claimed on every input
+        int most_boosts;
+    };
+    const int most = (steps + 144) / 145;
+    for (const Row& r : {Row{"boost", BIT_FORWARD, 0, 0, most}, Row{"strafe", BIT_LEFT, -2, 150, 0}}) {
+        SCOPED_TRACE(r.what);
+        const Flight honest = fly(r.keys, nullptr);
+        CNetworkAction claim;
+        claim.left_tap = r.left_tap;
+        claim.boost_cooldown = r.boost_cooldown;
+        const Flight cheat = fly(r.keys, &claim);
+        std::printf("%s: honest %.2f units in 100 steps, %d boosts in %d; claiming %.2f units, %d boosts\n", r.what,
+                    honest.path100, honest.boosts, steps, cheat.path100, cheat.boosts);
+        EXPECT_LE(cheat.path100, honest.path100 + 0.5f);
+        EXPECT_LE(cheat.boosts, r.most_boosts);
+        EXPECT_GE(cheat.boosts, honest.boosts);
+    }
+}
+
+// A player's clock may step back by up to 5 steps between two boosts (a
+// clock reply sets it), so the next boost's stamp lies that much before the
+// end of the host's cooldown: it still goes. One 6 steps early does not.
+// The echo carries the host's own cooldown at the stamp, not the client's 0.
+TEST_F(HostCounters, AnHonestBoostGoesThroughWhenThePlayersClockSteppedBack) {
+    start(true);
+    runner_->set_script([](CPlayer& s, int slot, int) {
+        s.left = s.right = s.forward = false;
+        s.handbrake = slot != 1;
+    });
+    struct Row {
+        int back;  // steps the player's clock stepped back since the first boost
+        bool granted;
+        int echoed_cooldown;
+    };
+    for (const Row& r : {Row{0, true, 0}, Row{5, true, 0}, Row{6, false, 6}}) {
+        SCOPED_TRACE(r.back);
+        CNetworkAction* first = aged(global::INPUT_ACTION, 1, 1);
+        first->flags = BIT_FORWARD;
+        global::incoming_actions.push(first);
+        processIncomingActions();
+        take_outgoing();
+        ASSERT_EQ(ship(1)->boost_cooldown, CPlayer::boost_cooldown_steps);
+        // The player's cooldown is over 150 steps on; its clock then shows
+        // `back` steps less, and its input arrives a few steps later still.
+        const int second_stamp = clock_value() + CPlayer::boost_cooldown_steps - r.back;
+        ASSERT_EQ(runner_->run(CPlayer::boost_cooldown_steps + 3), "");
+        const int age = clock_value() - second_stamp;
+        CNetworkAction* second = aged(global::INPUT_ACTION, 1, age);
+        second->flags = BIT_FORWARD;
+        global::incoming_actions.push(second);
+        processIncomingActions();
+        EXPECT_EQ(ship(1)->boost_cooldown, r.granted ? CPlayer::boost_cooldown_steps - (age - 1) : 0);
+        int echoes = 0;
+        for (const CNetworkAction& e : take_outgoing()) {
+            if (e.action_type != global::INPUT_ACTION) continue;
+            ++echoes;
+            EXPECT_EQ(e.boost_cooldown, r.echoed_cooldown);
+        }
+        EXPECT_EQ(echoes, 1);
+        ASSERT_EQ(runner_->run(CPlayer::boost_cooldown_steps), "");
+    }
 }
 
 // How far back an input acts is the host's to say: 100 steps and half the

@@ -165,4 +165,39 @@ TEST(NetCheatingClient, TheHostRefusesWhatTheClientsShipCouldNotHaveFired) {
     }
 }
 
+// "boost-claim": every input asks to boost and claims the cooldown over.
+// The host's copy of the cheater's ship flies as the keys earn, whatever
+// the counters claim: along its path (read from the host's own view, step
+// by step) no farther than an honest ship of its model with the boost held
+// goes, at most 0.64 units a step in its best 100 steps at top speed (the
+// tests of the host's counters measure it), with a margin for the walls it
+// slides along. (A host that took the claim flew it 1.4 units a step over
+// the row, walls and all: over 3 in open space.)
+TEST(NetCheatingClient, AClaimedBoostCooldownGetsTheHostsCopyNoFartherThanAnHonestShip) {
+    Peer host({"host", "0", "arena"});
+    const int port = host.port();
+    ASSERT_GT(port, 0);
+    Peer cheater({"cheat", std::to_string(port), "boost-claim"});
+    const int ready = cheater.wait_prefix("CHEAT ready slot=", 30000);
+    ASSERT_GE(ready, 0) << (cheater.count() > 0 ? cheater.line(static_cast<int>(cheater.count()) - 1) : "");
+    const int slot = std::atoi(cheater.line(ready).substr(17).c_str());
+    const View before = host.view();
+    ASSERT_TRUE(before.slots.count(slot));
+    cheater.send("go");
+    const int done = cheater.wait_prefix("CHEAT done", 60000);
+    ASSERT_GE(done, 0) << cheater.line(static_cast<int>(cheater.count()) - 1);
+    const View after = host.view();
+    ASSERT_TRUE(after.slots.count(slot));
+    const int steps = after.num("clock") - before.num("clock");
+    const double travel = after.slots.at(slot).travel - before.slots.at(slot).travel;
+    std::printf("boost-claim: %s; the host's copy travelled %.1f units in %d of its steps (%.2f a step)\n",
+                cheater.line(done).c_str(), travel, steps, steps > 0 ? travel / steps : 0.0);
+    EXPECT_GE(steps, 300);
+    EXPECT_GE(before.slots.at(slot).travel, 0.0);
+    EXPECT_LE(travel, 0.7 * steps);
+    EXPECT_EQ(after.slots.at(slot).deaths, 0);
+    EXPECT_EQ(cheater.finish(), 0);
+    EXPECT_EQ(host.finish(), 0);
+}
+
 }  // namespace

@@ -421,6 +421,8 @@ TEST_F(NetHost, LateInputsShotsAndRaysAreEchoedToEveryClient) {
         p->pos = CVector(40, 30);
         p->set_ang_pos(1.25f);  // the shots point where the ship points
         p->secondary.ammo = p->secondary.max_ammo;  // rounds picked up
+        p->left_tap = 7;
+        p->boost_cooldown = 40;
         // The other client's ship 20 units ahead of the ray.
         CPlayer* q = global::players[b.slot()].player;
         q->waiting_for_spawn = q->destroyed = false;
@@ -469,8 +471,8 @@ TEST_F(NetHost, LateInputsShotsAndRaysAreEchoedToEveryClient) {
         ASSERT_EQ(inputs.size(), 1u);
         const CNetworkAction& e = inputs.front().act;
         EXPECT_EQ(e.flags, BIT_LEFT | BIT_FORWARD);
-        EXPECT_EQ(e.left_tap, -4);
-        EXPECT_EQ(e.boost_cooldown, 9);
+        EXPECT_EQ(e.left_tap, 7);  // the host's counters, not the client's word
+        EXPECT_EQ(e.boost_cooldown, 40);
         EXPECT_EQ(e.seconds, 5);  // the client's stamp
         EXPECT_EQ(e.ticks, 47);
         EXPECT_FLOAT_EQ(e.pos.x, 40.0f);  // the host's ship, not the client's word

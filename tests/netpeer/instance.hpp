@@ -47,6 +47,7 @@ struct Slot {
     long shots = 0;         // host: shots refused; client: shots of the slot launched from the host's word
     long refused = 0;       // messages of the slot refused (host)
     long wait = -1;         // the fewest steps from a death of its ship to the respawn after it (-1: none)
+    double travel = -1.0;   // the length of the ship's path while in play, step to step, since the slot filled
     long pulls = 0;         // host: shots and rays acted on; client: own ones sent
     long dropped = 0;       // host: shots and rays dropped without counting against the player
     long cut = 0;           // host: of those, the ones the reach cut off
@@ -200,10 +201,11 @@ public:
                 sl.refused = std::atol(f[16].c_str());
             }
             if (f.size() >= 18) sl.wait = std::atol(f[17].c_str());
-            if (f.size() >= 21) {
-                sl.pulls = std::atol(f[18].c_str());
-                sl.dropped = std::atol(f[19].c_str());
-                sl.cut = std::atol(f[20].c_str());
+            if (f.size() >= 19) sl.travel = std::atof(f[18].c_str());
+            if (f.size() >= 22) {
+                sl.pulls = std::atol(f[19].c_str());
+                sl.dropped = std::atol(f[20].c_str());
+                sl.cut = std::atol(f[21].c_str());
             }
             v.slots[std::atoi(f[0].c_str())] = sl;
         }

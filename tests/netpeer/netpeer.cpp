@@ -158,6 +158,8 @@ struct Peer {
         int deaths = 0, respawns = 0;
         long died_step = -1;     // the step the ship was last seen go down, until it came back
         long shortest_wait = -1; // the fewest steps from a death to the respawn after it
+        double travel = 0.0;     // the length of its path from step to step while in play
+        CVector at;              // where it was after the last step
     };
     Life lives[16];
     long steps = 0;          // steps run
@@ -227,7 +229,7 @@ struct Peer {
               << p->attacking_primary << "|" << p->vel.x << "|" << p->vel.y << "|"
               << (host ? lives[i].deaths : CNetplay::life_events[i].deaths) << "|"
               << (host ? lives[i].respawns : CNetplay::life_events[i].respawns) << "|" << (host ? CNetplay::refused_shots(i) : CNetplay::shots_applied[i]) << "|"
-              << CNetplay::refusals.total(i) << "|" << lives[i].shortest_wait;
+              << CNetplay::refusals.total(i) << "|" << lives[i].shortest_wait << "|" << lives[i].travel;
             // The slot's shots and rays: on the host acted on, dropped uncounted
             // and cut off by the reach; on a client the own ones sent.
             const CNetplay::CPullFigures f = CNetplay::pull_figures(i);
@@ -422,6 +424,8 @@ struct Peer {
                     l.shortest_wait = steps - l.died_step;
                 l.died_step = -1;
             }
+            if (l.known && l.in_play && in_play) l.travel += (p.pos - l.at).len();
+            l.at = p.pos;
             l.known = true;
             l.in_play = in_play;
             l.destroyed = p.destroyed;
@@ -946,6 +950,9 @@ int forge(int port, int seconds) {
 //   no-rounds          comes back after the death the test gave it (with 0
 //                      rounds, as after every death) and fires 5 rockets
 //                      160 steps apart
+//   boost-claim        an input every step of the host's clock for 300 of
+//                      them, each asking to boost and claiming its boost
+//                      cooldown over (0)
 //   zentrova_netpeer burst <port> <clients> <bursts>
 // connects that many bare clients, each in play and sending keepalives;
 // prints "BURST ready", and on "go" each client sends 300 inputs stamped 290
@@ -1250,6 +1257,27 @@ int cheat_row(Cheater& c, const std::string& row) {
             c.shot(c.where(), 1, std::nullopt, 0);
             c.flush();
             if (!c.idle_host_steps(160)) return -1;
+        }
+    } else if (row == "boost-claim") {
+        // Three runs of 100 of the host's steps, its clock asked afresh
+        // before each, so that one input goes out for each of its steps.
+        for (int run = 0; run < 3; ++run) {
+            if (!c.refresh_clock()) return -1;
+            const int until = c.est.now() + 100;
+            for (int last = c.est.now() - 1; c.est.now() < until; c.idle(1)) {
+                if (c.est.now() == last) continue;
+                last = c.est.now();
+                CNetplay::CNetMessage m;
+                m.type = CNetplay::NET_INPUT;
+                m.act.num = c.slot;
+                m.act.flags = CNetplay::BIT_FORWARD;
+                m.act.boost_cooldown = 0;
+                m.act.left_tap = m.act.right_tap = 0;
+                c.stamp(m.act, 1);
+                c.send(m);
+                c.flush();
+                ++sent;
+            }
         }
     } else {
         return -1;
