@@ -235,7 +235,6 @@ CSlotRecord& fire_records(int slot, const CWeapon& primary) {
 void note_trigger(const CNetworkAction& a, int stamp, const CPlayer& ship) {
     if (ship.primary.weapon_type != global::CHARGER || !in_play(ship)) return;
     CChargeRecord& charge = fire_records(a.num, ship.primary).charge;
-    if (getenv("ZDBG") && ((a.flags & BIT_PRIMARY) != 0) != charge.held()) fprintf(stderr, "DBG trig slot %d stamp %d %s now %d\n", a.num, stamp, (a.flags & BIT_PRIMARY) ? "press" : "release", clock_value());
     if ((a.flags & BIT_PRIMARY) != 0)
         charge.press(stamp);
     else
@@ -627,14 +626,23 @@ bool rule_on_pull(const CNetworkAction& a, int at, int age, const CWeapon& weapo
     // Heat and charge as the host's own record has them, by the stamps of
     // the pulls it took and of the converger's trigger, allowing for what
     // the player's clock may have moved meanwhile.
+    // Where the host's replies moved the player's clock meanwhile, the
+    // record's steps and the player's may part by more than it allows: a
+    // pull it refuses then never acts, but is not held against the player.
     if (weapon.primary) {
         CSlotRecord& r = fire_records(slot, weapon);
-        const int moved = clock_slack + clock_moved_between(slot, stamp - trust::lock_cycle, stamp);
+        const int replies = clock_moved_between(slot, stamp - trust::lock_cycle, stamp);
+        const int moved = clock_slack + replies;
+        auto refuse = [&](const char* why) { return replies == 0 ? fail(why) : false; };
         if (weapon.weapon_type == global::CHARGER) {
-            if (getenv("ZDBG")) fprintf(stderr, "DBG ray slot %d stamp %d claimed %d charge_at %d held %d moved %d now %d\n", slot, stamp, a.flags, r.charge.charge_at(stamp), r.charge.held(), moved, now);
-            if (!r.charge.ray(stamp, a.flags, moved)) return fail("a ray of a charge its weapon did not build");
+            const int most = std::max(r.charge.charge_at(stamp), trust::full_discharge) + trust::charge_per_step * moved;
+            if (!r.charge.ray(stamp, a.flags, moved)) {
+                if (a.flags < CChargeRecord::least_ray || a.flags > most)
+                    return fail("a ray of a charge its weapon did not build");
+                return refuse("a ray of a charge its weapon did not build");
+            }
         } else if (!r.heat.pull(stamp, moved)) {
-            return fail("a trigger pulled while its weapon is locked");
+            return refuse("a trigger pulled while its weapon is locked");
         }
     }
     note_pull(a, weapon);

@@ -87,8 +87,11 @@ inline constexpr int news_taken_in = 100;
 // on a sound link.
 inline constexpr int news_slack = 10;
 
-// The Ion converger: charge a held step builds at most (16 less 6 cooling).
+// The Ion converger: charge a held step builds at most (16 less 6 cooling),
+// and the most a full charge goes off with (from a charge held again while
+// it cooled).
 inline constexpr int charge_per_step = 10;
+inline constexpr int full_discharge = 1008;
 // Steps a primary takes from cold to locked and back (the Dual lasers' 14
 // shots 25 steps apart and 512 steps of cooling, the longest): how far back
 // the clock's moves count for its heat.
