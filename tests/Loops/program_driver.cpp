@@ -39,6 +39,10 @@ std::string run(const std::string& cmd) {
 
 void pause(double seconds) { std::this_thread::sleep_for(std::chrono::duration<double>(seconds)); }
 
+void rest_pointer(const std::string& display, int x, int y) {
+    run("DISPLAY=" + display + " xdotool mousemove " + std::to_string(x) + " " + std::to_string(y) + " 2>&1");
+}
+
 bool display_answers(const std::string& name, double seconds) {
     const auto end = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
     for (;;) {
@@ -219,6 +223,8 @@ void Program::xdo(const std::string& args) const { run(xdotool() + " " + args + 
 void Program::click(int x, int y) {
     xdo("mousemove " + std::to_string(x_ + x) + " " + std::to_string(y_ + h_ - y) + " click 1");
 }
+
+void Program::click_here() { xdo("click 1"); }
 
 void Program::key(const std::string& name) { xdo("key " + name); }
 

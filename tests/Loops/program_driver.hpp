@@ -44,15 +44,20 @@ public:
 
     // Waits until the program's window is mapped; false after `seconds`.
     bool wait_window(double seconds);
-    // The window's size and its place on the screen.
+    // The window's size and its place on the screen (its top-left corner,
+    // y counted from the top).
     int width() const { return w_; }
     int height() const { return h_; }
+    int left() const { return x_; }
+    int top() const { return y_; }
 
     // The program gets the clicks and keys below in the order they are
     // given; none of these waits for it to act on them.
     // Moves the pointer over window pixel (x, y), y counted from the bottom,
     // and clicks the left button.
     void click(int x, int y);
+    // Clicks the left button where the pointer is, without moving it.
+    void click_here();
     // Presses and releases a key (an X key name such as "Escape", "Down").
     void key(const std::string& name);
     // Holds a key down for `seconds`, as a player does to fire or fly.
@@ -93,6 +98,11 @@ private:
 
 // Sleeps for `seconds`.
 void pause(double seconds);
+
+// Moves the pointer of the X display `display` to screen pixel (x, y), y
+// counted from the top, as a player leaves the mouse before starting a
+// program.
+void rest_pointer(const std::string& display, int x, int y);
 
 // True once the X display `name` accepts a connection and offers GLX;
 // false after `seconds`.
