@@ -136,6 +136,25 @@ double Shot::mean(int x, int y, int rw, int rh) const {
     return n == 0 ? 0.0 : static_cast<double>(sum) / static_cast<double>(n);
 }
 
+bool chat_line_open(const Shot& s) {
+    const auto slot = [](const unsigned char* p) { return p[0] <= 6 && p[1] <= 9 && p[2] <= 14; };
+    const auto accent = [](const unsigned char* p) { return p[0] < 120 && p[1] > 150 && p[2] > 200; };
+    const auto count = [&](int y, int x0, int x1, auto match) {
+        int n = 0;
+        for (int x = x0; x < x1; ++x) n += match(s.at(x, y)) ? 1 : 0;
+        return n;
+    };
+    int run = 0;
+    for (int y = 0; y < s.h; ++y) {
+        run = count(y, 12, 496, slot) * 10 >= (496 - 12) * 9 ? run + 1 : 0;
+        if (run < 20) continue;
+        const int bottom = y - run + 1;
+        for (int a = bottom - 12; a < bottom - 3; ++a)
+            if (count(a, 340, 490, accent) >= 120) return true;
+    }
+    return false;
+}
+
 double difference(const Shot& a, int ax, int ay, const Shot& b, int bx, int by, int w, int h) {
     long sum = 0;
     for (int y = 0; y < h; ++y)

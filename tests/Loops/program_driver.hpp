@@ -24,6 +24,13 @@ struct Shot {
     double mean(int x, int y, int rw, int rh) const;
 };
 
+// Whether a shot shows the game's chat line open: its input field, a slot
+// of one even near-black across x 12 to 496 at least 20 rows high, with
+// the cyan accent of its backdrop's lower edge a few rows below it. Where
+// the log stands (it moves up over a weapon panel in its way) does not
+// matter.
+bool chat_line_open(const Shot& s);
+
 // Mean absolute difference of the red, green and blue channels, 0 to 255,
 // between a w x h rectangle of one shot at (ax, ay) and one of another shot
 // at (bx, by); pixels outside a shot count as black.

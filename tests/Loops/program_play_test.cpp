@@ -398,13 +398,11 @@ bool spawn(driver::Program& game, bool split) {
     return false;
 }
 
-// Opens the chat line, types a line and sends it.
+// Opens the chat line, types a line once the line shows open (the program
+// takes keys as characters only from then on) and sends it.
 void chat(driver::Program& game, const std::string& line) {
     game.key("t");
-    // The program turns characters on when its chat line opens: keys typed
-    // before it has taken the opening key would reach the line without
-    // their characters, so the line is given a slow frame or two to open.
-    driver::pause(1.0);
+    ASSERT_TRUE(wait_for(game, 30.0, driver::chat_line_open)) << "the chat line did not open";
     game.type(line);
     game.key("Return");
 }
