@@ -38,7 +38,7 @@ struct Size {
 // How much of a ship's hull stands out from the floor under it.
 struct HullContrast {
     double hull = 0, silhouette = 0;
-    testkit::Frame close;  // the ship and the floor round it, enlarged
+    testkit::Frame close;  // the ship and the floor round it
 };
 
 // A ship model and the world point it is measured at.
@@ -192,18 +192,33 @@ std::vector<HullContrast> DisplayArtShots::hull_contrasts(matchkit::MatchRunner&
         EXPECT_GT(inside, 200) << "ship" << ship->model;
         c.hull = static_cast<double>(changed) / std::max(inside, 1);
         c.silhouette = static_cast<double>(rim_changed) / std::max(rim, 1);
-        // The ship and the floor round it, four times enlarged (rows
-        // bottom-up, as in every frame).
-        c.close.w = c.close.h = 4 * 2 * reach;
+        // The ship and the floor round it (rows bottom-up, as in every
+        // frame).
+        c.close.w = c.close.h = 2 * reach;
+        c.close.rgba.reserve(static_cast<std::size_t>(c.close.w) * c.close.h * 4);
         for (int y = 0; y < c.close.h; ++y)
             for (int x = 0; x < c.close.w; ++x) {
                 const testkit::Pixel px =
-                    with.at(static_cast<int>(centre.x) - reach + x / 4, static_cast<int>(centre.y) - reach + y / 4);
+                    with.at(static_cast<int>(centre.x) - reach + x, static_cast<int>(centre.y) - reach + y);
                 c.close.rgba.insert(c.close.rgba.end(), {px.r, px.g, px.b, 255});
             }
         out.push_back(std::move(c));
     }
     return out;
+}
+
+// A frame `k` times enlarged, each pixel a k x k square.
+Frame enlarged(const Frame& f, int k) {
+    Frame big;
+    big.w = f.w * k;
+    big.h = f.h * k;
+    big.rgba.reserve(static_cast<std::size_t>(big.w) * big.h * 4);
+    for (int y = 0; y < big.h; ++y)
+        for (int x = 0; x < big.w; ++x) {
+            const testkit::Pixel px = f.at(x / k, y / k);
+            big.rgba.insert(big.rgba.end(), {px.r, px.g, px.b, 255});
+        }
+    return big;
 }
 
 // Whether a ship at `at`, on floor tile `index`, would lie under something
@@ -364,11 +379,12 @@ TEST_P(DisplayArtShots, EveryShipStandsOutFromEveryFloor) {
         EXPECT_EQ(measured, spots.size() * global::ship_models);
         std::printf("%s %s: %zu ships on their floors in %d frames\n", size_name().c_str(), name.c_str(), measured,
                     frames - frames_before);
-        // Each ship on the tile it stands out from least.
+        // Each ship on the tile it stands out from least, four times enlarged.
         for (int model = 0; model < global::ship_models; ++model) {
             ASSERT_TRUE(worst[model]) << "ship" << model;
-            worst[model]->close.save_png(testkit::output_path("art_ship" + std::to_string(model) + "_" + name + "_" +
-                                                              size_name() + ".png"));
+            enlarged(worst[model]->close, 4)
+                .save_png(testkit::output_path("art_ship" + std::to_string(model) + "_" + name + "_" + size_name() +
+                                               ".png"));
         }
         finish();
     }
