@@ -144,11 +144,11 @@ bool chat_line_open(const Shot& s) {
         for (int x = x0; x < x1; ++x) n += match(s.at(x, y)) ? 1 : 0;
         return n;
     };
-    int run = 0;
+    int rows = 0;  // slot rows up to y
     for (int y = 0; y < s.h; ++y) {
-        run = count(y, 12, 496, slot) * 10 >= (496 - 12) * 9 ? run + 1 : 0;
-        if (run < 20) continue;
-        const int bottom = y - run + 1;
+        rows = count(y, 12, 496, slot) * 10 >= (496 - 12) * 9 ? rows + 1 : 0;
+        if (rows < 20) continue;
+        const int bottom = y - rows + 1;
         for (int a = bottom - 12; a < bottom - 3; ++a)
             if (count(a, 340, 490, accent) >= 120) return true;
     }

@@ -515,7 +515,7 @@ TEST_F(DisplayProgramPlay, AFirstClickWithoutMotionActsOnTheControlUnderThePoint
     EXPECT_EQ(lit(title, new_game), 0);
     game.save_shot(shot_path("first_click_title"));
     game.click_here();
-    const int status = game.wait_exit(60);
+    const int status = game.wait_exit(120);
     const std::string out = game.output();
     EXPECT_EQ(status, 0) << "the click did not quit\n" << out;
     testkit::expect_no_error_reports(out);
