@@ -264,8 +264,15 @@ void key_release(SDLKey key) {
 
 // The mouse serves the open menu window only: it is off while no menu is
 // open, so the loadout window of a destroyed ship is driven by its keys.
-// The pointer in window pixels (origin bottom-left) as the last motion left it.
+// The pointer in window pixels (origin bottom-left): where the last motion
+// or button event put it.
 int pointer_x = 0, pointer_y = 0;
+
+// Takes a position of SDL's, y counted from the top.
+void set_pointer(int x, int y) {
+    pointer_x = x;
+    pointer_y = CDisplay::height() - y;
+}
 
 // Hands the pointer to the widgets in the coordinates of the open window:
 // the menu windows are laid out in the menus' layout, the chat log in
@@ -281,15 +288,17 @@ void place_pointer() {
 }
 
 void mouse_motion(int x, int y) {
-    pointer_x = x;
-    pointer_y = CDisplay::height() - y;
+    set_pointer(x, y);
     place_pointer();
     if (menu_open()) {
         if (CWindow* w = open_menu()) w->hover_button = w->check(CInput::MOVE);
     }
 }
 
-void mouse_down() {
+// A button event carries the place of the click: the control under it is
+// the one pressed, whether or not a motion came first.
+void mouse_down(int x, int y) {
+    set_pointer(x, y);
     place_pointer();
     if (menu_open()) {
         if (CWindow* w = open_menu()) w->hover_button = w->check(CInput::CLICK);
@@ -300,12 +309,34 @@ void mouse_down() {
         react(B_CLICK);
 }
 
-void mouse_up() {
+void mouse_up(int x, int y) {
+    set_pointer(x, y);
     place_pointer();
     if (menu_open()) {
         if (CWindow* w = open_menu()) w->hover_button = w->check(CInput::CLICK);
     }
     react(B_UNCLICK);
+}
+
+// A window that has just opened (another screen, or the windows built
+// anew) hovers the control under the pointer where it already rests, as
+// SDL last saw it, rather than waiting for the pointer to move; over no
+// control it keeps its hovered control. While the pointer is outside the
+// program's window nothing changes.
+const CWindow* window_seen = nullptr;
+int screen_seen = -1;
+
+void hover_where_the_pointer_rests() {
+    CWindow* w = open_menu();
+    if (w == window_seen && menu_state == screen_seen) return;
+    window_seen = w;
+    screen_seen = menu_state;
+    if (w == nullptr || !menu_open() || (SDL_GetAppState() & SDL_APPMOUSEFOCUS) == 0) return;
+    int x = 0, y = 0;
+    SDL_GetMouseState(&x, &y);
+    set_pointer(x, y);
+    place_pointer();
+    w->hover_button = w->check(CInput::MOVE);
 }
 
 // The hover index the previous call left: that of the open window, or with
@@ -336,6 +367,7 @@ void drop_stale_binding_focus(int screen_before) {
 }  // namespace
 
 bool input() {
+    hover_where_the_pointer_rests();
     const int hover = current_hover();
     if (hover != last_hover && hover != -1) play("hover");
     last_hover = hover;
@@ -356,10 +388,10 @@ bool input() {
             mouse_motion(event.motion.x, event.motion.y);
             break;
         case SDL_MOUSEBUTTONDOWN:
-            if (event.button.button == SDL_BUTTON_LEFT) mouse_down();
+            if (event.button.button == SDL_BUTTON_LEFT) mouse_down(event.button.x, event.button.y);
             break;
         case SDL_MOUSEBUTTONUP:
-            if (event.button.button == SDL_BUTTON_LEFT) mouse_up();
+            if (event.button.button == SDL_BUTTON_LEFT) mouse_up(event.button.x, event.button.y);
             break;
         case SDL_KEYDOWN:
             key_press(event.key.keysym.sym, event.key.keysym.unicode, hover);

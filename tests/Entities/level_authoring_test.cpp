@@ -1,7 +1,7 @@
 // Every level the game ships, loaded from the game folder and checked against
 // the authoring rules: it reads without a warning, it is closed, its spawn
-// points are enough and clear of the solids, its bots can patrol, and every
-// solid is convex.
+// points are enough, clear of the solids and facing open floor, its bots can
+// patrol, and every solid is convex.
 
 #include <gtest/gtest.h>
 
@@ -204,6 +204,34 @@ TEST_F(ShippedLevels, SpawnPointsForEveryPlayerClearOfTheSolids) {
             EXPECT_GE(s.z, 0.0f);
             EXPECT_LE(s.z, 360.0f);
         }
+    }
+}
+
+// A ship starts facing open floor: no solid within 40 units straight ahead.
+// A view shows 36.7 units above the ship in its middle, so a nearer solid
+// ahead stands on the player's first screen, in the way of the first flight
+// and the first shot. The arena's points in the middle of its long walls
+// once faced its pillar head-on, 39.3 units off: the rule fails them.
+double free_flight(const std::vector<std::vector<P>>& solids, const CVector& spawn) {
+    const CVector nose = CVector(0, 1).rotate(spawn.z * static_cast<float>(M_PI) / 180.0f);
+    return ray_hit(solids, {spawn.x, spawn.y}, {nose.x, nose.y});
+}
+constexpr double open_floor_ahead = 40;
+
+TEST_F(ShippedLevels, EverySpawnPointFacesOpenFloor) {
+    for (const std::string& name : shipped_levels()) {
+        SCOPED_TRACE(name);
+        load(name);
+        const auto solids = level_solids();
+        for (const CVector& s : global::level.spawn)
+            EXPECT_GE(free_flight(solids, s), open_floor_ahead)
+                << "spawn point (" << s.x << ", " << s.y << ") heading " << s.z;
+    }
+    load("arena");
+    const auto solids = level_solids();
+    for (const CVector former : {CVector(80, 15, 0), CVector(80, 105, 180)}) {
+        EXPECT_NEAR(free_flight(solids, former), 39.3, 0.1) << former.y;
+        EXPECT_LT(free_flight(solids, former), open_floor_ahead) << former.y;
     }
 }
 

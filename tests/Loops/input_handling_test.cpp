@@ -409,9 +409,89 @@ TEST_F(DisplayInput, MouseHoversTheOpenWindowInTheMenuLayout) {
     SDL_Event click{};
     click.type = SDL_MOUSEBUTTONDOWN;
     click.button.button = SDL_BUTTON_LEFT;
+    click.button.x = 160;
+    click.button.y = static_cast<Uint16>(600 - 137);
     push(click);
     input();
     EXPECT_EQ(main_menu->hover_button, -1) << "x 204.8 of the layout is beside every control";
+}
+
+// The middle of control i of a test window (layout y 115 + 30 i) in an
+// 800 x 600 window, in SDL's coordinates (y from the top).
+constexpr Uint16 control_x = 117;
+constexpr Uint16 control_y(int i) { return static_cast<Uint16>(600 - (115 + 30 * i) * 800 / 1024); }
+
+TEST_F(DisplayInput, AClickActsOnTheControlUnderItWhereverThePointerLastMoved) {
+    // The pointer last moved over control 0 ("New game" of the main menu);
+    // the click comes over control 2 ("Select ship") with no motion there,
+    // as when the window appeared under a resting pointer.
+    SDL_Event e{};
+    e.type = SDL_MOUSEMOTION;
+    e.motion.x = control_x;
+    e.motion.y = control_y(0);
+    push(e);
+    input();
+    ASSERT_EQ(main_menu->hover_button, 0);
+    SDL_Event click{};
+    click.type = SDL_MOUSEBUTTONDOWN;
+    click.button.button = SDL_BUTTON_LEFT;
+    click.button.state = SDL_PRESSED;
+    click.button.x = control_x;
+    click.button.y = control_y(2);
+    push(click);
+    click.type = SDL_MOUSEBUTTONUP;
+    click.button.state = SDL_RELEASED;
+    push(click);
+    input();
+    EXPECT_EQ(main_menu->hover_button, 2);
+    EXPECT_EQ(menu_state, CHARACTER_SELECT) << "the click went to the control the pointer last moved over";
+}
+
+// Moves the real pointer over window pixel (x, y) of SDL's (y from the top)
+// and waits until SDL has seen it there; the motion events are dropped, as
+// the loading screen drops them, so that only SDL's idea of where the
+// pointer rests remains.
+void rest_pointer(Uint16 x, Uint16 y) {
+    SDL_WarpMouse(x, y);
+    int mx = -1, my = -1;
+    for (int i = 0; i < 5000 && (mx != x || my != y); ++i) {
+        SDL_PumpEvents();
+        SDL_GetMouseState(&mx, &my);
+        if (mx != x || my != y) SDL_Delay(1);
+    }
+    SDL_Event e;
+    while (SDL_PollEvent(&e) != 0) {
+    }
+    ASSERT_EQ(mx, x);
+    ASSERT_EQ(my, y);
+}
+
+TEST_F(DisplayInput, AWindowThatOpensHoversTheControlUnderTheRestingPointer) {
+    struct Case {
+        Uint16 x, y;
+        int hover;  // of a window opened with control 0 hovered
+    };
+    // Over control 2; beside every control (the hover stays).
+    for (const Case c : {Case{control_x, control_y(2), 2}, Case{790, 590, 0}}) {
+        SCOPED_TRACE(c.y);
+        rest_pointer(c.x, c.y);
+        menu_state = MAINMENU;
+        main_menu->hover_button = 0;
+        input();
+        menu_state = CONTROLS;  // a window opens
+        controls_menu->hover_button = 0;
+        input();
+        EXPECT_EQ(controls_menu->hover_button, c.hover);
+        menu_state = MAINMENU;  // and the first one again
+        main_menu->hover_button = 0;
+        input();
+        EXPECT_EQ(main_menu->hover_button, c.hover);
+        // No window opened since: the hover is the keyboard's to move.
+        tap(SDLK_DOWN);
+        input();
+        EXPECT_EQ(main_menu->hover_button, c.hover + 1);
+    }
+    rest_pointer(790, 590);  // off the controls for the tests that follow
 }
 
 TEST_F(DisplayInput, DestroyedShipDrivesItsLoadoutAndSpectatesByKeys) {

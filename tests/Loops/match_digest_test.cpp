@@ -134,9 +134,9 @@ TEST_P(MatchDigest, AScriptedMatchEndsInTheWorldItAlwaysEndedIn) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Matches, MatchDigest,
-                         testing::Values(ScriptedMatch{"firefight", 600, "61c37be4de4ccad7"},
-                                         ScriptedMatch{"bot match", 3000, "feed85dc21188ae2"},
-                                         ScriptedMatch{"split wander", 2000, "9088599369e594cf"}),
+                         testing::Values(ScriptedMatch{"firefight", 600, "ee166008b585438a"},
+                                         ScriptedMatch{"bot match", 3000, "a6bd67ba828350d2"},
+                                         ScriptedMatch{"split wander", 2000, "0c58adbdff2aa13e"}),
                          [](const auto& p) {
                              std::string n = p.param.name;
                              for (char& ch : n)

@@ -39,6 +39,10 @@ std::string run(const std::string& cmd) {
 
 void pause(double seconds) { std::this_thread::sleep_for(std::chrono::duration<double>(seconds)); }
 
+void rest_pointer(const std::string& display, int x, int y) {
+    run("DISPLAY=" + display + " xdotool mousemove " + std::to_string(x) + " " + std::to_string(y) + " 2>&1");
+}
+
 bool display_answers(const std::string& name, double seconds) {
     const auto end = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
     for (;;) {
@@ -132,6 +136,25 @@ double Shot::mean(int x, int y, int rw, int rh) const {
     return n == 0 ? 0.0 : static_cast<double>(sum) / static_cast<double>(n);
 }
 
+bool chat_line_open(const Shot& s) {
+    const auto slot = [](const unsigned char* p) { return p[0] <= 6 && p[1] <= 9 && p[2] <= 14; };
+    const auto accent = [](const unsigned char* p) { return p[0] < 120 && p[1] > 150 && p[2] > 200; };
+    const auto count = [&](int y, int x0, int x1, auto match) {
+        int n = 0;
+        for (int x = x0; x < x1; ++x) n += match(s.at(x, y)) ? 1 : 0;
+        return n;
+    };
+    int rows = 0;  // slot rows up to y
+    for (int y = 0; y < s.h; ++y) {
+        rows = count(y, 12, 496, slot) * 10 >= (496 - 12) * 9 ? rows + 1 : 0;
+        if (rows < 20) continue;
+        const int bottom = y - rows + 1;
+        for (int a = bottom - 12; a < bottom - 3; ++a)
+            if (count(a, 340, 490, accent) >= 120) return true;
+    }
+    return false;
+}
+
 double difference(const Shot& a, int ax, int ay, const Shot& b, int bx, int by, int w, int h) {
     long sum = 0;
     for (int y = 0; y < h; ++y)
@@ -219,6 +242,8 @@ void Program::xdo(const std::string& args) const { run(xdotool() + " " + args + 
 void Program::click(int x, int y) {
     xdo("mousemove " + std::to_string(x_ + x) + " " + std::to_string(y_ + h_ - y) + " click 1");
 }
+
+void Program::click_here() { xdo("click 1"); }
 
 void Program::key(const std::string& name) { xdo("key " + name); }
 

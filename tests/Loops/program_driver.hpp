@@ -24,6 +24,13 @@ struct Shot {
     double mean(int x, int y, int rw, int rh) const;
 };
 
+// Whether a shot shows the game's chat line open: its input field, a slot
+// of one even near-black across x 12 to 496 at least 20 rows high, with
+// the cyan accent of its backdrop's lower edge a few rows below it. Where
+// the log stands (it moves up over a weapon panel in its way) does not
+// matter.
+bool chat_line_open(const Shot& s);
+
 // Mean absolute difference of the red, green and blue channels, 0 to 255,
 // between a w x h rectangle of one shot at (ax, ay) and one of another shot
 // at (bx, by); pixels outside a shot count as black.
@@ -44,15 +51,20 @@ public:
 
     // Waits until the program's window is mapped; false after `seconds`.
     bool wait_window(double seconds);
-    // The window's size and its place on the screen.
+    // The window's size and its place on the screen (its top-left corner,
+    // y counted from the top).
     int width() const { return w_; }
     int height() const { return h_; }
+    int left() const { return x_; }
+    int top() const { return y_; }
 
     // The program gets the clicks and keys below in the order they are
     // given; none of these waits for it to act on them.
     // Moves the pointer over window pixel (x, y), y counted from the bottom,
     // and clicks the left button.
     void click(int x, int y);
+    // Clicks the left button where the pointer is, without moving it.
+    void click_here();
     // Presses and releases a key (an X key name such as "Escape", "Down").
     void key(const std::string& name);
     // Holds a key down for `seconds`, as a player does to fire or fly.
@@ -93,6 +105,11 @@ private:
 
 // Sleeps for `seconds`.
 void pause(double seconds);
+
+// Moves the pointer of the X display `display` to screen pixel (x, y), y
+// counted from the top, as a player leaves the mouse before starting a
+// program.
+void rest_pointer(const std::string& display, int x, int y);
 
 // True once the X display `name` accepts a connection and offers GLX;
 // false after `seconds`.

@@ -101,6 +101,13 @@ bool within(double seconds, const std::function<bool()>& done) {
 
 using namespace menu_spots;
 
+// Opens the chat line and waits until the program shows it open: only then
+// does it take the typed keys as characters. False when it never opens.
+bool open_chat(driver::Program& game) {
+    game.key("t");
+    return within(30, [&] { return driver::chat_line_open(game.shot()); });
+}
+
 class DisplayProgramNetPlay : public testkit::GameProgramTest {
 protected:
     void SetUp() override {
@@ -288,11 +295,8 @@ TEST_F(DisplayProgramNetPlay, OneHostsOneJoinsTheyFlyFireChatAndLeave) {
     // of its own. The shots' light fades first.
     driver::pause(1.0);
     const int cyan_before = pixels_where(host.shot(), log_lines, cyan);
-    joiner.key("t");
-    // The program turns characters on when its chat line opens: keys typed
-    // before it has taken the opening key would reach the line without
-    // their characters, so the line is given a slow frame or two to open.
-    driver::pause(1.0);
+    ASSERT_TRUE(open_chat(joiner)) << "the chat line did not open";
+    joiner.save_shot(shot_path("6_joined_chat_open"));
     joiner.type("hello from the other side");
     joiner.key("Return");
     EXPECT_TRUE(within(5, [&] { return pixels_where(host.shot(), log_lines, cyan) > cyan_before + 40; }))
@@ -304,8 +308,7 @@ TEST_F(DisplayProgramNetPlay, OneHostsOneJoinsTheyFlyFireChatAndLeave) {
     // the five seconds of the start, the views on the middle of the level.
     // Then the host spawns and brakes, the joined player turns its camera
     // to the host's ship, and both screens show it away from the middle.
-    host.key("t");
-    driver::pause(1.0);  // the chat line opens, as above
+    ASSERT_TRUE(open_chat(host)) << "the chat line did not open";
     host.type("/restart");
     host.key("Return");
     driver::pause(1.0);

@@ -398,13 +398,11 @@ bool spawn(driver::Program& game, bool split) {
     return false;
 }
 
-// Opens the chat line, types a line and sends it.
+// Opens the chat line, types a line once the line shows open (the program
+// takes keys as characters only from then on) and sends it.
 void chat(driver::Program& game, const std::string& line) {
     game.key("t");
-    // The program turns characters on when its chat line opens: keys typed
-    // before it has taken the opening key would reach the line without
-    // their characters, so the line is given a slow frame or two to open.
-    driver::pause(1.0);
+    ASSERT_TRUE(wait_for(game, 30.0, driver::chat_line_open)) << "the chat line did not open";
     game.type(line);
     game.key("Return");
 }
@@ -495,6 +493,33 @@ TEST_F(DisplayProgramPlay, TitleMenusMatchAgainstBotsAndBackThenQuit) {
 }
 
 
+// A player who starts the program with the mouse resting where "Quit" will
+// show: the title opens with "Quit" under the pointer lit, and one click
+// there, with no motion before it, ends the program.
+TEST_F(DisplayProgramPlay, AFirstClickWithoutMotionActsOnTheControlUnderThePointer) {
+    const Spot quit = main_menu_item(4), new_game = main_menu_item(0);
+    driver::rest_pointer(display_->name(), quit.x, 768 - quit.y);
+    driver::Program game = start_game();
+    ASSERT_TRUE(game.wait_window(30)) << game.output();
+    // No window manager places it: it opens at the corner of the test's own
+    // screen, under the pointer.
+    ASSERT_EQ(game.left(), 0);
+    ASSERT_EQ(game.top(), 0);
+    ASSERT_EQ(game.height(), 768);
+    reach_title(game);
+    // The hovered control's title is cyan; the others are grey-green.
+    const auto lit = [](const driver::Shot& s, Spot at) { return count_in(s, at.x - 50, at.y - 30, 100, 60, cyan_px); };
+    EXPECT_TRUE(wait_for(game, 10.0, [&](const driver::Shot& s) { return lit(s, quit) > 100; }))
+        << "\"Quit\" is not lit under the pointer";
+    const driver::Shot title = game.shot();
+    EXPECT_EQ(lit(title, new_game), 0);
+    game.save_shot(shot_path("first_click_title"));
+    game.click_here();
+    const int status = game.wait_exit(120);
+    const std::string out = game.output();
+    EXPECT_EQ(status, 0) << "the click did not quit\n" << out;
+    testkit::expect_no_error_reports(out);
+}
 
 // Two players on one keyboard, each with their own keys and each in one
 // half of a level parted by a wall: they pick their weapons in the loadout

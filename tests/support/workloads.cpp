@@ -218,10 +218,10 @@ std::size_t particles_near_view() {
     return near;
 }
 
-HeldCount frame_fight_particles(int detail) { return HeldCount("particles", detail == 0 ? 2026.0 : 2256.0); }
+HeldCount frame_fight_particles(int detail) { return HeldCount("particles", detail == 0 ? 1918.0 : 2481.0); }
 
 HeldCount frame_fight_near_view(int detail) {
-    return HeldCount("particles near the view", detail == 0 ? 1220.0 : 1317.0);
+    return HeldCount("particles near the view", detail == 0 ? 1807.0 : 2374.0);
 }
 
 }  // namespace matchkit

@@ -10,7 +10,8 @@ Output (the committed files are the data; re-run this after changing a design):
     tools/assetgen/level_plans.hpp            outlines for the level previews
 
 The `arena` level and its `proto` object files are written by hand; only its
-plan for the preview is kept here.
+plan for the preview is kept here, checked by the rules for spawn points and
+against the spawn points and pickups of data/levels/arena.lev.
 
 World units: y grows upwards, headings are degrees counter-clockwise with 0
 facing +y. Floor tiles are 20 x 20, wall tiles 10 x 10.
@@ -224,6 +225,42 @@ def sight_clearance(level, a, b):
     return d
 
 
+# A spawn point faces open floor: no solid within this many units straight
+# ahead. A view shows 36.7 units above the ship in its middle: a nearer solid
+# ahead stands on the player's first screen, in the way of the first flight
+# and the first shot.
+FREE_FLIGHT = 40
+
+
+def free_flight(level, x, y, heading):
+    """Distance from (x, y) along the heading to the nearest solid, or None."""
+    a = math.radians(heading + 90)
+    return ray_hit(level, x, y, math.cos(a), math.sin(a))
+
+
+def spawn_problems(level, upper_players):
+    """The rules for spawn points: enough of them, clear of the solids and of
+    each other, facing open floor, none under a roof."""
+    problems = []
+    if len(level.spawn) < upper_players:
+        problems.append("%d spawn points for %d players" % (len(level.spawn), upper_players))
+    for x, y, h in level.spawn:
+        d = dist_to_solids(level, x, y)
+        if d < 5:
+            problems.append("spawn (%s, %s) is %.1f from a solid" % (x, y, d))
+        t = free_flight(level, x, y, h)
+        if t is None or t < FREE_FLIGHT:
+            problems.append("spawn (%s, %s, %s) faces a solid %.1f ahead" % (x, y, h, t or 0))
+        # A ship spawning under a roof would be hidden from its own player.
+        if any(kind == OVERHANG and inside(pts, x, y) for kind, pts in level.shapes):
+            problems.append("spawn (%s, %s) lies under an overhang" % (x, y))
+    for i, a in enumerate(level.spawn):
+        for b in level.spawn[i + 1:]:
+            if math.hypot(a[0] - b[0], a[1] - b[1]) < 10:
+                problems.append("spawns (%s, %s) and (%s, %s) closer than 10" % (a[0], a[1], b[0], b[1]))
+    return problems
+
+
 def check(level, upper_players):
     problems = []
     for i, (x, y, _) in enumerate(level.spawn + level.waypoints):
@@ -237,24 +274,7 @@ def check(level, upper_players):
             if not (-0.01 <= hx <= level.width + 0.01 and -0.01 <= hy <= level.height + 0.01):
                 problems.append("ray %d from (%s, %s) leaves the level" % (deg, x, y))
                 break
-    if len(level.spawn) < upper_players:
-        problems.append("%d spawn points for %d players" % (len(level.spawn), upper_players))
-    for x, y, h in level.spawn:
-        d = dist_to_solids(level, x, y)
-        if d < 5:
-            problems.append("spawn (%s, %s) is %.1f from a solid" % (x, y, d))
-        # Facing into the arena: at least 25 units of free flight ahead.
-        a = math.radians(h + 90)
-        t = ray_hit(level, x, y, math.cos(a), math.sin(a))
-        if t is None or t < 25:
-            problems.append("spawn (%s, %s) faces a wall %.1f ahead" % (x, y, t or 0))
-        # A ship spawning under a roof would be hidden from its own player.
-        if any(kind == OVERHANG and inside(pts, x, y) for kind, pts in level.shapes):
-            problems.append("spawn (%s, %s) lies under an overhang" % (x, y))
-    for i, a in enumerate(level.spawn):
-        for b in level.spawn[i + 1:]:
-            if math.hypot(a[0] - b[0], a[1] - b[1]) < 10:
-                problems.append("spawns (%s, %s) and (%s, %s) closer than 10" % (a[0], a[1], b[0], b[1]))
+    problems += spawn_problems(level, upper_players)
     order = sorted(level.waypoints, key=lambda w: w[2])
     orders = [w[2] for w in order]
     if orders != list(range(len(orders) - 1)) + [100]:
@@ -704,7 +724,7 @@ def glacier_overhead(lv):
 
 def glacier_spawns(lv):
     """Spawn points, the bots' waypoints and the pickups."""
-    lv.spawn = [(30, 35, 315), (330, 35, 45), (330, 245, 135), (30, 245, 225),
+    lv.spawn = [(30, 35, 305), (330, 35, 55), (330, 245, 125), (30, 245, 235),
                 (90, 25, 0), (270, 25, 0), (90, 255, 180), (270, 255, 180),
                 (25, 95, 270), (25, 185, 270), (335, 95, 90), (335, 185, 90),
                 (90, 100, 0), (90, 180, 180), (270, 100, 0), (270, 180, 180),
@@ -725,6 +745,8 @@ def glacier():
 # --- arena (hand-written level; its plan only) -------------------------------------
 
 def arena_plan():
+    """The arena's outlines, every one of them solid but the arch's roof, its
+    spawn points and its pickups, as data/levels/arena.lev has them."""
     lv = Level("arena", "proto", 160, 120, "Proto Arena", "2-8", (8, 8, 16, 255), (0, 0, 0, 0.5))
     for x0, y0, x1, y1 in ((-10, -10, 170, 0), (-10, 120, 170, 130), (-10, -10, 0, 130), (160, -10, 170, 130)):
         lv.shapes.append((WALL, [(x0, y1), (x1, y1), (x1, y0), (x0, y0)]))
@@ -733,11 +755,33 @@ def arena_plan():
         lv.shapes.append((LOW, turn([(-5, -5), (-5, 5), (5, -5)], a, x, y)))
     for y in (54, 66):
         lv.shapes.append((LOW, turn(box_points(4, 4), 0, 40, y)))
+    lv.solids = [pts for _, pts in lv.shapes]
     lv.overhang(98, 88, 118, 108)
-    lv.spawn = [(20, 20, 315), (140, 20, 45), (140, 100, 135), (20, 100, 225), (80, 15, 0), (80, 105, 180),
+    lv.spawn = [(20, 20, 315), (140, 20, 45), (140, 100, 135), (20, 100, 225), (80, 15, 330), (80, 105, 150),
                 (15, 60, 270), (145, 60, 90)]
     lv.pickups = [(80, 35, 20, 0), (80, 85, 20, 0), (40, 60, 30, 1), (120, 60, 30, 1)]
     return lv
+
+
+def level_file_list(path, label):
+    """The items of a list of a level file, each a tuple of numbers."""
+    with open(path) as f:
+        text = f.read()
+    start = text.index(label + ":") + len(label) + 1
+    body = text[start:text.index(";", start)]
+    return [tuple(float(v) for v in item.split()) for item in body.split(",") if item.strip()]
+
+
+def arena_problems():
+    """The arena plan against the rules for spawn points and against the
+    hand-written level file."""
+    lv = arena_plan()
+    problems = spawn_problems(lv, int(lv.players.split("-")[-1]))
+    path = os.path.join(ROOT, "data", "levels", "arena.lev")
+    for label, planned in (("spawn", lv.spawn), ("pickups", lv.pickups)):
+        if level_file_list(path, label) != [tuple(float(v) for v in item) for item in planned]:
+            problems.append("the plan's %s list is not that of %s" % (label, os.path.relpath(path, ROOT)))
+    return problems
 
 
 # --- output ----------------------------------------------------------------------
@@ -804,7 +848,10 @@ def plan_source(levels):
 def main():
     only_check = "--check" in sys.argv
     built = [crucible(), glacier()]
-    ok = True
+    problems = arena_problems()
+    for p in problems:
+        print("arena: %s" % p)
+    ok = not problems
     for (th, lv), upper in zip(built, (10, 16)):
         problems = check(lv, upper)
         for p in problems:
