@@ -512,11 +512,11 @@ void note_pull(const CNetworkAction& a, const CWeapon& w) {
     if (p.recent.size() > pulls_kept) p.recent.pop_front();
 }
 
-// Whether the heading `ang` lies within what the host's copy of the slot's
-// ship turned through from `at + clock_slack` to `at - clock_slack` steps
-// back (the few steps the player's clock may have moved), compared modulo
-// a whole turn, with `trust::aim_margin` for the rounding of replays.
-bool aimed_as_turned(int slot, int at, float ang) {
+// How far, in radians, the heading `ang` lies outside what the host's copy
+// of the slot's ship turned through from `at + clock_slack` to
+// `at - clock_slack` steps back (the few steps the player's clock may have
+// moved), compared modulo a whole turn: 0 within it.
+float turned_off(int slot, int at, float ang) {
     const CPlayer* ship = slot_ship(slot);
     const auto& history = global::players[slot].past_positions;
     const int n = static_cast<int>(history.size());
@@ -531,13 +531,13 @@ bool aimed_as_turned(int slot, int at, float ang) {
         lo = std::min(lo, unwrapped);
         hi = std::max(hi, unwrapped);
     }
-    if (hi - lo >= full_turn) return true;
+    if (hi - lo >= full_turn) return 0.0f;
     const float off = std::remainder(ang - first, full_turn);
-    const float margin = trust::aim_margin;
     // The window's span may straddle the half turn: try the shot's heading a turn either way.
+    float least = full_turn;
     for (const float d : {off, off + full_turn, off - full_turn})
-        if (d >= lo - margin && d <= hi + margin) return true;
-    return false;
+        least = std::min(least, d < lo ? lo - d : d > hi ? d - hi : 0.0f);
+    return least;
 }
 
 // A client's shot or ray acts only when the host's own copy of the ship
@@ -612,8 +612,10 @@ bool rule_on_pull(const CNetworkAction& a, int at, int age, const CWeapon& weapo
         if (off <= shot_reach + excused || newsless) return false;
         return fail("a shot far from its ship");
     }
-    if (!aimed_as_turned(slot, at, a.ang_pos)) {
-        if (excused > 0.0f || newsless) return false;
+    // A heading a little off (the copies' spins parted in a collision the
+    // two took apart) never acts; one far off is held against the player.
+    if (const float off_heading = turned_off(slot, at, a.ang_pos); off_heading > trust::aim_margin) {
+        if (excused > 0.0f || newsless || off_heading <= trust::aim_parting) return false;
         return fail("a shot headed otherwise than its ship");
     }
     if (const char* why = too_soon(a, weapon)) {

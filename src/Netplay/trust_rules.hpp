@@ -50,8 +50,11 @@ inline constexpr float late_parting = 1.2f;
 // Units a shot may start from where the host had its ship at its step.
 inline constexpr float shot_reach = 20.0f;
 // Radians a shot's heading may differ from what the host's copy turned
-// through around its step (the rounding of replays).
+// through around its step (the rounding of replays); beyond `aim_parting`
+// the shot is held against its player (the two copies' spins part in a
+// collision, but not by that much).
 inline constexpr float aim_margin = 0.02f;
+inline constexpr float aim_parting = 0.5f;
 
 // What the host takes from one slot: an honest client sends a few actions
 // a second (its controls when they change; shots at its weapon's rate, at

@@ -1147,13 +1147,16 @@ TEST_F(HostActions, AShotPointsWhereItsShipPointed) {
         float base;     // the ship's heading now
         float heading;  // the shot's, less the ship's at the shot's step
         bool acts;
+        bool counted = true;  // when it does not act
     };
     const float step_turn = 0.02f;
     const std::vector<Row> rows = {
         {"as the ship pointed", 1.0f, 0.0f, true},
         {"as it pointed 4 steps later", 1.0f, -4 * step_turn, true},
         {"as it pointed 5 steps earlier", 1.0f, 5 * step_turn, true},
-        {"as it pointed 8 steps earlier", 1.0f, 8 * step_turn, false},
+        // A little off, as two copies' spins part in a collision: it never
+        // acts, but is not held against the player.
+        {"as it pointed 8 steps earlier", 1.0f, 8 * step_turn, false, false},
         {"straight backwards", 1.0f, 3.14159f, false},
         {"a whole turn on", 1.0f, full_turn, true},
         {"a third of a turn off", 1.0f, 2.1f, false},
@@ -1184,7 +1187,7 @@ TEST_F(HostActions, AShotPointsWhereItsShipPointed) {
         for (const CNetworkAction& e : take_outgoing()) echoes += e.action_type == global::REGULAR_SHOT;
         EXPECT_EQ(echoes, r.acts ? 1 : 0);
         EXPECT_EQ(particles.size() > before, r.acts);
-        EXPECT_EQ(refused_shots(1) - refused, r.acts ? 0u : 1u);
+        EXPECT_EQ(refused_shots(1) - refused, r.acts || !r.counted ? 0u : 1u);
     }
 
     // Three Bolt driver rays aimed straight backwards at a ship 30 units

@@ -94,6 +94,12 @@ TEST(NetCheatingClient, TheHostRefusesWhatTheClientsShipCouldNotHaveFired) {
         // than the reach (150 steps at most): where the host's ship no
         // longer stood.
         {"lag-switch", true, false, 0, 0, 100, -1, 25.0f, false, true},
+        // The machinegun at its rate locks after 15 shots, as an honest one does.
+        {"mg-heat", true, false, 14, 0, 1},
+        // Converger rays of a charge the trigger never built, or smaller
+        // than any release discharges: none acts on the heat left over.
+        {"charge-claim", true, false, 3, 0, 100},
+        {"small-charges", true, false, 306, 0, 100},
         // A ship comes back with no rounds: its rockets fly only as far as
         // what the host's copy picked up since allows (a pickup holds 3).
         {"no-rounds", false, true, 2, 3, 100},

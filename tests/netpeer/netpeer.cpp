@@ -950,6 +950,11 @@ int forge(int port, int seconds) {
 //   no-rounds          comes back after the death the test gave it (with 0
 //                      rounds, as after every death) and fires 5 rockets
 //                      160 steps apart
+//   mg-heat            30 machinegun rays at its rate, 10 steps apart
+//   charge-claim       3 converger rays claiming a charge of 1100, the fire
+//                      never held
+//   small-charges      holds the converger's fire, then 300 rays claiming a
+//                      charge of 80 at once and 6 claiming none
 //   boost-claim        an input every step of the host's clock for 300 of
 //                      them, each asking to boost and claiming its boost
 //                      cooldown over (0)
@@ -1048,8 +1053,9 @@ struct Cheater : ClockedClient {
     // Where the host's latest word has the ship (its keepalives are
     // answered with where the host had it), or where it came into play.
     CVector where() const { return track.empty() || track.rbegin()->first < spawn_stamp ? at : track.rbegin()->second.first; }
-    // A machinegun ray from where the ship is, along its heading.
-    void mg_ray(int ago) {
+    // A ray of the primary (the machinegun, or the converger with its
+    // `charge`) from where the ship is, along its heading.
+    void mg_ray(int ago, int charge = 0) {
         CNetplay::CNetMessage m;
         m.type = CNetplay::NET_HITSCAN;
         m.act.num = slot;
@@ -1057,6 +1063,7 @@ struct Cheater : ClockedClient {
         stamp(m.act, ago);
         m.act.pos = where();
         m.act.ang_pos = heading;
+        m.act.flags = static_cast<uint16_t>(charge);
         send(m);
     }
     // Services for `ms` milliseconds with a keepalive every 20 ms.
@@ -1258,6 +1265,36 @@ int cheat_row(Cheater& c, const std::string& row) {
             c.flush();
             if (!c.idle_host_steps(160)) return -1;
         }
+    } else if (row == "mg-heat") {
+        if (!c.refresh_clock()) return -1;
+        // At the machinegun's rate, 10 steps apart: an honest one locks at
+        // the 15th shot.
+        const int first = c.est.now();
+        for (; sent < 30; ++sent) {
+            if (!c.idle_until([&] { return c.est.now() >= first + 10 * sent; })) return -1;
+            c.mg_ray(c.est.now() - (first + 10 * sent));
+            c.flush();
+        }
+    } else if (row == "charge-claim") {
+        if (!c.refresh_clock()) return -1;
+        for (; sent < 3; ++sent) {
+            c.mg_ray(1, 1100);
+            c.flush();
+            if (!c.idle_host_steps(150)) return -1;
+        }
+    } else if (row == "small-charges") {
+        if (!c.refresh_clock()) return -1;
+        c.input(CNetplay::BIT_PRIMARY, 0);
+        c.flush();
+        if (!c.idle_host_steps(50)) return -1;
+        for (; sent < 300; ++sent) c.mg_ray(1, 80);
+        c.flush();
+        if (!c.idle_host_steps(20)) return -1;
+        for (int i = 0; i < 6; ++i, ++sent) {
+            c.mg_ray(1, 0);
+            c.flush();
+            if (!c.idle_host_steps(20)) return -1;
+        }
     } else if (row == "boost-claim") {
         // Three runs of 100 of the host's steps, its clock asked afresh
         // before each, so that one input goes out for each of its steps.
@@ -1290,8 +1327,10 @@ int cheat(int port, const std::string& row) {
     Cheater c(port);
     const bool rays = row == "dead-rays" || row == "ray-flood" || row == "backward-bolts" || row.rfind("mg-", 0) == 0 ||
                       row == "lag-switch";
+    const bool converger = row == "charge-claim" || row == "small-charges";
     if (row == "ahead-after-death") c.keepalive_lead = 100;
-    if (!c.join(rays ? global::MACHINEGUN : global::BLASTER, rays ? global::RAILGUN : global::LAUNCHER)) {
+    if (!c.join(converger ? global::CHARGER : rays ? global::MACHINEGUN : global::BLASTER,
+                rays ? global::RAILGUN : global::LAUNCHER)) {
         say("CHEAT not in play");
         return 1;
     }
