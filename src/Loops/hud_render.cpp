@@ -2,6 +2,8 @@
 // the own ship's health bar with the crosshair and its heat and ammunition
 // arcs, the personal message and the hurt corners.
 
+#include <GL/gl.h>
+
 #include <algorithm>
 #include <cmath>
 #include <string>
@@ -9,6 +11,8 @@
 #include "Entities/player.hpp"
 #include "Graphics/graphics.hpp"
 #include "Graphics/text.hpp"
+#include "Graphics/text_box.hpp"
+#include "Loops/match_layout.hpp"
 #include "Loops/world_render.hpp"
 #include "global.hpp"
 
@@ -126,9 +130,17 @@ void hud_render(int view) {
 
     const bool own_view = !spectating || data.camera_follow == own->network_id;
     if (own_view && own->message_timer > 0) {
+        // In the middle of the view, or where it stays clear of the open
+        // loadout window.
         const float fade = std::min(1.0f, static_cast<float>(own->message_timer) / 100.0f);
-        CDisplay::write_coded(static_cast<float>(half), static_cast<float>(height / 2 - 50), own->message, "sans20",
-                              1, {1.0f, 1.0f, 1.0f, fade}, true, 1.0f);
+        const float wide = static_cast<float>(CDisplay::coded_width(own->message, "sans20"));
+        const match_layout::s_message_place at = match_layout::message_place(view, wide);
+        const float x = at.x - match_layout::view_box(view).x;
+        glPushMatrix();
+        glTranslatef(x, at.y, 0.0f);
+        glScalef(at.scale, at.scale, 1.0f);
+        CDisplay::write_coded(0.0f, 0.0f, own->message, "sans20", 1, {1.0f, 1.0f, 1.0f, fade}, true, 1.0f);
+        glPopMatrix();
     }
 
     if (data.hurt_indicator > 0) {

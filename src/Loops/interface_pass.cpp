@@ -6,6 +6,7 @@
 #include <cmath>
 #include <iterator>
 #include <list>
+#include <optional>
 
 #include "Entities/player.hpp"
 #include "Graphics/graphics.hpp"
@@ -112,7 +113,8 @@ void weapon_panel(const CPlayer* p, float X) {
 
 // The icon of loadout control k (0 primary, 1 secondary) of view i,
 // highlighted with its help text while hovered; the tooltip stays inside the
-// view, and waits while the view's countdown needs its place.
+// view, and waits while the view's countdown or personal message needs its
+// place.
 void loadout_icon(CWindow& m, int i, int k, const CWeapon& weapon, const std::string& help) {
     if (m.button_num() <= k) return;
     const CButton& b = *m.buttons[k];
@@ -123,8 +125,8 @@ void loadout_icon(CWindow& m, int i, int k, const CWeapon& weapon, const std::st
         const int yp = static_cast<int>(b.y + static_cast<float>(y));
         CDisplay::draw_pixels(static_cast<float>(xp + 280), static_cast<float>(yp + 15), 52, 52, color(0, 1, 1, 1),
                               weapon.bullet_tex, alpha_blend, 0);
-        if (global::options.tutorial && !match_layout::countdown_place(i).tooltip_waits) {
-            const CDisplay::s_box box = match_layout::tooltip_box(m, m.y, k, i);
+        const CDisplay::s_box box = match_layout::help_box(i);
+        if (box.w > 0) {
             CDisplay::draw_pixels(box.x + box.w / 2, box.y + box.h / 2, box.w, box.h, s_color::white,
                                   set_texture("tooltip"), alpha_blend, 0);
             CDisplay::observe_box(&help, box.x, box.y, box.w, box.h);
@@ -207,20 +209,24 @@ void loadout_window(int i, const CPlayer* p, float X) {
 
 // The countdown of the match's first five seconds in the middle of the
 // window; in split screen in the middle of each view, under its loadout
-// window where that comes down to it, and smaller where the view is narrower
-// than the line.
-void countdown(int view, int seconds) {
-    const std::string line = "The match will start in: " + int2string(5 - seconds);
+// window where that comes down to it (as low as the log lets it where the
+// held board keeps the window from being drawn), and smaller where the view
+// is narrower than the line.
+void countdown(int view, bool window_hidden) {
+    const std::string line = match_layout::countdown_text();
     if (!global::splitscreen) {
         CDisplay::write_ttf(half_w(), 200, line, "sans40", 1, s_color::white, true, 1);
         return;
     }
-    CDisplay::write_boxed(match_layout::countdown_place(view).box, line, "sans40", CDisplay::s_fit{}, s_color::white,
-                          true);
+    CDisplay::write_boxed(match_layout::countdown_place(view, window_hidden).box, line, "sans40", CDisplay::s_fit{},
+                          s_color::white, true);
 }
 
-void match_panels() {
+// `board` is the scoreboard's layout when the board is drawn in this frame:
+// a loadout window it has no room beside waits until the board is let go.
+void match_panels(const std::optional<s_board_layout>& board) {
     const int seconds = global::level.time_seconds;
+    const bool hidden[2] = {board && board->hides_loadout[0], board && board->hides_loadout[1]};
     for (int i = 0; i < 2; ++i) {
         const CPlayer* p = local(i);
         if (p == nullptr) continue;
@@ -231,9 +237,9 @@ void match_panels() {
         }
         if (!p->destroyed)
             weapon_panel(p, X);
-        else
+        else if (!hidden[i])
             loadout_window(i, p, X);
-        if (seconds <= 4) countdown(i, seconds);
+        if (seconds <= 4) countdown(i, hidden[i]);
     }
 }
 
@@ -279,10 +285,9 @@ void score_cell(float x, float column, float row_y, const std::string& text, s_c
                           CDisplay::s_fit{}, c, false);
 }
 
-void scoreboard() {
+void scoreboard(const s_board_layout& layout) {
     CWindow* t = global::score_table;
     if (t == nullptr) return;
-    const s_board_layout layout = scoreboard_layout();
     t->h = layout.h;
     t->y = layout.y;
     for (CButton* b : t->buttons) b->y = t->h - 40;
@@ -311,10 +316,6 @@ void scoreboard() {
     glPopMatrix();
     CDisplay::write_ttf(t->x + 15, t->y + 20, "Score goal: " + int2string(global::frag_limit), "sans20", 0,
                         s_color::white, false, 1);
-    const std::array<std::string, 3> clock = board_clock_lines();
-    for (std::size_t k = 0; k < clock.size(); ++k)
-        CDisplay::write_ttf(t->x + 410, t->y + layout.clock_lift + 20 * static_cast<float>(k + 1), clock[k], "sans20",
-                            0, s_color::white, true, 1);
 
     int r = 0;
     for (const CPlayer* p : global::players_sorted) {
@@ -329,6 +330,13 @@ void scoreboard() {
         ++r;
     }
     glPopMatrix();
+
+    // The clock lines at their own place and size, from the bottom up.
+    const std::array<std::string, 3> clock = board_clock_lines();
+    const float s = layout.clock_scale;
+    for (std::size_t k = 0; k < clock.size(); ++k)
+        CDisplay::write_ttf(layout.clock_x, layout.clock_y + s * (10 + 20 * static_cast<float>(k)), clock[k], "sans20",
+                            0, s_color::white, true, s);
 }
 
 void fade() {
@@ -352,7 +360,10 @@ void gui_render() {
     }
     const bool playing_view = menu_state == OFF || menu_state == CHAT;
     if (playing_view) divider();
-    if (game_state == GAME && playing_view && show_hud) match_panels();
+    // Laid out once for the frame: the match panels make way for it.
+    std::optional<s_board_layout> board;
+    if (scoreboard_shown()) board = scoreboard_layout();
+    if (game_state == GAME && playing_view && show_hud) match_panels(board);
 
     const bool backdrop =
         game_state == OFF || menu_state == ESC_MENU || menu_state == OPTIONS || menu_state == CONTROLS;
@@ -364,7 +375,7 @@ void gui_render() {
     if (backdrop) side_borders();
     glPopMatrix();
     if (game_state == GAME || game_state == WINNER) chat_box();
-    if ((show_score || game_state == WINNER) && menu_state == OFF) scoreboard();
+    if (board) scoreboard(*board);
     // After the scoreboard: a board of many players reaches the top of the
     // window, and the line then stands over its top edge.
     if (game_state == WINNER && menu_state == OFF && level.winner != nullptr) draw_winner_line();

@@ -90,20 +90,6 @@ void set_time_multiplier(bool game) {
         CPhysics::time_multiplier -= 0.03f;
 }
 
-// One view on the whole window, or two side by side on a split screen.
-void lay_out_views() {
-    const int w = CDisplay::width();
-    const int h = CDisplay::height();
-    if (global::splitscreen) {
-        CDisplay::activate_view(1);
-        CDisplay::change_view(0, 0, 0, w / 2, h);
-        CDisplay::change_view(1, w / 2, 0, w / 2, h);
-    } else {
-        CDisplay::deactivate_view(1);
-        CDisplay::change_view(0, 0, 0, w, h);
-    }
-}
-
 // Every ship in play, in slot order: the host names a winner who has reached
 // the frag limit; then the ship's history, its bot's decisions, its input
 // count and its own step. players_sorted is rebuilt in slot order.
@@ -234,6 +220,19 @@ bool particles_run() {
 }
 
 }  // namespace
+
+void lay_out_views() {
+    const int w = CDisplay::width();
+    const int h = CDisplay::height();
+    if (global::splitscreen) {
+        CDisplay::activate_view(1);
+        CDisplay::change_view(0, 0, 0, w / 2, h);
+        CDisplay::change_view(1, w / 2, 0, w / 2, h);
+    } else {
+        CDisplay::deactivate_view(1);
+        CDisplay::change_view(0, 0, 0, w, h);
+    }
+}
 
 bool compare_score(const CPlayer* p1, const CPlayer* p2) { return p1->score > p2->score; }
 

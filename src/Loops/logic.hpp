@@ -10,6 +10,10 @@ class CPlayer;
 // One logic step; always true.
 bool program_logic();
 
+// The views of a match: view 0 over the whole window, or views 0 and 1 side
+// by side in split screen.
+void lay_out_views();
+
 // Ranking order: p1's score is greater than p2's.
 bool compare_score(const CPlayer* p1, const CPlayer* p2);
 

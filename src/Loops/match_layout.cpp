@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <functional>
 #include <string>
 
 #include "Entities/player.hpp"
@@ -13,8 +14,6 @@
 namespace match_layout {
 
 namespace {
-
-constexpr float edge = 4;  // room kept at the window's edges
 
 float W() { return static_cast<float>(CDisplay::width()); }
 float H() { return static_cast<float>(CDisplay::height()); }
@@ -38,10 +37,57 @@ float drawn_width(const CLog& log, const std::string& line) {
     return room > 0 ? std::min(wide, room) : wide;
 }
 
+// Half the height the countdown's line takes in its font.
+constexpr float countdown_half = 24;
+
+// The least height of a help box standing under its loadout window.
+constexpr float least_help_height = 80;
+
+// The room inside a box less `in` on every side.
+s_box shrunk(const s_box& b, float in) { return s_box{b.x + in, b.y + in, b.w - 2 * in, b.h - 2 * in}; }
+
 }  // namespace
 
 bool meet(const s_box& a, const s_box& b) {
     return std::min(a.x + a.w, b.x + b.w) > std::max(a.x, b.x) && std::min(a.y + a.h, b.y + b.h) > std::max(a.y, b.y);
+}
+
+bool meets_any(const s_box& a, const std::vector<s_box>& taken) {
+    return std::any_of(taken.begin(), taken.end(), [&a](const s_box& o) { return meet(a, o); });
+}
+
+bool inside(const s_box& a, const s_box& room) {
+    return a.x >= room.x && a.y >= room.y && a.x + a.w <= room.x + room.w && a.y + a.h <= room.y + room.h;
+}
+
+bool crowds(const s_box& a, const std::vector<s_box>& taken, float least) {
+    return meets_any(s_box{a.x - least, a.y - least, a.w + 2 * least, a.h + 2 * least}, taken);
+}
+
+bool nearest_spot(float w, float h, float want_x, float want_y, const s_box& room, const std::vector<s_box>& taken,
+                  float least, float reach, const std::function<bool(const s_box&)>& fits, s_box* out) {
+    std::vector<float> xs{want_x, room.x, room.x + room.w - w}, ys{want_y, room.y, room.y + room.h - h};
+    for (const s_box& o : taken)
+        for (float keep : {least, gap}) {
+            xs.push_back(std::ceil(o.x + o.w + keep));
+            xs.push_back(std::floor(o.x - keep - w));
+            xs.push_back(std::floor(o.x - keep - w - reach));
+            ys.push_back(std::ceil(o.y + o.h + keep));
+            ys.push_back(std::floor(o.y - keep - h));
+        }
+    bool found = false;
+    float best = 0;
+    for (float x : xs)
+        for (float y : ys) {
+            const s_box at{x, y, w, h};
+            const float cost = std::fabs(x - want_x) + std::fabs(y - want_y);
+            if ((found && cost >= best) || !inside(at, room) || crowds(at, taken, least)) continue;
+            if (fits && !fits(at)) continue;
+            found = true;
+            best = cost;
+            *out = at;
+        }
+    return found;
 }
 
 float panel_edge(int view) { return global::splitscreen && view == 0 ? W() * 0.5f : W(); }
@@ -107,47 +153,171 @@ float log_y() {
     return y;
 }
 
+s_box view_box(int view) {
+    if (!global::splitscreen) return s_box{0, 0, W(), H()};
+    const float half = static_cast<float>(CDisplay::width() / 2);
+    return view == 0 ? s_box{0, 0, half, H()} : s_box{half, 0, W() - half, H()};
+}
+
+bool countdown_runs() { return panels_shown() && global::level.time_seconds <= 4; }
+
+std::string countdown_text() {
+    return "The match will start in: " + CInput::int2string(5 - global::level.time_seconds);
+}
+
 s_box tooltip_box(const CWindow& m, float window_y, int k, int view) {
     constexpr float w = 250, h = 130;
     const CButton& b = *m.buttons[static_cast<std::size_t>(k)];
     const int xp = static_cast<int>(b.x + static_cast<float>(static_cast<int>(m.x)));
     const int yp = static_cast<int>(b.y + static_cast<float>(static_cast<int>(window_y)));
-    const float half = static_cast<float>(CDisplay::width() / 2);
-    const float view_left = global::splitscreen && view == 1 ? half : 0;
-    const float view_right = global::splitscreen && view == 0 ? half : W();
+    const s_box in_view = view_box(view);
+    const float view_right = in_view.x + in_view.w;
     s_box box{static_cast<float>(xp + 335), static_cast<float>(yp - 90), w, h};
-    if (box.x + w <= view_right) return box;
-    box.x = std::clamp(static_cast<float>(xp + 30), view_left + gap, view_right - w - gap);
+    if (box.x + w <= view_right - edge) return box;
+    box.x = std::clamp(static_cast<float>(xp + 30), in_view.x + edge, view_right - w - edge);
     box.y = window_y - h - gap;
+    // Above the log's lines where they come up to it, lower as far as the
+    // least height allows.
+    const s_box lines = log_lines(log_y());
+    if (lines.w > 0 && meet(lines, box)) {
+        box.h = std::max(least_help_height, window_y - gap - (lines.y + lines.h + gap));
+        box.y = window_y - gap - box.h;
+    }
     return box;
 }
 
-s_countdown countdown_place(int view) {
-    const float half = static_cast<float>(CDisplay::width() / 2);
-    const s_box in_view{view == 0 ? 0.0f : half, 0, view == 0 ? half : W() - half, H()};
-    constexpr float line_half = 24;  // room for the line's letters in its font
+s_box loadout_box(int view) {
+    const CPlayer* p = local(view);
+    const CWindow* m = global::local_pdata[view].weapons_menu;
+    if (p == nullptr || !p->destroyed || m == nullptr || !panels_shown()) return s_box{};
+    return s_box{m->x, loadout_top(*m, panel_edge(view)) - m->h, m->w, m->h};
+}
+
+s_box help_box(int view) {
+    const s_box window = loadout_box(view);
+    if (window.w <= 0 || !global::options.tutorial) return s_box{};
+    const CWindow& m = *global::local_pdata[view].weapons_menu;
+    const int k = m.hover_button;
+    if ((k != 0 && k != 1) || static_cast<int>(m.buttons.size()) <= k) return s_box{};
+    if (countdown_place(view).tooltip_waits) return s_box{};
+    if (const std::string* said = shown_message(view)) {
+        const float line_w = static_cast<float>(CDisplay::coded_width(*said, "sans20"));
+        if (message_place(view, line_w).help_waits) return s_box{};
+    }
+    return tooltip_box(m, window.y, k, view);
+}
+
+s_countdown countdown_place(int view, bool window_hidden) {
+    const s_box in_view = view_box(view);
     s_countdown out;
     float y = 200;
     const CPlayer* p = local(view);
     const CWindow* m = global::local_pdata[view].weapons_menu;
     if (p != nullptr && p->destroyed && m != nullptr && panels_shown()) {
+        float floor = edge;
+        const s_box lines = log_lines(log_y());
+        if (lines.w > 0 && meet(lines, in_view)) floor = lines.y + lines.h + gap;
         const float window_y = loadout_top(*m, panel_edge(view)) - m->h;
-        y = std::min(y, window_y - gap - line_half);
+        y = std::min(y, window_y - gap - countdown_half);
         const int k = m->hover_button;
-        if (global::options.tutorial && (k == 0 || k == 1) && static_cast<int>(m->buttons.size()) > k) {
+        if (window_hidden) {
+            // As low as the log's lines let it, out of the held board's way.
+            y = floor + countdown_half;
+        } else if (countdown_runs() && global::options.tutorial && (k == 0 || k == 1) &&
+                   static_cast<int>(m->buttons.size()) > k) {
             // Under the tooltip, where there is room above the log's lines.
             const s_box tip = tooltip_box(*m, window_y, k, view);
-            float floor = edge;
-            const s_box lines = log_lines(log_y());
-            if (lines.w > 0 && meet(lines, in_view)) floor = lines.y + lines.h + gap;
-            const float under_tip = std::min(y, tip.y - gap - line_half);
-            if (under_tip - line_half >= floor)
+            const float under_tip = std::min(y, tip.y - gap - countdown_half);
+            if (under_tip - countdown_half >= floor)
                 y = under_tip;
-            else if (meet(tip, s_box{in_view.x, y - line_half, in_view.w, 2 * line_half}))
+            else if (meet(tip, s_box{in_view.x, y - countdown_half, in_view.w, 2 * countdown_half}))
                 out.tooltip_waits = true;
         }
     }
-    out.box = s_box{in_view.x + gap, y - line_half, in_view.w - 2 * gap, 2 * line_half};
+    // Clear of the window's edge (and the line's shadow with it) on one
+    // side and of the divider on the other.
+    const float left = view == 0 ? edge + 1 : gap, right = view == 0 ? gap : edge + 1;
+    out.box = s_box{in_view.x + left, y - countdown_half, in_view.w - left - right, 2 * countdown_half};
+    return out;
+}
+
+std::vector<s_box> countdown_lines(const bool window_hidden[2]) {
+    std::vector<s_box> out;
+    if (!countdown_runs()) return out;
+    const float wide = static_cast<float>(CDisplay::line_width(countdown_text(), "sans40"));
+    if (!global::splitscreen) {
+        out.push_back(s_box{static_cast<float>(CDisplay::width() / 2) - wide / 2, 200 - countdown_half, wide,
+                            2 * countdown_half});
+        return out;
+    }
+    for (int i = 0; i < 2; ++i) {
+        if (local(i) == nullptr) continue;
+        const s_box box = countdown_place(i, window_hidden != nullptr && window_hidden[i]).box;
+        const float w = std::min(wide, box.w);
+        out.push_back(s_box{box.x + (box.w - w) / 2, box.y, w, box.h});
+    }
+    return out;
+}
+
+const std::string* shown_message(int view) {
+    const CPlayer* own = local(view);
+    if (own == nullptr || own->message_timer <= 0 || own->message.empty()) return nullptr;
+    using namespace global;
+    if ((game_state != GAME && game_state != WINNER) || (menu_state != OFF && menu_state != CHAT) || !show_hud)
+        return nullptr;
+    const bool own_view = !own->waiting_for_spawn || local_pdata[view].camera_follow == own->network_id;
+    return own_view ? &own->message : nullptr;
+}
+
+s_message_place message_place(int view, float line_w) {
+    const s_box in_view = view_box(view);
+    const float line_h = static_cast<float>(std::max(CDisplay::line_height("sans20"), 1));
+    const s_box room = shrunk(in_view, edge);
+    s_message_place out;
+    out.x = in_view.x + static_cast<float>(static_cast<int>(in_view.w) / 2);
+    out.y = static_cast<float>(CDisplay::height() / 2 - 50);
+    if (line_w <= 0) return out;
+    out.scale = std::min(1.0f, room.w / line_w);
+    const s_box window = loadout_box(view);
+    if (window.w <= 0) return out;
+    // The help box as it stands with the message out of its way.
+    const CWindow& m = *global::local_pdata[view].weapons_menu;
+    const int k = m.hover_button;
+    s_box help;
+    if (global::options.tutorial && (k == 0 || k == 1) && static_cast<int>(m.buttons.size()) > k &&
+        !countdown_place(view).tooltip_waits)
+        help = tooltip_box(m, window.y, k, view);
+    const s_box at_own{out.x - line_w * out.scale / 2, out.y - line_h * out.scale / 2, line_w * out.scale,
+                       line_h * out.scale};
+    if (!meet(at_own, window) && (help.w <= 0 || !meet(at_own, help))) return out;
+
+    // What else is drawn where it might go.
+    std::vector<s_box> taken{window};
+    // The log's rows whole: beside a log line the message would read on
+    // as its end.
+    const s_box lines = log_lines(log_y());
+    if (lines.w > 0) taken.push_back(s_box{lines.x, lines.y, W() - lines.x, lines.h});
+    for (const s_box& b : weapon_panels()) taken.push_back(b);
+    for (const s_box& b : ranking_panels()) taken.push_back(b);
+    for (const s_box& b : countdown_lines()) taken.push_back(b);
+    // At its size, then smaller down to the least readable one; with the
+    // help box in place, then without it.
+    const float least_scale = CDisplay::s_fit{}.min_scale - 0.001f;
+    for (int with_help = help.w > 0 ? 1 : 0; with_help >= 0; --with_help) {
+        std::vector<s_box> all = taken;
+        if (with_help) all.push_back(help);
+        for (float scale = out.scale; scale >= least_scale; scale -= 0.1f) {
+            const float w = line_w * scale, h = line_h * scale;
+            s_box spot;
+            if (!nearest_spot(w, h, out.x - w / 2, out.y - h / 2, room, all, gap, 0, {}, &spot)) continue;
+            out.x = spot.x + w / 2;
+            out.y = spot.y + h / 2;
+            out.scale = scale;
+            out.help_waits = !with_help && help.w > 0;
+            return out;
+        }
+    }
+    // No such place: its own.
     return out;
 }
 
@@ -155,9 +325,22 @@ s_countdown countdown_place(int view) {
 
 namespace {
 
+using match_layout::board_floor;
+using match_layout::clock_floor;
+using match_layout::edge;
 using match_layout::gap;
+using match_layout::inside;
 using match_layout::meet;
+using match_layout::meets_any;
 using match_layout::s_box;
+
+// The board's frame pictures reach this far past its sides.
+constexpr float frame_over = 1;
+// The least room the board and its clock lines keep from what they make
+// way for, where `gap` would leave them smaller.
+constexpr float least_gap = 3;
+
+bool crowds(const s_box& a, const std::vector<s_box>& taken) { return match_layout::crowds(a, taken, least_gap); }
 
 // The board where the interface pass lays it out: centred, a quarter of
 // the window from the top, drawn smaller when its rows do not fit, and with
@@ -169,101 +352,192 @@ s_board_layout board_in_place(const CWindow& t, float top) {
     out.w = t.w;
     out.h = static_cast<float>(40 * n + 70);
     out.y = std::trunc(static_cast<float>((3 * CDisplay::height()) / 4) - 0.75f * out.h);
-    out.scale = std::min(1.0f, (top - match_layout::edge) / out.h);
-    if (out.y + out.h * out.scale > top) out.y = std::trunc(top - out.h * out.scale);
-    out.y = std::max(out.y, match_layout::edge);
+    out.scale = std::min(1.0f, (top - edge) / out.h);
+    if (out.y + out.h * out.scale > top) out.y = std::floor(top - out.h * out.scale);
+    out.y = std::max(out.y, edge);
     return out;
 }
 
-// The board as drawn: scaled from the middle of its bottom edge.
-s_box board_box(const s_board_layout& b) {
+// The board's frame as drawn, scaled from the middle of its bottom edge.
+s_box frame_box(const s_board_layout& b) {
     const float mid = b.x + b.w / 2;
-    return s_box{mid - b.w * b.scale / 2, b.y, b.w * b.scale, b.h * b.scale};
+    const float half = (b.w / 2 + frame_over) * b.scale;
+    return s_box{mid - half, b.y, 2 * half, b.h * b.scale};
 }
 
-// The board's three clock lines: to the right of its bottom right corner.
 s_box clock_box(const s_board_layout& b, float lines_w) {
+    return s_box{b.clock_x, b.clock_y, lines_w * b.clock_scale, 60 * b.clock_scale};
+}
+
+// What the board keeps off and the room it stands in.
+struct s_board_room {
+    std::vector<s_box> taken;
+    s_box window;  // the window less its edges, and less the winner line's room
+    float lines_w = 0;
+};
+
+// Places the clock lines of a board standing at its place: beside its
+// bottom right corner, or higher up that side, or on its left side, as low
+// as they meet nothing. False where there is no such place.
+bool place_clock(s_board_layout& b, const s_board_room& r) {
+    b.clock_scale = std::max(b.scale, clock_floor);
+    const float w = r.lines_w * b.clock_scale, h = 60 * b.clock_scale;
     const float mid = b.x + b.w / 2;
-    return s_box{mid + (b.w / 2 + 10) * b.scale, b.y + (10 + b.clock_lift) * b.scale, lines_w * b.scale,
-                 60 * b.scale};
-}
-
-bool meets_any(const s_box& a, const std::vector<s_box>& taken) {
-    return std::any_of(taken.begin(), taken.end(), [&a](const s_box& o) { return meet(a, o); });
-}
-
-// The board with its left edge at `left` (or centred on the window's middle
-// when left is below 0), no larger than `most`, as large as the room between
-// what lies under it and what lies over it allows; its top edge stays in
-// place where it fits there.
-s_board_layout board_between(s_board_layout b, float left, float most, const std::vector<s_box>& taken, float top) {
-    const float own_top = b.y + b.h * b.scale;
-    b.scale = std::min(b.scale, most);
-    const float mid = left < 0 ? b.x + b.w / 2 : left + b.w * b.scale / 2;
-    float low = match_layout::edge, high = top;
-    const float half_h = static_cast<float>(CDisplay::height()) / 2;
-    for (const s_box& o : taken) {
-        if (o.x >= mid + b.w * b.scale / 2 || o.x + o.w <= mid - b.w * b.scale / 2) continue;
-        if (o.y + o.h / 2 < half_h)
-            low = std::max(low, o.y + o.h + gap);
-        else
-            high = std::min(high, o.y - gap);
+    const float low = b.y + 10 * b.scale, high = b.y + b.h * b.scale - h;
+    for (const float x : {mid + (b.w / 2 + 10) * b.scale, mid - (b.w / 2 + 10) * b.scale - w}) {
+        std::vector<float> ys{low};
+        for (const s_box& o : r.taken)
+            for (float room : {least_gap, gap}) ys.push_back(std::ceil(o.y + o.h + room));
+        std::sort(ys.begin(), ys.end());
+        for (float y : ys) {
+            if (y < low || y > std::max(low, high)) continue;
+            const s_box at{x, y, w, h};
+            if (!inside(at, r.window) || crowds(at, r.taken)) continue;
+            b.clock_x = x;
+            b.clock_y = y;
+            return true;
+        }
     }
-    b.scale = std::max(0.0f, std::min(b.scale, (high - low) / b.h));
-    b.x = (left < 0 ? mid : left + b.w * b.scale / 2) - b.w / 2;
-    b.y = std::trunc(std::clamp(own_top - b.h * b.scale, low, std::max(low, high - b.h * b.scale)));
-    return b;
+    return false;
 }
 
-// What the board keeps off: the weapon panels, the rankings and the log's
-// lines of this frame.
-std::vector<s_box> board_obstacles(const s_box& log_lines) {
-    std::vector<s_box> taken = match_layout::weapon_panels();
-    for (const s_box& r : match_layout::ranking_panels()) taken.push_back(r);
-    if (log_lines.w > 0) taken.push_back(log_lines);
-    return taken;
+// The board at scale s in the place nearest its own (`own`, at full room)
+// where its frame stays in the room, meets nothing and leaves its clock
+// lines a place: its top edge where it was, if it can. False where there is
+// none at that scale.
+bool place_board_at(const s_board_layout& own, float s, const s_board_room& r, s_board_layout* out) {
+    const float w = (own.w + 2 * frame_over) * s, h = own.h * s;
+    const float want_y = std::trunc(own.y + own.h * own.scale - h);
+    // Room on its right for the clock lines where it stands left of something.
+    const float clock_w = (10 - frame_over) * s + r.lines_w * std::max(s, clock_floor);
+    const auto at = [&](const s_box& frame) {
+        s_board_layout b = own;
+        b.scale = s;
+        b.x = frame.x + w / 2 - own.w / 2;
+        b.y = frame.y;
+        return b;
+    };
+    s_box frame;
+    const auto clock_fits = [&](const s_box& f) {
+        s_board_layout b = at(f);
+        return place_clock(b, r);
+    };
+    if (!match_layout::nearest_spot(w, h, own.x + own.w / 2 - w / 2, want_y, r.window, r.taken, least_gap, clock_w,
+                                    clock_fits, &frame))
+        return false;
+    *out = at(frame);
+    place_clock(*out, r);
+    return true;
 }
 
-// The clock lines, where they would meet a panel, stand over it.
-void lift_clock(s_board_layout& b, const std::vector<s_box>& taken, float lines_w) {
-    for (std::size_t i = 0; i < taken.size(); ++i) {
-        const s_box at = clock_box(b, lines_w);
-        const auto hit = std::find_if(taken.begin(), taken.end(), [&at](const s_box& o) { return meet(at, o); });
-        if (hit == taken.end() || b.scale <= 0) return;
-        b.clock_lift += (hit->y + hit->h + gap - at.y) / b.scale;
+// The board as large as it can stand, at most at its own scale; scale 0
+// where it finds no place.
+s_board_layout place_board(const s_board_layout& own, const s_board_room& r) {
+    s_board_layout b = own;
+    if (inside(frame_box(b), r.window) && !crowds(frame_box(b), r.taken) && place_clock(b, r)) return b;
+    // From its own scale down in steps, then closer between the last step
+    // that found no place and the one that did.
+    constexpr float step = 0.05f;
+    s_board_layout found;
+    found.scale = 0;
+    float s = own.scale;
+    for (; s > 0.05f; s -= step)
+        if (place_board_at(own, s, r, &found)) break;
+    if (found.scale <= 0) return found;
+    float lo = s, hi = std::min(own.scale, s + step);
+    for (int i = 0; i < 8 && hi > lo; ++i) {
+        const float mid = (lo + hi) / 2;
+        s_board_layout b2;
+        if (place_board_at(own, mid, r, &b2)) {
+            found = b2;
+            lo = mid;
+        } else {
+            hi = mid;
+        }
     }
+    return found;
+}
+
+// The room the board stands in this frame and what it keeps off, less the
+// open loadout windows; the countdown's lines as they stand with the
+// windows marked in `hidden` not drawn.
+s_board_room board_room(const bool hidden[2]) {
+    s_board_room r;
+    const bool winner_line = global::game_state == global::WINNER && global::level.winner != nullptr;
+    const float top = static_cast<float>(CDisplay::height()) - edge -
+                      (winner_line ? winner_line_offset + winner_line_room : 0.0f);
+    r.window = s_box{edge, edge, static_cast<float>(CDisplay::width()) - 2 * edge, top - edge};
+    r.taken = match_layout::weapon_panels();
+    for (const s_box& b : match_layout::ranking_panels()) r.taken.push_back(b);
+    const s_box lines = match_layout::log_lines(match_layout::log_y());
+    if (lines.w > 0) r.taken.push_back(lines);
+    for (const s_box& b : match_layout::countdown_lines(hidden)) r.taken.push_back(b);
+    for (const std::string& line : board_clock_lines())
+        r.lines_w = std::max(r.lines_w, static_cast<float>(CDisplay::line_width(line, "sans20")));
+    return r;
 }
 
 }  // namespace
 
+bool scoreboard_shown() {
+    return (global::show_score || global::game_state == global::WINNER) && global::menu_state == global::OFF;
+}
+
 s_board_layout scoreboard_layout() {
     const CWindow* t = global::score_table;
     if (t == nullptr) return s_board_layout{};
-    const bool winner_line = global::game_state == global::WINNER && global::level.winner != nullptr;
-    const float top = static_cast<float>(CDisplay::height()) - match_layout::edge -
-                      (winner_line ? winner_line_offset + winner_line_room : 0.0f);
-    s_board_layout b = board_in_place(*t, top);
-    const s_box lines = match_layout::log_lines(match_layout::log_y());
-    const std::vector<s_box> taken = board_obstacles(lines);
-    float lines_w = 0;
-    for (const std::string& line : board_clock_lines())
-        lines_w = std::max(lines_w, static_cast<float>(CDisplay::line_width(line, "sans20")));
-    if (meets_any(board_box(b), taken)) {
-        // Centred between what lies under and over it, or to the right of
-        // the log's lines: whichever leaves it larger.
-        const float right = static_cast<float>(CDisplay::width()) - match_layout::edge;
-        const float reach = b.w / 2 + 10 + lines_w;  // from its middle to the clock lines' end
-        const float mid = b.x + b.w / 2;
-        const float centred_most = std::min((right - mid) / reach, (mid - match_layout::edge) / (b.w / 2));
-        s_board_layout best = board_between(b, -1, centred_most, taken, top);
-        if (lines.w > 0) {
-            const float left = lines.x + lines.w + gap;
-            const s_board_layout beside = board_between(b, left, (right - left) / (b.w / 2 + reach), taken, top);
-            if (beside.scale > best.scale) best = beside;
+    const bool none[2] = {false, false};
+    const s_board_room base = board_room(none);
+    const s_board_layout own = board_in_place(*t, base.window.y + base.window.h);
+    // The open loadout windows and their help boxes.
+    std::vector<s_box> windows[2];
+    for (int i = 0; i < 2; ++i)
+        for (const s_box& b : {match_layout::loadout_box(i), match_layout::help_box(i)})
+            if (b.w > 0) windows[i].push_back(b);
+    // Clear of every open window; else of all but one, which it may then
+    // hide; else of none.
+    const auto without = [&](bool drop0, bool drop1) {
+        const bool dropped[2] = {drop0 && !windows[0].empty(), drop1 && !windows[1].empty()};
+        s_board_room r = board_room(dropped);
+        for (int i = 0; i < 2; ++i)
+            if (!dropped[i]) r.taken.insert(r.taken.end(), windows[i].begin(), windows[i].end());
+        return std::make_pair(place_board(own, r), r);
+    };
+    auto best = without(false, false);
+    bool dropped[2] = {false, false};
+    if (best.first.scale < board_floor) {
+        const auto drop1 = without(false, true), drop0 = without(true, false);
+        const bool first = drop1.first.scale >= drop0.first.scale;
+        best = first ? drop1 : drop0;
+        dropped[first ? 1 : 0] = true;
+        if (best.first.scale < board_floor) {
+            best = without(true, true);
+            dropped[0] = dropped[1] = true;
         }
-        b = best;
     }
-    lift_clock(b, taken, lines_w);
+    s_board_layout b = best.first;
+    if (b.scale < board_floor) {
+        // No room at that size even so: at that size in its own place.
+        b = own;
+        b.scale = board_floor;
+        b.y = std::max(edge, std::floor(own.y + own.h * own.scale - own.h * board_floor));
+        if (!place_clock(b, best.second)) {
+            b.clock_scale = std::max(b.scale, clock_floor);
+            b.clock_x = b.x + b.w / 2 + (b.w / 2 + 10) * b.scale;
+            b.clock_y = b.y + 10 * b.scale;
+        }
+    }
+    // A window it had to leave out is not drawn where the board meets it
+    // or the countdown that stood under it.
+    const s_box frame = frame_box(b), clock = clock_box(b, base.lines_w);
+    const std::vector<s_box> lines = match_layout::countdown_lines(none);
+    for (int i = 0; i < 2; ++i) {
+        if (!dropped[i] || windows[i].empty()) continue;
+        std::vector<s_box> parts = windows[i];
+        if (global::splitscreen && static_cast<std::size_t>(i) < lines.size()) parts.push_back(lines[i]);
+        for (const s_box& w : parts)
+            if (meet(w, frame) || meet(w, clock)) b.hides_loadout[i] = true;
+    }
     return b;
 }
 

@@ -1,13 +1,16 @@
 #pragma once
 // Where the overlays of a running match stand in a frame, in window pixels
 // with the origin at the bottom-left corner: the views' weapon panels,
-// rankings and loadout windows, the message log, the scoreboard's clock
-// lines and the countdown. Each keeps its own place while it meets nothing
-// there; one that would run over another's texts or pictures is the one
-// that moves or is drawn smaller. The scoreboard's own place, and the
-// winner line's over it, are scoreboard_layout's below.
+// rankings, loadout windows and their help boxes, the message log, the
+// scoreboard's clock lines, the countdown and the views' personal messages.
+// Each keeps its own place while it meets nothing there; one that would run
+// over another's texts or pictures is the one that moves or is drawn
+// smaller, and one that moves stays `edge` from the window's edges. The
+// scoreboard's own place, and the winner line's over it, are
+// scoreboard_layout's below.
 
 #include <array>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -21,9 +24,26 @@ using CDisplay::s_box;
 
 // Room kept between overlays that made way for each other.
 inline constexpr float gap = 6.0f;
+// Room every overlay that moves keeps from the window's edges.
+inline constexpr float edge = 8.0f;
+// The smallest the scoreboard is drawn, and its clock lines.
+inline constexpr float board_floor = 0.5f;
+inline constexpr float clock_floor = 0.6f;
 
 // Whether two boxes share more than an edge.
 bool meet(const s_box& a, const s_box& b);
+bool meets_any(const s_box& a, const std::vector<s_box>& taken);
+// Whether box a lies inside box room, edges included.
+bool inside(const s_box& a, const s_box& room);
+// Whether box a comes closer than `least` to any of `taken`.
+bool crowds(const s_box& a, const std::vector<s_box>& taken, float least);
+// The w x h box nearest `want` (its lower-left corner) inside `room` that
+// keeps `least` from every box of `taken` and that `fits` (if set) takes:
+// tried at `want`, against the room's sides, and `least` or `gap` beside,
+// under and over each box of `taken`, left of one also with `reach` more
+// room (for what stands on the box's right). False where there is none.
+bool nearest_spot(float w, float h, float want_x, float want_y, const s_box& room, const std::vector<s_box>& taken,
+                  float least, float reach, const std::function<bool(const s_box&)>& fits, s_box* out);
 
 // The right edge of view i's panels: the window's middle for view 0 in
 // split screen, its right edge otherwise.
@@ -53,10 +73,25 @@ s_box log_lines(float y);
 // panel that its lines would run across.
 float log_y();
 
+// The part of the window view i shows: the whole window, or its half in
+// split screen.
+s_box view_box(int view);
+
+// Whether the match's first seconds are being counted down in this frame,
+// and the countdown's line.
+bool countdown_runs();
+std::string countdown_text();
+
 // The tooltip of loadout control k (0 primary, 1 secondary) of view i's
 // loadout window m standing at height window_y: to the right of the control,
-// or, where the view has no room there, under the window.
+// or, where the view has no room there, under the window, above the log's
+// lines (lower, down to a least height, where they come up to it).
 s_box tooltip_box(const CWindow& m, float window_y, int k, int view);
+
+// View i's open loadout window as it stands in this frame (w 0 while its
+// ship is in play), and the help box it shows (w 0 when none shows).
+s_box loadout_box(int view);
+s_box help_box(int view);
 
 // Where view i's countdown line goes in split screen: the box it is laid
 // into, centred in the view under the loadout window and its tooltip where
@@ -67,7 +102,29 @@ struct s_countdown {
     s_box box;
     bool tooltip_waits = false;
 };
-s_countdown countdown_place(int view);
+// Where the held scoreboard keeps the view's loadout window from being
+// drawn (`window_hidden`), the line stands as low as the log's lines let it.
+s_countdown countdown_place(int view, bool window_hidden = false);
+// The countdown's lines as drawn in this frame: one, or one per view in
+// split screen (with the views' loadout windows marked in `window_hidden`
+// not drawn); none once the countdown is over.
+std::vector<s_box> countdown_lines(const bool window_hidden[2] = nullptr);
+
+// Where view i's personal message stands: the centre of its line in window
+// pixels and the scale it is drawn at. It keeps its own place in the middle
+// of the view while that meets no open loadout window; otherwise it stands
+// at the nearest place in its view that meets nothing drawn, the help box
+// of the weapon under the cursor included where that leaves it room; where
+// none does, the help box waits while the message shows. A line wider than
+// its view is drawn smaller.
+struct s_message_place {
+    float x = 0, y = 0;
+    float scale = 1;
+    bool help_waits = false;
+};
+s_message_place message_place(int view, float line_w);
+// The personal message view i shows in this frame, or null.
+const std::string* shown_message(int view);
 
 }  // namespace match_layout
 
@@ -77,19 +134,29 @@ inline constexpr float winner_line_offset = 40.0f;
 inline constexpr float winner_line_room = 30.0f;
 
 // Where the scoreboard stands in this frame: lower-left corner, width, its
-// height at full size, the scale it is drawn at from the middle of its
-// bottom edge (below 1 when its rows would not fit into the window) and how
-// much higher than their own place its clock lines stand, in the board's
-// pixels. With a winner line to show it leaves that line room above itself.
-// It keeps off the weapon panels, the rankings and the log's lines (moving
-// to the right of the log, or drawn smaller, only where it would meet
-// them); its clock lines stand over a weapon panel they would run across.
+// height at full size and the scale it is drawn at from the middle of its
+// bottom edge (below 1 when its rows would not fit into the window); where
+// its clock lines stand (the left end and the bottom of the three) and their
+// scale. With a winner line to show it leaves that line room above itself.
+// It keeps off the weapon panels, the rankings, the log's lines, the
+// countdown and the open loadout windows with their help boxes, and its
+// frame stays `edge` from the window's edges. Where it would meet one of
+// them it stands at the place nearest its own where it is largest, drawn
+// smaller only as far as it must, never below board_floor: where it cannot
+// stand clear of the open loadout windows at that size, the windows it
+// meets are not drawn while it shows (`hides_loadout`). Its clock lines
+// stand beside its bottom corner, higher up its side or on its other side
+// where something lies there, and are drawn no smaller than clock_floor.
 struct s_board_layout {
     float x = 0, y = 0, w = 0, h = 0;
     float scale = 1;
-    float clock_lift = 0;
+    float clock_x = 0, clock_y = 0;
+    float clock_scale = 1;
+    bool hides_loadout[2] = {false, false};
 };
 s_board_layout scoreboard_layout();
+// Whether the scoreboard is drawn in this frame.
+bool scoreboard_shown();
 
 // The scoreboard's three lines beside its bottom right corner, from the
 // bottom up: the match clock, the frame rate and the ping.

@@ -28,8 +28,10 @@
 #include "Graphics/text.hpp"
 #include "Interface/menus.hpp"
 #include "Loops/interface_pass.hpp"
+#include "Loops/logic.hpp"
 #include "Loops/match_layout.hpp"
 #include "Loops/startup.hpp"
+#include "Loops/world_render.hpp"
 #include "game_screen.hpp"
 #include "global.hpp"
 #include "testkit.hpp"
@@ -66,6 +68,7 @@ struct Line {
     float anchor_x = 0, anchor_y = 0;
     const void* owner = nullptr;
     Rect box;
+    Rect whole;  // the whole rendered line, blank edges included
 };
 
 // The pixels of a picture file that are opaque and bright (its lines and
@@ -172,6 +175,7 @@ protected:
             l.ink = Rect{d.ink_left, d.ink_bottom, d.ink_right, d.ink_top};
             l.anchor_x = d.anchor_x;
             l.anchor_y = d.anchor_y;
+            l.whole = Rect{d.left, d.bottom, d.right, d.top};
             if (open_box) {
                 l.owner = open_box->owner;
                 l.box = Rect{open_box->left, open_box->bottom, open_box->right, open_box->top};
@@ -182,6 +186,7 @@ protected:
             if (b.owner) {
                 open_box = b;
                 boxes.push_back(Rect{b.left, b.bottom, b.right, b.top});
+                box_owners.push_back(b.owner);
             } else {
                 open_box.reset();
             }
@@ -268,17 +273,20 @@ protected:
     // the screens write, which `placed` may then read), measures the second
     // frame's texts and saves it.
     void shot(const std::string& name, bool save = true, const std::function<void()>& placed = {}) {
-        testkit::render_capture({}, {}, gui_render);
+        lines.clear();
+        testkit::render_capture({}, hud, gui_render);
         if (placed) placed();
         lines.clear();
         boxes.clear();
+        box_owners.clear();
         open_box.reset();
-        const Frame f = testkit::render_capture({}, {}, gui_render);
+        const Frame f = testkit::render_capture({}, hud, gui_render);
         const std::string file = "layout_" + name + "_" + std::to_string(width) + "x" + std::to_string(height);
         if (save) {
             EXPECT_TRUE(f.save_png(testkit::output_path(file + ".png")));
         }
         check(name, f);
+        last_frame = f;
     }
 
     // A control's own rectangle less what its title must stay clear of.
@@ -406,7 +414,12 @@ protected:
     std::vector<CPlayer*> players;
     std::vector<Line> lines;
     std::vector<Rect> boxes;
+    std::vector<const void*> box_owners;  // the owner of each of `boxes`
     std::optional<CDisplay::s_drawn_box> open_box;
+    // The heads-up display's pass of each view, drawn before the interface
+    // pass where a state shows what it draws; none by default.
+    std::function<void(int)> hud;
+    Frame last_frame;
     std::map<const void*, const CButton*> controls;
     std::vector<Rect> frame;
     std::vector<Rect> obstacles;
@@ -546,9 +559,29 @@ protected:
         log.add("'/help' displays this message");
     }
 
+    // Whether view i's loadout window was drawn in the frame whose lines
+    // are in `lines`: its "configure" heading is there.
+    bool loadout_drawn(int i) const {
+        const CWindow* m = global::local_pdata[i].weapons_menu;
+        return std::any_of(lines.begin(), lines.end(), [m](const Line& l) {
+            return l.text == "configure" && std::fabs(l.anchor_x - (m->x + 270)) < 1 &&
+                   std::fabs(l.anchor_y - (m->y + 315)) < 1;
+        });
+    }
+
+    // The views whose ship waits in its loadout window while the match
+    // panels show.
+    std::vector<int> waiting_views() const {
+        std::vector<int> out;
+        if (global::game_state != global::GAME || !global::show_hud) return out;
+        for (int i = 0; i < (global::splitscreen ? 2 : 1); ++i)
+            if (global::local_players[i] != nullptr && global::local_players[i]->destroyed) out.push_back(i);
+        return out;
+    }
+
     // The weapon panels of the views whose ship is alive, the edges of the
-    // loadout windows of the others (which only their own texts lie inside),
-    // and the divider.
+    // drawn loadout windows of the others (which only their own texts lie
+    // inside), and the divider.
     void match_obstacles() {
         obstacles.clear();
         const bool panels = global::game_state == global::GAME && global::show_hud;
@@ -556,6 +589,7 @@ protected:
             const CPlayer* p = global::local_players[i];
             if (p == nullptr) continue;
             if (p->destroyed) {
+                if (!loadout_drawn(i)) continue;
                 const CWindow* m = global::local_pdata[i].weapons_menu;
                 const float l = m->x, b = m->y, r = m->x + m->w, t = m->y + m->h;
                 for (const Rect& e : {Rect{l - 1, b, l + 1, t}, Rect{r - 1, b, r + 1, t}, Rect{l, b - 1, r, b + 1},
@@ -563,7 +597,7 @@ protected:
                     obstacles.push_back(e);
                 continue;
             }
-            const float X = global::splitscreen && i == 0 ? float(width) * 0.5f : float(width);
+            const float X = panel_x(i);
             for (const Rect& r : placed(panel_runs, {293, 139}, float(int(X - 146)), 69, 293, 139))
                 obstacles.push_back(r);
             obstacles.push_back(Rect{X - 110 - 56.5f, 90 - 12, X - 110 + 56.5f, 90 + 12});  // heat bar
@@ -578,20 +612,173 @@ protected:
             divider = Rect{mid - 1.5f, 0, mid + 1.5f, float(height)};
         }
         shared = Rect{};
-        if (global::show_score || global::game_state == global::WINNER) {
+        if (board_shown()) {
             const s_board_layout b = scoreboard_layout();
             const float mid = b.x + b.w / 2;
             shared = Rect{mid - b.w * b.scale / 2, b.y, mid + b.w * b.scale / 2, b.y + b.h * b.scale};
         }
     }
 
+    float panel_x(int i) const { return global::splitscreen && i == 0 ? float(width) * 0.5f : float(width); }
+
+    static bool board_shown() {
+        return (global::show_score || global::game_state == global::WINNER) && global::menu_state == global::OFF;
+    }
+
+
+    // What a match frame holds besides texts apart:
+    // - the board drawn at half its size or more, its clock lines at 0.6 of
+    //   theirs or more;
+    // - an open loadout window is drawn, with nothing over it or its help
+    //   box but its own texts; only the held board may keep one from being
+    //   drawn, one it would meet, and then nothing of that window shows;
+    // - every pixel drawn 8 or more pixels from the window's edges, but
+    //   for the weapon panels, which fill their corner, and the divider.
+    void match_checks(const std::string& screen) {
+        std::vector<std::string> faults;
+        const auto fault = [&](const std::string& what) {
+            if (faults.size() < 12) faults.push_back(what);
+        };
+        // What the board draws: its frame (its window and the pictures of
+        // its top and bottom band, a pixel wider) and its clock lines.
+        std::vector<Rect> board;
+        if (board_shown()) {
+            const s_board_layout b = scoreboard_layout();
+            if (b.scale < 0.5f) fault("the board is drawn at " + std::to_string(b.scale));
+            const float mid = b.x + b.w / 2;
+            const float half = (b.w / 2 + 1) * b.scale;
+            board.push_back(Rect{mid - half, b.y, mid + half, b.y + b.h * b.scale});
+            for (const Line& l : lines) {
+                const bool goal = l.text.rfind("Score goal: ", 0) == 0;
+                const bool clock = l.text.rfind("TIME: ", 0) == 0 || l.text.rfind("FPS: ", 0) == 0 ||
+                                   l.text.rfind("PING: ", 0) == 0;
+                if (!goal && !clock) continue;
+                const float scale = (l.whole.right - l.whole.left) / float(CDisplay::line_width(l.text, "sans20"));
+                if (goal && scale < 0.5f - 0.01f)
+                    fault("\"" + l.text + "\" drawn at " + std::to_string(scale) + " of its size");
+                if (clock && scale < 0.6f - 0.01f)
+                    fault("\"" + l.text + "\" drawn at " + std::to_string(scale) + " of its size");
+                if (clock) board.push_back(l.ink);
+            }
+        }
+        const auto board_meets = [&board](const Rect& r) {
+            return std::any_of(board.begin(), board.end(), [&r](const Rect& b) { return b.overlaps(r, 0.0f); });
+        };
+        const auto on_board = [&board](const Line& l) {
+            return std::any_of(board.begin(), board.end(), [&l](const Rect& b) { return l.ink.inside(b); });
+        };
+        for (int i : waiting_views()) {
+            const CWindow* m = global::local_pdata[i].weapons_menu;
+            Rect open{m->x, m->y, m->x + m->w, m->y + m->h};
+            if (m->buttons.size() > 2) {
+                const CButton& spawn = *m->buttons[2];
+                const float cx = spawn.x + 145 + float(int(m->x)), cy = spawn.y + float(int(m->y)) + 20;
+                open.left = std::min(open.left, cx - 146.5f);
+                open.right = std::max(open.right, cx + 146.5f);
+                open.bottom = std::min(open.bottom, cy - 20);
+            }
+            const std::string which = "view " + std::to_string(i) + "'s loadout window " + to_string(open);
+            const auto own = [m](const void* owner) {
+                for (const CButton* b : m->buttons)
+                    if (owner == b) return true;
+                return false;
+            };
+            if (!loadout_drawn(i)) {
+                if (!board_meets(open)) fault(which + " is not drawn, and the board does not meet it");
+                for (const Line& l : lines)
+                    if (own(l.owner)) fault(which + " is hidden, but its \"" + l.text + "\" shows");
+                continue;
+            }
+            // Its help box, if one shows: a box of help text in its view.
+            std::vector<Rect> parts{open};
+            for (const Rect& box : help_boxes(i)) parts.push_back(box);
+            for (const Rect& part : parts) {
+                if (board_meets(part))
+                    fault("the board " + to_string(board.front()) + " lies over " + which + " or its help box " +
+                          to_string(part));
+                for (const Line& l : lines) {
+                    const bool heading = l.text == "configure" || l.text == "loadout";
+                    const auto ends = [&l](const std::string& e) {
+                        return l.text.size() >= e.size() && l.text.compare(l.text.size() - e.size(), e.size(), e) == 0;
+                    };
+                    const bool hint = ends("selects") || ends("confirms") || ends("cycles camera");
+                    const bool owned = own(l.owner) || (l.owner != nullptr && !controls.count(l.owner));
+                    if (owned || ((heading || hint) && l.ink.inside(open))) continue;
+                    if (on_board(l)) continue;  // the board's, checked above
+                    if (l.ink.overlaps(part, 0.0f))
+                        fault("\"" + l.text + "\" " + to_string(l.ink) + " lies in " + which + " or its help box " +
+                              to_string(part));
+                }
+            }
+        }
+        // The edges.
+        std::vector<Rect> corners;
+        for (int i = 0; i < (global::splitscreen ? 2 : 1); ++i) {
+            const CPlayer* p = global::local_players[i];
+            if (global::game_state == global::GAME && global::show_hud && p != nullptr && !p->destroyed)
+                corners.push_back(Rect{panel_x(i) - 294, -1, panel_x(i) + 1, 167});
+        }
+        constexpr int margin = 8;
+        int near_edge = 0;
+        std::string first;
+        for (int y = 0; y < height; ++y)
+            for (int x = 0; x < width; ++x) {
+                if (x >= margin && x < width - margin && y >= margin && y < height - margin) continue;
+                if (global::splitscreen && std::abs(x - width / 2) <= 2) continue;
+                const Rect px{float(x), float(y), float(x + 1), float(y + 1)};
+                if (std::any_of(corners.begin(), corners.end(), [&px](const Rect& c) { return px.inside(c, 0); }))
+                    continue;
+                const testkit::Pixel c = last_frame.at(x, y);
+                if (std::max({c.r, c.g, c.b}) <= 12) continue;
+                if (near_edge++ == 0) first = "(" + std::to_string(x) + ", " + std::to_string(y) + ")";
+            }
+        if (near_edge > 0)
+            fault(std::to_string(near_edge) + " pixels drawn within 8 px of the window's edge, the first at " + first);
+        std::string all;
+        for (const std::string& each : faults) all += "\n  " + each;
+        EXPECT_TRUE(faults.empty()) << screen << " at " << width << "x" << height << ":" << all;
+    }
+
     void match_shot(const std::string& name) {
         panel_texts.clear();
+        // The views as the logic step lays them out (the game makes both at
+        // start-up; the window of the test has one).
+        while (CDisplay::views.size() < 2) CDisplay::add_view(0, 0, 0, 0);
+        lay_out_views();
         boxes_are_obstacles = true;
-        shot((global::splitscreen ? "split_" : "") + name, true, [this] { match_obstacles(); });
+        const std::string full = (global::splitscreen ? "split_" : "") + name;
+        shot(full, true, [this] { match_obstacles(); });
+        match_checks(full);
         boxes_are_obstacles = false;
         obstacles.clear();
         divider.reset();
+    }
+
+    // Both local ships (the one alone) wait in their loadout windows, the
+    // cursor on the primary weapon, whose help the tutorials show.
+    static void waiting(int views) {
+        global::options.tutorial = true;
+        for (int v = 0; v < 2; ++v) {
+            global::local_players[v]->destroyed = v < views;
+            global::local_players[v]->waiting_for_spawn = false;
+            global::local_pdata[v].weapons_menu->hover_button = 0;
+        }
+    }
+
+    // The boxes of weapon help drawn in view i.
+    std::vector<Rect> help_boxes(int i) const {
+        const auto in = [](const void* owner, const auto& texts) {
+            return std::any_of(std::begin(texts), std::end(texts),
+                               [owner](const std::string& t) { return owner == &t; });
+        };
+        std::vector<Rect> out;
+        for (std::size_t k = 0; k < boxes.size(); ++k) {
+            const bool help =
+                in(box_owners[k], global::descriptions_pri) || in(box_owners[k], global::descriptions_sec);
+            const float cx = (boxes[k].left + boxes[k].right) / 2;
+            if (help && (!global::splitscreen || (cx < float(width / 2)) == (i == 0))) out.push_back(boxes[k]);
+        }
+        return out;
     }
 
     std::vector<Rect> panel_runs;
@@ -638,6 +825,135 @@ TEST_P(DisplayMatchLayout, OverlaysThatMeetKeepTheirTextsApart) {
         match_shot("winner16");
         global::game_state = global::GAME;
         global::level.winner = nullptr;
+    }
+}
+
+// The board held while loadout windows are open, with 16 players: after a
+// death (one ship waiting, and in split screen both) and in the countdown.
+// It stands clear of every window it leaves drawn, and a window it hides
+// comes back as it was once the key is let go.
+TEST_P(DisplayMatchLayout, TheHeldBoardLeavesOpenLoadoutWindowsClear) {
+    match_of(16);
+    global::game_state = global::GAME;
+    global::menu_state = global::OFF;
+    struct State {
+        const char* name;
+        int seconds;
+        int views;  // ships waiting
+    };
+    for (int split = 0; split < 2; ++split) {
+        global::splitscreen = split == 1;
+        for (const State& s : {State{"dead1", 3599, 1}, State{"dead2", 3599, 2}, State{"countdown", 2, 2}}) {
+            if (!global::splitscreen && s.views == 2 && s.seconds > 4) continue;
+            global::level.time_seconds = s.seconds;
+            global::message_log.messages.clear();
+            if (s.seconds > 4) {
+                global::message_log.add("#(100,255,100)Bot 8 #(255,255,255)fragged Castellan_Ord_7");
+            } else {
+                global::message_log.add("Loaded map: arena");
+                global::message_log.add("Type '/help' for list of commands.");
+            }
+            waiting(s.views);
+            for (int v = 0; v < 2; ++v)
+                global::local_pdata[v].weapons_menu->buttons[2]->title = s.seconds > 4 ? "Spawn!" : "Spawn in: 3";
+            global::show_score = false;
+            match_shot(std::string("board_") + s.name + "_before");
+            const Frame before = last_frame;
+            global::show_score = true;
+            match_shot(std::string("board_") + s.name);
+            global::show_score = false;
+            match_shot(std::string("board_") + s.name + "_after");
+            EXPECT_TRUE(before.rgba == last_frame.rgba)
+                << s.name << (split ? " split" : "") << ": the frame is not as it was before the board was held";
+        }
+    }
+    for (int v = 0; v < 2; ++v) global::local_players[v]->destroyed = false;
+}
+
+// The weapon help of the tutorials: held back during the countdown only
+// where the view has no room for both (in split screen at 600 lines), shown
+// from the moment the countdown ends, as long as the cursor is on a weapon.
+TEST_P(DisplayMatchLayout, TheHelpBoxShowsOnceTheCountdownEnds) {
+    match_of(16);
+    global::game_state = global::GAME;
+    global::menu_state = global::OFF;
+    for (int split = 0; split < 2; ++split) {
+        global::splitscreen = split == 1;
+        const bool no_room = global::splitscreen && height <= 600;
+        global::message_log.messages.clear();
+        global::message_log.add("Loaded map: arena");
+        global::message_log.add("Type '/help' for list of commands.");
+        waiting(2);
+        for (int seconds : {4, 5, 6}) {
+            global::level.time_seconds = seconds;
+            for (int v = 0; v < 2; ++v)
+                global::local_pdata[v].weapons_menu->buttons[2]->title = seconds > 4 ? "Spawn!" : "Spawn in: 1";
+            for (int k : {0, 1}) {
+                for (int v = 0; v < 2; ++v) global::local_pdata[v].weapons_menu->hover_button = k;
+                match_shot("help" + std::to_string(k) + "_at" + std::to_string(seconds));
+                for (int v = 0; v < (global::splitscreen ? 2 : 1); ++v)
+                    EXPECT_EQ(help_boxes(v).size(), seconds > 4 || !no_room ? 1u : 0u)
+                        << "view " << v << " at " << seconds << " s, cursor on weapon " << k;
+            }
+        }
+    }
+    for (int v = 0; v < 2; ++v) global::local_players[v]->destroyed = false;
+}
+
+// Right after a frag: the ship burns, its loadout window opens with the
+// help of the weapon under the cursor, and the personal message tells who
+// fragged it. The message keeps off the window and the help box, inside
+// its view.
+TEST_P(DisplayMatchLayout, TheDeathMessageStandsClearOfTheLoadoutWindows) {
+    match_of(16);
+    global::game_state = global::GAME;
+    global::menu_state = global::OFF;
+    hud = hud_render;
+    global::level.time_seconds = 3599;
+    for (int split = 0; split < 2; ++split) {
+        global::splitscreen = split == 1;
+        for (const char* killer : {"Bot 8", "Castellan_Ord_7"}) {
+            global::message_log.messages.clear();
+            global::message_log.add(std::string("#(100,255,100)") + killer + " #(255,255,255)fragged Ace");
+            waiting(2);
+            for (int v = 0; v < 2; ++v) {
+                global::local_pdata[v].weapons_menu->buttons[2]->title = "Spawn!";
+                global::local_players[v]->receive_msg(std::string("You've been fragged by ") + killer + "!");
+            }
+            match_shot(std::string("death_") + (killer[0] == 'B' ? "short" : "long"));
+            for (int v = 0; v < (global::splitscreen ? 2 : 1); ++v) {
+                const std::string& said = global::local_players[v]->message;
+                const float left = global::splitscreen && v == 1 ? float(width / 2) : 0;
+                const float right = global::splitscreen && v == 0 ? float(width / 2) : float(width);
+                const auto drawn = std::find_if(lines.begin(), lines.end(), [&](const Line& l) {
+                    return l.text == said && l.ink.left >= left - 0.5f && l.ink.right <= right + 0.5f;
+                });
+                ASSERT_NE(drawn, lines.end()) << "view " << v << ": \"" << said << "\" not drawn whole in its view";
+                // Readable: no smaller than 0.6 of its size.
+                const float scale =
+                    (drawn->whole.right - drawn->whole.left) / float(CDisplay::line_width(said, "sans20"));
+                EXPECT_GE(scale, 0.6f - 0.01f) << "view " << v << ": \"" << said << "\" drawn at " << scale;
+                // Where its own place, the middle of the view 50 pixels
+                // under its centre, meets neither the window nor its help
+                // box, it stays there.
+                const float own_x = left + float(int(right - left) / 2), own_y = float(height / 2 - 50);
+                const float half_w = (drawn->ink.right - drawn->ink.left) / (2 * scale);
+                const Rect own{own_x - half_w, own_y - 12, own_x + half_w, own_y + 12};
+                const CWindow* m = global::local_pdata[v].weapons_menu;
+                bool meets = own.overlaps(Rect{m->x, m->y, m->x + m->w, m->y + m->h}, 0.0f);
+                for (const Rect& help : help_boxes(v)) meets = meets || own.overlaps(help, 0.0f);
+                if (!meets) {
+                    EXPECT_NEAR((drawn->ink.left + drawn->ink.right) / 2, own_x, 3.0f)
+                        << "view " << v << " moved \"" << said << "\"";
+                    EXPECT_NEAR(drawn->anchor_y, own_y, 1.0f) << "view " << v << " moved \"" << said << "\"";
+                }
+            }
+        }
+    }
+    hud = nullptr;
+    for (int v = 0; v < 2; ++v) {
+        global::local_players[v]->destroyed = false;
+        global::local_players[v]->message_timer = 0;
     }
 }
 

@@ -382,16 +382,17 @@ TEST_F(DisplayMenuScreens, WinnerLineStandsOverATallScoreboardThatMovesDown) {
     }
     global::level.winner = global::players_sorted.front();
     // Fifteen rows: the board, 670 high, would reach 767 of 800; it moves
-    // down so that its top (726) leaves room for the line.
+    // down so that its top (722) leaves room for the line and the 8 pixels
+    // kept at the window's edge.
     const s_board_layout board = scoreboard_layout();
     EXPECT_FLOAT_EQ(board.h, 670.0f);
-    EXPECT_FLOAT_EQ(board.y, 56.0f);
+    EXPECT_FLOAT_EQ(board.y, 52.0f);
     EXPECT_FLOAT_EQ(board.scale, 1.0f);
     const LitBox line = testkit::lit_box(testkit::render_capture({}, {}, [] { draw_winner_line(); }));
     ASSERT_FALSE(line.empty());
     EXPECT_NEAR((line.bottom + line.top) / 2.0, 766.0, 8.0);
-    EXPECT_GT(line.bottom, 726);      // clear of the board's top
-    EXPECT_LT(line.top, height - 1);  // not cut at the window's edge
+    EXPECT_GT(line.bottom, 722);      // clear of the board's top
+    EXPECT_LT(line.top, height - 8);  // clear of the window's edge
     EXPECT_GT(line.right - line.left, 250);
     // Without the line the board stands where it always did.
     global::level.winner = nullptr;
