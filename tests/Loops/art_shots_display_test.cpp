@@ -22,6 +22,7 @@
 #include "Interface/menus.hpp"
 #include "Loops/interface_pass.hpp"
 #include "Loops/startup.hpp"
+#include "Loops/match_layout.hpp"
 #include "Loops/world_render.hpp"
 #include "global.hpp"
 #include "match_runner.hpp"
@@ -410,19 +411,28 @@ TEST_P(DisplayArtShots, FirefightWithHudAndScoreboardOnEveryLevel) {
         global::show_score = true;
         const Frame scores = testkit::render_capture(world_render, hud_render, gui_render);
         scores.save_png(testkit::output_path("art_scores_" + name + "_" + size_name() + ".png"));
+        const s_board_layout board = scoreboard_layout();
         global::show_score = false;
-        // The scoreboard is there and covers only the middle of the window:
-        // its panel and the time, frame-rate and ping lines beside it.
+        // The scoreboard is there and covers only its own columns: its panel
+        // (drawn at its scale from the middle of its bottom edge, with its
+        // frame) and the time, frame-rate and ping lines beside it. (Where it
+        // leaves out a loadout window it has no room beside, that window's
+        // place changes too.)
+        const float middle = board.x + board.w / 2, half = board.w * board.scale / 2 + 2;
+        const float left = std::min(middle - half, board.clock_x) - 4;
+        const float right = std::max(middle + half, board.clock_x + 220 * board.clock_scale) + 4;
         int differ = 0, outside = 0;
         for (int y = 0; y < fight.h; ++y)
             for (int x = 0; x < fight.w; ++x) {
                 const testkit::Pixel a = fight.at(x, y), b = scores.at(x, y);
                 if (a.r == b.r && a.g == b.g && a.b == b.b) continue;
                 ++differ;
-                outside += std::abs(x - fight.w / 2) > 320;
+                outside += static_cast<float>(x) < left || static_cast<float>(x) > right;
             }
         EXPECT_GT(differ, 20000);
-        EXPECT_EQ(outside, 0);
+        if (!board.hides_loadout[0] && !board.hides_loadout[1]) {
+            EXPECT_EQ(outside, 0) << "the board's columns " << left << " to " << right;
+        }
         finish();
     }
 }
