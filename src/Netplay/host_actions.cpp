@@ -637,9 +637,9 @@ bool rule_on_pull(const CNetworkAction& a, int at, int age, const CWeapon& weapo
         const int moved = clock_slack + replies;
         auto refuse = [&](const char* why) { return replies == 0 ? fail(why) : false; };
         if (weapon.weapon_type == global::CHARGER) {
-            const int most = std::max(r.charge.charge_at(stamp), trust::full_discharge) + trust::charge_per_step * moved;
+            // No converger holds more than a full charge, however its clock moved.
             if (!r.charge.ray(stamp, a.flags, moved)) {
-                if (a.flags < CChargeRecord::least_ray || a.flags > most)
+                if (a.flags < CChargeRecord::least_ray || a.flags > trust::full_discharge)
                     return fail("a ray of a charge its weapon did not build");
                 return refuse("a ray of a charge its weapon did not build");
             }
