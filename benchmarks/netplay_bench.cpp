@@ -31,7 +31,7 @@ using netpeer::Instance;
 std::map<std::string, double> netstats(Instance& p) {
     const std::size_t from = p.count();
     p.send("netstats");
-    return netpeer::line_numbers(p.line(p.wait_prefix("NETSTATS ", 5000, from)));
+    return netpeer::line_numbers(p.line(p.wait_prefix("NETSTATS ", netpeer::hang_guard_ms, from)));
 }
 
 void BM_InputEchoRoundTrip(benchmark::State& state) {
@@ -70,7 +70,11 @@ void BM_SixteenPlayerTraffic(benchmark::State& state) {
             state.SkipWithError("the client did not join");
             return;
         }
-        std::this_thread::sleep_for(std::chrono::seconds(5));  // in play once its countdown is over
+        // In play once its countdown is over.
+        client.wait_view([](const netpeer::View& v) {
+            const auto own = v.slots.find(v.num("id"));
+            return own != v.slots.end() && !own->second.waiting;
+        });
         const auto h0 = netstats(host), c0 = netstats(client);
         for (int s = 0; s < seconds; ++s) {
             client.send(s % 2 == 0 ? "thrust 60" : "fire 60");

@@ -119,6 +119,7 @@ void BM_LateInputBurst(benchmark::State& state) {
         state.counters["worst_step_ms"] = after.at("worst_step_us") / 1000.0;
         state.counters["most_ship_steps_in_a_step"] = after.at("most");
         state.counters["steps_lost"] = after.at("lost") - before.at("lost");
+        state.counters["steps_lost_for_want_of_cpu"] = after.at("starved") - before.at("starved");
         state.counters["steps_taken"] = after.at("taken") - before.at("taken");
         burst.finish();
         honest.finish();

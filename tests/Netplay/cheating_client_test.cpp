@@ -4,10 +4,8 @@
 // ship's health, the shots the honest player saw launched.
 #include <gtest/gtest.h>
 
-#include <chrono>
 #include <cstdio>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "instance.hpp"
@@ -15,7 +13,6 @@
 namespace {
 
 using namespace netpeer;
-using namespace std::chrono_literals;
 
 constexpr int GAME = 1;
 
@@ -48,7 +45,7 @@ struct Row {
 long steps_let_go(Instance& host) {
     const std::size_t from = host.count();
     host.send("replays");
-    const int i = host.wait_prefix("REPLAYS ", 30000, from);
+    const int i = host.wait_prefix("REPLAYS ", hang_guard_ms, from);
     if (i < 0) return -1;
     const std::string& l = host.line(i);
     const std::size_t at = l.find(" lost=");
@@ -110,37 +107,40 @@ TEST(NetCheatingClient, TheHostRefusesWhatTheClientsShipCouldNotHaveFired) {
         const int port = host.port();
         ASSERT_GT(port, 0);
         Peer honest({"join", std::to_string(port), "Honest"});
-        ASSERT_EQ(honest.wait_view([](const View& v) { return v.num("game") == GAME; }, 20000).num("game"), GAME);
+        ASSERT_EQ(honest.wait_view([](const View& v) { return v.num("game") == GAME; }).num("game"), GAME);
         Peer cheater({"cheat", std::to_string(port), r.row});
-        const int ready = cheater.wait_prefix("CHEAT ready slot=", 30000);
+        const int ready = cheater.wait_prefix("CHEAT ready slot=");
         ASSERT_GE(ready, 0) << (cheater.count() > 0 ? cheater.line(static_cast<int>(cheater.count()) - 1) : "");
         const int slot = std::atoi(cheater.line(ready).substr(17).c_str());
         ASSERT_EQ(slot, 2);
-        if (r.park) {
-            host.send("park " + std::to_string(slot) + " " + std::to_string(r.park_at));
-            std::this_thread::sleep_for(500ms);
-        }
+        // (The host's ship is parked, and its word on it sent, once the host
+        // has answered the command after it; the cheater's rows ask the
+        // host's clock before they aim, and the answer comes after that word.)
+        if (r.park) host.send("park " + std::to_string(slot) + " " + std::to_string(r.park_at));
         if (r.down) host.send("down " + std::to_string(slot));
+        host.view();
         const long lost_before = steps_let_go(host);
         cheater.send("go");
         if (r.down_on_hold) {
-            ASSERT_GE(cheater.wait_prefix("CHEAT holding", 30000), 0);
+            ASSERT_GE(cheater.wait_prefix("CHEAT holding"), 0);
             host.send("down " + std::to_string(slot));
             const View downed = host.wait_view([slot](const View& v) { return v.slots.count(slot) && v.slots.at(slot).destroyed; });
             ASSERT_TRUE(downed.slots.count(slot) && downed.slots.at(slot).destroyed);
             cheater.send("fire");
         }
         if (r.move_on_hold) {
-            ASSERT_GE(cheater.wait_prefix("CHEAT holding", 30000), 0);
+            ASSERT_GE(cheater.wait_prefix("CHEAT holding"), 0);
             const int from = host.view().num("clock");
             ASSERT_GE(host.wait_view([from](const View& v) { return v.num("clock") >= from + 30; }).num("clock"), from + 30);
             host.send("park " + std::to_string(slot) + " -25");
         }
-        const int done = cheater.wait_prefix("CHEAT done", 30000);
+        // Done once the host took in the row and had steps to rule on it.
+        const int done = cheater.wait_prefix("CHEAT done");
         ASSERT_GE(done, 0) << cheater.line(static_cast<int>(cheater.count()) - 1);
-        std::this_thread::sleep_for(1s);
-        const View h = host.view();
-        const View c = honest.view();
+        // What the host ruled, and the honest player's view once it took in
+        // the host's word up to then.
+        const View h = host.wait_quiet();
+        const View c = honest.wait_clock(h.count("clock") + 10);
         ASSERT_TRUE(h.slots.count(0) && h.slots.count(slot));
         ASSERT_TRUE(c.slots.count(slot));
         std::printf("%s: %s, host refused %ld, honest player saw %ld launched, host health %d\n", r.row,
@@ -184,13 +184,13 @@ TEST(NetCheatingClient, AClaimedBoostCooldownGetsTheHostsCopyNoFartherThanAnHone
     const int port = host.port();
     ASSERT_GT(port, 0);
     Peer cheater({"cheat", std::to_string(port), "boost-claim"});
-    const int ready = cheater.wait_prefix("CHEAT ready slot=", 30000);
+    const int ready = cheater.wait_prefix("CHEAT ready slot=");
     ASSERT_GE(ready, 0) << (cheater.count() > 0 ? cheater.line(static_cast<int>(cheater.count()) - 1) : "");
     const int slot = std::atoi(cheater.line(ready).substr(17).c_str());
     const View before = host.view();
     ASSERT_TRUE(before.slots.count(slot));
     cheater.send("go");
-    const int done = cheater.wait_prefix("CHEAT done", 60000);
+    const int done = cheater.wait_prefix("CHEAT done");
     ASSERT_GE(done, 0) << cheater.line(static_cast<int>(cheater.count()) - 1);
     const View after = host.view();
     ASSERT_TRUE(after.slots.count(slot));

@@ -200,7 +200,7 @@ Outcome play_through(const Setting& setting, int match_seconds) {
     }
     LossyRelay relay(port, std::chrono::milliseconds(delay_ms), loss, seed);
     Peer client({"join", std::to_string(relay.port()), "Joiner"});
-    const View joined = client.wait_view([](const View& v) { return v.num("game") == GAME; }, 30000);
+    const View joined = client.wait_view([](const View& v) { return v.num("game") == GAME; });
     if (joined.num("game") != GAME) {
         o.failure = "the client did not join";
         return o;
@@ -215,7 +215,7 @@ Outcome play_through(const Setting& setting, int match_seconds) {
     client.send("arm 3 2 2 2 1 0 3 5 2 5 1 3");
     host.send("fight 1");
     client.send("fight 0");
-    std::this_thread::sleep_for(std::chrono::seconds(match_seconds));
+    host.wait_steps(match_seconds * 100L);
     // The fighting stops; every ship comes back into play, and the word of
     // the last events reaches both sides.
     host.send("fight -1");
@@ -226,11 +226,13 @@ Outcome play_through(const Setting& setting, int match_seconds) {
             if (s.waiting || s.destroyed) return false;
         return true;
     };
-    host.wait_view(settled, 20000);
-    client.wait_view(settled, 20000);
+    // (Unless the link ended the connection: then nothing settles.)
+    const auto link_ended = [&] { return client.wait_prefix("Server disconnected!", 0) >= 0; };
+    host.wait_view([&](const View& v) { return settled(v) || link_ended(); });
+    client.wait_view([&](const View& v) { return settled(v) || link_ended(); });
     // The word of the last events may still be held back on its way (a
     // datagram lost again and again waits seconds for its turn): the views
-    // are read once both tell the same story, or after 20 s more.
+    // are read 3 s of the host's steps later, once both tell the same story.
     auto same_story = [&] {
         o.host = host.view();
         o.client = client.view();
@@ -243,12 +245,12 @@ Outcome play_through(const Setting& setting, int match_seconds) {
         }
         return frag_lines(host) == frag_lines(client);
     };
-    std::this_thread::sleep_for(3s);
-    const auto give_up = clock_type::now() + 20s;
-    while (!same_story() && clock_type::now() < give_up) std::this_thread::sleep_for(250ms);
+    host.wait_steps(300);
+    const auto give_up = clock_type::now() + std::chrono::milliseconds(hang_guard_ms);
+    while (!same_story() && !link_ended() && clock_type::now() < give_up) host.wait_steps(25);
     // ENet ends a connection whose datagram was lost five or six times in a
     // row, which a link that drops a tenth of them both ways does now and then.
-    if (client.wait_prefix("Server disconnected!", 0) >= 0 || o.host.slots.size() < 2) {
+    if (link_ended() || o.host.slots.size() < 2) {
         o.failure = "the link ended the connection";
         client.finish();
         host.finish();
@@ -356,21 +358,48 @@ TEST(SlowNetLossyLink, TwoInstancesPlayAMinuteAndAgreeOverALinkThatDelaysAndDrop
     }
 }
 
-// What a host counted of its replays and its steps ("replays" command).
+// What a host counted of its replays ("replays" command).
 struct Replays {
-    int most = -1, budget = -1;
-    long waited = -1, dropped = -1, waiting = -1, taken = -1, lost = -1;
+    long most = -1, budget = -1, waited = -1, dropped = -1, waiting = -1;
 };
 
 Replays replays(Instance& host) {
     const std::size_t from = host.count();
     host.send("replays");
-    const int i = host.wait_prefix("REPLAYS ", 30000, from);
-    Replays r;
-    if (i < 0) return r;
-    std::sscanf(host.line(i).c_str(), "REPLAYS most=%d waited=%ld dropped=%ld waiting=%ld budget=%d taken=%ld lost=%ld",
-                &r.most, &r.waited, &r.dropped, &r.waiting, &r.budget, &r.taken, &r.lost);
-    return r;
+    const int i = host.wait_prefix("REPLAYS ", hang_guard_ms, from);
+    if (i < 0) return {};
+    auto n = line_numbers(host.line(i));
+    const auto get = [&](const char* k) { return n.count(k) ? static_cast<long>(n[k]) : -1L; };
+    return {get("most"), get("budget"), get("waited"), get("dropped"), get("waiting")};
+}
+
+// The steps an instance took and let go: it takes one every 10 ms of the
+// wall clock and lets go those it fell more than 100 ms behind on; of
+// those, `starved` it let go for want of the CPU (a busy machine's doing,
+// not its own work's).
+struct Pace {
+    long taken = -1, lost = -1, starved = -1;
+};
+
+Pace pace(Instance& i) {
+    const View v = i.view();
+    return {v.count("steps"), v.count("lost"), v.count("starved")};
+}
+
+// An instance kept its pace between two readings: its own work let go no
+// more than 50 steps (the time a step costs is zentrova_bench's to
+// measure). What the machine cost it is told, not held against it; the
+// sanitizer builds' steps may cost more than their 10 ms.
+void expect_kept_pace(const char* who, const Pace& before, const Pace& after) {
+    const long taken = after.taken - before.taken;
+    const long lost = after.lost - before.lost;
+    const long starved = after.starved - before.starved;
+    std::printf("%s: %ld steps taken, %ld let go, of them %ld for want of the CPU\n", who, taken, lost, starved);
+    if (starved > 0) std::printf("%s was starved: the machine left it without the CPU for %ld steps\n", who, starved);
+    EXPECT_GE(taken, 0) << who;
+    if (release_build) {
+        EXPECT_LE(lost - starved, 50) << who << ": " << taken << " steps taken";
+    }
 }
 
 // A harsh link (300 ms each way, a fifth of the datagrams dropped, each
@@ -391,27 +420,28 @@ TEST(SlowNetHarshLink, TheClientsClockFollowsTheHostsOverAHarshLink) {
     ASSERT_GT(port, 0);
     LossyRelay relay(port, 300ms, 0.20, 300, 50ms);
     Peer client({"join", std::to_string(relay.port()), "Joiner"});
-    ASSERT_EQ(client.wait_view([](const View& v) { return v.num("game") == GAME; }, 60000).num("game"), GAME);
+    ASSERT_EQ(client.wait_view([](const View& v) { return v.num("game") == GAME; }).num("game"), GAME);
     host.send("fight 1");
     client.send("fight 0");
-    const auto start = clock_type::now();
+    // 75 s of the host's steps, a sample every 50.
+    const long start = host.view().count("steps");
     int samples = 0, worst = 0, off_by_more_than_10 = 0, worst_after_20s = 0;
     long seconds_played = 0;
     std::string timeline;  // the difference every 5 s
-    while (clock_type::now() - start < 75s && client.wait_prefix("Server disconnected!", 0) < 0) {
+    for (long step = start; step - start < 7500 && client.wait_prefix("Server disconnected!", 0) < 0;
+         step = host.wait_steps(50).count("steps")) {
         const int h0 = host.view().num("clock");
         const int c = client.view().num("clock");
         const int h1 = host.view().num("clock");
         if (h0 < 0 || c < 0 || h1 < 0) break;
         const int err = c - (h0 + h1) / 2;
-        const long at = std::chrono::duration_cast<std::chrono::seconds>(clock_type::now() - start).count();
+        const long at = (step - start) / 100;
         ++samples;
         worst = std::max(worst, std::abs(err));
         if (at >= 20) worst_after_20s = std::max(worst_after_20s, std::abs(err));
         off_by_more_than_10 += std::abs(err) > 10;
         seconds_played = at;
         if (samples % 10 == 1) timeline += " " + std::to_string(err);
-        std::this_thread::sleep_for(500ms);
     }
     const View h = host.view();
     const long refused = h.slots.count(1) ? h.slots.at(1).refused : -1;
@@ -435,15 +465,13 @@ TEST(NetForgedShots, AForgingClientHasNoShotLaunchedAndTheHostKeepsItsPace) {
     const int port = host.port();
     ASSERT_GT(port, 0);
     Peer honest({"join", std::to_string(port), "Honest"});
-    ASSERT_EQ(honest.wait_view([](const View& v) { return v.num("game") == GAME; }, 10000).num("game"), GAME);
+    ASSERT_EQ(honest.wait_view([](const View& v) { return v.num("game") == GAME; }).num("game"), GAME);
     Peer forger({"forge", std::to_string(port), "4"});
     const View before = host.view();
-    const Replays replays_before = replays(host);
-    const auto t0 = clock_type::now();
-    const int done = forger.wait_prefix("FORGED", 30000);
+    const Pace host_before = pace(host), honest_before = pace(honest);
+    // Told once the host has taken in all the forger sent.
+    const int done = forger.wait_prefix("FORGED");
     const View after = host.view();
-    const Replays replays_after = replays(host);
-    const double seconds = std::chrono::duration<double>(clock_type::now() - t0).count();
     ASSERT_GE(done, 0);
     int slot = -1;
     long waiting = 0, foreign = 0, far = 0, late = 0;
@@ -458,10 +486,10 @@ TEST(NetForgedShots, AForgingClientHasNoShotLaunchedAndTheHostKeepsItsPace) {
     EXPECT_GT(late, 500);
 
     // No shot of the forger was launched: the host refused every one it
-    // ruled on, and the honest player saw none.
-    std::this_thread::sleep_for(1500ms);
-    const View h = host.view();
-    const View c = honest.view();
+    // ruled on, and the honest player, who took in its word up to then, saw
+    // none.
+    const View h = host.wait_quiet();
+    const View c = honest.wait_clock(h.count("clock") + 10);
     ASSERT_TRUE(h.slots.count(2));
     EXPECT_GT(h.slots.at(2).shots, 100);
     EXPECT_EQ(c.slots.at(2).shots, 0);
@@ -471,21 +499,20 @@ TEST(NetForgedShots, AForgingClientHasNoShotLaunchedAndTheHostKeepsItsPace) {
     // Refused: every shot, and the late inputs but for a few a step.
     const long steps = after.num("clock") - before.num("clock");
     EXPECT_GE(h.slots.at(2).refused, waiting + foreign + far + late - 300 - steps);
-    // One line a second at most tells of them.
+    // A line tells of many of them (at most one a second, which the
+    // refusal counter's own test checks on a clock of its own; the flood
+    // lasts 4 s).
     int lines = 0;
     for (const std::string& l : host.lines()) lines += l.rfind("Refused", 0) == 0 && l.find("of slot 2 ") != std::string::npos;
     EXPECT_GE(lines, 3);
-    EXPECT_LE(lines, seconds + 3);
+    EXPECT_LE(lines * 10, h.slots.at(2).refused);
     // The host replayed no more than its budget a step (and the one action
-    // that crossed it), and took every step its clock asked for but those a
-    // busy machine may cost a process now and then (the time a step costs
-    // is zentrova_bench's to measure: BM_LateInputBurst).
-    EXPECT_LE(replays_after.most, replays_after.budget + 600);
-    std::printf("FORGED: %ld steps taken, %ld let go\n", replays_after.taken - replays_before.taken,
-                replays_after.lost - replays_before.lost);
-    if (release_build) {
-        EXPECT_LE(replays_after.lost - replays_before.lost, 50);
-    }
+    // that crossed it), and neither it nor the honest player let steps go
+    // for their own work.
+    const Replays r = replays(host);
+    EXPECT_LE(r.most, r.budget + 600);
+    expect_kept_pace("host", host_before, pace(host));
+    expect_kept_pace("honest player", honest_before, pace(honest));
     EXPECT_EQ(honest.view().num("game"), GAME);
     EXPECT_EQ(forger.finish(), 0);
     EXPECT_EQ(host.finish(), 0);
@@ -493,44 +520,38 @@ TEST(NetForgedShots, AForgingClientHasNoShotLaunchedAndTheHostKeepsItsPace) {
 }
 
 // Thirteen clients in play, each bursting 300 inputs stamped 290 steps back
-// at one moment, every 3 s: the host replays no more than its budget a step,
-// takes the slots in turn, and takes the steps its clock asks for (the time
-// a step costs is measured by BM_LateInputBurst); an honest player plays on.
+// at one moment, every 300 of the host's steps: the host replays no more
+// than its budget a step, takes the slots in turn, and its work lets no
+// steps go (the time a step costs is measured by BM_LateInputBurst); an
+// honest player plays on.
 TEST(NetForgedShots, ThirteenClientsBurstingOldInputsNeverPutTheHostBehind) {
     Peer host({"host", "0", "arena"});
     const int port = host.port();
     ASSERT_GT(port, 0);
     Peer honest({"join", std::to_string(port), "Honest"});
-    ASSERT_EQ(honest.wait_view([](const View& v) { return v.num("game") == GAME; }, 20000).num("game"), GAME);
+    ASSERT_EQ(honest.wait_view([](const View& v) { return v.num("game") == GAME; }).num("game"), GAME);
     Peer burst({"burst", std::to_string(port), "13", "3"});
-    ASSERT_GE(burst.wait_prefix("BURST ready", 60000), 0);
+    ASSERT_GE(burst.wait_prefix("BURST ready"), 0);
     ASSERT_EQ(host.view().slots.size(), 15u);
     const Replays before = replays(host);
+    const Pace host_before = pace(host), honest_before = pace(honest);
     burst.send("go");
-    const int done = burst.wait_prefix("BURST done", 60000);
+    const int done = burst.wait_prefix("BURST done");
     ASSERT_GE(done, 0);
     EXPECT_EQ(burst.line(done), "BURST done sent=11700");
     // What waits is worked off (or dropped) within 3,000 of the host's
-    // steps (about 600 on an idle machine; a busy one stretches them over
-    // many seconds, and the sanitizer build's host takes fewer a second).
+    // steps (about 600 on an idle machine).
+    const long at_end = host.view().count("steps");
     Replays after = replays(host);
-    const long taken_at_end = after.taken;
-    const auto give_up = clock_type::now() + 150s;
-    while (after.waiting > 0 && after.taken - taken_at_end < 3000 && clock_type::now() < give_up) {
-        std::this_thread::sleep_for(100ms);
-        after = replays(host);
-    }
-    std::printf("BURST: most %d ship-steps in a step (budget %d), %ld steps with actions waiting, %ld dropped, "
-                "%ld steps taken, %ld lost\n",
-                after.most, after.budget, after.waited - before.waited, after.dropped, after.taken - before.taken,
-                after.lost - before.lost);
+    while (after.waiting > 0 && host.wait_steps(10).count("steps") - at_end < 3000) after = replays(host);
+    std::printf("BURST: most %ld ship-steps in a step (budget %ld), %ld steps with actions waiting, %ld dropped\n",
+                after.most, after.budget, after.waited - before.waited, after.dropped);
     EXPECT_EQ(after.waiting, 0);
     // The budget was spent: actions waited for later steps.
     EXPECT_GT(after.waited, before.waited);
     EXPECT_LE(after.most, after.budget + 600);
-    if (release_build) {
-        EXPECT_LE(after.lost - before.lost, 50) << after.taken - before.taken << " steps taken";
-    }
+    expect_kept_pace("host", host_before, pace(host));
+    expect_kept_pace("honest player", honest_before, pace(honest));
     // The bursts were refused but for a share of them; the honest player plays on.
     const View h = host.view();
     long refused = 0;

@@ -3,10 +3,8 @@
 // what came of it.
 #include <gtest/gtest.h>
 
-#include <chrono>
 #include <cstdio>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "instance.hpp"
@@ -14,7 +12,6 @@
 namespace {
 
 using namespace netpeer;
-using namespace std::chrono_literals;
 
 struct Peer : Instance {
     explicit Peer(const std::vector<std::string>& args) : Instance(ZENTROVA_NETPEER, args) {}
@@ -46,15 +43,15 @@ TEST(NetLyingClient, NewWeaponsForAShipInPlayAreRefusedAndNeverFire) {
     Peer honest({"join", std::to_string(port), "Honest"});
     ASSERT_EQ(honest.wait_view([](const View& v) { return v.num("game") == GAME; }).num("game"), GAME);
     Peer liar({"lie", std::to_string(port), "loadout"});
-    const int done = liar.wait_prefix("LIED", 60000);
+    const int done = liar.wait_prefix("LIED");
     ASSERT_GE(done, 0);
     const std::string line = liar.line(done);
     std::printf("%s\n", line.c_str());
     ASSERT_EQ(figure(line, "slot"), 2) << line;
     ASSERT_EQ(figure(line, "shots"), 30) << line;
-    std::this_thread::sleep_for(1s);
-    const View h = host.view();
-    const View c = honest.view();
+    // The host ruled on every shot, and the honest player took in its word up to then.
+    const View h = host.wait_quiet();
+    const View c = honest.wait_clock(h.count("clock") + 10);
     ASSERT_TRUE(h.slots.count(2) && c.slots.count(2));
     // Every plasma shot refused (the ship carries the machinegun), none seen
     // by the other player; the loadout refused as well.
@@ -73,28 +70,27 @@ TEST(NetLyingClient, AnEarlyRequestToComeBackWaitsForTheCountdown) {
     const int port = host.port();
     ASSERT_GT(port, 0);
     Peer liar({"lie", std::to_string(port), "respawn"});
-    ASSERT_GE(liar.wait_prefix("READY", 30000), 0);
+    ASSERT_GE(liar.wait_prefix("READY"), 0);
     // (The host may have seen the liar's ship wait for its first spawn: that
     // counts as a return too.)
-    const View start = host.wait_view([](const View& v) { return v.slots.count(1) > 0; }, 30000);
+    const View start = host.wait_view([](const View& v) { return v.slots.count(1) > 0; });
     ASSERT_TRUE(start.slots.count(1));
     const long returns_before = start.slots.at(1).respawns;
     // The host's ship stops in front of the liar's (which holds still)
     // and fires its machinegun until the liar's ship is down.
     host.send("park 1 40");
     host.send("fire 6000");
-    ASSERT_GE(liar.wait_prefix("DIED", 60000), 0);
+    ASSERT_GE(liar.wait_prefix("DIED"), 0);
     host.send("fire 0");
-    const int done = liar.wait_prefix("LIED", 60000);
+    const int done = liar.wait_prefix("LIED");
     ASSERT_GE(done, 0);
     const std::string line = liar.line(done);
     std::printf("%s\n", line.c_str());
     const long asked = figure(line, "asked");
     EXPECT_GE(asked, 200) << line;
     EXPECT_LT(asked, respawn_steps - 50) << line;
-    // Back after the request, without another ("back" counts by the
-    // liar's estimate of the host's clock), once the countdown was over by
-    // the host's own steps.
+    // Back after the request, without another (the liar counts both by the
+    // host's clock), once the countdown was over by the host's own steps.
     EXPECT_GT(figure(line, "back"), asked) << line;
     const View h = host.view();
     ASSERT_TRUE(h.slots.count(1));
@@ -119,15 +115,18 @@ TEST(NetLyingClient, FloodsOfChatAndPlayerInformationAreCutToTheirRates) {
         Peer host({"host", "0", "arena"});
         const int port = host.port();
         ASSERT_GT(port, 0);
-        Peer listener({"listen", std::to_string(port), "20", "pester"});
-        ASSERT_GE(listener.wait_prefix("LISTENING", 30000), 0);
+        Peer listener({"listen", std::to_string(port), "pester"});
+        ASSERT_GE(listener.wait_prefix("LISTENING"), 0);
         const int before = host.view().num("clock");
         Peer liar({"lie", std::to_string(port), r.row, "3000"});
-        const int done = liar.wait_prefix("LIED", 60000);
+        // Told once the host has taken in the whole flood; the listener then
+        // counts what the host passed on before an answer of its own.
+        const int done = liar.wait_prefix("LIED");
         ASSERT_GE(done, 0);
         const View after = host.view();
         const int steps = after.num("clock") - before;
-        const int heard = listener.wait_prefix("HEARD", 30000);
+        listener.send("report");
+        const int heard = listener.wait_prefix("HEARD");
         ASSERT_GE(heard, 0);
         const long relayed = figure(listener.line(heard), r.row);
         std::printf("%s: %s; %s in %d steps of the host\n", r.row, liar.line(done).c_str(),
@@ -154,7 +153,7 @@ TEST(NetLyingClient, ClockRequestsAreAnsweredOnceInTenSteps) {
     ASSERT_GT(port, 0);
     const int before = host.view().num("clock");
     Peer liar({"lie", std::to_string(port), "clock", "5000"});
-    const int done = liar.wait_prefix("LIED", 60000);
+    const int done = liar.wait_prefix("LIED");
     ASSERT_GE(done, 0);
     const int steps = host.view().num("clock") - before;
     const std::string line = liar.line(done);
@@ -166,20 +165,25 @@ TEST(NetLyingClient, ClockRequestsAreAnsweredOnceInTenSteps) {
     EXPECT_EQ(host.finish(), 0);
 }
 
-// A player who types a line each second has every line relayed.
+// A player who types a line each second (of the host's steps) has every
+// line relayed.
 TEST(SlowNetChatRate, ALineTypedEachSecondIsAlwaysRelayed) {
     Peer host({"host", "0", "arena"});
     const int port = host.port();
     ASSERT_GT(port, 0);
     Peer typist({"join", std::to_string(port), "Typist"});
     ASSERT_EQ(typist.wait_view([](const View& v) { return v.num("game") == GAME; }).num("game"), GAME);
-    Peer listener({"listen", std::to_string(port), "36", "typed"});
-    ASSERT_GE(listener.wait_prefix("LISTENING", 30000), 0);
+    Peer listener({"listen", std::to_string(port), "typed"});
+    ASSERT_GE(listener.wait_prefix("LISTENING"), 0);
     for (int i = 0; i < 30; ++i) {
         typist.send("chat typed " + std::to_string(i));
-        std::this_thread::sleep_for(1s);
+        host.wait_steps(100);
     }
-    const int heard = listener.wait_prefix("HEARD", 30000);
+    // The host took in the last line (and every line before it, on the one
+    // channel); the listener then counts what the host passed on.
+    ASSERT_GE(host.wait_prefix("LOG #(000,255,255)[Typist] typed 29"), 0);
+    listener.send("report");
+    const int heard = listener.wait_prefix("HEARD");
     ASSERT_GE(heard, 0);
     EXPECT_EQ(figure(listener.line(heard), "chat"), 30) << listener.line(heard);
     EXPECT_EQ(log_lines(host, "typed"), 30);

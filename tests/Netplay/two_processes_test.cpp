@@ -8,7 +8,6 @@
 #include <cmath>
 #include <cstdio>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "instance.hpp"
@@ -31,7 +30,7 @@ TEST(NetTwoProcesses, AClientJoinsPlaysChatsFollowsTheMapAndIsKickedOrLosesTheHo
     Peer client({"join", std::to_string(port), "Joiner"});
 
     // Joined: the level, the roster and the clock.
-    View c = client.wait_view([](const View& v) { return v.num("game") == GAME && v.slots.size() == 4; }, 30000);
+    View c = client.wait_view([](const View& v) { return v.num("game") == GAME && v.slots.size() == 4; });
     ASSERT_EQ(c.num("game"), GAME);
     EXPECT_EQ(c.num("welcomed"), 1);
     EXPECT_EQ(c.num("id"), 1);
@@ -69,20 +68,22 @@ TEST(NetTwoProcesses, AClientJoinsPlaysChatsFollowsTheMapAndIsKickedOrLosesTheHo
 
     // The client's ship comes into play (it holds fire once its countdown
     // ends) and the host sees it.
-    h = host.wait_view([](const View& v) { return v.slots.count(1) && !v.slots.at(1).waiting; }, 20000);
+    h = host.wait_view([](const View& v) { return v.slots.count(1) && !v.slots.at(1).waiting; });
     ASSERT_FALSE(h.slots[1].waiting);
     c = client.wait_view([](const View& v) { return v.slots.count(1) && !v.slots.at(1).waiting; });
     ASSERT_FALSE(c.slots[1].waiting);
     // The host's ship stops in front of the client's machine gun; the
-    // client fires and the host counts the frag.
+    // client fires for 1500 steps and the host counts the frag.
     client.send("arm 0 0");
-    std::this_thread::sleep_for(std::chrono::milliseconds(200));
     client.send("fire 1500");
-    // (The client's ship drifts from its spawn: the host's ship keeps in front of it.)
+    // (The client's ship drifts from its spawn: the host's ship keeps in
+    // front of it, placed again every 50 of the host's steps.)
+    const std::string frag = "LOG #(100,255,100)Joiner #(255,255,255)fragged Host";
     bool fragged = false;
     for (int i = 0; i < 30 && !fragged; ++i) {
         host.send("park 1 14");
-        fragged = host.has_line("LOG #(100,255,100)Joiner #(255,255,255)fragged Host", 500);
+        host.wait_steps(50);
+        fragged = host.has_line(frag, 0);
     }
     EXPECT_TRUE(fragged);
     if (!fragged) {
@@ -103,10 +104,9 @@ TEST(NetTwoProcesses, AClientJoinsPlaysChatsFollowsTheMapAndIsKickedOrLosesTheHo
     const float x0 = h.slots[1].x, y0 = h.slots[1].y;
     client.send("thrust 40");
     float moved = 0, apart = 0;
-    const auto until = clock_type::now() + std::chrono::seconds(30);
+    const auto until = clock_type::now() + std::chrono::milliseconds(hang_guard_ms);
     do {
-        std::this_thread::sleep_for(std::chrono::milliseconds(100));
-        h = host.view();
+        h = host.wait_steps(10);
         c = client.view();
         if (!h.slots.count(1) || !c.slots.count(1)) break;
         moved = std::hypot(h.slots[1].x - x0, h.slots[1].y - y0);
@@ -129,7 +129,7 @@ TEST(NetTwoProcesses, AClientJoinsPlaysChatsFollowsTheMapAndIsKickedOrLosesTheHo
 
     // A second client joins; the first is kicked.
     Peer second({"join", std::to_string(port), "Second"});
-    View s = second.wait_view([](const View& v) { return v.num("game") == GAME; }, 30000);
+    View s = second.wait_view([](const View& v) { return v.num("game") == GAME; });
     EXPECT_EQ(s.str("level"), "glacier");
     EXPECT_EQ(s.num("id"), 2);
     host.send("chat /kick Joiner");
@@ -165,11 +165,11 @@ TEST(NetTwoProcesses, AHostilePeerLeavesTheHostAndItsPlayersUnharmed) {
     const int port = host.port();
     ASSERT_GT(port, 0);
     Peer client({"join", std::to_string(port), "Joiner"});
-    View c = client.wait_view([](const View& v) { return v.num("game") == GAME; }, 30000);
+    View c = client.wait_view([](const View& v) { return v.num("game") == GAME; });
     ASSERT_EQ(c.num("game"), GAME);
 
     Peer hostile({"hostile", std::to_string(port), "10"});
-    const int sent = hostile.wait_prefix("SENT ", 60000);
+    const int sent = hostile.wait_prefix("SENT ");
     ASSERT_GE(sent, 0);
     EXPECT_EQ(hostile.finish(), 0);
     long count = 0;
@@ -199,8 +199,8 @@ TEST(NetTwoProcesses, AHostilePeerLeavesTheHostAndItsPlayersUnharmed) {
     };
     // A line comes a second after the one before it at the earliest: the
     // counts are read once they tell of the flood.
-    const auto until = clock_type::now() + std::chrono::seconds(30);
-    while (!count_refusals() && clock_type::now() < until) std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    const auto until = clock_type::now() + std::chrono::milliseconds(hang_guard_ms);
+    while (!count_refusals() && clock_type::now() < until && host.running()) host.wait_steps(5);
     EXPECT_GT(refused, 1000);
     EXPECT_GE(lines, 2);  // the first refusal is told at once, the rest later
     EXPECT_LT(lines * 10, refused) << lines << " lines";

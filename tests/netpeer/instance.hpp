@@ -6,6 +6,8 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -20,6 +22,11 @@
 namespace netpeer {
 
 using clock_type = std::chrono::steady_clock;
+
+// Every wait below ends on what it waits for: a line, a view of the match,
+// the instance's own steps, its exit. A busy machine may make that take
+// long; the bound only ends a wait that would never end.
+constexpr int hang_guard_ms = 5 * 60 * 1000;
 
 // The numbers of a "KEY a=1 b=2" line a peer printed.
 inline std::map<std::string, double> line_numbers(const std::string& line) {
@@ -60,6 +67,10 @@ struct View {
     int num(const std::string& k) const {
         auto it = fields.find(k);
         return it == fields.end() ? -1 : std::atoi(it->second.c_str());
+    }
+    long count(const std::string& k) const {
+        auto it = fields.find(k);
+        return it == fields.end() ? -1 : std::atol(it->second.c_str());
     }
     double real(const std::string& k) const {
         auto it = fields.find(k);
@@ -111,6 +122,7 @@ public:
                 }
             }
             close(from);
+            output_ended_ = true;
         });
     }
     ~Instance() {
@@ -138,30 +150,37 @@ public:
         std::lock_guard<std::mutex> g(mutex_);
         return lines_.size();
     }
+    // The lines from index `from` on.
+    std::vector<std::string> lines_from(std::size_t from) {
+        std::lock_guard<std::mutex> g(mutex_);
+        return {lines_.begin() + static_cast<std::ptrdiff_t>(std::min(from, lines_.size())), lines_.end()};
+    }
 
-    // The waits below end as soon as what they wait for comes: their limits
-    // are generous, for a loaded machine of two cores running sanitizers.
-    // Waits until a line from index `from` on satisfies pred; its index or -1.
-    int wait_line(const std::function<bool(const std::string&)>& pred, int ms = 30000, std::size_t from = 0) {
+    // Waits until a line from index `from` on satisfies pred; its index or
+    // -1 (a wait of 0 ms looks at the lines already printed).
+    int wait_line(const std::function<bool(const std::string&)>& pred, int ms = hang_guard_ms, std::size_t from = 0) {
         const auto end = clock_type::now() + std::chrono::milliseconds(ms);
         std::size_t i = from;
         for (;;) {
-            const std::vector<std::string> all = lines();
-            for (; i < all.size(); ++i)
-                if (pred(all[i])) return static_cast<int>(i);
-            if (clock_type::now() > end) return -1;
+            // An instance that ended (or closed its output) prints nothing more.
+            const bool ended = output_ended_;
+            for (const std::string& l : lines_from(i)) {
+                if (pred(l)) return static_cast<int>(i);
+                ++i;
+            }
+            if (ended || clock_type::now() > end) return -1;
             std::this_thread::sleep_for(std::chrono::milliseconds(10));
         }
     }
-    int wait_prefix(const std::string& prefix, int ms = 30000, std::size_t from = 0) {
+    int wait_prefix(const std::string& prefix, int ms = hang_guard_ms, std::size_t from = 0) {
         return wait_line([&](const std::string& l) { return l.rfind(prefix, 0) == 0; }, ms, from);
     }
-    bool has_line(const std::string& l, int ms = 30000) {
+    bool has_line(const std::string& l, int ms = hang_guard_ms) {
         return wait_line([&](const std::string& x) { return x == l; }, ms) >= 0;
     }
     // The port a hosting instance prints, or 0.
     int port() {
-        const int i = wait_prefix("PORT ", 30000);
+        const int i = wait_prefix("PORT ");
         return i < 0 ? 0 : std::atoi(line(i).substr(5).c_str());
     }
     std::string line(int i) {
@@ -172,20 +191,23 @@ public:
     View view() {
         const std::size_t from = count();
         send("state");
-        const int end = wait_line([](const std::string& l) { return l == "END"; }, 30000, from);
+        const int end = wait_line([](const std::string& l) { return l == "END"; }, hang_guard_ms, from);
         View v;
         if (end < 0) return v;
-        const std::vector<std::string> all = lines();
-        int start = end;
-        while (start > static_cast<int>(from) && all[static_cast<std::size_t>(start)].rfind("STATE ", 0) != 0) --start;
-        std::istringstream s(all[static_cast<std::size_t>(start)].substr(6));
+        // The lines since the command, the END its last.
+        std::vector<std::string> all = lines_from(from);
+        all.resize(static_cast<std::size_t>(end) - from + 1);
+        std::size_t start = all.size() - 1;
+        while (start > 0 && all[start].rfind("STATE ", 0) != 0) --start;
+        if (all[start].rfind("STATE ", 0) != 0) return v;
+        std::istringstream s(all[start].substr(6));
         std::string kv;
         while (s >> kv) {
             const auto eq = kv.find('=');
             if (eq != std::string::npos) v.fields[kv.substr(0, eq)] = kv.substr(eq + 1);
         }
-        for (int i = start + 1; i < end; ++i) {
-            const std::string& l = all[static_cast<std::size_t>(i)];
+        for (std::size_t i = start + 1; i + 1 < all.size(); ++i) {
+            const std::string& l = all[i];
             if (l.rfind("SLOT ", 0) != 0) continue;
             std::vector<std::string> f;
             std::istringstream fs(l.substr(5));
@@ -213,45 +235,65 @@ public:
     }
 
     // Waits until the instance's view satisfies pred; the last view.
-    View wait_view(const std::function<bool(const View&)>& pred, int ms = 30000) {
+    View wait_view(const std::function<bool(const View&)>& pred, int ms = hang_guard_ms) {
         const auto end = clock_type::now() + std::chrono::milliseconds(ms);
         View v = view();
-        while (!pred(v) && clock_type::now() < end) {
-            std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        while (!pred(v) && clock_type::now() < end && !output_ended_) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
             v = view();
         }
         return v;
     }
+    // Waits until the instance has taken `steps` more logic steps; the view
+    // then. (It looks again after about half the steps still due take on an
+    // idle machine.)
+    View wait_steps(long steps) {
+        const auto end = clock_type::now() + std::chrono::milliseconds(hang_guard_ms);
+        View v = view();
+        const long until = v.count("steps") + steps;
+        while (v.count("steps") < until && clock_type::now() < end && !output_ended_) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(std::clamp((until - v.count("steps")) * 5, 10L, 500L)));
+            v = view();
+        }
+        return v;
+    }
+    // Waits until a hosting instance holds no client action for a later
+    // step (what came has been ruled on), then `steps` steps more.
+    View wait_quiet(long steps = 5) {
+        wait_view([](const View& v) { return v.count("waiting") == 0; });
+        return wait_steps(steps);
+    }
+    // Waits until a joined instance's clock reaches `clock`: it has taken in
+    // the host's word up to then.
+    View wait_clock(long clock) {
+        return wait_view([&](const View& v) { return v.count("clock") >= clock; });
+    }
 
     // Says "quit", ends standard input and waits for the exit code (-1 on a
     // timeout or a signal).
-    int finish(int ms = 30000) {
+    int finish(int ms = hang_guard_ms) {
         if (to_ >= 0) {
             send("quit");
             close(to_);
             to_ = -1;
         }
         const auto end = clock_type::now() + std::chrono::milliseconds(ms);
-        while (clock_type::now() < end) {
-            int status = 0;
-            if (waitpid(pid_, &status, WNOHANG) == pid_) {
-                exited_ = true;
-                if (reader_.joinable()) reader_.join();
-                return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-            }
-            std::this_thread::sleep_for(std::chrono::milliseconds(20));
-        }
-        return -1;
+        while (running() && clock_type::now() < end) std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        if (!exited_) return -1;
+        if (reader_.joinable()) reader_.join();
+        return WIFEXITED(status_) ? WEXITSTATUS(status_) : -1;
     }
     bool running() {
-        int status = 0;
-        return !exited_ && waitpid(pid_, &status, WNOHANG) == 0;
+        if (!exited_ && waitpid(pid_, &status_, WNOHANG) == pid_) exited_ = true;
+        return !exited_;
     }
 
 private:
     pid_t pid_ = -1;
     int to_ = -1;
     bool exited_ = false;
+    int status_ = 0;  // once exited
+    std::atomic<bool> output_ended_{false};
     std::thread reader_;
     std::mutex mutex_;
     std::vector<std::string> lines_;

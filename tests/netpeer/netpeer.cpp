@@ -14,7 +14,10 @@
 // display the instance prints "NODISPLAY" and ends.
 //
 // Commands of host and join:
-//   state            prints the match: "STATE ..." then "SLOT ..." lines, then "END"
+//   state            prints the match: "STATE ..." then "SLOT ..." lines, then
+//                    "END"; the STATE line also tells the steps taken and let
+//                    go (steps, lost, starved: see CPace) and the clients'
+//                    actions held for a later step (waiting)
 //   chat <line>      types the line into the chat line and confirms it
 //   thrust <steps>   the own ship thrusts for that many steps, then stops thrusting
 //   fire <steps>     the own ship holds primary fire for that many steps (0: lets go)
@@ -29,8 +32,9 @@
 //   replays          host: prints "REPLAYS ..." with what the replay budget did
 //                    (most ship-steps replayed in a step, steps after which
 //                    actions waited, actions dropped and waiting), the steps
-//                    taken and those let go, and the longest step since the
-//                    last such line
+//                    taken and those let go (and of them those let go for
+//                    want of the CPU), and the longest step since the last
+//                    such line
 //   park <slot> <d>  host: its own ship (spawned if need be) stops d units
 //                    ahead of the ship of <slot>, facing it
 //   quit             stops the network and ends the program
@@ -54,9 +58,11 @@
 // lines, player information messages or clock requests, one a
 // millisecond); prints "LIED row=<row> ..." with what came of it.
 //
-//   zentrova_netpeer listen <port> <seconds> <marker>
+//   zentrova_netpeer listen <port> <marker>
 // connects as a bare client and counts the chat lines holding <marker> and
-// the player information about other slots that reach it; prints "HEARD ...".
+// the player information about other slots that reach it; on "report"
+// prints "HEARD ..." with what came before the host's answer to a clock
+// request it then sends, and stays until "quit".
 //
 //   zentrova_netpeer probe <port> <count>
 // connects as a bare client and times <count> inputs from their sending to
@@ -64,6 +70,7 @@
 // milliseconds.
 #include <enet/enet.h>
 #include <poll.h>
+#include <time.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -139,6 +146,79 @@ void say(const std::string& line) {
     std::fflush(stdout);
 }
 
+// The test that drives the instance is gone: its standard input ended.
+bool driver_gone() {
+    pollfd p{0, POLLIN, 0};
+    return poll(&p, 1, 0) > 0 && (p.revents & POLLHUP) != 0;
+}
+
+// The bare clients wait for the host's word (its clock, a spawn, its
+// steps), however long a busy machine makes the host take; they give up
+// only against a hang, after this long or once their driver is gone.
+constexpr auto hang_guard = std::chrono::minutes(10);
+struct CHangGuard {
+    clock_type::time_point end = clock_type::now() + hang_guard;
+    bool holds() const { return clock_type::now() < end && !driver_gone(); }
+};
+
+// Services a bare client until "go" (true) or "quit" or the end of the input.
+bool wait_for_go(const std::function<void()>& idle) {
+    bool closed = false;
+    while (!closed) {
+        for (const std::string& l : read_commands(&closed)) {
+            if (l == "go") return true;
+            if (l == "quit") return false;
+        }
+        idle();
+    }
+    return false;
+}
+
+// Services a bare client until "quit" or the end of the input.
+void stay(const std::function<void()>& idle) {
+    bool closed = false;
+    const CHangGuard hang;
+    while (!closed && hang.holds()) {
+        for (const std::string& l : read_commands(&closed)) closed = closed || l == "quit";
+        idle();
+    }
+}
+
+// The CPU time of the whole process (every thread) so far.
+std::chrono::nanoseconds cpu_time() {
+    timespec t{};
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
+    return std::chrono::seconds(t.tv_sec) + std::chrono::nanoseconds(t.tv_nsec);
+}
+
+// How an instance keeps pace with the wall clock: it takes a logic step
+// every 10 ms, and when it falls more than 100 ms behind it lets the steps
+// it missed go (as the program's main loop drops a backlog). Of the steps
+// let go, `starved` are those the machine cost it; the rest its own work
+// cost: with a core of its own whenever it asked, the steps it took since
+// it was last on time would have left it behind by the CPU time they took
+// (the whole process's, the network thread's too) beyond their 10 ms each.
+struct CPace {
+    long taken = 0, lost = 0, starved = 0;
+    // When it was last on time: its CPU time and the steps taken then.
+    std::chrono::nanoseconds on_time_cpu = cpu_time();
+    long on_time_steps = 0;
+
+    void on_time() {
+        on_time_cpu = cpu_time();
+        on_time_steps = taken;
+    }
+    // `behind` steps let go.
+    void let_go(long behind) {
+        const double cpu_ms = std::chrono::duration<double, std::milli>(cpu_time() - on_time_cpu).count();
+        const long steps = taken - on_time_steps;
+        const auto own_lost = std::clamp(static_cast<long>((cpu_ms - 10.0 * static_cast<double>(steps)) / 10.0), 0L, behind);
+        lost += behind;
+        starved += behind - own_lost;
+        on_time();
+    }
+};
+
 // Runs the program's own main loop (--main-loop).
 bool main_loop_mode = false;
 
@@ -173,10 +253,8 @@ struct Peer {
     int last_clock = -1;     // the clock after the last step, while set (client)
     int worst_clock_move = 0;
     std::deque<std::string> logged;  // the log lines already printed, newest first
-    // Steps the instance took, and steps the wall clock asked for that it
-    // let go when it fell behind by more than 100 ms.
-    long steps_taken = 0;
-    long steps_lost = 0;
+    // The steps the instance took and let go.
+    CPace pace;
     // The longest logic step with its action processing since the figures were last printed.
     clock_type::duration worst_step{};
     int down_slot = -1;      // the slot whose ship the host's hits for all its health in the next step
@@ -209,6 +287,11 @@ struct Peer {
         for (const auto& m : now) logged.push_back(m.msg);
     }
 
+    // The clients' actions this instance holds for a later step.
+    std::size_t waiting_actions() const {
+        return global::incoming_actions.size() + (host ? CNetplay::replay_figures().waiting : 0);
+    }
+
     void state() const {
         std::ostringstream s;
         s << "STATE up=" << CNetplay::net_up.load() << " welcomed=" << CNetplay::welcomed() << " id=" << CNetplay::id()
@@ -217,7 +300,8 @@ struct Peer {
           << " frags=" << global::frag_limit << " outside=" << outside << " clockmove=" << worst_clock_move
           << " gap=" << CNetplay::echo_gaps.worst << " gapslot=" << CNetplay::echo_gaps.slot
           << " gaps=" << CNetplay::echo_gaps.count << " gapsover2=" << CNetplay::echo_gaps.over_two
-          << " askwait=" << shortest_ask;
+          << " askwait=" << shortest_ask << " steps=" << pace.taken << " lost=" << pace.lost
+          << " starved=" << pace.starved << " waiting=" << waiting_actions();
         say(s.str());
         for (int i = 0; i < global::player_slots; ++i) {
             const CPlayerWrap& w = global::players[i];
@@ -312,7 +396,8 @@ struct Peer {
             const CNetplay::CReplayFigures f = CNetplay::replay_figures();
             std::ostringstream l;
             l << "REPLAYS most=" << f.most << " waited=" << f.waited << " dropped=" << f.dropped << " waiting=" << f.waiting
-              << " budget=" << CNetplay::replay_budget << " taken=" << steps_taken << " lost=" << steps_lost
+              << " budget=" << CNetplay::replay_budget << " taken=" << pace.taken << " lost=" << pace.lost
+              << " starved=" << pace.starved
               << " worst_step_us=" << std::chrono::duration_cast<std::chrono::microseconds>(worst_step).count();
             say(l.str());
             worst_step = {};
@@ -486,6 +571,7 @@ bool main_loop_turn(Peer& peer, CStepClock& clock, const std::vector<std::string
     while (clock.step_due()) {
         main_step();
         clock.consume();
+        ++peer.pace.taken;
     }
     main_frame();
     CNetplay::reap_network_thread();
@@ -526,12 +612,14 @@ int run(Peer& peer) {
         }
         CNetplay::reap_network_thread();
         if (closed) quit = true;
-        ++peer.steps_taken;
+        ++peer.pace.taken;
         next += std::chrono::milliseconds(10);
+        if (clock_type::now() < next) peer.pace.on_time();
         std::this_thread::sleep_until(next);
-        if (clock_type::now() > next + std::chrono::milliseconds(100)) {
-            peer.steps_lost += std::chrono::duration_cast<std::chrono::milliseconds>(clock_type::now() - next).count() / 10;
-            next = clock_type::now();
+        const auto now = clock_type::now();
+        if (now > next + std::chrono::milliseconds(100)) {
+            peer.pace.let_go(std::chrono::duration_cast<std::chrono::milliseconds>(now - next).count() / 10);
+            next = now;
         }
     }
     CNetplay::stopServer();
@@ -730,10 +818,38 @@ struct ClockedClient : Connection {
             enet_packet_destroy(ev.packet);
         }
     }
-    // Services until the host's clock is known; false when it is not by `until`.
-    bool wait_clock(clock_type::time_point until, const std::function<void(const CNetplay::CNetMessage&)>& other) {
-        while (!clock_known && clock_type::now() < until) service(5, other);
+    // Services until the host's clock is known; false when it never comes.
+    bool wait_clock(const std::function<void(const CNetplay::CNetMessage&)>& other) {
+        const CHangGuard hang;
+        while (!clock_known && hang.holds()) service(5, other);
         return clock_known;
+    }
+    // Asks the host's clock afresh and services until the answer, which
+    // comes after everything the host sent before it and once the host has
+    // handled everything this client sent before the question.
+    bool refresh_clock(const std::function<void(const CNetplay::CNetMessage&)>& other) {
+        clock_known = false;
+        CNetplay::CNetMessage ask;
+        ask.type = CNetplay::NET_CLOCK;
+        CNetplay::CNetWriter w;
+        encode(ask, w);
+        send_raw(h, p, w);
+        return wait_clock(other);
+    }
+    // The estimate comes from an answer of the last half second: a busy
+    // host may have taken far fewer steps since an older one than it tells.
+    bool estimate_fresh() const { return clock_known && clock_type::now() - est.at < std::chrono::milliseconds(500); }
+    // Services until the host's clock, by its own answers, has moved on
+    // `steps` from where this client reckons it is now (a busy host takes
+    // fewer steps a second than the wall clock asks for).
+    bool host_steps(int steps, const std::function<void(const CNetplay::CNetMessage&)>& other) {
+        if (!estimate_fresh() && !refresh_clock(other)) return false;
+        const int until = est.now() + steps;
+        while (est.value < until) {
+            service(std::clamp((until - est.value) * 10, 10, 100), other);
+            if (!refresh_clock(other)) return false;
+        }
+        return true;
     }
 };
 
@@ -746,7 +862,7 @@ int probe(int port, int count) {
         if (m.type == NET_INPUT && m.act.num == c.slot && m.act.flags == want_flags) echoed = true;
     };
     auto service = [&](int ms) { c.service(ms, echo); };
-    if (!c.wait_clock(clock_type::now() + std::chrono::seconds(10), echo)) {
+    if (!c.wait_clock(echo)) {
         say("RTT no clock from the host");
         return 1;
     }
@@ -863,8 +979,7 @@ int forge(int port, int seconds) {
         enet_host_flush(c.h);
         return n;
     };
-    const auto give_up = clock_type::now() + std::chrono::seconds(10);
-    if (!c.wait_clock(give_up, track)) {
+    if (!c.wait_clock(track)) {
         say("FORGED no clock from the host");
         return 1;
     }
@@ -874,11 +989,17 @@ int forge(int port, int seconds) {
     loadout(global::BLASTER, global::LAUNCHER);
     waiting_shots = flood(quarter, [&](int n) { shot(CVector(60, 40), n % 2); });
     // Back in play once the host has let the flood pass (what a slot sends
-    // beyond its share is dropped, a request to come back as well).
-    service(300);
-    input(BIT_PRIMARY, 1);
-    enet_host_flush(c.h);
-    while (!spawned && clock_type::now() < give_up + std::chrono::seconds(seconds)) service(5);
+    // beyond its share is dropped, a request to come back as well): it has
+    // taken in the flood when it answers a clock request sent after it, and
+    // ruled on it in the steps after. The request is sent again every 100
+    // of the host's steps, as a player presses Spawn again.
+    int steps = 30;
+    const CHangGuard hang;
+    while (!spawned && hang.holds() && c.host_steps(steps, track) && !spawned) {
+        input(BIT_PRIMARY, 1);
+        enet_host_flush(c.h);
+        steps = 100;
+    }
     if (!spawned) {
         say("FORGED the host did not bring the ship back");
         return 1;
@@ -897,18 +1018,17 @@ int forge(int port, int seconds) {
             ++late_inputs;
         }
     });
-    service(200);
+    // Told once the host has taken in everything sent.
+    if (!c.refresh_clock(track)) {
+        say("FORGED no clock from the host");
+        return 1;
+    }
     std::ostringstream out;
     out << "FORGED slot=" << slot << " waiting=" << waiting_shots << " foreign=" << foreign_shots << " far=" << far_shots
         << " late=" << late_inputs << " at=" << at.x << "," << at.y;
     say(out.str());
     // Stays connected until told to go.
-    bool closed = false;
-    const auto stay = clock_type::now() + std::chrono::seconds(60);
-    while (!closed && clock_type::now() < stay) {
-        for (const std::string& l : read_commands(&closed)) closed = closed || l == "quit";
-        service(10);
-    }
+    stay([&] { service(10); });
     c.leave();
     return 0;
 }
@@ -999,9 +1119,12 @@ struct Cheater : ClockedClient {
         }
     }
     void pump(int ms) { service(ms, [this](const CNetplay::CNetMessage& m) { take(m); }); }
+    // The clock a batch "in one step" is stamped from (-1: the present
+    // estimate): a busy machine may stretch the sending of it over steps.
+    int batch_clock = -1;
     void stamp(CNetworkAction& a, int ago) {
         int ticks = 0, secs = 0;
-        stamp_split(est.now() - ago, &secs, &ticks);
+        stamp_split((batch_clock >= 0 ? batch_clock : est.now()) - ago, &secs, &ticks);
         a.ticks = static_cast<uint8_t>(ticks);
         a.seconds = static_cast<int16_t>(secs);
     }
@@ -1085,26 +1208,30 @@ struct Cheater : ClockedClient {
             }
         } while (clock_type::now() < end);
     }
-    // Idles until `done` holds; false when it does not within 15 s.
+    // Idles until `done` holds; false when it never does.
     bool idle_until(const std::function<bool()>& done) {
-        const auto end = clock_type::now() + std::chrono::seconds(15);
-        while (!done() && clock_type::now() < end) idle(10);
+        const CHangGuard hang;
+        while (!done() && hang.holds()) idle(10);
         return done();
     }
-    // Asks the host's clock afresh: a host that fell behind the wall clock
-    // would take stamps from the old estimate for younger than they claim.
-    // Idles for that many of the host's steps (a busy host takes fewer
-    // than the wall clock asks for), asking for its clock again and again:
-    // the keepalives, stamped by it, are then answered with where the host
-    // has the ship, and the track of its word stays whole.
+    // Idles for that many of the host's steps from where this client
+    // reckons its clock is now, until the host's own answers show them (a
+    // busy host takes fewer than the wall clock asks for), asking for its
+    // clock again and again: the keepalives, stamped by it, are then
+    // answered with where the host has the ship, and the track of its word
+    // stays whole.
     bool idle_host_steps(int steps) {
+        if (!estimate_fresh() && !refresh_clock()) return false;
         const int until = est.now() + steps;
-        while (est.now() < until) {
-            idle(std::min(100, std::max(10, (until - est.now()) * 10)));
+        while (est.value < until) {
+            idle(std::clamp((until - est.value) * 10, 10, 100));
             if (!refresh_clock()) return false;
         }
         return true;
     }
+    // Asks the host's clock afresh: a host that fell behind the wall clock
+    // would take stamps from the old estimate for younger than they claim.
+    // The answer comes once the host has taken in all that was sent before.
     bool refresh_clock() {
         clock_known = false;
         CNetplay::CNetMessage ask;
@@ -1115,7 +1242,7 @@ struct Cheater : ClockedClient {
     }
     // Connects, takes the loadout and asks to come into play.
     bool join(int pri, int sec) {
-        if (!wait_clock(clock_type::now() + std::chrono::seconds(10), [this](const CNetplay::CNetMessage& m) { take(m); }))
+        if (!wait_clock([this](const CNetplay::CNetMessage& m) { take(m); }))
             return false;
         loadout(pri, sec);
         input(CNetplay::BIT_PRIMARY, 1);
@@ -1123,28 +1250,6 @@ struct Cheater : ClockedClient {
         return idle_until([this] { return spawned; });
     }
 };
-
-// Services the clients until "go" (true) or "quit" or the end of the input.
-bool wait_for_go(const std::function<void()>& idle) {
-    bool closed = false;
-    while (!closed) {
-        for (const std::string& l : read_commands(&closed)) {
-            if (l == "go") return true;
-            if (l == "quit") return false;
-        }
-        idle();
-    }
-    return false;
-}
-
-void stay(const std::function<void()>& idle) {
-    bool closed = false;
-    const auto end = clock_type::now() + std::chrono::seconds(120);
-    while (!closed && clock_type::now() < end) {
-        for (const std::string& l : read_commands(&closed)) closed = closed || l == "quit";
-        idle();
-    }
-}
 
 // One row of the cheating client; the count of messages of the row it sent.
 int cheat_row(Cheater& c, const std::string& row) {
@@ -1165,10 +1270,14 @@ int cheat_row(Cheater& c, const std::string& row) {
         }
     } else if (row == "ray-flood") {
         if (!c.refresh_clock()) return -1;
+        c.batch_clock = c.est.now();
         for (; sent < 300; ++sent) c.bolt(c.at, 1);
+        c.batch_clock = -1;
     } else if (row == "plasma-flood") {
         if (!c.refresh_clock()) return -1;
+        c.batch_clock = c.est.now();
         for (; sent < 300; ++sent) c.shot(c.at, 1);
+        c.batch_clock = -1;
     } else if (row == "heard-late-shots") {
         if (!c.refresh_clock()) return -1;
         c.input(CNetplay::BIT_FORWARD, 0);
@@ -1341,7 +1450,11 @@ int cheat(int port, const std::string& row) {
         say("CHEAT failed " + row);
         return 1;
     }
-    c.idle(300);
+    // Done once the host has taken in the row and had steps to rule on it.
+    if (!c.idle_host_steps(30)) {
+        say("CHEAT failed " + row);
+        return 1;
+    }
     say("CHEAT done " + row + " sent=" + std::to_string(sent));
     stay([&] { c.idle(10); });
     c.leave();
@@ -1360,6 +1473,18 @@ int burst(int port, int clients, int bursts) {
         for (auto& c : all) c->idle(0);
         std::this_thread::sleep_for(std::chrono::milliseconds(5));
     };
+    // The host's clock by its answers to the first client, every client idling meanwhile.
+    Cheater& asker = *all.front();
+    auto ask_clock = [&] {
+        asker.clock_known = false;
+        CNetplay::CNetMessage ask;
+        ask.type = CNetplay::NET_CLOCK;
+        asker.send(ask);
+        asker.flush();
+        const CHangGuard hang;
+        while (!asker.clock_known && hang.holds()) idle();
+        return asker.clock_known;
+    };
     say("BURST ready");
     if (!wait_for_go(idle)) return 1;
     long sent = 0;
@@ -1368,8 +1493,11 @@ int burst(int port, int clients, int bursts) {
             for (int i = 0; i < 300; ++i, ++sent) c->input(i % 2 == 0 ? CNetplay::BIT_LEFT : CNetplay::BIT_RIGHT, 290);
             c->flush();
         }
-        const auto next = clock_type::now() + std::chrono::seconds(3);
-        while (clock_type::now() < next) idle();
+        // The next burst 300 of the host's steps later.
+        if (!ask_clock()) return 1;
+        const int next = asker.est.value + 300;
+        while (asker.est.value < next)
+            if (!ask_clock()) return 1;
     }
     say("BURST done sent=" + std::to_string(sent));
     stay(idle);
@@ -1429,7 +1557,11 @@ struct Liar : ClockedClient {
         enet_peer_send(p, 0, enet_packet_create(w.data(), length, ENET_PACKET_FLAG_RELIABLE));
         if (flush) enet_host_flush(h);
     }
-    void stamp(CNetworkAction& a, int ago) const {
+    // Its actions are stamped as an honest client's are, by the host's
+    // clock as last told (asked again when the answer is over 100 ms old:
+    // a busy host takes fewer steps than the wall clock since).
+    void stamp(CNetworkAction& a, int ago) {
+        if (clock_type::now() - est.at > std::chrono::milliseconds(100)) refresh_clock();
         int ticks = 0, secs = 0;
         stamp_split(est.now() - ago, &secs, &ticks);
         a.ticks = static_cast<uint8_t>(ticks);
@@ -1468,11 +1600,18 @@ struct Liar : ClockedClient {
         m.act.pos = at;
         send(m);
     }
-    // Services until pred holds; false when `seconds` pass first.
-    bool until(const std::function<bool()>& pred, int seconds) {
-        const auto end = clock_type::now() + std::chrono::seconds(seconds);
-        while (!pred() && clock_type::now() < end) pump(5);
+    // Services until pred holds; false when it never does.
+    bool until(const std::function<bool()>& pred) {
+        const CHangGuard hang;
+        while (!pred() && hang.holds()) pump(5);
         return pred();
+    }
+    // Services for that many of the host's steps, by its answers.
+    bool host_steps(int steps) {
+        return ClockedClient::host_steps(steps, [this](const CNetplay::CNetMessage& m) { track(m); });
+    }
+    bool refresh_clock() {
+        return ClockedClient::refresh_clock([this](const CNetplay::CNetMessage& m) { track(m); });
     }
     // `count` messages made by `make`, one a millisecond, flushed ten at a time.
     void flood(int count, const std::function<void(int)>& make, const std::function<void(int)>& serve) {
@@ -1497,19 +1636,18 @@ std::string lie_loadout(Liar& c) {
     using namespace CNetplay;
     c.loadout(global::MACHINEGUN, global::RAILGUN);
     c.ask_back();
-    if (!c.until([&] { return c.spawned; }, 10)) return "the host did not bring the ship in";
+    if (!c.until([&] { return c.spawned; })) return "the host did not bring the ship in";
     int shots = 0;
     auto fire = [&](int n) {
         for (int i = 0; i < n; ++i, ++shots) {
             c.shot(1);
-            c.pump(250);
+            if (!c.host_steps(25)) return false;
         }
+        return true;
     };
-    fire(10);
+    if (!fire(10)) return "no clock from the host";
     c.loadout(global::BLASTER, global::RAILGUN);
-    c.pump(200);
-    fire(20);
-    c.pump(500);
+    if (!c.host_steps(20) || !fire(20) || !c.host_steps(50)) return "no clock from the host";
     return "shots=" + std::to_string(shots);
 }
 
@@ -1517,18 +1655,22 @@ std::string lie_loadout(Liar& c) {
 // after the ship's end (once the host says it waits), and no other.
 std::string lie_respawn(Liar& c) {
     c.ask_back();
-    if (!c.until([&] { return c.spawned; }, 10)) return "the host did not bring the ship in";
+    if (!c.until([&] { return c.spawned; })) return "the host did not bring the ship in";
     c.spawned = false;
     c.controls(CNetplay::BIT_HANDBRAKE);  // holds still where it came in
-    c.pump(300);
+    if (!c.host_steps(30)) return "no clock from the host";
     say("READY slot=" + std::to_string(c.slot));
-    if (!c.until([&] { return c.died; }, 60)) return "the ship never went down";
-    const int died = c.est.now();
+    if (!c.until([&] { return c.died; })) return "the ship never went down";
     say("DIED");
-    if (!c.until([&] { return c.waiting_seen && c.est.now() >= died + 200; }, 20)) return "the ship never waited";
-    const int asked = c.est.now() - died;
+    // The steps count by the host's clock, from its first answer after the
+    // news of the end.
+    if (!c.refresh_clock()) return "no clock from the host";
+    const int died = c.est.value;
+    while (!(c.waiting_seen && c.est.value >= died + 200))
+        if (!c.host_steps(std::clamp(died + 200 - c.est.value, 1, 100))) return "the ship never waited";
+    const int asked = c.est.value - died;
     c.ask_back();
-    if (!c.until([&] { return c.spawned; }, 15)) return "asked=" + std::to_string(asked) + " back=never";
+    if (!c.until([&] { return c.spawned; })) return "asked=" + std::to_string(asked) + " back=never";
     return "asked=" + std::to_string(asked) + " back=" + std::to_string(c.spawn_stamp - died);
 }
 
@@ -1553,12 +1695,18 @@ std::string lie_flood(Liar& c, const std::string& row, int count) {
         }
         c.send(m, false);
     }, serve);
-    // The answer to the last message, if any, comes after the flood (the
-    // host may be slow to work through it).
+    // Done once the host has taken in the whole flood: it answers a clock
+    // request sent after the flood (in the clock row the flood's last
+    // request, held for the next answer), however slow it is to work
+    // through it.
     const int during = c.replies;
-    const auto wait_until = clock_type::now() + std::chrono::seconds(row == "clock" ? 15 : 1);
-    while (clock_type::now() < wait_until && !(row == "clock" && c.replies > during)) serve(10);
-    serve(200);
+    if (row != "clock") {
+        CNetMessage ask;
+        ask.type = NET_CLOCK;
+        c.send(ask);
+    }
+    const CHangGuard hang;
+    while (c.replies == during && hang.holds()) serve(10);
     return "sent=" + std::to_string(count) + " replies=" + std::to_string(c.replies) +
            " after=" + std::to_string(c.replies - during);
 }
@@ -1566,7 +1714,7 @@ std::string lie_flood(Liar& c, const std::string& row, int count) {
 int lie(int port, const std::string& row, int count) {
     Liar c(port);
     const auto track = [&](const CNetplay::CNetMessage& m) { c.track(m); };
-    if (!c.wait_clock(clock_type::now() + std::chrono::seconds(10), track)) {
+    if (!c.wait_clock(track)) {
         say("LIED no clock from the host");
         return 1;
     }
@@ -1575,19 +1723,15 @@ int lie(int port, const std::string& row, int count) {
     else if (row == "respawn") figures = lie_respawn(c);
     else figures = lie_flood(c, row, count);
     say("LIED row=" + row + " slot=" + std::to_string(c.slot) + " " + figures);
-    bool closed = false;
-    const auto stay = clock_type::now() + std::chrono::seconds(60);
-    while (!closed && clock_type::now() < stay) {
-        for (const std::string& l : read_commands(&closed)) closed = closed || l == "quit";
-        c.pump(10);
-    }
+    stay([&] { c.pump(10); });
     c.leave();
     return 0;
 }
 
-// A bare client that counts, for `seconds`, the chat lines holding `marker`
-// and the player information about other slots that reach it.
-int listen(int port, int seconds, const std::string& marker) {
+// A bare client that counts the chat lines holding `marker` and the player
+// information about other slots that reach it, and tells the counts on
+// "report" once what the host sent before then has come.
+int listen(int port, const std::string& marker) {
     using namespace CNetplay;
     ClockedClient c(port);
     int chat = 0, info = 0;
@@ -1595,14 +1739,22 @@ int listen(int port, int seconds, const std::string& marker) {
         if (m.type == NET_CHAT && m.text.find(marker) != std::string::npos) ++chat;
         if (m.type == NET_PLAYER_INFO && m.slot != c.slot) ++info;
     };
-    if (!c.wait_clock(clock_type::now() + std::chrono::seconds(10), count)) {
+    if (!c.wait_clock(count)) {
         say("HEARD no clock from the host");
         return 1;
     }
     say("LISTENING");
-    const auto end = clock_type::now() + std::chrono::seconds(seconds);
-    while (clock_type::now() < end) c.service(10, count);
-    say("HEARD chat=" + std::to_string(chat) + " info=" + std::to_string(info));
+    bool closed = false;
+    const CHangGuard hang;
+    while (!closed && hang.holds()) {
+        for (const std::string& l : read_commands(&closed)) {
+            closed = closed || l == "quit";
+            // The host's answer to a clock request comes after all it sent before.
+            if (l == "report" && c.refresh_clock(count))
+                say("HEARD chat=" + std::to_string(chat) + " info=" + std::to_string(info));
+        }
+        c.service(10, count);
+    }
     c.leave();
     return 0;
 }
@@ -1622,14 +1774,13 @@ int main(int argc, char** argv) {
     if (args.size() >= 3 && args[0] == "forge") return forge(std::atoi(args[1].c_str()), std::atoi(args[2].c_str()));
     if (args.size() >= 3 && args[0] == "lie")
         return lie(std::atoi(args[1].c_str()), args[2], args.size() > 3 ? std::atoi(args[3].c_str()) : 0);
-    if (args.size() >= 4 && args[0] == "listen")
-        return listen(std::atoi(args[1].c_str()), std::atoi(args[2].c_str()), args[3]);
+    if (args.size() >= 3 && args[0] == "listen") return listen(std::atoi(args[1].c_str()), args[2]);
     if (args.size() >= 3 && args[0] == "probe") return probe(std::atoi(args[1].c_str()), std::atoi(args[2].c_str()));
     if (args.size() >= 3 && args[0] == "cheat") return cheat(std::atoi(args[1].c_str()), args[2]);
     if (args.size() >= 4 && args[0] == "burst")
         return burst(std::atoi(args[1].c_str()), std::atoi(args[2].c_str()), std::atoi(args[3].c_str()));
     std::fprintf(stderr, "usage: zentrova_netpeer host [bots] [level] | join <port> <name> | hostile <port> <seconds> | "
                  "forge <port> <seconds> | probe <port> <count> | cheat <port> <row> | burst <port> <clients> <bursts> | "
-                 "lie <port> <row> [count] | listen <port> <seconds> <marker>\n");
+                 "lie <port> <row> [count] | listen <port> <marker>\n");
     return 2;
 }
