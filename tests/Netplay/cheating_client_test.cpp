@@ -95,7 +95,7 @@ TEST(NetCheatingClient, TheHostRefusesWhatTheClientsShipCouldNotHaveFired) {
         {"mg-heat", true, false, 14, 0, 1},
         // Converger rays of a charge the trigger never built, or smaller
         // than any release discharges: none acts on the heat left over.
-        {"charge-claim", true, false, 3, 0, 100},
+        {"charge-claim", true, false, 2, 0, 100},
         {"small-charges", true, false, 306, 0, 100},
         // A ship comes back with no rounds: its rockets fly only as far as
         // what the host's copy picked up since allows (a pickup holds 3).
