@@ -1309,13 +1309,15 @@ int cheat_row(Cheater& c, const std::string& row) {
             c.flush();
             if (!c.idle_host_steps(60)) return -1;
         }
-    } else if (row == "mg-rate") {
+    } else if (row == "mg-rate" || row == "mg-heat") {
+        // Stamped exactly 5 (twice its rate) or 10 steps apart (its rate: an
+        // honest one locks at the 15th shot), each sent once its stamp is due.
         if (!c.refresh_clock()) return -1;
-        // Stamped exactly 5 steps apart, each sent once its stamp is due.
+        const int apart = row == "mg-rate" ? 5 : 10;
         const int first = c.est.now();
         for (; sent < 30; ++sent) {
-            if (!c.idle_until([&] { return c.est.now() >= first + 5 * sent; })) return -1;
-            c.mg_ray(c.est.now() - (first + 5 * sent));
+            if (!c.idle_until([&] { return c.est.now() >= first + apart * sent; })) return -1;
+            c.mg_ray(c.est.now() - (first + apart * sent));
             c.flush();
         }
     } else if (row == "mg-batch") {
@@ -1373,16 +1375,6 @@ int cheat_row(Cheater& c, const std::string& row) {
             c.shot(c.where(), 1, std::nullopt, 0);
             c.flush();
             if (!c.idle_host_steps(160)) return -1;
-        }
-    } else if (row == "mg-heat") {
-        if (!c.refresh_clock()) return -1;
-        // At the machinegun's rate, 10 steps apart: an honest one locks at
-        // the 15th shot.
-        const int first = c.est.now();
-        for (; sent < 30; ++sent) {
-            if (!c.idle_until([&] { return c.est.now() >= first + 10 * sent; })) return -1;
-            c.mg_ray(c.est.now() - (first + 10 * sent));
-            c.flush();
         }
     } else if (row == "charge-claim") {
         if (!c.refresh_clock()) return -1;
