@@ -38,7 +38,8 @@ void CPlayer::update_player() {
         // fire; a remote player's ship comes back only on its player's
         // request, with the weapons chosen meanwhile (the trigger it held
         // as it went down says nothing of that).
-        if (attacking_primary && CNetplay::is_server() && counter == 0 && !CNetplay::remote_slot(network_id)) {
+        const bool remote = CNetplay::net_up && CNetplay::remote_slot(network_id);
+        if (attacking_primary && CNetplay::is_server() && counter == 0 && !remote) {
             waiting_for_spawn = false;
             global::level.respawn_player(this);
             if (valid_slot(network_id))

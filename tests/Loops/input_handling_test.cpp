@@ -466,7 +466,11 @@ void rest_pointer(Uint16 x, Uint16 y) {
     ASSERT_EQ(my, y);
 }
 
-TEST_F(DisplayInput, AWindowThatOpensHoversTheControlUnderTheRestingPointer) {
+// The real pointer is the X server's: this runs alone (its suite's name
+// tells the build), so that no other test's window lies over this one's.
+using DisplayPointer = DisplayInput;
+
+TEST_F(DisplayPointer, AWindowThatOpensHoversTheControlUnderTheRestingPointer) {
     struct Case {
         Uint16 x, y;
         int hover;  // of a window opened with control 0 hovered
