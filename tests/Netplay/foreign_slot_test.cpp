@@ -83,6 +83,13 @@ CNetMessage timed(int type, int slot) {
     return m;
 }
 
+CNetMessage untimed(int type, int slot) {
+    CNetMessage m;
+    m.type = type;
+    m.slot = slot;
+    return m;
+}
+
 CNetMessage input(int slot) {
     CNetMessage m = timed(NET_INPUT, slot);
     m.act.flags = BIT_LEFT | BIT_FORWARD;
@@ -97,16 +104,9 @@ CNetMessage come_back(int slot) {
     return m;
 }
 
-CNetMessage plasma_shot(int slot) {
-    CNetMessage m = timed(NET_SHOT, slot);
-    m.act.primary = 1;
-    m.act.pos = other_at;
-    m.act.ang_pos = facing;
-    return m;
-}
-
-CNetMessage machinegun_ray(int slot) {
-    CNetMessage m = timed(NET_HITSCAN, slot);
+// The primary weapon's shot or ray from the other ship at the sender's.
+template <int type> CNetMessage primary_fire(int slot) {
+    CNetMessage m = timed(type, slot);
     m.act.primary = 1;
     m.act.pos = other_at;
     m.act.ang_pos = facing;
@@ -114,9 +114,7 @@ CNetMessage machinegun_ray(int slot) {
 }
 
 CNetMessage player_info(int slot) {
-    CNetMessage m;
-    m.type = NET_PLAYER_INFO;
-    m.slot = slot;
+    CNetMessage m = untimed(NET_PLAYER_INFO, slot);
     m.name = "Forged";
     m.model = 5;
     m.primary = global::LASERS;
@@ -125,27 +123,21 @@ CNetMessage player_info(int slot) {
 }
 
 CNetMessage loadout(int slot) {
-    CNetMessage m;
-    m.type = NET_LOADOUT;
-    m.slot = slot;
+    CNetMessage m = untimed(NET_LOADOUT, slot);
     m.primary = global::LASERS;
     m.secondary = 3;
     return m;
 }
 
 CNetMessage keepalive(int slot) {
-    CNetMessage m;
-    m.type = NET_NO_CHANGE;
-    m.slot = slot;
+    CNetMessage m = untimed(NET_NO_CHANGE, slot);
     m.seconds = 5;
     m.ticks = 48;
     return m;
 }
 
 CNetMessage chat(int slot) {
-    CNetMessage m;
-    m.type = NET_CHAT;
-    m.slot = slot;
+    CNetMessage m = untimed(NET_CHAT, slot);
     m.text = "#(000,255,255)[Forged] hello";
     return m;
 }
@@ -153,8 +145,8 @@ CNetMessage chat(int slot) {
 const Row rows[] = {
     {"Input", input, global::MACHINEGUN, false, false},
     {"RequestToComeBack", come_back, global::MACHINEGUN, false, true},
-    {"Shot", plasma_shot, global::BLASTER, false, false},
-    {"Ray", machinegun_ray, global::MACHINEGUN, false, false},
+    {"Shot", primary_fire<NET_SHOT>, global::BLASTER, false, false},
+    {"Ray", primary_fire<NET_HITSCAN>, global::MACHINEGUN, false, false},
     {"PlayerInformation", player_info, global::MACHINEGUN, false, false},
     {"Loadout", loadout, global::MACHINEGUN, true, false},
     {"Keepalive", keepalive, global::MACHINEGUN, false, false},

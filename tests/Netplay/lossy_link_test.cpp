@@ -168,16 +168,18 @@ struct Outcome {
 // stamp of the host's word on it (a word at most a second old). The views
 // are both simulations of the same controls from the same state and agree
 // to within 2 units nearly always; they part further when a datagram lost
-// again and again is held back by the retransmissions for seconds: an input
-// held back over 3 s never acts on the host, and the host's word held back
-// on the way to the client leaves its ship flying on its own meanwhile. The
+// again and again is held back by the retransmissions: an input held back
+// beyond the reach (100 steps and half the round trip) acts on the host at
+// the oldest step the reach allows, and the host's word held back on the
+// way to the client leaves its ship flying on its own meanwhile. The
 // seed fixes which datagrams are dropped, not when the relay meets them, so
 // runs differ: thirty-six runs on a busy machine showed at 75 ms up to 2.7
 // units, 1.1 % of the echoes over 2 units and at least 950 echoes compared;
 // at 200 ms up to 64 units (under 6 in most runs), 1.9 % over 2 units and
 // at least 440 echoes compared (ninety runs before the host kept three
-// seconds of history showed up to 25 and 150 units). The bounds leave room
-// for that tail.
+// seconds of history showed up to 25 and 150 units). Since the reach stops
+// at 150 steps, a stall of a second at 75 ms (on a machine other work keeps
+// busy) parts them by up to 20 units. The bounds leave room for that tail.
 struct Setting {
     int delay_ms;
     double loss;
@@ -272,7 +274,7 @@ Outcome play_through(const Setting& setting, int match_seconds) {
 
 TEST(SlowNetLossyLink, TwoInstancesPlayAMinuteAndAgreeOverALinkThatDelaysAndDrops) {
     if (!release_build) GTEST_SKIP() << "the match runs on the release build";
-    const std::vector<Setting> settings = {{75, 0.05, 75, 12.0, 2, 500}, {200, 0.10, 200, 300.0, 4, 200}};
+    const std::vector<Setting> settings = {{75, 0.05, 75, 40.0, 2, 500}, {200, 0.10, 200, 300.0, 4, 200}};
     std::vector<Outcome> outcomes(settings.size());
     std::vector<std::thread> matches;
     // Both settings at once: the minute of play is the wall time of the test.
