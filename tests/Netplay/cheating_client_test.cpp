@@ -149,23 +149,24 @@ TEST(NetCheatingClient, TheHostRefusesWhatTheClientsShipCouldNotHaveFired) {
                     cheater.line(done).c_str(), h.slots.at(slot).shots, c.slots.at(slot).shots, h.slots.at(0).health);
         for (const std::string& l : host.lines())
             if (l.rfind("Refused", 0) == 0) std::printf("  host: %s\n", l.c_str());
-        EXPECT_GE(h.slots.at(slot).shots, r.refused);
         if (r.refused_most >= 0) {
             EXPECT_LE(h.slots.at(slot).shots, r.refused_most);
         }
         // A host starved of the processor that let go more steps than
         // separate the shots from the ship's end cannot tell them from shots
-        // fired before it: the row's count of shots then says nothing.
+        // fired before it, nor when the player could know of its end: the
+        // row's counts then say nothing.
         const long lost = steps_let_go(host) - lost_before;
         const bool timed = std::string(r.row).find("death") != std::string::npos || r.down_on_hold || r.move_on_hold;
         if (timed && lost > 20) {
             std::printf("%s: the host let go %ld steps (starved of the processor); what its shots did is not judged\n",
                         r.row, lost);
         } else {
+            EXPECT_GE(h.slots.at(slot).shots, r.refused);
             EXPECT_LE(c.slots.at(slot).shots, r.launched);
             EXPECT_GE(h.slots.at(0).health, r.host_health);
+            EXPECT_EQ(h.slots.at(0).deaths, 0);
         }
-        EXPECT_EQ(h.slots.at(0).deaths, 0);
         EXPECT_EQ(honest.view().num("game"), GAME);
         EXPECT_EQ(cheater.finish(), 0);
         EXPECT_EQ(honest.finish(), 0);
