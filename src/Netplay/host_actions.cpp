@@ -35,47 +35,36 @@ using trust::max_future;
 using trust::max_late;
 using trust::news_slack;
 using trust::shot_reach;
-// A shot older than the reach of a client heard all along flies as from
-// this many steps back.
+// An input older than this is a late one: a link held it back, and others
+// came with it (see apply_late_input).
 constexpr int max_age = trust::base_reach;
 // The most a client's clock moves at once.
 constexpr int clock_slack = trust::clock_move;
 // Steps without an input after which the host resends its own players'.
 constexpr int keepalive_steps = 20;
 
-// A slot whose input came later than the history reaches (beyond 300 steps,
-// or from before a respawn): the host's copy of the ship took those controls
-// late (or never) and flies apart from the client's until the client has the
-// echo; a link that held a datagram back for seconds does that. Meanwhile,
-// for three seconds, a shot of the slot that starts off the ship by up to
-// 1.2 units for every step its controls came late (two ships part no faster)
-// is not held against the player. It is never launched: a shot flies only
-// from within 20 units of the host's copy. A shot that itself came later
-// than the history reaches is compared with the oldest step, and is excused
-// as far off as its own lateness allows. (A fresh shot from 100 units off,
-// from a slot whose controls come in time and who hears the host in time, is
-// refused and counted.)
+// A slot whose input came later than its reach (or from before a respawn):
+// the host's copy of the ship took those controls late (at the oldest step
+// the reach allows) and flies apart from the client's until the client has
+// the echo; a link that held a datagram back for seconds does that.
+// Meanwhile, for three seconds, a shot of the slot that starts off the ship
+// by up to 1.2 units for every step its controls came late (two ships part
+// no faster) is not held against the player. It is never launched: a shot
+// flies only from within 20 units of the host's copy. (A fresh shot from
+// 100 units off, from a slot whose controls come in time and who hears the
+// host in time, is refused and counted.)
 //
 // Lateness is only the client's word, so it counts no further than the
 // silences the host heard since: a link that holds one datagram back holds
 // back everything behind it on the one reliable channel, and nothing is
 // heard from the slot meanwhile. A client that sends all along and stamps
-// its actions seconds back is excused nothing. (A host that falls behind
-// hears every slot in bursts, with silences between: were the excuse to
-// launch shots, a client could time its forgeries into them.)
-
-// What the host heard from each slot: when it last heard from it, the steps
-// it heard nothing in all (since the slot was first heard), and for the
-// last `trust::heard_window` steps each step that brought word: that count as it
-// stood after it, and the newest stamp among its messages (or `unstamped`
-// when one of them carried none). And how far the slot's clock runs from
-// the host's: a player's stamps count its own steps from the clock the host
-// last told it, and either side may fall behind the wall clock on a busy
-// machine, so a player's stamp may lie tens of steps from the host's clock
-// at the moment it was made. Each timed message shows it: its stamp less
-// the host's clock at its arrival is the player's lead less the steps of
-// the trip (at most half the round trip); these are kept for the last
-// `trust::offset_window` steps.
+// its actions seconds back is excused nothing.
+//
+// How far the slot's clock runs from the host's: a player's stamps count
+// its own steps from the clock the host last told it, and either side may
+// fall behind the wall clock on a busy machine. Each timed message shows
+// it: its stamp less the host's clock at its arrival is the player's lead
+// less the steps of the trip (the slot record keeps these).
 
 // The most the slot's stamps ran ahead of the host's clock at their arrival
 // lately (negative: behind it), or nothing when none came.
