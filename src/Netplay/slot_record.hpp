@@ -22,7 +22,7 @@ class CPlayer;
 
 namespace CNetplay {
 
-// A slot whose input came later than the history reaches (or from before a
+// A slot whose input came later than its reach (or from before a
 // respawn): the host's copy of the ship took those controls late (or never)
 // and flies apart from the client's until the client has the echo. For
 // three seconds a shot of the slot that starts off the ship by up to 1.2
