@@ -96,9 +96,10 @@ TEST(NetCheatingClient, TheHostRefusesWhatTheClientsShipCouldNotHaveFired) {
         // Converger rays of a charge the trigger never built, or smaller
         // than any release discharges: none acts on the heat left over.
         {"charge-claim", true, false, 2, 0, 100},
-        // (A host far behind its clock rules on part of the flood before the
-        // cheater could know it was in play: those never act either, uncounted.)
-        {"small-charges", true, false, 100, 0, 100},
+        // (A busy host may rule on the flood before it counts the cheater as
+        // knowing its ship's state: those never act either, uncounted; the
+        // six that follow one by one are counted.)
+        {"small-charges", true, false, 6, 0, 100},
         // A ship comes back with no rounds: its rockets fly only as far as
         // what the host's copy picked up since allows (a pickup holds 3).
         {"no-rounds", false, true, 2, 3, 100},
