@@ -464,6 +464,10 @@ int pull_spacing(const CWeapon& w, const CNetworkAction& a) {
 // new clock. Every projectile of one pull (the shotgun's pellets, the two
 // lasers) comes with its one message. The Ion converger's charge bounds its
 // rays, not this count.
+// too_soon's answer for a batch too many for the rate where the host's
+// replies moved the player's clock inside the window.
+constexpr const char* moved_clock = "pulls too many for the rate across a clock reply";
+
 const char* too_soon(const CNetworkAction& a, const CWeapon& w) {
     CPulls& p = slot_records[a.num].pulls[a.primary == 1 ? 1 : 0];
     if (p.weapon_type != w.weapon_type) p = CPulls{w.weapon_type, {}};
@@ -490,7 +494,9 @@ const char* too_soon(const CNetworkAction& a, const CWeapon& w) {
         if (!counted) continue;
         int inside = 1;
         for (const CPull& r : p.recent) inside += r.stamp >= lo && r.stamp <= hi;
-        if (inside > (hi - lo + moved) / rate + 1) return "more pulls in a while than its weapon fires";
+        // Where a reply moved the player's clock inside the window, the
+        // pull never acts but is not held against the player.
+        if (inside > (hi - lo + moved) / rate + 1) return moved > 0 ? moved_clock : "more pulls in a while than its weapon fires";
     }
     return nullptr;
 }
@@ -608,7 +614,7 @@ bool rule_on_pull(const CNetworkAction& a, int at, int age, const CWeapon& weapo
         return fail("a shot headed otherwise than its ship");
     }
     if (const char* why = too_soon(a, weapon)) {
-        if (!cut) refuse_shot(slot, why);
+        if (!cut && why != moved_clock) refuse_shot(slot, why);
         return false;
     }
     // Rounds as the host's copy has them when it rules: what the spawn gave,
