@@ -60,6 +60,14 @@ int CDelivery::newest_heard_by(int t) const {
     return any_ ? floor_ : t;
 }
 
+int CDelivery::heard_at(int clock) const {
+    if (!any_) return clock;
+    // Records let go of were heard before the oldest kept one.
+    for (const CHeard& h : heard_)
+        if (h.sent >= clock) return h.heard;
+    return INT_MAX;
+}
+
 std::optional<uint16_t> CDelivery::oldest_unheard() const {
     if (unheard_.empty()) return std::nullopt;
     return unheard_.front().seq;

@@ -41,6 +41,10 @@ public:
     // a link), and one before the first packet noted when none noted was
     // heard by then.
     int newest_heard_by(int t) const;
+    // The clock value by which a packet that went out at the clock value
+    // `clock` was heard (at the latest), or INT_MAX while it is not: `clock`
+    // itself when nothing was ever sent.
+    int heard_at(int clock) const;
     // The sequence number of the oldest packet on record not yet heard.
     std::optional<uint16_t> oldest_unheard() const;
     // Forgets everything; packets numbered before no longer count.

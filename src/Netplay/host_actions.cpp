@@ -560,13 +560,25 @@ float turned_off(int slot, int at, float ang) {
 // `at` is the step the pull acts at, steps back: its stamp's (`age`), or
 // the oldest its reach allows. True when the pull acts; a refused one is
 // counted.
-bool rule_on_pull(const CNetworkAction& a, int at, int age, const CWeapon& weapon, const CPlayer& ship) {
+// What came of a pull: it acts, it is refused (counted against the
+// player), or it is dropped without counting, for `why`.
+struct CRuling {
+    enum Kind { acts, refused, dropped } kind;
+    CDrop why = CDrop::cut;
+};
+
+CRuling rule_on_pull(const CNetworkAction& a, int at, int age, const CWeapon& weapon, const CPlayer& ship) {
     const int slot = a.num;
     const bool cut = age > at;
     const bool ray = a.action_type == global::HITSCAN_SHOT;
+    auto drop = [](CDrop why) { return CRuling{CRuling::dropped, why}; };
+    auto refuse = [&](const char* why) {
+        refuse_shot(slot, why);
+        return CRuling{CRuling::refused};
+    };
     if ((weapon.bullet_type == global::HITSCAN) != ray) {
-        if (!cut) refuse_shot(slot, ray ? "a ray of a weapon the ship does not carry" : "a shot of a weapon the ship does not carry");
-        return false;
+        if (cut) return drop(CDrop::cut);
+        return refuse(ray ? "a ray of a weapon the ship does not carry" : "a shot of a weapon the ship does not carry");
     }
     const int now = clock_value();
     const int stamp = now - age;
@@ -588,14 +600,16 @@ bool rule_on_pull(const CNetworkAction& a, int at, int age, const CWeapon& weapo
                 break;
             }
     }
-    const bool unaware = cut || news_unheard(slot, stamp);
-    auto fail = [&](const char* why) {
-        if (!unaware) refuse_shot(slot, why);
-        return false;
+    const bool unheard = news_unheard(slot, stamp);
+    // A failure the player could not have known better of is dropped.
+    auto fail = [&](const char* why, CDrop unaware) {
+        if (cut) return drop(CDrop::cut);
+        if (unheard) return drop(unaware);
+        return refuse(why);
     };
-    if (!alive) return fail("a shot from a ship out of play");
+    if (!alive) return fail("a shot from a ship out of play", CDrop::unheard_end);
     CVector there;
-    if (!position_at(slot, at, &there)) return false;
+    if (!position_at(slot, at, &there)) return drop(cut ? CDrop::cut : CDrop::parted);
     // Where the copies of the ship may have parted, a shot from off the
     // host's copy or headed otherwise is not held against the player.
     const CLateControls& late = slot_records[slot].late;
@@ -604,22 +618,23 @@ bool rule_on_pull(const CNetworkAction& a, int at, int age, const CWeapon& weapo
     const bool newsless = without_news(slot, stamp);
     const float off = (CVector(a.pos.x, a.pos.y) - CVector(there.x, there.y)).len();
     if (off > shot_reach) {
-        if (off <= shot_reach + excused || newsless) return false;
-        return fail("a shot far from its ship");
+        if (off <= shot_reach + excused || newsless) return drop(cut ? CDrop::cut : CDrop::parted);
+        return fail("a shot far from its ship", CDrop::parted);
     }
     // A heading a little off (the copies' spins parted in a collision the
     // two took apart) never acts; one far off is held against the player.
     if (const float off_heading = turned_off(slot, at, a.ang_pos); off_heading > trust::aim_margin) {
-        if (excused > 0.0f || newsless || off_heading <= trust::aim_parting) return false;
-        return fail("a shot headed otherwise than its ship");
+        if (excused > 0.0f || newsless || off_heading <= trust::aim_parting) return drop(cut ? CDrop::cut : CDrop::parted);
+        return fail("a shot headed otherwise than its ship", CDrop::parted);
     }
     if (const char* why = too_soon(a, weapon)) {
-        if (!cut && why != moved_clock) refuse_shot(slot, why);
-        return false;
+        if (cut) return drop(CDrop::cut);
+        if (why == moved_clock) return drop(CDrop::moved_clock);
+        return refuse(why);
     }
     // Rounds as the host's copy has them when it rules: what the spawn gave,
     // what the copy picked up since, less the shots it took.
-    if (!weapon.primary && ship.secondary.ammo <= 0) return fail("a shot of a secondary without rounds");
+    if (!weapon.primary && ship.secondary.ammo <= 0) return fail("a shot of a secondary without rounds", CDrop::parted);
     // Heat and charge as the host's own record has them, by the stamps of
     // the pulls it took and of the converger's trigger, allowing for what
     // the player's clock may have moved meanwhile.
@@ -630,34 +645,29 @@ bool rule_on_pull(const CNetworkAction& a, int at, int age, const CWeapon& weapo
         CSlotRecord& r = fire_records(slot, weapon);
         const int replies = clock_moved_between(slot, stamp - trust::lock_cycle, stamp);
         const int moved = clock_slack + replies;
-        auto refuse = [&](const char* why) { return replies == 0 ? fail(why) : false; };
+        auto beyond = [&](const char* why) { return replies == 0 ? fail(why, CDrop::parted) : drop(cut ? CDrop::cut : CDrop::moved_clock); };
         if (weapon.weapon_type == global::CHARGER) {
             // No converger holds more than a full charge, however its clock moved.
             if (!r.charge.ray(stamp, a.flags, moved)) {
                 if (a.flags < CChargeRecord::least_ray || a.flags > trust::full_discharge)
-                    return fail("a ray of a charge its weapon did not build");
-                return refuse("a ray of a charge its weapon did not build");
+                    return fail("a ray of a charge its weapon did not build", CDrop::parted);
+                return beyond("a ray of a charge its weapon did not build");
             }
         } else if (!r.heat.pull(stamp, moved)) {
-            return refuse("a trigger pulled while its weapon is locked");
+            return beyond("a trigger pulled while its weapon is locked");
         }
     }
     note_pull(a, weapon);
-    return true;
+    return {CRuling::acts};
 }
 
 // Rules on the pull and counts what came of it.
 bool pull_acts(const CNetworkAction& a, int at, int age, const CWeapon& weapon, const CPlayer& ship) {
     CSlotRecord& r = slot_records[a.num];
-    const uint64_t refused = r.shots_refused;
-    const bool acts = rule_on_pull(a, at, age, weapon, ship);
-    if (acts) {
-        ++r.pulls_acted;
-    } else if (r.shots_refused == refused) {
-        ++r.pulls_dropped;
-        if (age > at) ++r.pulls_cut;
-    }
-    return acts;
+    const CRuling ruling = rule_on_pull(a, at, age, weapon, ship);
+    if (ruling.kind == CRuling::acts) ++r.pulls_acted;
+    if (ruling.kind == CRuling::dropped) r.drop_pull(ruling.why);
+    return ruling.kind == CRuling::acts;
 }
 
 void apply_shot(const CNetworkAction& a, int at, int age, CPlayer* ship) {
@@ -735,7 +745,7 @@ int take_action(const CNetworkAction& a, int age, CPlayer* ship) {
     const bool pull = a.action_type == global::REGULAR_SHOT || a.action_type == global::HITSCAN_SHOT;
     if (record.action_budget <= 0) {
         refusals.note(a.num, "more actions than a client sends in a step");
-        record.pulls_dropped += pull;
+        if (pull) record.drop_pull(CDrop::crowded);
         return 1;
     }
     // A shot or ray that claims to be over 3 s late is too late to rule on:
@@ -743,8 +753,7 @@ int take_action(const CNetworkAction& a, int age, CPlayer* ship) {
     // input acts at the oldest step the reach allows, however late.
     if (at > max_late || (a.action_type != global::INPUT_ACTION && age > max_late)) {
         refusals.note(a.num, "an action older than 300 steps");
-        record.pulls_dropped += pull;
-        record.pulls_cut += pull;
+        if (pull) record.drop_pull(CDrop::cut);
         if (a.action_type == global::INPUT_ACTION) {
             widen_reach(a.num, age, at);
             if (!ship->waiting_for_spawn) note_parting(a.num, clock_value() - age, *ship);
@@ -865,7 +874,11 @@ CPullFigures pull_figures(int slot) {
     std::lock_guard<std::recursive_mutex> lock(net_lock);
     if (!valid_slot(slot)) return {};
     const CSlotRecord& r = slot_records[slot];
-    return {r.pulls_acted, r.shots_refused, r.pulls_dropped, r.pulls_cut};
+    auto dropped = [&](CDrop why) { return r.pulls_dropped[static_cast<int>(why)]; };
+    CPullFigures f{r.pulls_acted, r.shots_refused, 0, dropped(CDrop::cut), dropped(CDrop::unheard_end),
+                   dropped(CDrop::parted), dropped(CDrop::moved_clock), dropped(CDrop::crowded)};
+    f.dropped = f.cut + f.unheard_end + f.parted + f.moved_clock + f.crowded;
+    return f;
 }
 
 CReplayFigures replay_figures() {

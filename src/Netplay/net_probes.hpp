@@ -47,15 +47,22 @@ extern CLifeEvents life_events[global::player_slots];
 uint64_t refused_shots(int slot);
 // Client: the shots and rays of the own ship sent to the host since the
 // welcome. Host: what came of slot s's shots and rays since it filled:
-// acted on, refused (counted, as refused_shots), dropped without counting
-// against the player (it could not know better, or its link held them
-// back), and of those the ones the reach cut off.
+// acted on, refused (counted, as refused_shots), and dropped without
+// counting against the player, by why: the reach cut them off (the link
+// held them back), stamped after the ship's end before the player could
+// have heard of it, from a copy of the ship the host's had parted from,
+// beyond the rate, heat or charge across a clock reply that moved the
+// player's clock, or more actions than a step takes.
 extern uint64_t pulls_sent;
 struct CPullFigures {
     uint64_t acted = 0;
     uint64_t refused = 0;
-    uint64_t dropped = 0;
+    uint64_t dropped = 0;  // all of the below
     uint64_t cut = 0;
+    uint64_t unheard_end = 0;
+    uint64_t parted = 0;
+    uint64_t moved_clock = 0;
+    uint64_t crowded = 0;
 };
 CPullFigures pull_figures(int slot);
 // Host: what the replay budget did since hosting began: the ship-steps

@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <climits>
 #include <functional>
 
 #include "Entities/player_wrap.hpp"
@@ -86,13 +87,20 @@ int lead_cap(int slot) {
 int clock_moved_between(int slot, int from, int to) {
     if (!valid_slot(slot)) return 0;
     // A reply sent at the host's clock R takes effect on the player's clock
-    // a one-way trip later, by a clock that runs ahead of the host's by the
-    // lead at most, or behind it.
+    // once the player heard it: no sooner than R by a clock that runs
+    // behind the host's by a round trip at most, and no later than the
+    // host had the acknowledgement of it (a reply held back by a lost
+    // datagram takes effect seconds late), by a clock that runs ahead of
+    // the host's by the lead at most.
+    const CSlotRecord& record = slot_records[slot];
     const int trip = round_trip(slot);
-    const int earliest = from - trip - lead_cap(slot);
+    const int lead = lead_cap(slot);
     int replies = 0;
-    for (const CClockTell& t : slot_records[slot].reckoning.tells)
-        replies += t.moves && t.clock >= earliest && t.clock <= to + trip;
+    for (const CClockTell& t : record.reckoning.tells) {
+        if (!t.moves || t.clock - trip > to) continue;
+        const int heard = record.delivery.heard_at(t.clock);
+        replies += heard == INT_MAX || std::max(heard, t.clock + trip) + lead >= from;
+    }
     return replies * trust::clock_move;
 }
 

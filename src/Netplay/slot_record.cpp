@@ -25,7 +25,8 @@ void CSlotRecord::new_match() {
 
 void CSlotRecord::new_occupant() {
     new_match();
-    shots_refused = pulls_acted = pulls_dropped = pulls_cut = 0;
+    shots_refused = pulls_acted = 0;
+    for (uint64_t& n : pulls_dropped) n = 0;
     talk = CTalk{};
 }
 

@@ -123,6 +123,19 @@ struct CUnchanged {
     bool waiting = false;
 };
 
+// Why a shot or ray of the slot was dropped without counting against the
+// player (it never acts either way):
+// - `cut`: the link held it back beyond the reach, or over 300 steps;
+// - `unheard_end`: stamped after its ship's end, before the player could
+//   have heard of it;
+// - `parted`: from off the host's copy of the ship, or headed otherwise,
+//   where the two copies may have parted (late controls, no word from the
+//   host, a collision taken apart) or the host's history does not reach;
+// - `moved_clock`: too many for the rate, or for the heat or the charge the
+//   host's record built, across a clock reply that moved the player's clock;
+// - `crowded`: more actions of the slot than it may send in a step.
+enum class CDrop { cut, unheard_end, parted, moved_clock, crowded, kinds };
+
 struct CSlotRecord {
     // Of the match: stamps and clocks in them belong to its clock.
     CHeard heard;
@@ -142,11 +155,11 @@ struct CSlotRecord {
     // The slot's due actions waiting for their turn, in stamp order.
     std::deque<std::unique_ptr<CNetworkAction>> lane;
     // Of the occupant: its shots and rays refused (counted against it),
-    // acted on, and dropped without counting (of those, cut off by the reach).
+    // acted on, and dropped without counting, by why.
     uint64_t shots_refused = 0;
     uint64_t pulls_acted = 0;
-    uint64_t pulls_dropped = 0;
-    uint64_t pulls_cut = 0;
+    uint64_t pulls_dropped[static_cast<int>(CDrop::kinds)] = {};
+    void drop_pull(CDrop why) { ++pulls_dropped[static_cast<int>(why)]; }
     CTalk talk;
 
     // The match clock starts again: what was recorded by the old one goes.

@@ -1225,6 +1225,7 @@ TEST_F(HostActions, ABatchOfPullsCannotBeatTheWeaponsRate) {
         bool whole = false; // a reply between the batches set the player's clock whole
         bool told = false;  // a reply between the batches moved it a few steps
         int acted;
+        int heard_at = 0;   // the player acknowledged the reply that many steps back (0: at once)
     };
     const std::vector<Row> rows = {
         // Twenty rays stamped 96, 91 ... 1 steps back.
@@ -1233,6 +1234,9 @@ TEST_F(HostActions, ABatchOfPullsCannotBeatTheWeaponsRate) {
         // one before as a reply moved the clock back.
         {"held, the clock moved back between", {{90, 80, 70, 60, 55, 45, 35}}, 58, false, false, 7},
         {"held, 5 apart without a reply", {{90, 80, 70, 60, 55, 45, 35}}, 0, false, false, 6},
+        // The reply went out 80 steps back, but the link held it back until
+        // 58: it moved the clock between the rays 60 and 55 steps back.
+        {"held, a reply the link held back moved the clock between", {{90, 80, 70, 60, 55, 45, 35}}, 80, false, false, 7, 58},
         // A reply that set the clock whole 25 steps back: the rays after it
         // are of the new clock, and start the count afresh.
         {"after a reply that set the clock whole", {{90, 80, 70, 60}, {85, 75, 65}}, 0, true, false, 7},
@@ -1249,7 +1253,12 @@ TEST_F(HostActions, ABatchOfPullsCannotBeatTheWeaponsRate) {
         }
         // The replies after the welcome that set the clock whole.
         for (int i = 0; i < 5; ++i) tell_clock_at(1, clock_value() - 140);
+        slot_records[1].delivery.reset();
         if (r.moved_at != 0) tell_clock_at(1, clock_value() - r.moved_at);
+        if (r.heard_at != 0) {
+            slot_records[1].delivery.sent(1, clock_value() - r.moved_at);
+            slot_records[1].delivery.unacknowledged_from(std::nullopt, clock_value() - r.heard_at);
+        }
         take_outgoing();
         const uint64_t refused = refused_shots(1);
         std::size_t sent = 0;

@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <climits>
 #include <functional>
 #include <optional>
 
@@ -36,6 +37,15 @@ TEST(Delivery, ThePlayerHasHeardEveryPacketBeforeTheOldestUnacknowledgedOne) {
         EXPECT_EQ(d.newest_heard_by(r.t), r.heard);
     }
     EXPECT_EQ(d.oldest_unheard(), std::nullopt);
+    // When each step's packets were heard: those of 101 by 110, of 105 and
+    // 120 by 130.
+    for (const Row& r : {Row{100, 110}, Row{101, 110}, Row{103, 130}, Row{120, 130}}) {
+        SCOPED_TRACE(r.t);
+        EXPECT_EQ(d.heard_at(r.t), r.heard);
+    }
+    d.sent(15, 140);
+    EXPECT_EQ(d.heard_at(140), INT_MAX);  // not heard yet
+    EXPECT_EQ(CDelivery().heard_at(77), 77);  // no link
 
     // Sequence numbers wrap.
     d.reset();

@@ -57,7 +57,10 @@ struct Slot {
     double travel = -1.0;   // the length of the ship's path while in play, step to step, since the slot filled
     long pulls = 0;         // host: shots and rays acted on; client: own ones sent
     long dropped = 0;       // host: shots and rays dropped without counting against the player
-    long cut = 0;           // host: of those, the ones the reach cut off
+    // host: of those, the ones the reach cut off, fired after the ship's
+    // end before the player could have heard, from a parted copy of the
+    // ship, beyond the rate or record across a moved clock, crowded out
+    long cut = 0, unheard_end = 0, parted = 0, moved_clock = 0, crowded = 0;
 };
 
 // An instance's view of the match.
@@ -228,6 +231,12 @@ public:
                 sl.pulls = std::atol(f[19].c_str());
                 sl.dropped = std::atol(f[20].c_str());
                 sl.cut = std::atol(f[21].c_str());
+            }
+            if (f.size() >= 26) {
+                sl.unheard_end = std::atol(f[22].c_str());
+                sl.parted = std::atol(f[23].c_str());
+                sl.moved_clock = std::atol(f[24].c_str());
+                sl.crowded = std::atol(f[25].c_str());
             }
             v.slots[std::atoi(f[0].c_str())] = sl;
         }
