@@ -197,16 +197,6 @@ bool position_at(int slot, int age, CVector* at) {
     return true;
 }
 
-// A waiting ship comes back on a spawn point (the clients learn of it).
-void respawn_now(int slot, CPlayer* ship) {
-    global::level.respawn_player(ship);
-    ship->waiting_for_spawn = false;
-    global::players[slot].past_positions.clear();
-    // A new life starts with a cold primary.
-    slot_records[slot].fire_weapon = -1;
-    note_life(slot);
-}
-
 // The slot's records of its primary's heat and charge, started afresh for
 // a primary they are not of.
 CSlotRecord& fire_records(int slot, const CWeapon& primary) {
@@ -217,6 +207,21 @@ CSlotRecord& fire_records(int slot, const CWeapon& primary) {
         r.charge = CChargeRecord(primary);
     }
     return r;
+}
+
+// A waiting ship comes back on a spawn point (the clients learn of it).
+// `fire_held`: its player holds the trigger as it comes back (a request to
+// come back is a press), so an Ion converger charges from here on, with no
+// further word from the player until it lets go.
+void respawn_now(int slot, CPlayer* ship, bool fire_held) {
+    global::level.respawn_player(ship);
+    ship->waiting_for_spawn = false;
+    global::players[slot].past_positions.clear();
+    // A new life starts with a cold primary.
+    slot_records[slot].fire_weapon = -1;
+    note_life(slot);
+    if (fire_held && ship->primary.weapon_type == global::CHARGER)
+        fire_records(slot, ship->primary).charge.press(clock_value());
 }
 
 // The Ion converger's trigger, as each input of its player says, builds its
@@ -255,7 +260,7 @@ void ask_respawn(int slot, CPlayer* ship, int stamp) {
         return;
     }
     slot_records[slot].respawn_asked = false;
-    respawn_now(slot, ship);
+    respawn_now(slot, ship, true);
 }
 
 // Brings back the waiting ships whose request waited for their countdown.
@@ -267,7 +272,7 @@ void respawn_when_due() {
             slot_records[s].respawn_asked = false;
         } else if (ship->counter == 0) {
             slot_records[s].respawn_asked = false;
-            respawn_now(s, ship);
+            respawn_now(s, ship, ship->attacking_primary);
         }
     }
 }

@@ -1387,6 +1387,53 @@ TEST_F(HostActions, ARemoteShipKilledHoldingTheTriggerComesBackOnlyOnRequest) {
     EXPECT_FALSE(p->waiting_for_spawn);
     EXPECT_EQ(p->primary.weapon_type, global::BLASTER);
     EXPECT_EQ(p->secondary.weapon_type, global::RAILGUN);
+
+    // Back with the converger and the trigger held from the request on,
+    // asked before the countdown ended and again once it had: the player
+    // says nothing more until it lets go 60 steps on, with a ray of the
+    // charge those steps built. It acts, both times.
+    for (const bool early : {false, true}) {
+        SCOPED_TRACE(early ? "asked during the countdown" : "asked after it");
+        runner_->kill(1);
+        while (!p->waiting_for_spawn) ASSERT_EQ(runner_->run(1), "");
+        give_weapons(*p, global::CHARGER, global::RAILGUN);
+        auto ask = [&] {
+            global::incoming_actions.push(aged(global::INPUT_ACTION, 1, 1));
+            global::incoming_actions.top()->flags = BIT_PRIMARY;
+            processIncomingActions();
+        };
+        // (A request counts once the news of the end reached the player a
+        // second before.)
+        for (int i = 0; early && i < 150; ++i) {
+            ASSERT_EQ(runner_->run(1), "");
+            processIncomingActions();
+        }
+        if (early) ask();
+        while (p->counter > 0) {
+            ASSERT_EQ(runner_->run(1), "");
+            processIncomingActions();
+        }
+        if (!early) ask();
+        ASSERT_EQ(runner_->run(1), "");
+        processIncomingActions();
+        ASSERT_FALSE(p->waiting_for_spawn);
+        for (int i = 0; i < 60; ++i) ASSERT_EQ(runner_->run(1), "");
+        take_outgoing();
+        const uint64_t refused = refused_shots(1);
+        global::incoming_actions.push(aged(global::INPUT_ACTION, 1, 1));
+        CNetworkAction* ray = aged(global::HITSCAN_SHOT, 1, 1);
+        ray->primary = 1;
+        ray->flags = 550;
+        ray->pos = p->pos;
+        ray->ang_pos = p->get_ang_pos();
+        global::incoming_actions.push(ray);
+        processIncomingActions();
+        int rays = 0;
+        for (const CNetworkAction& e : take_outgoing())
+            rays += e.action_type == global::HITSCAN_SHOT_PLAYER || e.action_type == global::HITSCAN_SHOT_POSITION;
+        EXPECT_EQ(rays, 1);
+        EXPECT_EQ(refused_shots(1) - refused, 0u);
+    }
 }
 
 TEST_F(HostActions, ANewOccupantOfASlotStartsWithAFullShare) {
