@@ -134,6 +134,23 @@ void CChargeRecord::reset() {
     now_ = charge_state{};
     held_ = false;
     charged_ = false;
+    unsure_ = false;
+    events_.clear();
+}
+
+void CChargeRecord::came_back(int from, bool held) {
+    reset();
+    settle(from);
+    if (held) press(from);
+    unsure_ = true;
+    back_from_ = from;
+    held_back_ = held;
+}
+
+void CChargeRecord::note_event(int stamp, bool held) {
+    if (!unsure_) return;
+    if (events_.size() >= most_events) events_.erase(events_.begin());
+    events_.emplace_back(stamp, held);
 }
 
 int CChargeRecord::acting(int claimed) { return std::clamp(claimed, 0, most_acting); }
@@ -199,12 +216,14 @@ void CChargeRecord::settle(int stamp) {
 }
 
 void CChargeRecord::press(int stamp) {
+    note_event(stamp, true);
     settle(stamp);
     held_ = true;
     charged_ = true;
 }
 
 void CChargeRecord::release(int stamp) {
+    note_event(stamp, false);
     settle(stamp);
     held_ = false;
 }
@@ -226,8 +245,45 @@ int CChargeRecord::charge_at(int stamp) const {
     return most_over(t, t);
 }
 
-bool CChargeRecord::ray(int stamp, int claimed, int steps_moved) {
+bool CChargeRecord::ray_from_later_return(int stamp, int claimed, int steps_moved, int back_by) {
+    const int last = std::min({back_by, stamp, back_from_ + most_return_steps});
+    for (int from = back_from_ + 1; from <= last; ++from) {
+        // The weapon as the player's game ran it from that step on: cold,
+        // with the trigger as the events before it left it.
+        CChargeRecord tried(per_step_, cooling_);
+        bool held = held_back_;
+        for (const auto& [at, h] : events_)
+            if (at <= from) held = h;
+        tried.settle(from);
+        if (held) tried.press(from);
+        for (const auto& [at, h] : events_) {
+            if (at <= from) continue;
+            if (h)
+                tried.press(at);
+            else
+                tried.release(at);
+        }
+        if (tried.ray(stamp, claimed, steps_moved)) {
+            *this = tried;
+            return true;
+        }
+    }
+    return false;
+}
+
+bool CChargeRecord::ray(int stamp, int claimed, int steps_moved, int back_by) {
     if (!started_ || claimed < least_ray) return false;
+    if (unsure_) {
+        // The return as the record has it first, then later ones.
+        CChargeRecord kept = *this;
+        kept.unsure_ = false;
+        if (kept.ray(stamp, claimed, steps_moved)) {
+            *this = kept;
+            events_.clear();
+            return true;
+        }
+        return ray_from_later_return(stamp, claimed, steps_moved, back_by);
+    }
     const int moved = clock_steps(steps_moved);
     const int t = first_step(stamp);
     // A clock that moved on may stamp a ray later than the record's step

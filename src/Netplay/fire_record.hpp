@@ -23,6 +23,11 @@
 // than the steps between the events. Each check takes how far it may have
 // moved, in steps, and gives the player the benefit of it.
 
+#include <climits>
+#include <cstddef>
+#include <utility>
+#include <vector>
+
 class CWeapon;
 
 namespace CNetplay {
@@ -127,11 +132,21 @@ public:
     // steps). An accepted ray empties the record; after a full charge (a
     // claim of 1000 or more, or one the record has reached) the weapon is
     // locked, cooling from the claimed charge. A refused ray changes nothing.
-    bool ray(int stamp, int claimed, int clock_steps);
-    // A cold, unlocked, let-go weapon with no event yet (a new life or a
-    // new weapon; a ship that comes back with its fire held is pressed at
-    // the stamp it came back at).
+    //
+    // After a return (came_back) and until a ray is accepted, the ray may
+    // also act on the charge the weapon holds had the player's game taken
+    // the ship back in at any step from the return up to `back_by` (a
+    // stamp; INT_MAX: up to the ray's), with the trigger as the record's
+    // events had it from there on: the record then follows that step.
+    bool ray(int stamp, int claimed, int clock_steps, int back_by = INT_MAX);
+    // A cold, unlocked, let-go weapon with no event yet (a new weapon).
     void reset();
+    // The ship came back into play at the stamp `from`, its trigger held
+    // (`held`) or not. Its player's game takes the return in later, at a
+    // step the record cannot tell (its weapon charges from there, by the
+    // trigger as it then stands): the record runs from `from`, and keeps
+    // the trigger's events until a ray tells.
+    void came_back(int from, bool held);
 
     // The charge an accepted ray acts with: what it claimed, at most
     // `most_acting`.
@@ -156,8 +171,22 @@ private:
     // The first step a ray stamped `stamp` can act at.
     int first_step(int stamp) const { return started_ && stamp <= done_ ? done_ + 1 : stamp; }
 
+    // A ray that the record refuses, tried from a later return step.
+    bool ray_from_later_return(int stamp, int claimed, int clock_steps, int back_by);
+    void note_event(int stamp, bool held);
+
+    // The most return steps a ray is tried from, and trigger events kept.
+    static constexpr int most_return_steps = 150;
+    static constexpr std::size_t most_events = 256;
+
     int per_step_ = 16;
     int cooling_ = 3;
+    // Since a return, until a ray tells: its step and the trigger then,
+    // and the trigger's events after it (stamp, held), in the order taken.
+    bool unsure_ = false;
+    int back_from_ = 0;
+    bool held_back_ = false;
+    std::vector<std::pair<int, bool>> events_;
     bool started_ = false;
     int done_ = 0;         // the last step the record has run
     charge_state now_;     // after that step

@@ -211,17 +211,28 @@ CSlotRecord& fire_records(int slot, const CWeapon& primary) {
 
 // A waiting ship comes back on a spawn point (the clients learn of it).
 // `fire_held`: its player holds the trigger as it comes back (a request to
-// come back is a press), so an Ion converger charges from here on, with no
-// further word from the player until it lets go.
+// come back is a press). A new life starts with a cold primary; an Ion
+// converger charges from the player's own return on, which its game takes
+// in once it hears of it, trigger held or not, with no further word.
 void respawn_now(int slot, CPlayer* ship, bool fire_held) {
     global::level.respawn_player(ship);
     ship->waiting_for_spawn = false;
     global::players[slot].past_positions.clear();
-    // A new life starts with a cold primary.
     slot_records[slot].fire_weapon = -1;
     note_life(slot);
-    if (fire_held && ship->primary.weapon_type == global::CHARGER)
-        fire_records(slot, ship->primary).charge.press(clock_value());
+    if (ship->primary.weapon_type == global::CHARGER)
+        fire_records(slot, ship->primary).charge.came_back(clock_value(), fire_held);
+}
+
+// The latest stamp by which the player's game took in the return of its
+// ship into play (INT_MAX: not known yet, or the ship never went out): when
+// the host had the acknowledgement of the word of it, by a clock as far
+// ahead as the reckoning allows, and the steps its game may take.
+int back_by(int slot) {
+    const std::deque<CLifeChange>& changes = slot_records[slot].life.changes;
+    if (changes.empty() || !changes.front().in_play || changes.front().clock <= INT_MIN / 2) return INT_MAX;
+    const int heard = slot_records[slot].delivery.heard_at(changes.front().clock);
+    return heard == INT_MAX ? INT_MAX : heard + lead_cap(slot) + take_in_steps;
 }
 
 // The Ion converger's trigger, as each input of its player says, builds its
@@ -653,7 +664,7 @@ CRuling rule_on_pull(const CNetworkAction& a, int at, int age, const CWeapon& we
         auto beyond = [&](const char* why) { return replies == 0 ? fail(why, CDrop::parted) : drop(cut ? CDrop::cut : CDrop::moved_clock); };
         if (weapon.weapon_type == global::CHARGER) {
             // No converger holds more than a full charge, however its clock moved.
-            if (!r.charge.ray(stamp, a.flags, moved)) {
+            if (!r.charge.ray(stamp, a.flags, moved, back_by(slot))) {
                 if (a.flags < CChargeRecord::least_ray || a.flags > trust::full_discharge)
                     return fail("a ray of a charge its weapon did not build", CDrop::parted);
                 return beyond("a ray of a charge its weapon did not build");

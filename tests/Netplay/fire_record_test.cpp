@@ -5,6 +5,8 @@
 // by step on a ship.
 #include <gtest/gtest.h>
 
+#include <climits>
+
 #include <random>
 #include <string>
 #include <vector>
@@ -364,6 +366,57 @@ TEST(ChargeRecord, InputsAndRaysStampedBeforeTheRecordsLastEventActFromIt) {
     r.reset();
     EXPECT_FALSE(r.held());
     EXPECT_EQ(r.charge_at(151), 0);
+}
+
+// A ship back in play at 621, its trigger held by the request to come
+// back. The player's game takes the return in when the word of it comes,
+// and its converger charges from there, by the trigger as it then stands:
+// a player who let go at 659, before the word came, and pressed again at
+// 669 has a full charge at 769, not 100 steps after the return's 621.
+TEST(ChargeRecord, AShipBackInPlayChargesFromWhenItsPlayersGameTookTheReturnIn) {
+    struct Row {
+        const char* what;
+        bool let_go;   // let go at 659, pressed again at 669
+        int back_by;   // the latest stamp the player's game had the return by
+        int ray_at, claimed;
+        bool acts;
+    };
+    const Row rows[] = {
+        {"a full charge of the press after the word came", true, INT_MAX, 769, 1006, true},
+        {"the same, the word heard by 700", true, 700, 769, 1006, true},
+        // Had its game taken the return in by 640, the weapon would have
+        // charged from then, gone off full at 756 and be locked.
+        {"the word heard by 640", true, 640, 769, 1006, false},
+        // Held throughout: no more than 60 steps from the return build.
+        {"held since the return", false, INT_MAX, 681, 600, true},
+        {"held since the return, more than it built", false, INT_MAX, 681, 700, false},
+        {"too small for any discharge", false, INT_MAX, 681, 90, false},
+    };
+    for (const Row& r : rows) {
+        SCOPED_TRACE(r.what);
+        CChargeRecord c;
+        c.came_back(621, true);
+        if (r.let_go) {
+            c.release(659);
+            c.press(669);
+        }
+        EXPECT_EQ(c.ray(r.ray_at, r.claimed, 5, r.back_by), r.acts);
+    }
+    // Once a ray told when the return was taken in, the record runs from
+    // there: the weapon locked after the full charge.
+    CChargeRecord c;
+    c.came_back(621, true);
+    c.release(659);
+    c.press(669);
+    ASSERT_TRUE(c.ray(769, 1006, 5));
+    EXPECT_EQ(c.charge_at(770), 0);
+    EXPECT_FALSE(c.ray(800, 300, 5));
+    // A record that took the return as the ship's own gives it nothing.
+    CChargeRecord plain;
+    plain.press(621);
+    plain.release(659);
+    plain.press(669);
+    EXPECT_FALSE(plain.ray(769, 1006, 5));
 }
 
 TEST(ChargeRecord, TheActingChargeIsAtMostAFullOne) {
