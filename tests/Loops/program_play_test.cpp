@@ -591,37 +591,53 @@ TEST_F(DisplayProgramPlay, SplitScreenPlayersFlyFireDieAndRespawnWithOtherWeapon
     fire("split_3_life1", {true, true});
 
     // Turning on the spot, each way and back: player 1 first to the left,
-    // player 2 first to the right. A turn is read once both crosshairs have
-    // come to rest.
-    const auto at_rest = [&] {
-        driver::Shot last = game.shot();
+    // player 2 first to the right. Each crosshair is followed from shot to
+    // shot and its turns added up, so a turn that a slow machine carries
+    // past half a circle keeps its sign. A turn is read once both
+    // crosshairs have come to rest.
+    struct Aims {
+        driver::Shot last;
+        double turned[2] = {0.0, 0.0};
+        void see(driver::Shot now) {
+            for (int v = 0; v < 2; ++v) turned[v] += turn(aim_degrees(last, v, true), aim_degrees(now, v, true));
+            last = std::move(now);
+        }
+    };
+    const auto at_rest = [&](Aims& aims) {
         for (int i = 0; i < 30; ++i) {
             driver::pause(0.1);
-            driver::Shot now = game.shot();
-            const bool still = std::abs(turn(aim_degrees(last, 0, true), aim_degrees(now, 0, true))) < 2.0 &&
-                               std::abs(turn(aim_degrees(last, 1, true), aim_degrees(now, 1, true))) < 2.0;
-            last = std::move(now);
-            if (still) break;
+            const double before[2] = {aims.turned[0], aims.turned[1]};
+            aims.see(game.shot());
+            if (std::abs(aims.turned[0] - before[0]) < 2.0 && std::abs(aims.turned[1] - before[1]) < 2.0) break;
         }
-        return last;
     };
-    // The keys are held until both crosshairs have turned 15 degrees either
-    // way (what a loaded machine's game makes of a short press varies).
-    const auto turns = [&](const char* keys, double (&by)[2]) {
-        const driver::Shot a = at_rest();
-        game.key_down(keys);
+    // Each player's key is held until its crosshair has turned 15 degrees
+    // (what a loaded machine's game makes of a short press varies).
+    const auto turns = [&](const char* (&keys)[2], double (&by)[2]) {
+        Aims aims{game.shot()};
+        at_rest(aims);
+        const double from[2] = {aims.turned[0], aims.turned[1]};
+        bool held[2] = {true, true};
+        game.key_down(std::string(keys[0]) + " " + keys[1]);
         wait_for(game, 10.0, [&](const driver::Shot& s) {
+            aims.see(s);
             for (int v = 0; v < 2; ++v)
-                if (std::abs(turn(aim_degrees(a, v, true), aim_degrees(s, v, true))) < 15.0) return false;
-            return true;
+                if (held[v] && std::abs(aims.turned[v] - from[v]) >= 15.0) {
+                    game.key_up(keys[v]);
+                    held[v] = false;
+                }
+            return !held[0] && !held[1];
         });
-        game.key_up(keys);
-        const driver::Shot b = at_rest();
-        for (int v = 0; v < 2; ++v) by[v] = turn(aim_degrees(a, v, true), aim_degrees(b, v, true));
+        for (int v = 0; v < 2; ++v)
+            if (held[v]) game.key_up(keys[v]);
+        at_rest(aims);
+        for (int v = 0; v < 2; ++v) by[v] = aims.turned[v] - from[v];
     };
     double out[2], back[2];
-    turns("Left d", out);
-    turns("Right a", back);
+    const char* out_keys[2] = {"Left", "d"};
+    const char* back_keys[2] = {"Right", "a"};
+    turns(out_keys, out);
+    turns(back_keys, back);
     EXPECT_GT(out[0], 15.0) << "player 1 turned " << out[0] << " degrees";
     EXPECT_LT(out[1], -15.0) << "player 2 turned " << out[1] << " degrees";
     EXPECT_LT(back[0], -15.0) << "player 1 turned back " << back[0] << " degrees";
