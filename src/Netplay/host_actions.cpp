@@ -599,6 +599,15 @@ CRuling rule_on_pull(const CNetworkAction& a, int at, int age, const CWeapon& we
     const int now = clock_value();
     const int stamp = now - age;
     int t = now - at;
+    // What the player's clock may have moved over the heat's or the
+    // charge's span. The Ion converger's record takes in every ray whose
+    // charge it allows, whatever else comes of the ray: the player's weapon
+    // went off with it, and a record left charged would go off full on its
+    // own ahead of the weapon, and lock.
+    const int replies = weapon.primary ? clock_moved_between(slot, stamp - trust::lock_cycle, stamp) : 0;
+    const int moved = clock_slack + replies;
+    const bool charge_allowed = !weapon.primary || weapon.weapon_type != global::CHARGER ||
+                                fire_records(slot, weapon).charge.ray(stamp, a.flags, moved, back_by(slot));
     // The host's clock the stamp stands for at the earliest. A player's
     // clock may also run behind the host's (by what its stamps show, and the
     // few steps a clock reply moves it): a pull stamped that little before
@@ -659,12 +668,10 @@ CRuling rule_on_pull(const CNetworkAction& a, int at, int age, const CWeapon& we
     // pull it refuses then never acts, but is not held against the player.
     if (weapon.primary) {
         CSlotRecord& r = fire_records(slot, weapon);
-        const int replies = clock_moved_between(slot, stamp - trust::lock_cycle, stamp);
-        const int moved = clock_slack + replies;
         auto beyond = [&](const char* why) { return replies == 0 ? fail(why, CDrop::parted) : drop(cut ? CDrop::cut : CDrop::moved_clock); };
         if (weapon.weapon_type == global::CHARGER) {
             // No converger holds more than a full charge, however its clock moved.
-            if (!r.charge.ray(stamp, a.flags, moved, back_by(slot))) {
+            if (!charge_allowed) {
                 if (a.flags < CChargeRecord::least_ray || a.flags > trust::full_discharge)
                     return fail("a ray of a charge its weapon did not build", CDrop::parted);
                 return beyond("a ray of a charge its weapon did not build");
@@ -769,6 +776,8 @@ int take_action(const CNetworkAction& a, int age, CPlayer* ship) {
     // input acts at the oldest step the reach allows, however late.
     if (at > max_late || (a.action_type != global::INPUT_ACTION && age > max_late)) {
         refusals.note(a.num, "an action older than 300 steps");
+        // The trigger it tells of was the player's all the same.
+        if (a.action_type == global::INPUT_ACTION) note_trigger(a, clock_value() - age, *ship);
         if (pull) record.drop_pull(CDrop::cut);
         if (a.action_type == global::INPUT_ACTION) {
             widen_reach(a.num, age, at);
