@@ -633,24 +633,27 @@ CRuling rule_on_pull(const CNetworkAction& a, int at, int age, const CWeapon& we
         return refuse(why);
     };
     if (!alive) return fail("a shot from a ship out of play", CDrop::unheard_end);
-    CVector there;
-    if (!position_at(slot, at, &there)) return drop(cut ? CDrop::cut : CDrop::parted);
     // Where the copies of the ship may have parted, a shot from off the
-    // host's copy or headed otherwise is not held against the player.
+    // host's copy or headed otherwise is not held against the player: the
+    // reach cut off its controls lately, or the player was without the
+    // host's news.
     const CLateControls& late = slot_records[slot].late;
     const float excused = std::max(t <= late.until ? late.reach : 0.0f,
                                    late_parting * static_cast<float>(excused_lateness(slot, age, at)));
     const bool newsless = without_news(slot, stamp);
+    const CDrop parting = cut ? CDrop::cut : excused > 0.0f ? CDrop::late_controls : CDrop::parted;
+    CVector there;
+    if (!position_at(slot, at, &there)) return drop(parting);
     const float off = (CVector(a.pos.x, a.pos.y) - CVector(there.x, there.y)).len();
     if (off > shot_reach) {
-        if (off <= shot_reach + excused || newsless) return drop(cut ? CDrop::cut : CDrop::parted);
-        return fail("a shot far from its ship", CDrop::parted);
+        if (off <= shot_reach + excused || newsless) return drop(parting);
+        return fail("a shot far from its ship", parting);
     }
     // A heading a little off (the copies' spins parted in a collision the
     // two took apart) never acts; one far off is held against the player.
     if (const float off_heading = turned_off(slot, at, a.ang_pos); off_heading > trust::aim_margin) {
-        if (excused > 0.0f || newsless || off_heading <= trust::aim_parting) return drop(cut ? CDrop::cut : CDrop::parted);
-        return fail("a shot headed otherwise than its ship", CDrop::parted);
+        if (excused > 0.0f || newsless || off_heading <= trust::aim_parting) return drop(parting);
+        return fail("a shot headed otherwise than its ship", parting);
     }
     if (const char* why = too_soon(a, weapon)) {
         if (cut) return drop(CDrop::cut);
@@ -659,7 +662,7 @@ CRuling rule_on_pull(const CNetworkAction& a, int at, int age, const CWeapon& we
     }
     // Rounds as the host's copy has them when it rules: what the spawn gave,
     // what the copy picked up since, less the shots it took.
-    if (!weapon.primary && ship.secondary.ammo <= 0) return fail("a shot of a secondary without rounds", CDrop::parted);
+    if (!weapon.primary && ship.secondary.ammo <= 0) return fail("a shot of a secondary without rounds", parting);
     // Heat and charge as the host's own record has them, by the stamps of
     // the pulls it took and of the converger's trigger, allowing for what
     // the player's clock may have moved meanwhile.
@@ -668,12 +671,12 @@ CRuling rule_on_pull(const CNetworkAction& a, int at, int age, const CWeapon& we
     // pull it refuses then never acts, but is not held against the player.
     if (weapon.primary) {
         CSlotRecord& r = fire_records(slot, weapon);
-        auto beyond = [&](const char* why) { return replies == 0 ? fail(why, CDrop::parted) : drop(cut ? CDrop::cut : CDrop::moved_clock); };
+        auto beyond = [&](const char* why) { return replies == 0 ? fail(why, parting) : drop(cut ? CDrop::cut : CDrop::moved_clock); };
         if (weapon.weapon_type == global::CHARGER) {
             // No converger holds more than a full charge, however its clock moved.
             if (!charge_allowed) {
                 if (a.flags < CChargeRecord::least_ray || a.flags > trust::full_discharge)
-                    return fail("a ray of a charge its weapon did not build", CDrop::parted);
+                    return fail("a ray of a charge its weapon did not build", parting);
                 return beyond("a ray of a charge its weapon did not build");
             }
         } else if (!r.heat.pull(stamp, moved)) {
@@ -900,9 +903,9 @@ CPullFigures pull_figures(int slot) {
     if (!valid_slot(slot)) return {};
     const CSlotRecord& r = slot_records[slot];
     auto dropped = [&](CDrop why) { return r.pulls_dropped[static_cast<int>(why)]; };
-    CPullFigures f{r.pulls_acted, r.shots_refused, 0, dropped(CDrop::cut), dropped(CDrop::unheard_end),
-                   dropped(CDrop::parted), dropped(CDrop::moved_clock), dropped(CDrop::crowded)};
-    f.dropped = f.cut + f.unheard_end + f.parted + f.moved_clock + f.crowded;
+    CPullFigures f{r.pulls_acted, r.shots_refused, 0, dropped(CDrop::cut), dropped(CDrop::late_controls),
+                   dropped(CDrop::unheard_end), dropped(CDrop::parted), dropped(CDrop::moved_clock), dropped(CDrop::crowded)};
+    f.dropped = f.cut + f.late_controls + f.unheard_end + f.parted + f.moved_clock + f.crowded;
     return f;
 }
 

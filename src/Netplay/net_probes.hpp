@@ -49,8 +49,9 @@ uint64_t refused_shots(int slot);
 // welcome. Host: what came of slot s's shots and rays since it filled:
 // acted on, refused (counted, as refused_shots), and dropped without
 // counting against the player, by why: the reach cut them off (the link
-// held them back), stamped after the ship's end before the player could
-// have heard of it, from a copy of the ship the host's had parted from,
+// held them back), from a copy of the ship apart from the host's for the
+// controls the reach cut off, stamped after the ship's end before the
+// player could have heard of it, from a copy parted from the host's otherwise,
 // beyond the rate, heat or charge across a clock reply that moved the
 // player's clock, or more actions than a step takes.
 extern uint64_t pulls_sent;
@@ -59,6 +60,7 @@ struct CPullFigures {
     uint64_t refused = 0;
     uint64_t dropped = 0;  // all of the below
     uint64_t cut = 0;
+    uint64_t late_controls = 0;
     uint64_t unheard_end = 0;
     uint64_t parted = 0;
     uint64_t moved_clock = 0;

@@ -126,15 +126,18 @@ struct CUnchanged {
 // Why a shot or ray of the slot was dropped without counting against the
 // player (it never acts either way):
 // - `cut`: the link held it back beyond the reach, or over 300 steps;
+// - `late_controls`: from off the host's copy of the ship, or headed
+//   otherwise, while the copies stood apart for the player's controls the
+//   reach had cut off (the link held them back beyond it);
 // - `unheard_end`: stamped after its ship's end, before the player could
 //   have heard of it;
-// - `parted`: from off the host's copy of the ship, or headed otherwise,
-//   where the two copies may have parted (late controls, no word from the
-//   host, a collision taken apart) or the host's history does not reach;
+// - `parted`: from off the host's copy, or headed otherwise, where the two
+//   copies may have parted otherwise (no word from the host, a collision
+//   taken apart) or the host's history does not reach;
 // - `moved_clock`: too many for the rate, or for the heat or the charge the
 //   host's record built, across a clock reply that moved the player's clock;
 // - `crowded`: more actions of the slot than it may send in a step.
-enum class CDrop { cut, unheard_end, parted, moved_clock, crowded, kinds };
+enum class CDrop { cut, late_controls, unheard_end, parted, moved_clock, crowded, kinds };
 
 struct CSlotRecord {
     // Of the match: stamps and clocks in them belong to its clock.

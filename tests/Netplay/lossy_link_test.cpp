@@ -327,11 +327,13 @@ TEST(SlowNetLossyLink, TwoInstancesPlayAMinuteAndAgreeOverALinkThatDelaysAndDrop
         // before the news could reach it, or cut off by the reach when the
         // link held it back longer).
         const Slot& ruled = o.host.slots.at(1);
-        std::printf("PULLS %d ms: sent %ld, acted %ld, refused %ld, dropped %ld (cut off by the reach %ld, after the "
-                    "ship's end unheard %ld, parted copies %ld, across a moved clock %ld, crowded %ld)\n",
+        std::printf("PULLS %d ms: sent %ld, acted %ld, refused %ld, dropped %ld (cut off by the reach %ld, after "
+                    "controls it cut off %ld, after the ship's end unheard %ld, parted copies %ld, across a moved clock "
+                    "%ld, crowded %ld)\n",
                     settings[i].delay_ms, o.client.slots.at(1).pulls, ruled.pulls, ruled.shots, ruled.dropped, ruled.cut,
-                    ruled.unheard_end, ruled.parted, ruled.moved_clock, ruled.crowded);
-        EXPECT_EQ(ruled.dropped, ruled.cut + ruled.unheard_end + ruled.parted + ruled.moved_clock + ruled.crowded);
+                    ruled.late_controls, ruled.unheard_end, ruled.parted, ruled.moved_clock, ruled.crowded);
+        EXPECT_EQ(ruled.dropped,
+                  ruled.cut + ruled.late_controls + ruled.unheard_end + ruled.parted + ruled.moved_clock + ruled.crowded);
         EXPECT_EQ(o.client.slots.at(1).pulls, ruled.pulls + ruled.shots + ruled.dropped);
         EXPECT_GT(ruled.pulls, 10);
         EXPECT_GT(o.client.slots.at(0).shots, 10);

@@ -58,9 +58,10 @@ struct Slot {
     long pulls = 0;         // host: shots and rays acted on; client: own ones sent
     long dropped = 0;       // host: shots and rays dropped without counting against the player
     // host: of those, the ones the reach cut off, fired after the ship's
-    // end before the player could have heard, from a parted copy of the
-    // ship, beyond the rate or record across a moved clock, crowded out
-    long cut = 0, unheard_end = 0, parted = 0, moved_clock = 0, crowded = 0;
+    // end before the player could have heard, from a copy parted for
+    // controls the reach cut off or otherwise, beyond the rate or record
+    // across a moved clock, crowded out
+    long cut = 0, unheard_end = 0, late_controls = 0, parted = 0, moved_clock = 0, crowded = 0;
 };
 
 // An instance's view of the match.
@@ -238,6 +239,7 @@ public:
                 sl.moved_clock = std::atol(f[24].c_str());
                 sl.crowded = std::atol(f[25].c_str());
             }
+            if (f.size() >= 27) sl.late_controls = std::atol(f[26].c_str());
             v.slots[std::atoi(f[0].c_str())] = sl;
         }
         return v;

@@ -315,15 +315,15 @@ struct Peer {
               << (host ? lives[i].respawns : CNetplay::life_events[i].respawns) << "|" << (host ? CNetplay::refused_shots(i) : CNetplay::shots_applied[i]) << "|"
               << CNetplay::refusals.total(i) << "|" << lives[i].shortest_wait << "|" << lives[i].travel;
             // The slot's shots and rays: on the host acted on, dropped uncounted
-            // and why (cut off by the reach, after the ship's end unheard,
-            // parted copies, a moved clock, crowded out); on a client the own
-            // ones sent.
+            // and why (cut off by the reach, after controls it cut off, after
+            // the ship's end unheard, parted copies, a moved clock, crowded
+            // out); on a client the own ones sent.
             const CNetplay::CPullFigures f = CNetplay::pull_figures(i);
             if (host)
                 l << "|" << f.acted << "|" << f.dropped << "|" << f.cut << "|" << f.unheard_end << "|" << f.parted << "|"
-                  << f.moved_clock << "|" << f.crowded;
+                  << f.moved_clock << "|" << f.crowded << "|" << f.late_controls;
             else
-                l << "|" << (i == CNetplay::id() ? CNetplay::pulls_sent : 0) << "|0|0|0|0|0|0";
+                l << "|" << (i == CNetplay::id() ? CNetplay::pulls_sent : 0) << "|0|0|0|0|0|0|0";
             say(l.str());
         }
         say("END");
