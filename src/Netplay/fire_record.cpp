@@ -157,8 +157,9 @@ int CChargeRecord::acting(int claimed) { return std::clamp(claimed, 0, most_acti
 
 // Whole steps of the weapon: a held step charges unless locked; the update
 // then takes and ends the lock and cools, as for every primary.
-void CChargeRecord::run(charge_state& s, bool held, int steps) const {
+void CChargeRecord::run(charge_state& s, bool held, int steps, int first) const {
     const int gain = per_step_ - 2 * cooling_;  // a held step's net charge
+    const int end = first + std::max(steps, 0);
     while (steps > 0) {
         if (s.locked) {
             if (s.heat == 0) {
@@ -171,7 +172,9 @@ void CChargeRecord::run(charge_state& s, bool held, int steps) const {
                 steps -= d;
             }
         } else if (held && s.heat + per_step_ > lock_above) {
-            // A held full charge: locked at this step's update.
+            // A held full charge: it goes off, locked at this step's update.
+            s.went_off = end - steps;
+            s.went_off_with = s.heat + per_step_;
             s.heat = std::max(s.heat + per_step_ - cooling_, 0);
             s.locked = true;
             --steps;
@@ -211,7 +214,7 @@ void CChargeRecord::settle(int stamp) {
         return;
     }
     if (stamp <= done_) return;
-    run(now_, held_, stamp - done_);
+    run(now_, held_, stamp - done_, done_ + 1);
     done_ = stamp;
 }
 
@@ -230,11 +233,11 @@ void CChargeRecord::release(int stamp) {
 
 int CChargeRecord::most_over(int from, int to) const {
     charge_state s = now_;
-    run(s, held_, from - 1 - done_);
+    run(s, held_, from - 1 - done_, done_ + 1);
     int most = 0;
     for (int k = from; k <= to; ++k) {
         most = std::max(most, available(s, held_));
-        run(s, held_, 1);
+        run(s, held_, 1, k);
     }
     return most;
 }
@@ -290,13 +293,21 @@ bool CChargeRecord::ray(int stamp, int claimed, int steps_moved, int back_by) {
     // of it (look back), one that moved back may hide held steps (add their
     // charge), but only when the fire was held since the record last
     // emptied.
-    int most = most_over(std::max(t - moved, done_ + 1), t);
-    if (charged_) most += moved * std::max(per_step_ - 2 * cooling_, 0);
+    const int allowance = charged_ ? moved * std::max(per_step_ - 2 * cooling_, 0) : 0;
+    int most = most_over(std::max(t - moved, done_ + 1), t) + allowance;
+    // The weapon before the ray's step. A held full charge the record let
+    // go off on its own a few steps before the ray's stamp (a clock that
+    // moved on stamped it late) is the ray's, however long ago the record
+    // last ran.
+    charge_state before = now_;
+    run(before, held_, t - 1 - done_, done_ + 1);
+    if (before.went_off >= stamp - moved) most = std::max(most, before.went_off_with + allowance);
     if (claimed > most) return false;
 
     // The discharge at step t, then that step's update.
-    run(now_, held_, t - 1 - done_);
+    now_ = before;
     charge_state& s = now_;
+    s.went_off = INT_MIN;
     if (held_ && !s.locked) s.heat += per_step_;
     if (claimed > lock_above)
         s.heat = std::min(std::max(s.heat, claimed), heat_cap);  // a full charge: it locks

@@ -156,9 +156,12 @@ private:
     struct charge_state {
         int heat = 0;
         bool locked = false;
+        int went_off = INT_MIN;  // the step a held full charge last went off on its own
+        int went_off_with = 0;   // and the charge it went off with
     };
-    // Runs `steps` whole steps (charging when held, then the update).
-    void run(charge_state& s, bool held, int steps) const;
+    // Runs `steps` whole steps (charging when held, then the update), the
+    // first of them step `first`.
+    void run(charge_state& s, bool held, int steps, int first) const;
     // One step's update: the lock ends, begins, and the charge cools.
     void update(charge_state& s) const;
     // One step's charge available to a ray, from the state the step before

@@ -352,6 +352,37 @@ TEST(ChargeRecord, ARayStampedLateByAClockThatMovedOnFindsTheChargeItWentOffWith
     EXPECT_FALSE(dodge.ray(p + 300, 100, 5));
 }
 
+// The held full charge went off in step p + 100 by the record; an input
+// of the still held trigger stamped 3 steps later ran the record on. The
+// ray of that charge, stamped 4 steps late by a clock that moved on, is
+// still the one the record let go off: once.
+TEST(ChargeRecord, AFullChargeTheRecordLetGoOffIsTheRaysHoweverFarTheRecordRanOn) {
+    const int p = 200;
+    struct Row {
+        const char* what;
+        int input_at;  // the held trigger's next input, after p
+        int ray_at, moved;
+        bool acts;
+    };
+    const Row rows[] = {
+        {"4 steps late, within the 5 the clock moved", 103, 104, 5, true},
+        {"4 steps late, no input since", 0, 104, 5, true},
+        {"4 steps late, the clock could not have moved", 103, 104, 0, false},
+        {"10 steps late", 103, 110, 5, false},
+    };
+    for (const Row& r : rows) {
+        SCOPED_TRACE(r.what);
+        CChargeRecord c;
+        c.press(p);
+        if (r.input_at != 0) c.press(p + r.input_at);
+        EXPECT_EQ(c.ray(p + r.ray_at, 1006, r.moved), r.acts);
+        if (r.acts) {
+            EXPECT_FALSE(c.ray(p + r.ray_at + 1, 1006, r.moved));  // once
+            EXPECT_EQ(c.charge_at(p + r.ray_at + 1), 0);           // locked
+        }
+    }
+}
+
 TEST(ChargeRecord, InputsAndRaysStampedBeforeTheRecordsLastEventActFromIt) {
     CChargeRecord r;
     r.press(100);
