@@ -315,17 +315,20 @@ TEST(SlowNetLossyLink, TwoInstancesPlayAMinuteAndAgreeOverALinkThatDelaysAndDrop
         EXPECT_GE(o.host_frags, 2);
         EXPECT_EQ(o.client_frags, o.host_frags);
         // An honest client has no shot refused, however long the link held
-        // the host's word on its ship back; over the worse link, where the
-        // copies part and the player's clock moves most, one now and then
-        // (about one match in eight at 200 ms / 10 %: a heading or a charge
-        // the host's copy did not have). The host's shots reach the client.
-        EXPECT_LE(o.host.slots.at(1).shots, settings[i].delay_ms >= 200 ? 1 : 0);
+        // the host's word on its ship back. The host's shots reach the client.
+        EXPECT_EQ(o.host.slots.at(1).shots, 0);
         if (o.host.slots.at(1).shots != 0)
             for (const std::string& l : o.refused) std::printf("host: %s\n", l.c_str());
         // Every shot and ray the client sent was ruled on: acted on, or
-        // dropped without counting against it (fired after its ship's end,
-        // before the news could reach it, or cut off by the reach when the
-        // link held it back longer).
+        // dropped without counting against it. Dropped where the link held
+        // the pull back beyond the reach, or the controls before it (the
+        // host's copy of the ship flew apart from the player's until the
+        // player had the host's word of it); where it was fired after its
+        // ship's end, before the news could reach the player; or, a few,
+        // where the copies parted otherwise (a collision the two took
+        // apart, the player without the host's word). None is lost to a
+        // clock reply's move, and no honest client sends more than a step
+        // takes.
         const Slot& ruled = o.host.slots.at(1);
         std::printf("PULLS %d ms: sent %ld, acted %ld, refused %ld, dropped %ld (cut off by the reach %ld, after "
                     "controls it cut off %ld, after the ship's end unheard %ld, parted copies %ld, across a moved clock "
@@ -334,6 +337,8 @@ TEST(SlowNetLossyLink, TwoInstancesPlayAMinuteAndAgreeOverALinkThatDelaysAndDrop
                     ruled.late_controls, ruled.unheard_end, ruled.parted, ruled.moved_clock, ruled.crowded);
         EXPECT_EQ(ruled.dropped,
                   ruled.cut + ruled.late_controls + ruled.unheard_end + ruled.parted + ruled.moved_clock + ruled.crowded);
+        EXPECT_EQ(ruled.moved_clock, 0);
+        EXPECT_EQ(ruled.crowded, 0);
         EXPECT_EQ(o.client.slots.at(1).pulls, ruled.pulls + ruled.shots + ruled.dropped);
         EXPECT_GT(ruled.pulls, 10);
         EXPECT_GT(o.client.slots.at(0).shots, 10);
