@@ -673,12 +673,11 @@ CRuling rule_on_pull(const CNetworkAction& a, int at, int age, const CWeapon& we
         CSlotRecord& r = fire_records(slot, weapon);
         auto beyond = [&](const char* why) { return replies == 0 ? fail(why, parting) : drop(cut ? CDrop::cut : CDrop::moved_clock); };
         if (weapon.weapon_type == global::CHARGER) {
-            // No converger holds more than a full charge, however its clock moved.
-            if (!charge_allowed) {
-                if (a.flags < CChargeRecord::least_ray || a.flags > trust::full_discharge)
-                    return fail("a ray of a charge its weapon did not build", parting);
-                return beyond("a ray of a charge its weapon did not build");
-            }
+            // No converger holds more than a full charge, nor lets go of less
+            // than any release discharges, however its clock moved.
+            if (a.flags < CChargeRecord::least_ray || a.flags > trust::full_discharge)
+                return fail("a ray of a charge its weapon did not build", parting);
+            if (!charge_allowed) return beyond("a ray of a charge its weapon did not build");
         } else if (!r.heat.pull(stamp, moved)) {
             return beyond("a trigger pulled while its weapon is locked");
         }

@@ -1479,6 +1479,35 @@ TEST_F(HostActions, ARemoteShipKilledHoldingTheTriggerComesBackOnlyOnRequest) {
         EXPECT_EQ(rays, 1);
         EXPECT_EQ(refused_shots(1) - refused, 0u);
     }
+
+    // Whenever the player's game took the return in, no converger lets go
+    // of more than a full charge: a claim of 1100, 110 steps after a return
+    // with the trigger held, is refused.
+    runner_->kill(1);
+    while (!p->waiting_for_spawn) ASSERT_EQ(runner_->run(1), "");
+    for (int i = 0; i < 150; ++i) {
+        ASSERT_EQ(runner_->run(1), "");
+        processIncomingActions();
+    }
+    global::incoming_actions.push(aged(global::INPUT_ACTION, 1, 1));
+    global::incoming_actions.top()->flags = BIT_PRIMARY;
+    while (p->waiting_for_spawn) {
+        ASSERT_EQ(runner_->run(1), "");
+        processIncomingActions();
+    }
+    for (int i = 0; i < 110; ++i) ASSERT_EQ(runner_->run(1), "");
+    take_outgoing();
+    const uint64_t refused = refused_shots(1);
+    CNetworkAction* ray = aged(global::HITSCAN_SHOT, 1, 1);
+    ray->primary = 1;
+    ray->flags = 1100;
+    ray->pos = p->pos;
+    ray->ang_pos = p->get_ang_pos();
+    global::incoming_actions.push(ray);
+    processIncomingActions();
+    for (const CNetworkAction& e : take_outgoing())
+        EXPECT_FALSE(e.action_type == global::HITSCAN_SHOT_PLAYER || e.action_type == global::HITSCAN_SHOT_POSITION);
+    EXPECT_EQ(refused_shots(1) - refused, 1u);
 }
 
 TEST_F(HostActions, ANewOccupantOfASlotStartsWithAFullShare) {
