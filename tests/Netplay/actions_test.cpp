@@ -1481,7 +1481,7 @@ TEST_F(HostActions, ARemoteShipKilledHoldingTheTriggerComesBackOnlyOnRequest) {
     }
 
     // Whenever the player's game took the return in, no converger lets go
-    // of more than a full charge: a claim of 1100, 110 steps after a return
+    // of more than a full charge: a claim of 1050, 110 steps after a return
     // with the trigger held, is refused.
     runner_->kill(1);
     while (!p->waiting_for_spawn) ASSERT_EQ(runner_->run(1), "");
@@ -1500,7 +1500,7 @@ TEST_F(HostActions, ARemoteShipKilledHoldingTheTriggerComesBackOnlyOnRequest) {
     const uint64_t refused = refused_shots(1);
     CNetworkAction* ray = aged(global::HITSCAN_SHOT, 1, 1);
     ray->primary = 1;
-    ray->flags = 1100;
+    ray->flags = 1050;
     ray->pos = p->pos;
     ray->ang_pos = p->get_ang_pos();
     global::incoming_actions.push(ray);
