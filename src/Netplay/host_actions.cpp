@@ -551,6 +551,13 @@ float turned_off(int slot, int at, float ang) {
     return least;
 }
 
+// What came of a pull: it acts, it is refused (counted against the
+// player), or it is dropped without counting, for `why`.
+struct CRuling {
+    enum Kind { acts, refused, dropped } kind;
+    CDrop why = CDrop::cut;
+};
+
 // A client's shot or ray acts only when the host's own copy of the ship
 // could have fired it: in play at its stamp, with a weapon of that kind,
 // from within 20 units of where the ship was, headed as the ship was, no
@@ -574,15 +581,8 @@ float turned_off(int slot, int at, float ang) {
 // being gone by the time it is ruled on.
 //
 // `at` is the step the pull acts at, steps back: its stamp's (`age`), or
-// the oldest its reach allows. True when the pull acts; a refused one is
+// the oldest its reach allows. Says what came of the pull; a refused one is
 // counted.
-// What came of a pull: it acts, it is refused (counted against the
-// player), or it is dropped without counting, for `why`.
-struct CRuling {
-    enum Kind { acts, refused, dropped } kind;
-    CDrop why = CDrop::cut;
-};
-
 CRuling rule_on_pull(const CNetworkAction& a, int at, int age, const CWeapon& weapon, const CPlayer& ship) {
     const int slot = a.num;
     const bool cut = age > at;

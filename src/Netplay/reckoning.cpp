@@ -3,7 +3,6 @@
 
 #include <algorithm>
 #include <chrono>
-#include <climits>
 #include <functional>
 
 #include "Entities/player_wrap.hpp"
@@ -91,15 +90,17 @@ int clock_moved_between(int slot, int from, int to) {
     // behind the host's by a round trip at most, and no later than the
     // host had the acknowledgement of it (a reply held back by a lost
     // datagram takes effect seconds late), by a clock that runs ahead of
-    // the host's by the lead at most.
+    // the host's by the lead at most. One not acknowledged 300 steps on
+    // counts as heard then: a player who holds back its acknowledgements
+    // gains no more than a link that held the reply back that long.
     const CSlotRecord& record = slot_records[slot];
     const int trip = round_trip(slot);
     const int lead = lead_cap(slot);
     int replies = 0;
     for (const CClockTell& t : record.reckoning.tells) {
         if (!t.moves || t.clock - trip > to) continue;
-        const int heard = record.delivery.heard_at(t.clock);
-        replies += heard == INT_MAX || std::max(heard, t.clock + trip) + lead >= from;
+        const int heard = std::min(record.delivery.heard_at(t.clock), t.clock + trust::max_late);
+        replies += std::max(heard, t.clock + trip) + lead >= from;
     }
     return replies * trust::clock_move;
 }

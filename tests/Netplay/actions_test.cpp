@@ -1333,6 +1333,41 @@ TEST_F(HostActions, ABatchOfPullsCannotBeatTheWeaponsRate) {
     }
 }
 
+// A clock reply moves the player's clock when the player hears it: by the
+// acknowledgement, however late the link brought it; one never
+// acknowledged counts as heard 300 steps after it went out, no later.
+TEST_F(HostActions, AClockReplyMovesThePlayersClockWhereItWasHeard) {
+    start(true);
+    for (int k = 0; k < 500; ++k) tick();
+    const int now = clock_value();
+    // (The reckoning lets the player's clock run no further ahead than the
+    // host's here: the window's steps are the host's.)
+    ASSERT_EQ(lead_cap(1), 0);
+    struct Row {
+        const char* what;
+        int sent, acknowledged;  // steps back (acknowledged 0: never)
+        int from, to;            // the window, steps back
+        int moved;
+    };
+    const Row rows[] = {
+        {"heard in the window", 200, 185, 190, 180, 5},
+        {"heard before the window", 200, 198, 190, 180, 0},
+        {"held back 150 steps by the link", 200, 50, 60, 50, 5},
+        {"never heard, within 300 steps of it", 450, 0, 160, 150, 5},
+        {"never heard, later than 300 steps after it", 450, 0, 100, 90, 0},
+    };
+    for (const Row& r : rows) {
+        SCOPED_TRACE(r.what);
+        CSlotRecord& record = slot_records[1];
+        record.reckoning.tells.clear();
+        record.reckoning.tells.push_back({now - r.sent, false, true});
+        record.delivery.reset();
+        record.delivery.sent(1, now - r.sent);
+        if (r.acknowledged != 0) record.delivery.unacknowledged_from(std::nullopt, now - r.acknowledged);
+        EXPECT_EQ(clock_moved_between(1, now - r.from, now - r.to), r.moved);
+    }
+}
+
 // A dead ship does not fire: a shot stamped after its end (beyond the few
 // steps the player's clock may run ahead by the host's reckoning) never
 // flies. It counts against the player once the player could have heard of
