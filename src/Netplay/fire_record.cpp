@@ -134,6 +134,7 @@ void CChargeRecord::reset() {
     now_ = charge_state{};
     held_ = false;
     charged_ = false;
+    since_ = INT_MIN;
     unsure_ = false;
     events_.clear();
 }
@@ -221,6 +222,7 @@ void CChargeRecord::settle(int stamp) {
 void CChargeRecord::press(int stamp) {
     note_event(stamp, true);
     settle(stamp);
+    if (!held_) since_ = std::max(since_, std::min(stamp, done_));
     held_ = true;
     charged_ = true;
 }
@@ -317,6 +319,7 @@ bool CChargeRecord::ray(int stamp, int claimed, int steps_moved, int back_by) {
     update(s);
     done_ = t;
     charged_ = held_;
+    since_ = t;
     return true;
 }
 

@@ -150,6 +150,12 @@ public:
     // the trigger's events until a ray tells.
     void came_back(int from, bool held);
 
+    // The stamp from which the weapon's present charge or lock was built:
+    // the last accepted ray, or the press after it, or the return
+    // (INT_MIN before any event). The clock moves a ray's check allows for
+    // are those since then.
+    int charging_since() const { return unsure_ ? back_from_ : since_; }
+
     // The charge an accepted ray acts with: what it claimed, at most
     // `most_acting`.
     static int acting(int claimed);
@@ -197,6 +203,7 @@ private:
     charge_state now_;     // after that step
     bool held_ = false;    // the fire bit from step done_ + 1 on
     bool charged_ = false; // held at some step since the last accepted ray
+    int since_ = INT_MIN;  // see charging_since
 };
 
 }  // namespace CNetplay

@@ -599,15 +599,18 @@ CRuling rule_on_pull(const CNetworkAction& a, int at, int age, const CWeapon& we
     const int now = clock_value();
     const int stamp = now - age;
     int t = now - at;
-    // What the player's clock may have moved over the heat's or the
-    // charge's span. The Ion converger's record takes in every ray whose
-    // charge it allows, whatever else comes of the ray: the player's weapon
-    // went off with it, and a record left charged would go off full on its
-    // own ahead of the weapon, and lock.
-    const int replies = weapon.primary ? clock_moved_between(slot, stamp - trust::lock_cycle, stamp) : 0;
+    // What the player's clock may have moved over the heat's span (a lock
+    // cycle), or since the converger's charge or lock began to build. The
+    // Ion converger's record takes in every ray whose charge it allows,
+    // whatever else comes of the ray: the player's weapon went off with it,
+    // and a record left charged would go off full on its own ahead of the
+    // weapon, and lock.
+    const bool converger = weapon.primary && weapon.weapon_type == global::CHARGER;
+    const int span_from = converger ? std::max(fire_records(slot, weapon).charge.charging_since(), stamp - trust::lock_cycle)
+                                    : stamp - trust::lock_cycle;
+    const int replies = weapon.primary ? clock_moved_between(slot, span_from, stamp) : 0;
     const int moved = clock_slack + replies;
-    const bool charge_allowed = !weapon.primary || weapon.weapon_type != global::CHARGER ||
-                                fire_records(slot, weapon).charge.ray(stamp, a.flags, moved, back_by(slot));
+    const bool charge_allowed = !converger || fire_records(slot, weapon).charge.ray(stamp, a.flags, moved, back_by(slot));
     // The host's clock the stamp stands for at the earliest. A player's
     // clock may also run behind the host's (by what its stamps show, and the
     // few steps a clock reply moves it): a pull stamped that little before
