@@ -1333,6 +1333,44 @@ TEST_F(HostActions, ABatchOfPullsCannotBeatTheWeaponsRate) {
     }
 }
 
+// The converger's charge allows 10 for each step the player's clock may
+// have moved while it built: a player that asked for the clock every second
+// before its press gains nothing by it. Ten held steps build 100.
+TEST_F(HostActions, TheConvergersClockAllowanceCountsOnlyTheMovesWhileItCharged) {
+    start(true);
+    line_up(ship(1), ship(2), CVector(60, 40), global::CHARGER, global::LAUNCHER);
+    for (int k = 0; k < 1000; ++k) tick();
+    // The replies after the welcome that set the clock whole, then one a
+    // second that each moved it, the last 100 steps before the press.
+    for (int i = 0; i < 5; ++i) tell_clock_at(1, clock_value() - 990);
+    for (int back = 900; back >= 114; back -= 100) tell_clock_at(1, clock_value() - back);
+    struct Row {
+        int claimed;
+        bool acts;
+    };
+    for (const Row& r : {Row{150, true}, Row{200, false}, Row{400, false}}) {
+        SCOPED_TRACE(r.claimed);
+        slot_records[1].fire_weapon = -1;  // a cold converger
+        CNetworkAction* press = aged(global::INPUT_ACTION, 1, 14);
+        press->flags = BIT_PRIMARY;
+        global::incoming_actions.push(press);
+        global::incoming_actions.push(aged(global::INPUT_ACTION, 1, 3));
+        CNetworkAction* ray = aged(global::HITSCAN_SHOT, 1, 3);
+        ray->primary = 1;
+        ray->flags = static_cast<uint16_t>(r.claimed);
+        ray->pos = ship(1)->pos;
+        ray->ang_pos = ship(1)->get_ang_pos();
+        global::incoming_actions.push(ray);
+        const uint64_t refused = refused_shots(1);
+        processIncomingActions();
+        int rays = 0;
+        for (const CNetworkAction& e : take_outgoing())
+            rays += e.action_type == global::HITSCAN_SHOT_PLAYER || e.action_type == global::HITSCAN_SHOT_POSITION;
+        EXPECT_EQ(rays, r.acts ? 1 : 0);
+        EXPECT_EQ(refused_shots(1) - refused, r.acts ? 0u : 1u);
+    }
+}
+
 // A clock reply moves the player's clock when the player hears it: by the
 // acknowledgement, however late the link brought it; one never
 // acknowledged counts as heard 300 steps after it went out, no later.
