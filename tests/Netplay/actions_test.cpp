@@ -1339,17 +1339,20 @@ TEST_F(HostActions, ABatchOfPullsCannotBeatTheWeaponsRate) {
 TEST_F(HostActions, TheConvergersClockAllowanceCountsOnlyTheMovesWhileItCharged) {
     start(true);
     line_up(ship(1), ship(2), CVector(60, 40), global::CHARGER, global::LAUNCHER);
-    for (int k = 0; k < 1000; ++k) tick();
-    // The replies after the welcome that set the clock whole, then one a
-    // second that each moved it, the last 100 steps before the press.
-    for (int i = 0; i < 5; ++i) tell_clock_at(1, clock_value() - 990);
-    for (int back = 900; back >= 114; back -= 100) tell_clock_at(1, clock_value() - back);
     struct Row {
         int claimed;
         bool acts;
     };
     for (const Row& r : {Row{150, true}, Row{200, false}, Row{400, false}}) {
         SCOPED_TRACE(r.claimed);
+        for (int k = 0; k < 1000; ++k) tick();
+        // The replies after the welcome that set the clock whole, then one
+        // a second that each moved it, the last 100 steps before the press.
+        slot_records[1].reckoning = CClockReckoning{};
+        slot_records[1].reckoning.fresh = false;
+        for (int i = 0; i < 5; ++i) tell_clock_at(1, clock_value() - 990);
+        for (int back = 900; back >= 114; back -= 100) tell_clock_at(1, clock_value() - back);
+        ASSERT_EQ(clock_moved_between(1, clock_value() - 903, clock_value() - 3), 40);
         slot_records[1].fire_weapon = -1;  // a cold converger
         CNetworkAction* press = aged(global::INPUT_ACTION, 1, 14);
         press->flags = BIT_PRIMARY;
