@@ -222,7 +222,9 @@ void CChargeRecord::settle(int stamp) {
 void CChargeRecord::press(int stamp) {
     note_event(stamp, true);
     settle(stamp);
-    if (!held_) since_ = std::max(since_, std::min(stamp, done_));
+    // A press on a cold weapon starts the charge afresh; one on a weapon
+    // still warm or locked builds on what the steps since then left.
+    if (!held_ && now_.heat == 0 && !now_.locked) since_ = std::max(since_, std::min(stamp, done_));
     held_ = true;
     charged_ = true;
 }

@@ -151,9 +151,9 @@ public:
     void came_back(int from, bool held);
 
     // The stamp from which the weapon's present charge or lock was built:
-    // the last accepted ray, or the press after it, or the return
-    // (INT_MIN before any event). The clock moves a ray's check allows for
-    // are those since then.
+    // the last accepted ray, or a press on the cold weapon after it, or the
+    // return (INT_MIN before any event). The clock moves a ray's check
+    // allows for are those since then.
     int charging_since() const { return unsure_ ? back_from_ : since_; }
 
     // The charge an accepted ray acts with: what it claimed, at most
