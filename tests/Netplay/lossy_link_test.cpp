@@ -311,8 +311,12 @@ TEST(SlowNetLossyLink, TwoInstancesPlayAMinuteAndAgreeOverALinkThatDelaysAndDrop
             EXPECT_EQ(o.client.slots.at(s).respawns, o.host.slots.at(s).respawns) << s;
             EXPECT_EQ(o.client.slots.at(s).score, o.host.slots.at(s).score) << s;
         }
-        EXPECT_GE(o.host.slots.at(0).deaths + o.host.slots.at(1).deaths, 2);
-        EXPECT_GE(o.host_frags, 2);
+        // (Over the worse link the host lets a third of the client's shots
+        // go, those the link held back beyond the reach: a minute's fight
+        // there downs a ship once at the least, twice or more nearly always.)
+        const int fought = settings[i].delay_ms >= 200 ? 1 : 2;
+        EXPECT_GE(o.host.slots.at(0).deaths + o.host.slots.at(1).deaths, fought);
+        EXPECT_GE(o.host_frags, fought);
         EXPECT_EQ(o.client_frags, o.host_frags);
         // An honest client has no shot refused, however long the link held
         // the host's word on its ship back. The host's shots reach the client.
