@@ -300,12 +300,13 @@ bool CChargeRecord::ray(int stamp, int claimed, int steps_moved, int back_by) {
     const int allowance = charged_ ? moved * std::max(per_step_ - 2 * cooling_, 0) : 0;
     int most = most_over(std::max(t - moved, done_ + 1), t) + allowance;
     // The weapon before the ray's step. A held full charge the record let
-    // go off on its own a few steps before the ray's stamp (a clock that
-    // moved on stamped it late) is the ray's, however long ago the record
-    // last ran.
+    // go off on its own, and whose lock still runs, is the ray's, however
+    // long ago the record last ran: the player's weapon went off later by
+    // its own steps (a clock that moved on stamped it late, or a machine
+    // that let steps go held the charge back), and its lock runs from there.
     charge_state before = now_;
     run(before, held_, t - 1 - done_, done_ + 1);
-    if (before.went_off >= stamp - moved) most = std::max(most, before.went_off_with + allowance);
+    if (before.locked && before.went_off != INT_MIN) most = std::max(most, before.went_off_with + allowance);
     if (claimed > most) return false;
 
     // The discharge at step t, then that step's update.

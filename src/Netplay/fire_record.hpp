@@ -127,8 +127,8 @@ public:
     // refused below `least_ray`, before any input, and above the most
     // charge the record gives at the ray's step and the `clock_steps` steps
     // before it (a clock that moved on stamps it late), or than the held
-    // full charge the record let go off on its own within those steps
-    // (however far later inputs ran the record on since), plus 10 (a held
+    // full charge the record let go off on its own while its lock runs
+    // (once: the lock then runs from the ray), plus 10 (a held
     // step's net charge) for each of those steps when the fire was held
     // since the record last emptied (a clock that moved back hides held
     // steps). An accepted ray empties the record; after a full charge (a

@@ -1121,11 +1121,10 @@ TEST_F(HostActions, AConvergerRayCarriesNoMoreThanTheChargeTheHostSawBuilt) {
     EXPECT_EQ(refused_shots(1) - refused, 6u);
 }
 
-// A converger ray that never acts (here cut off by the reach, and headed a
-// little otherwise than the host's copy of the ship) still went off on the
+// A converger ray that never acts (here headed a little otherwise than the
+// host's copy of the ship: the copies parted) still went off on the
 // player's ship and emptied it: the host's record empties with it, and the
-// full charge the player builds next acts. A record left charged would go
-// off full on its own 10 steps ahead of the weapon, and lock.
+// charge cannot go off again in a second ray.
 TEST_F(HostActions, AConvergerRayThatNeverActsStillEmptiesTheRecord) {
     start(true);
     line_up(ship(1), ship(2), CVector(60, 40), global::CHARGER, global::LAUNCHER);
@@ -1148,22 +1147,21 @@ TEST_F(HostActions, AConvergerRayThatNeverActsStillEmptiesTheRecord) {
         global::incoming_actions.push(a);
     };
     // (An input's fire acts from the step after its stamp.)
-    input(131, true);
-    ray(116, 150, 0.3f);  // 15 held steps, let go
-    input(116, false);
-    input(106, true);
-    ray(5, 1006, 0.0f);   // its 100th held step: the full charge goes off
+    input(61, true);
+    ray(46, 150, 0.3f);  // 15 held steps, let go
+    input(46, false);
+    ray(40, 110, 0.0f);  // what would be left of it, had it not gone off
     const uint64_t refused = refused_shots(1);
     const CPullFigures before = pull_figures(1);
     processIncomingActions();
     int rays = 0;
     for (const CNetworkAction& e : take_outgoing())
         rays += e.action_type == global::HITSCAN_SHOT_PLAYER || e.action_type == global::HITSCAN_SHOT_POSITION;
-    EXPECT_EQ(rays, 1);
-    EXPECT_EQ(ship(2)->health, 50);
-    EXPECT_EQ(refused_shots(1), refused);
-    EXPECT_EQ(pull_figures(1).cut - before.cut, 1u);  // beyond the reach, and turned
-    EXPECT_EQ(pull_figures(1).acted - before.acted, 1u);
+    EXPECT_EQ(rays, 0);
+    EXPECT_EQ(ship(2)->health, 100);
+    EXPECT_EQ(refused_shots(1) - refused, 1u);
+    EXPECT_EQ(pull_figures(1).parted - before.parted, 1u);  // turned: the copies parted
+    EXPECT_EQ(pull_figures(1).acted - before.acted, 0u);
 }
 
 // The host tells the slot's player its clock at the clock value `at`: the

@@ -339,9 +339,8 @@ TEST(ChargeRecord, ARayStampedLateByAClockThatMovedOnFindsTheChargeItWentOffWith
     const int p = 200;
     CChargeRecord r;
     r.press(p);
-    // The full charge went off in step p + 100, stamped 3 steps later.
-    EXPECT_FALSE(r.ray(p + 103, 1006, 0));
     CChargeRecord dodge = r;
+    // The full charge went off in step p + 100, stamped 3 steps later.
     EXPECT_TRUE(r.ray(p + 103, 1006, 3));
     EXPECT_EQ(r.charge_at(p + 104), 0);
     // Claiming a little less to keep the weapon from locking gains nothing:
@@ -352,11 +351,13 @@ TEST(ChargeRecord, ARayStampedLateByAClockThatMovedOnFindsTheChargeItWentOffWith
     EXPECT_FALSE(dodge.ray(p + 300, 100, 5));
 }
 
-// The held full charge went off in step p + 100 by the record; an input
-// of the still held trigger stamped 3 steps later ran the record on. The
-// ray of that charge, stamped 4 steps late by a clock that moved on, is
-// still the one the record let go off: once.
-TEST(ChargeRecord, AFullChargeTheRecordLetGoOffIsTheRaysHoweverFarTheRecordRanOn) {
+// The held full charge went off in step p + 100 by the record, and it
+// locked. The player's weapon went off later by its own steps: its clock
+// moved on, or its machine let steps go while the trigger was held. The
+// ray of that charge is still the one the record let go off, once, however
+// far an input of the held trigger ran the record on, while the lock runs
+// (336 steps); the lock then runs from the ray.
+TEST(ChargeRecord, AFullChargeTheRecordLetGoOffIsTheRaysWhileItsLockRuns) {
     const int p = 200;
     struct Row {
         const char* what;
@@ -367,8 +368,9 @@ TEST(ChargeRecord, AFullChargeTheRecordLetGoOffIsTheRaysHoweverFarTheRecordRanOn
     const Row rows[] = {
         {"4 steps late, within the 5 the clock moved", 103, 104, 5, true},
         {"4 steps late, no input since", 0, 104, 5, true},
-        {"4 steps late, the clock could not have moved", 103, 104, 0, false},
-        {"10 steps late", 103, 110, 5, false},
+        {"4 steps late, the clock could not have moved", 103, 104, 0, true},
+        {"60 steps late", 150, 160, 5, true},
+        {"after the lock ended", 450, 460, 5, false},
     };
     for (const Row& r : rows) {
         SCOPED_TRACE(r.what);
@@ -379,6 +381,7 @@ TEST(ChargeRecord, AFullChargeTheRecordLetGoOffIsTheRaysHoweverFarTheRecordRanOn
         if (r.acts) {
             EXPECT_FALSE(c.ray(p + r.ray_at + 1, 1006, r.moved));  // once
             EXPECT_EQ(c.charge_at(p + r.ray_at + 1), 0);           // locked
+            EXPECT_EQ(c.charge_at(p + r.ray_at + 336), 0);         // from the ray
         }
     }
 }
@@ -416,8 +419,10 @@ TEST(ChargeRecord, AShipBackInPlayChargesFromWhenItsPlayersGameTookTheReturnIn) 
         {"a full charge of the press after the word came", true, INT_MAX, 769, 1006, true},
         {"the same, the word heard by 700", true, 700, 769, 1006, true},
         // Had its game taken the return in by 640, the weapon would have
-        // charged from then, gone off full at 756 and be locked.
-        {"the word heard by 640", true, 640, 769, 1006, false},
+        // charged from then and gone off full at 756: the ray is that one,
+        // stamped late, in the lock it began.
+        {"the word heard by 640", true, 640, 769, 1006, true},
+        {"a release of more than any return builds", true, INT_MAX, 720, 950, false},
         // Held throughout: no more than 60 steps from the return build.
         {"held since the return", false, INT_MAX, 681, 600, true},
         {"held since the return, more than it built", false, INT_MAX, 681, 700, false},
@@ -442,12 +447,6 @@ TEST(ChargeRecord, AShipBackInPlayChargesFromWhenItsPlayersGameTookTheReturnIn) 
     ASSERT_TRUE(c.ray(769, 1006, 5));
     EXPECT_EQ(c.charge_at(770), 0);
     EXPECT_FALSE(c.ray(800, 300, 5));
-    // A record that took the return as the ship's own gives it nothing.
-    CChargeRecord plain;
-    plain.press(621);
-    plain.release(659);
-    plain.press(669);
-    EXPECT_FALSE(plain.ray(769, 1006, 5));
 }
 
 TEST(ChargeRecord, TheActingChargeIsAtMostAFullOne) {
