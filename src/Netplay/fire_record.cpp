@@ -301,9 +301,10 @@ bool CChargeRecord::ray(int stamp, int claimed, int steps_moved, int back_by) {
     int most = most_over(std::max(t - moved, done_ + 1), t) + allowance;
     // The weapon before the ray's step. A held full charge the record let
     // go off on its own, and whose lock still runs, is the ray's, however
-    // long ago the record last ran: the player's weapon went off later by
-    // its own steps (a clock that moved on stamped it late, or a machine
-    // that let steps go held the charge back), and its lock runs from there.
+    // long ago the record last ran: the player's weapon went off by its own
+    // steps, which the moves of its clock may have stamped later than the
+    // record can tell, and its lock runs from there. (A full charge held
+    // back so gains nothing: a release just short of it locks nothing.)
     charge_state before = now_;
     run(before, held_, t - 1 - done_, done_ + 1);
     if (before.locked && before.went_off != INT_MIN) most = std::max(most, before.went_off_with + allowance);
