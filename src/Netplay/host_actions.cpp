@@ -236,9 +236,11 @@ int back_by(int slot) {
 }
 
 // The Ion converger's trigger, as each input of its player says, builds its
-// charge in the host's record from the input's stamp.
+// charge in the host's record from the input's stamp: also when the ship
+// has gone down since, for a ray stamped before its end may still come.
+// (A ship that comes back starts its record afresh.)
 void note_trigger(const CNetworkAction& a, int stamp, const CPlayer& ship) {
-    if (ship.primary.weapon_type != global::CHARGER || !in_play(ship)) return;
+    if (ship.primary.weapon_type != global::CHARGER) return;
     CChargeRecord& charge = fire_records(a.num, ship.primary).charge;
     if ((a.flags & BIT_PRIMARY) != 0)
         charge.press(stamp);

@@ -1331,6 +1331,44 @@ TEST_F(HostActions, ABatchOfPullsCannotBeatTheWeaponsRate) {
     }
 }
 
+// The trigger of a converger whose ship went down before its inputs came
+// still builds the charge: a ray stamped while the ship was in play, ruled
+// after its end, carries what the player held.
+TEST_F(HostActions, AConvergersTriggerCountsWhenItsInputsComeAfterTheShipsEnd) {
+    start(true);
+    runner_->set_script([](CPlayer& p, int, int) {
+        p.left = p.right = p.forward = false;
+        p.attacking_primary = p.attacking_secondary = false;
+        p.handbrake = true;
+    });
+    line_up(ship(1), ship(2), CVector(60, 40), global::CHARGER, global::LAUNCHER);
+    for (int k = 0; k < 100; ++k) {
+        ASSERT_EQ(runner_->run(1), "");
+        processIncomingActions();
+    }
+    take_outgoing();
+    runner_->kill(1);
+    processIncomingActions();
+    ASSERT_TRUE(ship(1)->destroyed);
+    ASSERT_GT(global::players[1].past_positions.size(), 20u);
+    CNetworkAction* press = aged(global::INPUT_ACTION, 1, 21);
+    press->flags = BIT_PRIMARY;
+    global::incoming_actions.push(press);
+    global::incoming_actions.push(aged(global::INPUT_ACTION, 1, 10));
+    CNetworkAction* ray = aged(global::HITSCAN_SHOT, 1, 9);  // 11 held steps
+    ray->primary = 1;
+    ray->flags = 110;
+    ray->pos = global::players[1].past_positions.at(8).pos;
+    ray->ang_pos = global::players[1].past_positions.at(8).ang;
+    global::incoming_actions.push(ray);
+    const uint64_t refused = refused_shots(1);
+    const CPullFigures before = pull_figures(1);
+    processIncomingActions();
+    take_outgoing();
+    EXPECT_EQ(refused_shots(1), refused);
+    EXPECT_EQ(pull_figures(1).acted - before.acted, 1u);
+}
+
 // The converger's charge allows 10 for each step the player's clock may
 // have moved while it built: a player that asked for the clock every second
 // before its press gains nothing by it. Ten held steps build 100.
