@@ -63,6 +63,33 @@ std::vector<CNetworkAction> take_outgoing() {
     return out;
 }
 
+// Slot 1's input `age` steps old, the primary's trigger held or not.
+void push_input(int age, bool fire) {
+    CNetworkAction* a = aged(global::INPUT_ACTION, 1, age);
+    a->flags = fire ? BIT_PRIMARY : 0;
+    global::incoming_actions.push(a);
+}
+
+// Slot 1's primary ray `age` steps old claiming `charge`, from `pos`,
+// headed `ang`.
+void push_ray(int age, int charge, CVector pos, float ang) {
+    CNetworkAction* a = aged(global::HITSCAN_SHOT, 1, age);
+    a->primary = 1;
+    a->flags = static_cast<uint16_t>(charge);
+    a->pos = pos;
+    a->ang_pos = ang;
+    global::incoming_actions.push(a);
+}
+
+// The rays the host acted on (and echoed) since the outgoing queue was
+// last taken; the queue is taken.
+int rays_acted() {
+    int rays = 0;
+    for (const CNetworkAction& e : take_outgoing())
+        rays += e.action_type == global::HITSCAN_SHOT_PLAYER || e.action_type == global::HITSCAN_SHOT_POSITION;
+    return rays;
+}
+
 // A headless match of four ships in the arena, every one of them in play,
 // with the network marked up but no host: sends go nowhere, and what the
 // action processing queues for the server thread stays on the outgoing
@@ -1133,31 +1160,17 @@ TEST_F(HostActions, AConvergerRayThatNeverActsStillEmptiesTheRecord) {
         tick();
     }
     take_outgoing();
-    auto input = [](int age, bool fire) {
-        CNetworkAction* a = aged(global::INPUT_ACTION, 1, age);
-        a->flags = fire ? BIT_PRIMARY : 0;
-        global::incoming_actions.push(a);
-    };
-    auto ray = [&](int age, int charge, float turned) {
-        CNetworkAction* a = aged(global::HITSCAN_SHOT, 1, age);
-        a->primary = 1;
-        a->flags = static_cast<uint16_t>(charge);
-        a->pos = ship(1)->pos;
-        a->ang_pos = ship(1)->get_ang_pos() + turned;
-        global::incoming_actions.push(a);
-    };
+    const CVector at = ship(1)->pos;
+    const float heading = ship(1)->get_ang_pos();
     // (An input's fire acts from the step after its stamp.)
-    input(61, true);
-    ray(46, 150, 0.3f);  // 15 held steps, let go
-    input(46, false);
-    ray(40, 110, 0.0f);  // what would be left of it, had it not gone off
+    push_input(61, true);
+    push_ray(46, 150, at, heading + 0.3f);  // 15 held steps, let go
+    push_input(46, false);
+    push_ray(40, 110, at, heading);  // what would be left of it, had it not gone off
     const uint64_t refused = refused_shots(1);
     const CPullFigures before = pull_figures(1);
     processIncomingActions();
-    int rays = 0;
-    for (const CNetworkAction& e : take_outgoing())
-        rays += e.action_type == global::HITSCAN_SHOT_PLAYER || e.action_type == global::HITSCAN_SHOT_POSITION;
-    EXPECT_EQ(rays, 0);
+    EXPECT_EQ(rays_acted(), 0);
     EXPECT_EQ(ship(2)->health, 100);
     EXPECT_EQ(refused_shots(1) - refused, 1u);
     EXPECT_EQ(pull_figures(1).parted - before.parted, 1u);  // turned: the copies parted
@@ -1351,16 +1364,10 @@ TEST_F(HostActions, AConvergersTriggerCountsWhenItsInputsComeAfterTheShipsEnd) {
     processIncomingActions();
     ASSERT_TRUE(ship(1)->destroyed);
     ASSERT_GT(global::players[1].past_positions.size(), 20u);
-    CNetworkAction* press = aged(global::INPUT_ACTION, 1, 21);
-    press->flags = BIT_PRIMARY;
-    global::incoming_actions.push(press);
-    global::incoming_actions.push(aged(global::INPUT_ACTION, 1, 10));
-    CNetworkAction* ray = aged(global::HITSCAN_SHOT, 1, 9);  // 11 held steps
-    ray->primary = 1;
-    ray->flags = 110;
-    ray->pos = global::players[1].past_positions.at(8).pos;
-    ray->ang_pos = global::players[1].past_positions.at(8).ang;
-    global::incoming_actions.push(ray);
+    push_input(21, true);
+    push_input(10, false);
+    const CPlayerPos& then = global::players[1].past_positions.at(8);
+    push_ray(9, 110, then.pos, then.ang);  // 11 held steps
     const uint64_t refused = refused_shots(1);
     const CPullFigures before = pull_figures(1);
     processIncomingActions();
@@ -1390,22 +1397,12 @@ TEST_F(HostActions, TheConvergersClockAllowanceCountsOnlyTheMovesWhileItCharged)
         for (int back = 900; back >= 114; back -= 100) tell_clock_at(1, clock_value() - back);
         ASSERT_EQ(clock_moved_between(1, clock_value() - 903, clock_value() - 3), 40);
         slot_records[1].fire_weapon = -1;  // a cold converger
-        CNetworkAction* press = aged(global::INPUT_ACTION, 1, 14);
-        press->flags = BIT_PRIMARY;
-        global::incoming_actions.push(press);
-        global::incoming_actions.push(aged(global::INPUT_ACTION, 1, 3));
-        CNetworkAction* ray = aged(global::HITSCAN_SHOT, 1, 3);
-        ray->primary = 1;
-        ray->flags = static_cast<uint16_t>(r.claimed);
-        ray->pos = ship(1)->pos;
-        ray->ang_pos = ship(1)->get_ang_pos();
-        global::incoming_actions.push(ray);
+        push_input(14, true);
+        push_input(3, false);
+        push_ray(3, r.claimed, ship(1)->pos, ship(1)->get_ang_pos());
         const uint64_t refused = refused_shots(1);
         processIncomingActions();
-        int rays = 0;
-        for (const CNetworkAction& e : take_outgoing())
-            rays += e.action_type == global::HITSCAN_SHOT_PLAYER || e.action_type == global::HITSCAN_SHOT_POSITION;
-        EXPECT_EQ(rays, r.acts ? 1 : 0);
+        EXPECT_EQ(rays_acted(), r.acts ? 1 : 0);
         EXPECT_EQ(refused_shots(1) - refused, r.acts ? 0u : 1u);
     }
 }
@@ -1523,8 +1520,7 @@ TEST_F(HostActions, ARemoteShipKilledHoldingTheTriggerComesBackOnlyOnRequest) {
     });
     CPlayer* p = ship(1);
     p->primary = global::weapons_pri[global::CHARGER];
-    global::incoming_actions.push(aged(global::INPUT_ACTION, 1, 1));
-    global::incoming_actions.top()->flags = BIT_PRIMARY;
+    push_input(1, true);
     processIncomingActions();
     ASSERT_TRUE(p->attacking_primary);
     runner_->kill(1);
@@ -1538,8 +1534,7 @@ TEST_F(HostActions, ARemoteShipKilledHoldingTheTriggerComesBackOnlyOnRequest) {
     EXPECT_TRUE(p->waiting_for_spawn);
     // The new loadout, then the request: back with it.
     give_weapons(*p, global::BLASTER, global::RAILGUN);
-    global::incoming_actions.push(aged(global::INPUT_ACTION, 1, 1));
-    global::incoming_actions.top()->flags = BIT_PRIMARY;
+    push_input(1, true);
     processIncomingActions();
     EXPECT_FALSE(p->waiting_for_spawn);
     EXPECT_EQ(p->primary.weapon_type, global::BLASTER);
@@ -1555,8 +1550,7 @@ TEST_F(HostActions, ARemoteShipKilledHoldingTheTriggerComesBackOnlyOnRequest) {
         while (!p->waiting_for_spawn) ASSERT_EQ(runner_->run(1), "");
         give_weapons(*p, global::CHARGER, global::RAILGUN);
         auto ask = [&] {
-            global::incoming_actions.push(aged(global::INPUT_ACTION, 1, 1));
-            global::incoming_actions.top()->flags = BIT_PRIMARY;
+            push_input(1, true);
             processIncomingActions();
         };
         // (A request counts once the news of the end reached the player a
@@ -1577,18 +1571,10 @@ TEST_F(HostActions, ARemoteShipKilledHoldingTheTriggerComesBackOnlyOnRequest) {
         for (int i = 0; i < 60; ++i) ASSERT_EQ(runner_->run(1), "");
         take_outgoing();
         const uint64_t refused = refused_shots(1);
-        global::incoming_actions.push(aged(global::INPUT_ACTION, 1, 1));
-        CNetworkAction* ray = aged(global::HITSCAN_SHOT, 1, 1);
-        ray->primary = 1;
-        ray->flags = 550;
-        ray->pos = p->pos;
-        ray->ang_pos = p->get_ang_pos();
-        global::incoming_actions.push(ray);
+        push_input(1, false);
+        push_ray(1, 550, p->pos, p->get_ang_pos());
         processIncomingActions();
-        int rays = 0;
-        for (const CNetworkAction& e : take_outgoing())
-            rays += e.action_type == global::HITSCAN_SHOT_PLAYER || e.action_type == global::HITSCAN_SHOT_POSITION;
-        EXPECT_EQ(rays, 1);
+        EXPECT_EQ(rays_acted(), 1);
         EXPECT_EQ(refused_shots(1) - refused, 0u);
     }
 
@@ -1601,8 +1587,7 @@ TEST_F(HostActions, ARemoteShipKilledHoldingTheTriggerComesBackOnlyOnRequest) {
         ASSERT_EQ(runner_->run(1), "");
         processIncomingActions();
     }
-    global::incoming_actions.push(aged(global::INPUT_ACTION, 1, 1));
-    global::incoming_actions.top()->flags = BIT_PRIMARY;
+    push_input(1, true);
     while (p->waiting_for_spawn) {
         ASSERT_EQ(runner_->run(1), "");
         processIncomingActions();
@@ -1610,15 +1595,9 @@ TEST_F(HostActions, ARemoteShipKilledHoldingTheTriggerComesBackOnlyOnRequest) {
     for (int i = 0; i < 110; ++i) ASSERT_EQ(runner_->run(1), "");
     take_outgoing();
     const uint64_t refused = refused_shots(1);
-    CNetworkAction* ray = aged(global::HITSCAN_SHOT, 1, 1);
-    ray->primary = 1;
-    ray->flags = 1050;
-    ray->pos = p->pos;
-    ray->ang_pos = p->get_ang_pos();
-    global::incoming_actions.push(ray);
+    push_ray(1, 1050, p->pos, p->get_ang_pos());
     processIncomingActions();
-    for (const CNetworkAction& e : take_outgoing())
-        EXPECT_FALSE(e.action_type == global::HITSCAN_SHOT_PLAYER || e.action_type == global::HITSCAN_SHOT_POSITION);
+    EXPECT_EQ(rays_acted(), 0);
     EXPECT_EQ(refused_shots(1) - refused, 1u);
 }
 
