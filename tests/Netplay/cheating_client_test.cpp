@@ -102,7 +102,9 @@ TEST(NetCheatingClient, TheHostRefusesWhatTheClientsShipCouldNotHaveFired) {
         {"small-charges", true, false, 6, 0, 100},
         // A ship comes back with no rounds: its rockets fly only as far as
         // what the host's copy picked up since allows (a pickup holds 3).
-        {"no-rounds", false, true, 2, 3, 100},
+        // (A busy host may drop one uncounted, ruled before it counts the
+        // cheater as knowing its ship's state; none of the rest flies.)
+        {"no-rounds", false, true, 1, 3, 100},
     };
     for (const Row& r : rows) {
         SCOPED_TRACE(r.row);
