@@ -78,7 +78,7 @@ void scroll_menus() {
     scroll(global::small_scrollerC, 1.0f, 3.0f);
 }
 
-// --- Steps 9 to 12: time, views and ships -----------------------------------------------
+// --- Steps 9 to 13: time, views, ships and the winner ----------------------------------
 
 // Full speed in a match; after it has been won, slowing down to a stop.
 void set_time_multiplier(bool game) {
@@ -90,20 +90,14 @@ void set_time_multiplier(bool game) {
         CPhysics::time_multiplier -= 0.03f;
 }
 
-// Every ship in play, in slot order: the host names a winner who has reached
-// the frag limit; then the ship's history, its bot's decisions, its input
-// count and its own step. players_sorted is rebuilt in slot order.
+// Every ship in play, in slot order: its history, its bot's decisions, its
+// input count and its own step. players_sorted is rebuilt in slot order.
 void ship_pass() {
     global::players_sorted.clear();
     for (int s = 0; s < global::player_slots; ++s) {
         CPlayerWrap& slot = global::players[s];
         if (!slot.active || slot.player == nullptr) continue;
         CPlayer* ship = slot.player;
-        if (ship->score >= global::frag_limit && global::game_state != global::WINNER && CNetplay::is_server()) {
-            global::level.set_winner(ship);
-            CNetplay::syncAllForAll();
-            CNetplay::serverSend(s, CNetplay::NET_WINNER);
-        }
         if (!ship->waiting_for_spawn) slot.push_pos();
         if (slot.local_bot) {
             // Only a ship built as a bot has decisions to make.
@@ -113,6 +107,22 @@ void ship_pass() {
         ship->update_player();
         global::players_sorted.push_back(ship);
     }
+}
+
+// Once every ship has had its step, the host crowns the best score that has
+// reached the frag limit, if any: the ranking's first, so of equal scores the
+// lower slot. Checking each ship on its turn would crown the first slot over
+// the limit, though a later one may lead it (a limit lowered under several
+// scores at once). The clients get every ship's state, scores included,
+// before the winner's slot.
+void crown_winner() {
+    if (global::game_state == global::WINNER || !CNetplay::is_server()) return;
+    if (global::players_sorted.empty()) return;
+    CPlayer* leader = global::players_sorted.front();
+    if (leader->score < global::frag_limit) return;
+    global::level.set_winner(leader);
+    CNetplay::syncAllForAll();
+    CNetplay::serverSend(leader->network_id, CNetplay::NET_WINNER);
 }
 
 // --- Step 15: the local views ----------------------------------------------------------
@@ -291,8 +301,10 @@ bool program_logic() {
     // 12. Player slots in slot order.
     ship_pass();
 
-    // 13. Ranking: highest score first, equal scores in slot order.
+    // 13. Ranking: highest score first, equal scores in slot order; the
+    // host's frag-limit check on its first.
     global::players_sorted.sort(compare_score);
+    crown_winner();
 
     // 14. Physics.
     CPhysics::update();

@@ -2,8 +2,8 @@
 // The logic step: one 10 ms step of the whole program. In every state it
 // carries out the level load or leave that the network thread requested,
 // ages the message log and moves the menu scrollers; while a match runs it
-// advances the match: clock, views, player slots with the host's frag-limit
-// check, ranking, physics, cameras, sound listener, figures and particles.
+// advances the match: clock, views, player slots, ranking with the host's
+// frag-limit check, physics, cameras, sound listener, figures and particles.
 
 class CPlayer;
 

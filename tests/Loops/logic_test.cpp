@@ -116,25 +116,58 @@ TEST(LogicStep, AScrollerPastTheWindowJumpsBackByItsWidths) {
     global::small_scrollerA = CInterfaceElem();
 }
 
-TEST(LogicStep, TheLowestSlotAtTheFragLimitWinsOnTheHostOnly) {
-    for (bool host : {true, false}) {
-        SCOPED_TRACE(host ? "host" : "client");
-        matchkit::Config c = ships(8);
-        c.host = host;
-        c.frag_limit = 3;
-        MatchRunner m(c);
+// Once every ship has had its step, the host crowns the highest score at or
+// over the frag limit, and of equal scores the lower slot, as the ranking
+// lists them; the winner line then names the ranking's first. A joined
+// instance crowns nobody (the winner comes from the host), and a match that
+// has its winner keeps it whatever the scores do afterwards.
+TEST(LogicStep, TheHostCrownsTheHighestScoreAtOrOverTheFragLimit) {
+    struct Score {
+        int slot;
+        int score;
+    };
+    struct Case {
+        const char* name;
+        bool host;
+        int frag_limit;
+        std::vector<Score> scores;  // the other slots stay at 0
+        int winner;                 // slot, or -1 for none
+    };
+    const Case cases[] = {
+        {"nobody at the limit", true, 10, {{1, 9}, {6, 9}}, -1},
+        {"one ship reaching the limit", true, 10, {{1, 4}, {3, 10}, {5, 9}}, 3},
+        {"a lowered limit under a low and a high score", true, 1, {{0, 9}, {3, 93}}, 3},
+        {"several over a lowered limit", true, 1, {{2, 3}, {4, 1}, {7, 10}, {5, 2}}, 7},
+        {"several over the limit, the highest in a low slot", true, 3, {{5, 3}, {3, 4}, {6, 2}}, 3},
+        {"equal scores go to the lower slot", true, 10, {{1, 11}, {5, 12}, {2, 12}}, 2},
+        {"equal scores all at the limit", true, 10, {{6, 10}, {4, 10}}, 4},
+        {"a joined instance crowns nobody", false, 1, {{0, 9}, {3, 93}}, -1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        matchkit::Config config = ships(8);
+        config.host = c.host;
+        config.frag_limit = c.frag_limit;
+        MatchRunner m(config);
         ASSERT_EQ(m.start(), 0);
-        m.ship(5)->score = 3;
-        m.ship(3)->score = 4;
-        m.ship(6)->score = 2;
+        for (const Score& s : c.scores) m.ship(s.slot)->score = s.score;
         m.step();
-        if (host) {
-            EXPECT_EQ(global::game_state, global::WINNER);
-            EXPECT_EQ(global::level.winner, m.ship(3));
-        } else {
+        if (c.winner < 0) {
             EXPECT_EQ(global::game_state, global::GAME);
             EXPECT_EQ(global::level.winner, nullptr);
+            continue;
         }
+        CPlayer* winner = m.ship(c.winner);
+        EXPECT_EQ(global::game_state, global::WINNER);
+        EXPECT_EQ(global::level.winner, winner)
+            << "crowned " << (global::level.winner != nullptr ? global::level.winner->name : "nobody");
+        if (global::level.winner != winner) continue;
+        ASSERT_FALSE(global::players_sorted.empty());
+        EXPECT_EQ(global::players_sorted.front(), winner);
+        // No second winner: a higher score afterwards changes nothing.
+        m.ship(c.winner == 7 ? 6 : 7)->score = 127;
+        m.step();
+        EXPECT_EQ(global::level.winner, winner);
     }
 }
 
