@@ -84,9 +84,6 @@ int clock_lead(int slot) {
     return std::clamp(stamp_lead(slot).value_or(0) + trip, 0, lead_cap(slot));
 }
 
-// How far behind the host's clock the slot's stamps arrive at least: the
-// trip and the steps the player's clock runs behind.
-int clock_lag(int slot) { return std::clamp(-stamp_lead(slot).value_or(0), 0, max_late); }
 
 // The host's clock value when the player's clock showed `t`, at the
 // latest: the newest of the host's words the player may have had by then is
@@ -290,9 +287,15 @@ void respawn_when_due() {
     }
 }
 
-void refuse_shot(int slot, const char* why) {
-    ++slot_records[slot].shots_refused;
-    refusals.note(slot, why);
+bool is_pull(const CNetworkAction& a) {
+    return a.action_type == global::REGULAR_SHOT || a.action_type == global::HITSCAN_SHOT;
+}
+
+// Books what came of a pull of the slot, once: a refusal is also counted
+// among the slot's refused messages, with its line.
+void book(int slot, const CRuling& ruling) {
+    slot_records[slot].pulls_book.book(ruling);
+    if (ruling.kind == CRuling::refused) refusals.note(slot, refusal_text(ruling.refusal));
 }
 
 // Whether the slot's player had gone, at the clock value `t`, without news
@@ -474,32 +477,20 @@ int pull_spacing(const CWeapon& w, const CNetworkAction& a) {
 // Whether the pull `a` of the weapon comes too soon after, or too shortly
 // before, a pull the host acted on; or whether the pulls the host acted on
 // with stamps inside some window of W steps around it, it among them, number
-// more than (W + m) / firerate + 1, m being the most the player's clock may
-// have moved inside the window (so a batch of pulls, each spaced right from
-// its neighbours by a clock that moved, cannot beat the rate either). A
-// reply that set the player's clock whole starts the count afresh: a pull
-// stamped back before the pulls noted, coming after such a reply, is of the
-// new clock. Every projectile of one pull (the shotgun's pellets, the two
+// more than (W + m) / firerate + 1 (so a batch of pulls, each spaced right
+// from its neighbours by a clock that moved, cannot beat the rate either).
+// m is the most the host's replies may have moved the player's clock back
+// between the two stamps (a reply taken whole by more than a few steps):
+// the stamps of the pulls before a move stand that much later in the
+// player's new reckoning, and the spacing is taken so. No reply clears the
+// record. Every projectile of one pull (the shotgun's pellets, the two
 // lasers) comes with its one message. The Ion converger's charge bounds its
 // rays, not this count.
-// too_soon's answer for a batch too many for the rate where the host's
-// replies moved the player's clock inside the window.
-constexpr const char* moved_clock = "pulls too many for the rate across a clock reply";
-
-const char* too_soon(const CNetworkAction& a, const CWeapon& w) {
+std::optional<CRefusal> too_soon(const CNetworkAction& a, const CWeapon& w) {
     CPulls& p = slot_records[a.num].pulls[a.primary == 1 ? 1 : 0];
     if (p.weapon_type != w.weapon_type) p = CPulls{w.weapon_type, {}};
     const int stamp = stamp_value(a.seconds, a.ticks);
     const int needs = pull_spacing(w, a);
-    if (!p.recent.empty()) {
-        int newest = INT_MIN;
-        for (const CPull& q : p.recent) newest = std::max(newest, q.stamp);
-        const int since = p.recent.back().arrived - round_trip_steps(a.num) - clock_slack;
-        if (stamp < newest - clock_slack && told_whole_since(a.num, since)) {
-            p.recent.clear();
-            if (w.primary) slot_records[a.num].heat.reset();
-        }
-    }
     const bool counted = !(w.primary && w.weapon_type == global::CHARGER);
     const int rate = std::max(w.firerate, 1);
     for (const CPull& q : p.recent) {
@@ -507,21 +498,18 @@ const char* too_soon(const CNetworkAction& a, const CWeapon& w) {
         const int hi = std::max(q.stamp, stamp);
         if (hi - lo > trust::max_reach) continue;
         const int moved = clock_moved_between(a.num, lo, hi);
-        if (q.stamp <= stamp ? stamp - q.stamp < needs : q.stamp - stamp < q.needs)
-            return "a trigger pulled faster than its weapon fires";
+        if (hi - lo + moved < (q.stamp <= stamp ? needs : q.needs)) return CRefusal::faster_than_fires;
         if (!counted) continue;
         int inside = 1;
         for (const CPull& r : p.recent) inside += r.stamp >= lo && r.stamp <= hi;
-        // Where a reply moved the player's clock inside the window, the
-        // pull never acts but is not held against the player.
-        if (inside > (hi - lo + moved) / rate + 1) return moved > 0 ? moved_clock : "more pulls in a while than its weapon fires";
+        if (inside > (hi - lo + moved) / rate + 1) return CRefusal::more_than_fires;
     }
-    return nullptr;
+    return std::nullopt;
 }
 
 void note_pull(const CNetworkAction& a, const CWeapon& w) {
     CPulls& p = slot_records[a.num].pulls[a.primary == 1 ? 1 : 0];
-    p.recent.push_back({stamp_value(a.seconds, a.ticks), pull_spacing(w, a), a.arrived == INT_MIN ? clock_value() : a.arrived});
+    p.recent.push_back({stamp_value(a.seconds, a.ticks), pull_spacing(w, a)});
     if (p.recent.size() > pulls_kept) p.recent.pop_front();
 }
 
@@ -553,18 +541,11 @@ float turned_off(int slot, int at, float ang) {
     return least;
 }
 
-// What came of a pull: it acts, it is refused (counted against the
-// player), or it is dropped without counting, for `why`.
-struct CRuling {
-    enum Kind { acts, refused, dropped } kind;
-    CDrop why = CDrop::cut;
-};
-
 // A client's shot or ray acts only when the host's own copy of the ship
 // could have fired it: in play at its stamp, with a weapon of that kind,
 // from within 20 units of where the ship was, headed as the ship was, no
-// sooner after the weapon's last pulls than it fires, and with a round
-// left in a secondary.
+// sooner after the weapon's last pulls than it fires, with a round left in
+// a secondary, and with the heat or charge the host's own record gives.
 //
 // A player flies its ship on its own machine and hears of the host's copy
 // only through the host's words, which a bad link holds back for seconds.
@@ -582,128 +563,219 @@ struct CRuling {
 // One stamped while the ship was in play is never counted for its ship
 // being gone by the time it is ruled on.
 //
-// `at` is the step the pull acts at, steps back: its stamp's (`age`), or
-// the oldest its reach allows. Says what came of the pull; a refused one is
-// counted.
-CRuling rule_on_pull(const CNetworkAction& a, int at, int age, const CWeapon& weapon, const CPlayer& ship) {
+// The ruling takes one belief about the ship at the pull's stamp, worked
+// out once from the host's own records, and a table of checks, each
+// comparing the pull with it and naming the refusal a failure is booked
+// under; the cheap checks run first.
+
+// What the host believes of the slot's ship at a pull's stamp.
+struct CBelief {
+    int stamp = 0;
+    // The step the pull acts at, steps back: its stamp's, the oldest its
+    // reach allows, or the ship's return when it came back just after.
+    int at = 0;
+    bool cut = false;       // the reach cut it off: it acts before its stamp
+    bool in_play = false;   // in play at the host's clock the stamp stands for
+    bool unheard = false;   // the player could not know yet that the host's copy was not its own
+    bool newsless = false;  // the player had gone without the host's news
+    float excused = 0.0f;   // units beyond `shot_reach` the copies may stand apart for late controls
+    CDrop parting = CDrop::parted;  // why a pull from a copy standing apart is dropped
+    bool placed = false;    // the host's history reaches the step it acts at
+    CVector where;          // where the host had the ship then
+    int moved = 0;          // steps the player's clock may have moved over the primary's span
+};
+
+// One pull, what the host believes of its ship, and its weapon.
+struct CPullCase {
+    const CNetworkAction& a;
+    const CWeapon& weapon;
+    const CPlayer& ship;
+    CBelief belief;
+    bool charge_taken = false;  // the converger's record took the ray in
+    bool ray() const { return a.action_type == global::HITSCAN_SHOT; }
+    bool converger() const { return weapon.primary && weapon.weapon_type == global::CHARGER; }
+};
+
+// How far behind the host's clock the player's clock may run, by the
+// host's own reckoning: a round trip (a reply taken whole while its way
+// back was slow), and what the host's replies may have moved it back
+// lately. The player's stamps never widen it.
+int lag_cap(int slot, int stamp) {
+    return std::min(round_trip_steps(slot) + clock_moved_between(slot, stamp - trust::max_reach, stamp), max_future);
+}
+
+CBelief believe(const CNetworkAction& a, int at, int age, const CWeapon& weapon) {
     const int slot = a.num;
-    const bool cut = age > at;
-    const bool ray = a.action_type == global::HITSCAN_SHOT;
-    auto drop = [](CDrop why) { return CRuling{CRuling::dropped, why}; };
-    auto refuse = [&](const char* why) {
-        refuse_shot(slot, why);
-        return CRuling{CRuling::refused};
-    };
-    if ((weapon.bullet_type == global::HITSCAN) != ray) {
-        if (cut) return drop(CDrop::cut);
-        return refuse(ray ? "a ray of a weapon the ship does not carry" : "a shot of a weapon the ship does not carry");
-    }
     const int now = clock_value();
-    const int stamp = now - age;
-    int t = now - at;
-    // What the player's clock may have moved over the heat's span (a lock
-    // cycle), or since the converger's charge or lock began to build. The
-    // Ion converger's record takes in every ray whose charge it allows,
-    // whatever else comes of the ray: the player's weapon went off with it,
-    // and a record left charged would go off full on its own ahead of the
-    // weapon, and lock.
-    const bool converger = weapon.primary && weapon.weapon_type == global::CHARGER;
-    const int span_from = converger ? std::max(fire_records(slot, weapon).charge.charging_since(), stamp - trust::lock_cycle)
-                                    : stamp - trust::lock_cycle;
-    const int replies = weapon.primary ? clock_moved_between(slot, span_from, stamp) : 0;
-    const int moved = clock_slack + replies;
-    const bool charge_allowed = !converger || fire_records(slot, weapon).charge.ray(stamp, a.flags, moved, back_by(slot));
+    CBelief b;
+    b.stamp = now - age;
+    b.at = at;
+    b.cut = age > at;
     // The host's clock the stamp stands for at the earliest. A player's
-    // clock may also run behind the host's (by what its stamps show, and the
-    // few steps a clock reply moves it): a pull stamped that little before
-    // its ship came back is one of the ship back in play, fired as soon as
-    // the player had the news.
-    const int earliest = stamp - lead_cap(slot);
-    bool alive = in_play_at(slot, earliest);
-    if (!alive) {
-        const int window = lead_cap(slot) + clock_slack + std::min(clock_lag(slot), max_future);
+    // clock may also run behind the host's: a pull stamped that little
+    // before its ship came back is one of the ship back in play, fired as
+    // soon as the player had the news, and acts at the return.
+    const int earliest = b.stamp - lead_cap(slot);
+    b.in_play = in_play_at(slot, earliest);
+    if (!b.in_play) {
+        const int window = lead_cap(slot) + clock_slack + lag_cap(slot, b.stamp);
         for (int k = 1; k <= window && earliest + k <= now; ++k)
             if (in_play_at(slot, earliest + k)) {
-                alive = true;
-                t = std::max(t, earliest + k);
-                at = now - t;
+                b.in_play = true;
+                b.at = std::min(b.at, now - (earliest + k));
                 break;
             }
     }
-    const bool unheard = news_unheard(slot, stamp);
-    // A failure the player could not have known better of is dropped.
-    auto fail = [&](const char* why, CDrop unaware) {
-        if (cut) return drop(CDrop::cut);
-        if (unheard) return drop(unaware);
-        return refuse(why);
-    };
-    if (!alive) return fail("a shot from a ship out of play", CDrop::unheard_end);
-    // Where the copies of the ship may have parted, a shot from off the
-    // host's copy or headed otherwise is not held against the player: the
-    // reach cut off its controls lately, or the player was without the
-    // host's news.
+    b.unheard = news_unheard(slot, b.stamp);
+    b.newsless = without_news(slot, b.stamp);
     const CLateControls& late = slot_records[slot].late;
-    const float excused = std::max(t <= late.until ? late.reach : 0.0f,
-                                   late_parting * static_cast<float>(excused_lateness(slot, age, at)));
-    const bool newsless = without_news(slot, stamp);
-    const CDrop parting = cut ? CDrop::cut : excused > 0.0f ? CDrop::late_controls : CDrop::parted;
-    CVector there;
-    if (!position_at(slot, at, &there)) return drop(parting);
-    const float off = (CVector(a.pos.x, a.pos.y) - CVector(there.x, there.y)).len();
-    if (off > shot_reach) {
-        if (off <= shot_reach + excused || newsless) return drop(parting);
-        return fail("a shot far from its ship", parting);
-    }
-    // A heading a little off (the copies' spins parted in a collision the
-    // two took apart) never acts; one far off is held against the player.
-    if (const float off_heading = turned_off(slot, at, a.ang_pos); off_heading > trust::aim_margin) {
-        if (excused > 0.0f || newsless || off_heading <= trust::aim_parting) return drop(parting);
-        return fail("a shot headed otherwise than its ship", parting);
-    }
-    if (const char* why = too_soon(a, weapon)) {
-        if (cut) return drop(CDrop::cut);
-        if (why == moved_clock) return drop(CDrop::moved_clock);
-        return refuse(why);
-    }
-    // Rounds as the host's copy has them when it rules: what the spawn gave,
-    // what the copy picked up since, less the shots it took.
-    if (!weapon.primary && ship.secondary.ammo <= 0) return fail("a shot of a secondary without rounds", parting);
-    // Heat and charge as the host's own record has them, by the stamps of
-    // the pulls it took and of the converger's trigger, allowing for what
-    // the player's clock may have moved meanwhile.
-    // Where the host's replies moved the player's clock meanwhile, the
-    // record's steps and the player's may part by more than it allows: a
-    // pull it refuses then never acts, but is not held against the player.
+    b.excused = std::max(now - b.at <= late.until ? late.reach : 0.0f,
+                         late_parting * static_cast<float>(excused_lateness(slot, age, b.at)));
+    b.parting = b.cut ? CDrop::cut : b.excused > 0.0f ? CDrop::late_controls : CDrop::parted;
+    b.placed = position_at(slot, b.at, &b.where);
+    // What the player's clock may have moved over the heat's span (a lock
+    // cycle), or since the converger's charge or lock began to build.
     if (weapon.primary) {
-        CSlotRecord& r = fire_records(slot, weapon);
-        auto beyond = [&](const char* why) { return replies == 0 ? fail(why, parting) : drop(cut ? CDrop::cut : CDrop::moved_clock); };
-        if (weapon.weapon_type == global::CHARGER) {
-            // No converger holds more than a full charge, nor lets go of less
-            // than any release discharges, however its clock moved.
-            if (a.flags < CChargeRecord::least_ray || a.flags > trust::full_discharge)
-                return fail("a ray of a charge its weapon did not build", parting);
-            if (!charge_allowed) return beyond("a ray of a charge its weapon did not build");
-        } else if (!r.heat.pull(stamp, moved)) {
-            return beyond("a trigger pulled while its weapon is locked");
-        }
+        const bool converger = weapon.weapon_type == global::CHARGER;
+        const int from = converger ? std::max(fire_records(slot, weapon).charge.charging_since(), b.stamp - trust::lock_cycle)
+                                   : b.stamp - trust::lock_cycle;
+        b.moved = clock_slack + clock_moved_between(slot, from, b.stamp);
     }
-    note_pull(a, weapon);
-    return {CRuling::acts};
+    return b;
 }
 
-// Rules on the pull and counts what came of it.
-bool pull_acts(const CNetworkAction& a, int at, int age, const CWeapon& weapon, const CPlayer& ship) {
-    CSlotRecord& r = slot_records[a.num];
-    const CRuling ruling = rule_on_pull(a, at, age, weapon, ship);
-    if (ruling.kind == CRuling::acts) ++r.pulls_acted;
-    if (ruling.kind == CRuling::dropped) r.drop_pull(ruling.why);
-    return ruling.kind == CRuling::acts;
+// What a check found: the pull fits, comes from a copy of the ship that
+// may stand apart from the host's (dropped), or fails for `why`.
+struct CFinding {
+    enum Kind { fits, apart, fails } kind = fits;
+    CRefusal why = CRefusal::foreign_shot;
+};
+constexpr CFinding fits{};
+CFinding fails(CRefusal why) { return {CFinding::fails, why}; }
+CFinding apart() { return {CFinding::apart}; }
+
+// A failure the player could not have known better of (the host's word of
+// its ship had not reached it) is dropped for `unaware`, or not excused.
+enum class CExcuse { none, ship_gone, copies_apart };
+
+struct CCheck {
+    CExcuse excuse;
+    CFinding (*find)(CPullCase&);
+};
+
+CFinding weapon_kind(CPullCase& c) {
+    if ((c.weapon.bullet_type == global::HITSCAN) == c.ray()) return fits;
+    return fails(c.ray() ? CRefusal::foreign_ray : CRefusal::foreign_shot);
+}
+
+// No converger holds more than a full charge, nor lets go of less than any
+// release discharges, however its clock moved.
+CFinding charge_claim(CPullCase& c) {
+    if (!c.converger() || (c.a.flags >= CChargeRecord::least_ray && c.a.flags <= trust::full_discharge)) return fits;
+    return fails(CRefusal::charge_not_built);
+}
+
+CFinding ship_in_play(CPullCase& c) { return c.belief.in_play ? fits : fails(CRefusal::out_of_play); }
+
+CFinding near_ship(CPullCase& c) {
+    const CBelief& b = c.belief;
+    if (!b.placed) return apart();
+    const float off = (CVector(c.a.pos.x, c.a.pos.y) - CVector(b.where.x, b.where.y)).len();
+    if (off <= shot_reach) return fits;
+    if (off <= shot_reach + b.excused || b.newsless) return apart();
+    return fails(CRefusal::far_from_ship);
+}
+
+// A heading a little off (the copies' spins parted in a collision the two
+// took apart) never acts; one far off is held against the player.
+CFinding headed_as_ship(CPullCase& c) {
+    const CBelief& b = c.belief;
+    const float off = turned_off(c.a.num, b.at, c.a.ang_pos);
+    if (off <= trust::aim_margin) return fits;
+    if (b.excused > 0.0f || b.newsless || off <= trust::aim_parting) return apart();
+    return fails(CRefusal::headed_otherwise);
+}
+
+CFinding weapon_rate(CPullCase& c) {
+    const std::optional<CRefusal> why = too_soon(c.a, c.weapon);
+    return why ? fails(*why) : fits;
+}
+
+// Rounds as the host's copy has them when it rules: what the spawn gave,
+// what the copy picked up since, less the shots it took.
+CFinding rounds_left(CPullCase& c) {
+    return c.weapon.primary || c.ship.secondary.ammo > 0 ? fits : fails(CRefusal::no_rounds);
+}
+
+// Heat and charge as the host's own record has them, by the stamps of the
+// pulls it took and of the converger's trigger, allowing for what the
+// player's clock may have moved meanwhile. (The converger's record took
+// the ray in before this, whatever came of the other checks.)
+CFinding heat_or_charge(CPullCase& c) {
+    if (!c.weapon.primary) return fits;
+    if (c.converger()) return c.charge_taken ? fits : fails(CRefusal::charge_not_built);
+    return fire_records(c.a.num, c.weapon).heat.pull(c.belief.stamp, c.belief.moved) ? fits : fails(CRefusal::locked);
+}
+
+// The checks in order, cheap ones first; the record of heat and charge last.
+constexpr CCheck cheap_checks[] = {
+    {CExcuse::none, weapon_kind},          {CExcuse::copies_apart, charge_claim},
+    {CExcuse::ship_gone, ship_in_play},    {CExcuse::copies_apart, near_ship},
+    {CExcuse::copies_apart, headed_as_ship}, {CExcuse::none, weapon_rate},
+    {CExcuse::copies_apart, rounds_left},
+};
+constexpr CCheck record_check{CExcuse::copies_apart, heat_or_charge};
+
+CRuling verdict(const CPullCase& c, const CCheck& check, const CFinding& f) {
+    const CBelief& b = c.belief;
+    if (f.kind == CFinding::apart) return CRuling::dropping(b.parting);
+    if (b.cut) return CRuling::dropping(CDrop::cut);
+    if (b.unheard && check.excuse == CExcuse::ship_gone) return CRuling::dropping(CDrop::unheard_end);
+    if (b.unheard && check.excuse == CExcuse::copies_apart) return CRuling::dropping(b.parting);
+    return CRuling::refuse(f.why);
+}
+
+// Rules on the pull `a` of the ship's weapon, `age` steps old, that would
+// act `at` steps back (its stamp's, or the oldest its reach allows), and
+// books what came of it. Returns the step it acts at, steps back, when it
+// acts.
+std::optional<int> rule_on_pull(const CNetworkAction& a, int at, int age, const CWeapon& weapon, const CPlayer& ship) {
+    const int slot = a.num;
+    // The weapon's kind first: the belief's records are of the weapon.
+    CPullCase c{a, weapon, ship, {}};
+    CRuling ruling;
+    if (const CFinding f = weapon_kind(c); f.kind != CFinding::fits) {
+        ruling = (age > at) ? CRuling::dropping(CDrop::cut) : CRuling::refuse(f.why);
+        book(slot, ruling);
+        return std::nullopt;
+    }
+    c.belief = believe(a, at, age, weapon);
+    for (const CCheck& check : cheap_checks) {
+        const CFinding f = check.find(c);
+        if (f.kind == CFinding::fits) continue;
+        ruling = verdict(c, check, f);
+        break;
+    }
+    // The Ion converger's record takes in every ray whose charge it allows
+    // and that is not refused: the player's weapon went off with it, and a
+    // record left charged would go off full on its own ahead of the weapon,
+    // and lock.
+    if (ruling.kind != CRuling::refused && c.converger())
+        c.charge_taken = fire_records(slot, weapon).charge.ray(c.belief.stamp, a.flags, c.belief.moved, back_by(slot));
+    if (ruling.kind == CRuling::acts) {
+        if (const CFinding f = record_check.find(c); f.kind != CFinding::fits) ruling = verdict(c, record_check, f);
+    }
+    book(slot, ruling);
+    if (ruling.kind != CRuling::acts) return std::nullopt;
+    note_pull(a, weapon);
+    return c.belief.at;
 }
 
 void apply_shot(const CNetworkAction& a, int at, int age, CPlayer* ship) {
     CWeapon& weapon = a.primary == 1 ? ship->primary : ship->secondary;
-    if (!pull_acts(a, at, age, weapon, *ship)) return;
-    weapon.past_shot(ship, a.pos, a.ang_pos, at);
+    const std::optional<int> acts_at = rule_on_pull(a, at, age, weapon, *ship);
+    if (!acts_at) return;
+    weapon.past_shot(ship, a.pos, a.ang_pos, *acts_at);
     echo(a);
 }
 
@@ -712,10 +784,11 @@ void apply_shot(const CNetworkAction& a, int at, int age, CPlayer* ship) {
 // than a full charge's.
 void apply_hitscan(const CNetworkAction& a, int at, int age, CPlayer* ship) {
     CWeapon& weapon = a.primary == 1 ? ship->primary : ship->secondary;
-    if (!pull_acts(a, at, age, weapon, *ship)) return;
+    const std::optional<int> acts_at = rule_on_pull(a, at, age, weapon, *ship);
+    if (!acts_at) return;
     if (a.flags != 0) ship->primary.overheat = CChargeRecord::acting(a.flags);
     int target = -1;
-    const CVector point = weapon.past_hitscan(ship, a.ang_pos, at, &target);
+    const CVector point = weapon.past_hitscan(ship, a.ang_pos, *acts_at, &target);
     CNetworkAction e = a;
     e.action_type = target == -1 ? global::HITSCAN_SHOT_POSITION : global::HITSCAN_SHOT_PLAYER;
     e.pos = CVector(point.x, point.y);
@@ -765,6 +838,12 @@ void refresh_slots(bool advanced) {
     }
 }
 
+// The replay turns' place, the bound of each slot's lane and what the
+// replays did (see take_turns).
+int next_turn = 0;
+constexpr std::size_t lane_bound = 600;
+CReplayFigures replay_counts;
+
 // Applies, echoes or refuses one due action `age` steps old of a ship in
 // play. Returns the ship-steps the host replayed for it, at least 1 (each
 // action takes its turn).
@@ -772,20 +851,22 @@ int take_action(const CNetworkAction& a, int age, CPlayer* ship) {
     // The step it acts at, steps back: its own, or the oldest its reach allows.
     const int at = std::min(age, reach_of(a));
     CSlotRecord& record = slot_records[a.num];
-    const bool pull = a.action_type == global::REGULAR_SHOT || a.action_type == global::HITSCAN_SHOT;
+    const bool pull = is_pull(a);
     if (record.action_budget <= 0) {
         refusals.note(a.num, "more actions than a client sends in a step");
-        if (pull) record.drop_pull(CDrop::crowded);
+        if (pull) book(a.num, CRuling::dropping(CDrop::crowded));
         return 1;
     }
-    // A shot or ray that claims to be over 3 s late is too late to rule on:
-    // the host's records no longer reach its stamp, and it never acts. An
-    // input acts at the oldest step the reach allows, however late.
+    // A shot or ray stamped over 3 s back is too late to rule on: the
+    // host's records no longer reach its stamp, and it never acts. A link
+    // held it back (or the host kept it waiting for its turn): no refusal.
+    // An input acts at the oldest step the reach allows, however late, but
+    // for one that waited here beyond the records too.
     if (at > max_late || (a.action_type != global::INPUT_ACTION && age > max_late)) {
-        refusals.note(a.num, "an action older than 300 steps");
+        ++replay_counts.aged;
         // The trigger it tells of was the player's all the same.
         if (a.action_type == global::INPUT_ACTION) note_trigger(a, clock_value() - age, *ship);
-        if (pull) record.drop_pull(CDrop::cut);
+        if (pull) book(a.num, CRuling::dropping(CDrop::cut));
         if (a.action_type == global::INPUT_ACTION) {
             widen_reach(a.num, age, at);
             if (!ship->waiting_for_spawn) note_parting(a.num, clock_value() - age, *ship);
@@ -819,9 +900,6 @@ int take_action(const CNetworkAction& a, int age, CPlayer* ship) {
 // together, taking one action of each slot in turn (round robin, from where
 // the last step stopped); what the budget leaves waits for the next step.
 // A slot with `lane_bound` actions waiting has the further ones dropped.
-int next_turn = 0;
-constexpr std::size_t lane_bound = 600;
-CReplayFigures replay_counts;
 
 bool earlier(const CNetworkAction* a, const std::unique_ptr<CNetworkAction>& b) { return ActionCompare{}(b.get(), a); }
 
@@ -831,6 +909,7 @@ void enter_lane(CNetworkAction* a) {
     if (lane.size() >= lane_bound) {
         ++replay_counts.dropped;
         refusals.note(a->num, "more late actions than the host replays");
+        if (is_pull(*a)) book(a->num, CRuling::dropping(CDrop::crowded));
         return;
     }
     lane.insert(std::upper_bound(lane.begin(), lane.end(), a, earlier), std::move(owned));
@@ -871,7 +950,10 @@ void take_due_actions(bool advanced) {
         if (age < -max_future) {
             // A clock this far ahead is no lag: one notice, and the action goes.
             notice(a->num);
-            refusals.note(a->num, "an action far ahead of the clock");
+            if (is_pull(*a))
+                book(a->num, CRuling::refuse(CRefusal::far_ahead));
+            else
+                refusals.note(a->num, refusal_text(CRefusal::far_ahead));
             global::incoming_actions.pop();
             delete a;
             continue;
@@ -900,16 +982,18 @@ void note_unchanged(int slot, int stamp) {
     slot_records[slot].unchanged.waiting = true;
 }
 
-uint64_t refused_shots(int slot) { return valid_slot(slot) ? slot_records[slot].shots_refused : 0; }
+uint64_t refused_shots(int slot) { return valid_slot(slot) ? slot_records[slot].pulls_book.refused_total() : 0; }
 
 CPullFigures pull_figures(int slot) {
     std::lock_guard<std::recursive_mutex> lock(net_lock);
     if (!valid_slot(slot)) return {};
-    const CSlotRecord& r = slot_records[slot];
-    auto dropped = [&](CDrop why) { return r.pulls_dropped[static_cast<int>(why)]; };
-    CPullFigures f{r.pulls_acted, r.shots_refused, 0, dropped(CDrop::cut), dropped(CDrop::late_controls),
-                   dropped(CDrop::unheard_end), dropped(CDrop::parted), dropped(CDrop::moved_clock), dropped(CDrop::crowded)};
-    f.dropped = f.cut + f.late_controls + f.unheard_end + f.parted + f.moved_clock + f.crowded;
+    const CPullBook& b = slot_records[slot].pulls_book;
+    CPullFigures f;
+    f.acted = b.acted;
+    f.refused = b.refused_total();
+    f.dropped = b.dropped_total();
+    std::copy(std::begin(b.refused), std::end(b.refused), std::begin(f.refused_by));
+    std::copy(std::begin(b.dropped), std::end(b.dropped), std::begin(f.dropped_by));
     return f;
 }
 

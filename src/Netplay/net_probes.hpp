@@ -10,6 +10,7 @@
 #include <functional>
 
 #include "Entities/player_wrap.hpp"
+#include "Netplay/rulings.hpp"
 
 namespace CNetplay {
 
@@ -47,35 +48,31 @@ extern CLifeEvents life_events[global::player_slots];
 uint64_t refused_shots(int slot);
 // Client: the shots and rays of the own ship sent to the host since the
 // welcome. Host: what came of slot s's shots and rays since it filled:
-// acted on, refused (counted, as refused_shots), and dropped without
-// counting against the player, by why: the reach cut them off (the link
-// held them back), from a copy of the ship apart from the host's for the
-// controls the reach cut off, stamped after the ship's end before the
-// player could have heard of it, from a copy parted from the host's otherwise,
-// beyond the rate, heat or charge across a clock reply that moved the
-// player's clock, or more actions than a step takes.
+// acted on, refused (counted against the player, as refused_shots) and
+// dropped without counting against it, each by why (rulings.hpp). Each
+// pull is booked once, where its ruling ends.
 extern uint64_t pulls_sent;
 struct CPullFigures {
     uint64_t acted = 0;
     uint64_t refused = 0;
-    uint64_t dropped = 0;  // all of the below
-    uint64_t cut = 0;
-    uint64_t late_controls = 0;
-    uint64_t unheard_end = 0;
-    uint64_t parted = 0;
-    uint64_t moved_clock = 0;
-    uint64_t crowded = 0;
+    uint64_t dropped = 0;
+    uint64_t refused_by[refusal_kinds] = {};
+    uint64_t dropped_by[drop_kinds] = {};
+    uint64_t of(CRefusal why) const { return refused_by[static_cast<int>(why)]; }
+    uint64_t of(CDrop why) const { return dropped_by[static_cast<int>(why)]; }
 };
 CPullFigures pull_figures(int slot);
 // Host: what the replay budget did since hosting began: the ship-steps
 // replayed in the last step and the most in one step, the steps after which
 // actions still waited, the actions dropped because too many of their slot
-// waited, and the actions waiting now.
+// waited, those dropped because they had come (or waited) for longer than
+// the host's records reach, and the actions waiting now.
 struct CReplayFigures {
     int last = 0;
     int most = 0;
     uint64_t waited = 0;
     uint64_t dropped = 0;
+    uint64_t aged = 0;
     std::size_t waiting = 0;
 };
 CReplayFigures replay_figures();

@@ -37,19 +37,29 @@ int fell_behind(const CClockReckoning& r) {
     return static_cast<int>(std::clamp<long long>(behind, 0, trust::max_future));
 }
 
-void tell(int slot, bool whole) {
+void tell(int slot, bool whole, bool fresh = false) {
     CClockReckoning& r = slot_records[slot].reckoning;
     // A reply's value and half the player's round trip, taken whole, runs
     // ahead of the host's clock by half the round trip at most (the way to
     // the player takes no less than nothing); a few steps more for the
     // round trips' spread.
     const int natural = round_trip(slot) / 2 + 2 * trust::clock_move;
+    // How far back the word may move the player's clock: taken whole, from
+    // half a round trip ahead (where the last word taken whole set it) to
+    // a round trip behind (this reply held back on its way); a reply to a
+    // set clock, a few steps, once in a while.
+    int move = 0;
+    if (whole && !fresh) {
+        move = round_trip(slot) + round_trip(slot) / 2 + trust::clock_move;
+    } else if (!whole) {
+        move = trust::clock_move;
+        for (const CClockTell& t : r.tells)
+            if (!t.whole && t.move > 0 && clock_value() - t.clock < steps_between_moves) move = 0;
+    }
     r.base = whole ? natural : std::max(lead_cap(slot) - trust::clock_move, natural);
     r.told_steps = host_step_count();
     r.told_wall = wall_steps();
-    bool moves = !whole;
-    for (const CClockTell& t : r.tells) moves = moves && !(t.moves && clock_value() - t.clock < steps_between_moves);
-    r.tells.push_back({clock_value(), whole, moves});
+    r.tells.push_back({clock_value(), whole, move});
     if (r.tells.size() > tells_kept) r.tells.pop_front();
 }
 
@@ -74,7 +84,7 @@ void reckon_step(int slot) {
     if (!r.fresh) return;
     r.fresh = false;
     r.replies = 0;
-    tell(slot, true);
+    tell(slot, true, true);
 }
 
 int lead_cap(int slot) {
@@ -87,7 +97,8 @@ int clock_moved_between(int slot, int from, int to) {
     if (!valid_slot(slot)) return 0;
     // A reply sent at the host's clock R takes effect on the player's clock
     // once the player heard it: no sooner than R by a clock that runs
-    // behind the host's by a round trip at most, and no later than the
+    // behind the host's by a round trip at most (and a reply's own move
+    // back puts the stamps after it that much earlier), and no later than the
     // host had the acknowledgement of it (a reply held back by a lost
     // datagram takes effect seconds late), by a clock that runs ahead of
     // the host's by the lead at most. One not acknowledged 300 steps on
@@ -96,20 +107,21 @@ int clock_moved_between(int slot, int from, int to) {
     const CSlotRecord& record = slot_records[slot];
     const int trip = round_trip(slot);
     const int lead = lead_cap(slot);
-    int replies = 0;
+    //
+    // Replies taken whole each set the clock somewhere between half a round
+    // trip ahead and a round trip behind: however many came, together they
+    // moved it back no further than the one that may move it most.
+    int moved = 0, whole = 0;
     for (const CClockTell& t : record.reckoning.tells) {
-        if (!t.moves || t.clock - trip > to) continue;
+        if (t.move == 0 || t.clock - trip - t.move > to) continue;
         const int heard = std::min(record.delivery.heard_at(t.clock), t.clock + trust::max_late);
-        replies += std::max(heard, t.clock + trip) + lead >= from;
+        if (std::max(heard, t.clock + trip) + lead < from) continue;
+        if (t.whole)
+            whole = std::max(whole, t.move);
+        else
+            moved += t.move;
     }
-    return replies * trust::clock_move;
-}
-
-bool told_whole_since(int slot, int clock) {
-    if (!valid_slot(slot)) return false;
-    for (const CClockTell& t : slot_records[slot].reckoning.tells)
-        if (t.whole && t.clock >= clock) return true;
-    return false;
+    return moved + whole;
 }
 
 }  // namespace CNetplay

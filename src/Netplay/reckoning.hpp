@@ -20,8 +20,5 @@ int lead_cap(int slot);
 // The most the slot's player's clock may have moved back, in steps, by
 // the host's replies between its stamps `from` and `to`.
 int clock_moved_between(int slot, int from, int to);
-// Whether a reply or a welcome set the slot's player's clock whole at the
-// host's clock `clock` or later.
-bool told_whole_since(int slot, int clock);
 
 }  // namespace CNetplay

@@ -25,8 +25,7 @@ void CSlotRecord::new_match() {
 
 void CSlotRecord::new_occupant() {
     new_match();
-    shots_refused = pulls_acted = 0;
-    for (uint64_t& n : pulls_dropped) n = 0;
+    pulls_book = CPullBook{};
     talk = CTalk{};
 }
 

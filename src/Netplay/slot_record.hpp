@@ -15,6 +15,7 @@
 #include "Netplay/actions.hpp"
 #include "Netplay/delivery.hpp"
 #include "Netplay/fire_record.hpp"
+#include "Netplay/rulings.hpp"
 #include "Netplay/trust_rules.hpp"
 #include "global.hpp"
 
@@ -70,7 +71,12 @@ struct CHeard {
 struct CClockTell {
     int clock = 0;      // the host's clock when it told
     bool whole = false; // the player takes it whole
-    bool moves = false; // a reply that may move a set clock (one a second at most)
+    // The most steps this word may move the player's clock back: a reply
+    // taken whole, from as far ahead as the reckoning let the clock run to
+    // a round trip behind; a reply to a set clock, `clock_move` (one a
+    // second at most); the welcome or a new match, nothing (every record
+    // starts with it).
+    int move = 0;
 };
 struct CClockReckoning {
     bool fresh = true;         // told whole by a welcome or a new match: noted at the next step
@@ -98,7 +104,6 @@ struct CLife {
 struct CPull {
     int stamp = 0;
     int needs = 0;
-    int arrived = 0;  // the host's clock when it came
 };
 struct CPulls {
     int weapon_type = -1;
@@ -123,21 +128,6 @@ struct CUnchanged {
     bool waiting = false;
 };
 
-// Why a shot or ray of the slot was dropped without counting against the
-// player (it never acts either way):
-// - `cut`: the link held it back beyond the reach, or over 300 steps;
-// - `late_controls`: from off the host's copy of the ship, or headed
-//   otherwise, while the copies stood apart for the player's controls the
-//   reach had cut off (the link held them back beyond it);
-// - `unheard_end`: stamped after its ship's end, before the player could
-//   have heard of it;
-// - `parted`: from off the host's copy, or headed otherwise, where the two
-//   copies may have parted otherwise (no word from the host, a collision
-//   taken apart) or the host's history does not reach;
-// - `moved_clock`: too many for the rate, or for the heat or the charge the
-//   host's record built, across a clock reply that moved the player's clock;
-// - `crowded`: more actions of the slot than it may send in a step.
-enum class CDrop { cut, late_controls, unheard_end, parted, moved_clock, crowded, kinds };
 
 struct CSlotRecord {
     // Of the match: stamps and clocks in them belong to its clock.
@@ -157,12 +147,8 @@ struct CSlotRecord {
     int action_budget = trust::action_burst;
     // The slot's due actions waiting for their turn, in stamp order.
     std::deque<std::unique_ptr<CNetworkAction>> lane;
-    // Of the occupant: its shots and rays refused (counted against it),
-    // acted on, and dropped without counting, by why.
-    uint64_t shots_refused = 0;
-    uint64_t pulls_acted = 0;
-    uint64_t pulls_dropped[static_cast<int>(CDrop::kinds)] = {};
-    void drop_pull(CDrop why) { ++pulls_dropped[static_cast<int>(why)]; }
+    // Of the occupant: what came of its shots and rays, by why.
+    CPullBook pulls_book;
     CTalk talk;
 
     // The match clock starts again: what was recorded by the old one goes.

@@ -835,7 +835,9 @@ TEST_F(HostActions, AShotIsRuledOnByTheHostsCopyOfTheShipAtTheShotsTime) {
         int late_input = 0;  // an input this late came first (0: none)
         int silence = 0;     // nothing was heard from the slot for this long before the late action
         int unheard = 0;     // the player's newest word from the host was this much older than the shot
-        bool moot = false;   // dropped without counting against the player
+        // Dropped without counting against the player, and why (none:
+        // launched, or refused).
+        std::optional<CDrop> dropped = std::nullopt;
     };
     const std::vector<Row> rows = {
         {"from where the ship was, 40 steps ago", 40, CVector(0, 0), 0, true},
@@ -849,34 +851,34 @@ TEST_F(HostActions, AShotIsRuledOnByTheHostsCopyOfTheShipAtTheShotsTime) {
         {"fired 10 steps before the ship went down, ruled on after", 40, CVector(0, 0), 30, true},
         {"fired 3 steps after the ship went down (the clock's tolerance)", 27, CVector(0, 0), 30, true},
         {"fired 20 steps after the ship went down, before the word reached the client", 10, CVector(0, 0), 30, false,
-         0, 0, 25, true},
+         0, 0, 25, CDrop::unheard_end},
         // Once the player's game could have taken the word in (its link
         // acknowledged it half a second before), a shot from the wreck is
         // refused; before that it is dropped, and held against no one.
         {"fired 60 steps after the ship went down, once the word had reached the client", 10, CVector(0, 0), 70,
          false},
         {"fired 20 steps after the ship went down, as the word reached the client", 10, CVector(0, 0), 30, false, 0,
-         0, 0, true},
+         0, 0, CDrop::unheard_end},
         {"from a ship down for four seconds", 0, CVector(0, 0), 400, false},
         {"from a ship waiting to spawn for four seconds", 0, CVector(0, 0), -400, false},
         // A link that held the slot's input back beyond the history: the
         // views part by up to 1.2 units a step, and a shot as far off is
         // dropped without counting against the player. A shot flies only
         // from within 20 units of the host's copy.
-        {"85 units off, after an input 160 steps late", 40, CVector(51, 68), 0, false, 160, 160, 0, true},
+        {"85 units off, after an input 160 steps late", 40, CVector(51, 68), 0, false, 160, 160, 0, CDrop::late_controls},
         {"100 units off, after an input 160 steps late", 40, CVector(60, 80), 0, false, 160, 160},
         {"45 units off, after two inputs 110 steps late", 40, CVector(27, 36), 0, false, 110, 110},
-        {"300 units off, after an input lost 4 s late", 40, CVector(180, 240), 0, false, 400, 400, 0, true},
+        {"300 units off, after an input lost 4 s late", 40, CVector(180, 240), 0, false, 400, 400, 0, CDrop::late_controls},
         // Beyond what the lateness excuses, fired before the host's word
         // that its copy flew without those controls could reach the player:
         // dropped, and no mark against the player either.
         // An input 4 s late acts at the oldest step the reach allows: the
         // copies parted for 300 steps, 360 units at most.
         {"500 units off, after an input 4 s late", 40, CVector(300, 400), 0, false, 400, 400},
-        {"itself 130 steps late, 55 units off the oldest step", 130, CVector(33, 44), 0, false, 0, 130, 0, true},
+        {"itself 130 steps late, 55 units off the oldest step", 130, CVector(33, 44), 0, false, 0, 130, 0, CDrop::cut},
         {"itself 130 steps late, 15 units off the oldest step", 130, CVector(9, 12), 0, true, 0, 130},
         // What the reach cut off is never held against the player.
-        {"itself 130 steps late, 60 units off the oldest step", 130, CVector(36, 48), 0, false, 0, 130, 0, true},
+        {"itself 130 steps late, 60 units off the oldest step", 130, CVector(36, 48), 0, false, 0, 130, 0, CDrop::cut},
         // Lateness is the client's word: it counts no further than a silence
         // the host heard.
         {"85 units off, after an input 160 steps late from a slot silent for 30 steps", 40, CVector(51, 68), 0, false,
@@ -888,18 +890,18 @@ TEST_F(HostActions, AShotIsRuledOnByTheHostsCopyOfTheShipAtTheShotsTime) {
         {"100 units off, fired once the word of an input 400 steps late reached the player", 0, CVector(60, 80), 0,
          false, 400},
         {"itself 130 steps late, 55 units off, from a slot heard all along", 130, CVector(33, 44), 0, false, 0, 0, 0,
-         true},
+         CDrop::cut},
         // The host's words held back on the way to the player for longer
         // than a round trip and 10 steps: its ship flew on its own
         // meanwhile, and a shot off it is dropped, but not held against it.
         {"15 units off, from a player 70 steps without news", 40, CVector(9, 12), 0, true, 0, 0, 70},
-        {"100 units off, from a player 70 steps without news", 40, CVector(60, 80), 0, false, 0, 0, 70, true},
+        {"100 units off, from a player 70 steps without news", 40, CVector(60, 80), 0, false, 0, 0, 70, CDrop::parted},
         {"25 units off, from a player 10 steps without news", 40, CVector(15, 20), 0, false, 0, 0, 10},
         // A player who could not know yet that its ship went down.
         {"from a ship down for four seconds, before the word reached the player", 0, CVector(0, 0), 400, false, 0,
-         0, 450, true},
+         0, 450, CDrop::unheard_end},
         {"from a ship waiting for four seconds, before the word reached the player", 0, CVector(0, 0), -400, false,
-         0, 0, 450, true},
+         0, 0, 450, CDrop::unheard_end},
     };
     for (const Row& r : rows) {
         SCOPED_TRACE(r.what);
@@ -959,14 +961,20 @@ TEST_F(HostActions, AShotIsRuledOnByTheHostsCopyOfTheShipAtTheShotsTime) {
         // Neither the rate nor the ammunition is the host's to judge.
         ship(1)->primary.ammo = 0;
         ship(1)->primary.counter = 50;
-        const uint64_t refused = refused_shots(1);
+        const CPullFigures was_booked = pull_figures(1);
         global::incoming_actions.push(a);
         processIncomingActions();
         int echoes = 0;
         for (const CNetworkAction& e : take_outgoing()) echoes += e.action_type == global::REGULAR_SHOT;
         EXPECT_EQ(echoes, r.launched ? 1 : 0);
         EXPECT_EQ(particles.size() > before, r.launched);
-        EXPECT_EQ(refused_shots(1) - refused, r.launched || r.moot ? 0u : 1u);
+        // Booked once, under its own reason and no other.
+        const CPullFigures booked = pull_figures(1);
+        EXPECT_EQ(booked.acted - was_booked.acted, r.launched ? 1u : 0u);
+        EXPECT_EQ(booked.refused - was_booked.refused, r.launched || r.dropped ? 0u : 1u);
+        for (int k = 0; k < drop_kinds; ++k)
+            EXPECT_EQ(booked.dropped_by[k] - was_booked.dropped_by[k], r.dropped && static_cast<int>(*r.dropped) == k ? 1u : 0u)
+                << drop_name(static_cast<CDrop>(k));
         ship(1)->destroyed = ship(1)->waiting_for_spawn = false;
     }
 }
@@ -1029,6 +1037,58 @@ TEST_F(HostActions, ASlotGetsThroughAFewActionsAStepAfterABurst) {
         }
         EXPECT_EQ(mine, 1) << step;
         EXPECT_EQ(other, 5) << step;
+    }
+}
+
+// Every pull is booked once, where its ruling ends, under one reason: one
+// stamped over 300 steps back is dropped as cut off and is no refusal of
+// the slot's messages; one stamped far ahead of any player's clock is
+// refused; one beyond the slot's share of a step, or beyond the actions
+// that may wait for their turn, is dropped as crowded out.
+TEST_F(HostActions, EveryPullIsBookedOnceWhereItsRulingEnds) {
+    start(true);
+    struct Row {
+        const char* what;
+        int age;
+        std::optional<CDrop> dropped;
+        std::optional<CRefusal> refused;
+        bool message_refused;
+        int budget = trust::action_burst;  // the slot's share left
+        int waiting = 0;                   // inputs of the slot ahead of it, stamped a step before it
+    };
+    const std::vector<Row> rows = {
+        {"301 steps old", 301, CDrop::cut, std::nullopt, false},
+        {"101 steps ahead", -101, std::nullopt, CRefusal::far_ahead, true},
+        {"beyond the slot's share", 10, CDrop::crowded, std::nullopt, true, 0},
+        {"beyond the actions that may wait", 10, CDrop::crowded, std::nullopt, true, trust::action_burst, 600},
+    };
+    for (const Row& r : rows) {
+        SCOPED_TRACE(r.what);
+        line_up(ship(1), ship(2), CVector(60, 40), global::MACHINEGUN, global::LAUNCHER);
+        while (clock_value() < 1000) tick();
+        processIncomingActions();
+        take_outgoing();
+        slot_records[1].action_budget = r.budget;
+        for (int i = 0; i < r.waiting; ++i) push_input(r.age + 1, false);
+        const CPullFigures was = pull_figures(1);
+        const uint64_t messages = refusals.total(1);
+        CNetworkAction* a = aged(global::HITSCAN_SHOT, 1, r.age);
+        a->primary = 1;
+        a->pos = ship(1)->pos;
+        a->ang_pos = ship(1)->get_ang_pos();
+        global::incoming_actions.push(a);
+        processIncomingActions();
+        while (replay_figures().waiting > 0) processIncomingActions();
+        take_outgoing();
+        const CPullFigures now = pull_figures(1);
+        EXPECT_EQ(now.acted, was.acted);
+        for (int k = 0; k < drop_kinds; ++k)
+            EXPECT_EQ(now.dropped_by[k] - was.dropped_by[k], r.dropped && static_cast<int>(*r.dropped) == k ? 1u : 0u)
+                << drop_name(static_cast<CDrop>(k));
+        for (int k = 0; k < refusal_kinds; ++k)
+            EXPECT_EQ(now.refused_by[k] - was.refused_by[k], r.refused && static_cast<int>(*r.refused) == k ? 1u : 0u)
+                << refusal_name(static_cast<CRefusal>(k));
+        EXPECT_EQ(refusals.total(1) > messages, r.message_refused);
     }
 }
 
@@ -1173,7 +1233,7 @@ TEST_F(HostActions, AConvergerRayThatNeverActsStillEmptiesTheRecord) {
     EXPECT_EQ(rays_acted(), 0);
     EXPECT_EQ(ship(2)->health, 100);
     EXPECT_EQ(refused_shots(1) - refused, 1u);
-    EXPECT_EQ(pull_figures(1).parted - before.parted, 1u);  // turned: the copies parted
+    EXPECT_EQ(pull_figures(1).of(CDrop::parted) - before.of(CDrop::parted), 1u);  // turned: the copies parted
     EXPECT_EQ(pull_figures(1).acted - before.acted, 0u);
 }
 
@@ -1282,6 +1342,8 @@ TEST_F(HostActions, ABatchOfPullsCannotBeatTheWeaponsRate) {
         bool told = false;  // a reply between the batches moved it a few steps
         int acted;
         int heard_at = 0;   // the player acknowledged the reply that many steps back (0: at once)
+        int whole_back = 0; // the reply that set the clock whole went out that many steps back
+        int ping = 0;       // the player's round trip, ms
     };
     const std::vector<Row> rows = {
         // Twenty rays stamped 96, 91 ... 1 steps back.
@@ -1293,9 +1355,15 @@ TEST_F(HostActions, ABatchOfPullsCannotBeatTheWeaponsRate) {
         // The reply went out 80 steps back, but the link held it back until
         // 58: it moved the clock between the rays 60 and 55 steps back.
         {"held, a reply the link held back moved the clock between", {{90, 80, 70, 60, 55, 45, 35}}, 80, false, false, 7, 58},
-        // A reply that set the clock whole 25 steps back: the rays after it
-        // are of the new clock, and start the count afresh.
-        {"after a reply that set the clock whole", {{90, 80, 70, 60}, {85, 75, 65}}, 0, true, false, 7},
+        // A reply taken whole moves the player's clock back by up to half a
+        // round trip and a round trip, and a few steps (here 20): the rays
+        // after it, stamped on the new clock 15 steps back, are spaced right
+        // by it.
+        {"after a reply that set the clock whole 15 steps back", {{90, 80, 70, 60}, {65, 55, 45}}, 0, true, false, 7, 0, 55, 100},
+        {"after a reply taken whole that could not move it so far", {{90, 80, 70, 60}, {65, 55, 45}}, 0, true, false, 6, 0, 55},
+        // No reply clears the record: rays stamped back between those it
+        // took, further than the reply may have moved the clock, are refused.
+        {"stamped back after a reply that set the clock whole", {{90, 80, 70, 60}, {85, 75, 65}}, 0, true, false, 4},
         {"stamped back after a reply that moved it a little", {{90, 80, 70, 60}, {85, 75, 65}}, 0, false, true, 4},
     };
     for (const Row& r : rows) {
@@ -1308,6 +1376,7 @@ TEST_F(HostActions, ABatchOfPullsCannotBeatTheWeaponsRate) {
             processIncomingActions();
         }
         // The replies after the welcome that set the clock whole.
+        global::players[1].ping = static_cast<int16_t>(r.ping);
         for (int i = 0; i < 5; ++i) tell_clock_at(1, clock_value() - 140);
         slot_records[1].delivery.reset();
         if (r.moved_at != 0) tell_clock_at(1, clock_value() - r.moved_at);
@@ -1321,7 +1390,7 @@ TEST_F(HostActions, ABatchOfPullsCannotBeatTheWeaponsRate) {
         for (std::size_t b = 0; b < r.batches.size(); ++b) {
             if (b > 0 && r.whole) {
                 slot_records[1].reckoning.replies = 0;  // as after a welcome: the next reply is taken whole
-                note_clock_told(1);
+                tell_clock_at(1, clock_value() - r.whole_back);
             }
             if (b > 0 && r.told) note_clock_told(1);
             for (int age : r.batches[b]) {
@@ -1434,7 +1503,7 @@ TEST_F(HostActions, AClockReplyMovesThePlayersClockWhereItWasHeard) {
         SCOPED_TRACE(r.what);
         CSlotRecord& record = slot_records[1];
         record.reckoning.tells.clear();
-        record.reckoning.tells.push_back({now - r.sent, false, true});
+        record.reckoning.tells.push_back({now - r.sent, false, trust::clock_move});
         record.delivery.reset();
         record.delivery.sent(1, now - r.sent);
         if (r.acknowledged != 0) record.delivery.unacknowledged_from(std::nullopt, now - r.acknowledged);

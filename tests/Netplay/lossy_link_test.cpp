@@ -320,43 +320,36 @@ TEST(SlowNetLossyLink, TwoInstancesPlayAMinuteAndAgreeOverALinkThatDelaysAndDrop
         EXPECT_EQ(o.client_frags, o.host_frags);
         // (An instance that the machine starved of the processor lets the
         // steps it fell behind on go: its clock falls behind the other's
-        // until the clock replies bring it back, a few steps at a time, and
-        // everything it sends and takes in comes late. What the host made
-        // of the client's shots then is told, not judged.)
-        const long starved = std::max(o.host.count("starved"), 0L) + std::max(o.client.count("starved"), 0L);
-        const bool judged = starved <= 20;
-        std::printf("PACE %d ms: host let go %ld steps (%ld for want of the CPU), client %ld (%ld)%s\n",
+        // and everything it sends and takes in comes late. The host
+        // reckons with its own stall, so its players lose nothing by it.)
+        std::printf("PACE %d ms: host let go %ld steps (%ld for want of the CPU), client %ld (%ld)\n",
                     settings[i].delay_ms, o.host.count("lost"), o.host.count("starved"), o.client.count("lost"),
-                    o.client.count("starved"), judged ? "" : ": its shots are not judged");
+                    o.client.count("starved"));
         if (o.host.slots.at(1).shots != 0)
             for (const std::string& l : o.refused) std::printf("host: %s\n", l.c_str());
-        // Every shot and ray the client sent was ruled on: acted on, or
-        // dropped without counting against it. Dropped where the link held
-        // the pull back beyond the reach, or the controls before it (the
-        // host's copy of the ship flew apart from the player's until the
-        // player had the host's word of it); where it was fired after its
-        // ship's end, before the news could reach the player; or, a few,
-        // where the copies parted otherwise (a collision the two took
-        // apart, the player without the host's word). None is refused or
-        // lost to a clock reply's move, however long the link held the
-        // host's word on the ship back. (Over the worse link, where the
-        // host's record of the Ion converger's charge meets every ordering
-        // of the trigger's inputs, a ray or two of such a slip is allowed
-        // for: the record's own tests hold each ordering found.) No honest
-        // client sends more than a step takes.
-        const long converger_slips = settings[i].delay_ms >= 200 ? 2 : 0;
+        // Every shot and ray the client sent was ruled on once: acted on,
+        // or dropped without counting against it. Dropped where the link
+        // held the pull back beyond the reach, or the controls before it
+        // (the host's copy of the ship flew apart from the player's until
+        // the player had the host's word of it); where it was fired after
+        // its ship's end, before the news could reach the player; or, a
+        // few, where the copies parted otherwise (a collision the two took
+        // apart, the player without the host's word). None is refused,
+        // however long the link held the host's word on the ship back, and
+        // no honest client sends more than a step takes.
         const Slot& ruled = o.host.slots.at(1);
-        std::printf("PULLS %d ms: sent %ld, acted %ld, refused %ld, dropped %ld (cut off by the reach %ld, after "
-                    "controls it cut off %ld, after the ship's end unheard %ld, parted copies %ld, across a moved clock "
-                    "%ld, crowded %ld)\n",
-                    settings[i].delay_ms, o.client.slots.at(1).pulls, ruled.pulls, ruled.shots, ruled.dropped, ruled.cut,
-                    ruled.late_controls, ruled.unheard_end, ruled.parted, ruled.moved_clock, ruled.crowded);
-        EXPECT_EQ(ruled.dropped,
-                  ruled.cut + ruled.late_controls + ruled.unheard_end + ruled.parted + ruled.moved_clock + ruled.crowded);
-        if (judged) {
-            EXPECT_LE(ruled.moved_clock + ruled.shots, converger_slips);
-        }
-        EXPECT_EQ(ruled.crowded, 0);
+        std::string drops, refusals;
+        for (int k = 0; k < CNetplay::drop_kinds; ++k)
+            drops += std::string(k ? ", " : "") + CNetplay::drop_name(static_cast<CNetplay::CDrop>(k)) + " " +
+                     std::to_string(ruled.drops[k]);
+        for (int k = 0; k < CNetplay::refusal_kinds; ++k)
+            if (ruled.refusals[k] != 0)
+                refusals += std::string(" ") + CNetplay::refusal_name(static_cast<CNetplay::CRefusal>(k)) + " " +
+                            std::to_string(ruled.refusals[k]);
+        std::printf("PULLS %d ms: sent %ld, acted %ld, refused %ld%s, dropped %ld (%s)\n", settings[i].delay_ms,
+                    o.client.slots.at(1).pulls, ruled.pulls, ruled.shots, refusals.c_str(), ruled.dropped, drops.c_str());
+        EXPECT_EQ(ruled.shots, 0);
+        EXPECT_EQ(ruled.of(CNetplay::CDrop::crowded), 0);
         EXPECT_EQ(o.client.slots.at(1).pulls, ruled.pulls + ruled.shots + ruled.dropped);
         EXPECT_GT(ruled.pulls, 10);
         EXPECT_GT(o.client.slots.at(0).shots, 10);
@@ -392,7 +385,7 @@ TEST(SlowNetLossyLink, TwoInstancesPlayAMinuteAndAgreeOverALinkThatDelaysAndDrop
 
 // What a host counted of its replays ("replays" command).
 struct Replays {
-    long most = -1, budget = -1, waited = -1, dropped = -1, waiting = -1;
+    long most = -1, budget = -1, waited = -1, dropped = -1, aged = -1, waiting = -1;
 };
 
 Replays replays(Instance& host) {
@@ -402,7 +395,7 @@ Replays replays(Instance& host) {
     if (i < 0) return {};
     auto n = line_numbers(host.line(i));
     const auto get = [&](const char* k) { return n.count(k) ? static_cast<long>(n[k]) : -1L; };
-    return {get("most"), get("budget"), get("waited"), get("dropped"), get("waiting")};
+    return {get("most"), get("budget"), get("waited"), get("dropped"), get("aged"), get("waiting")};
 }
 
 // The steps an instance took and let go: it takes one every 10 ms of the
@@ -584,11 +577,10 @@ TEST(NetForgedShots, ThirteenClientsBurstingOldInputsNeverPutTheHostBehind) {
     EXPECT_LE(after.most, after.budget + 600);
     expect_kept_pace("host", host_before, pace(host));
     expect_kept_pace("honest player", honest_before, pace(honest));
-    // The bursts were refused but for a share of them; the honest player plays on.
-    const View h = host.view();
-    long refused = 0;
-    for (const auto& [slot, s] : h.slots) refused += slot >= 2 ? s.refused : 0;
-    EXPECT_GT(refused, 11700 / 2);
+    // The bursts were dropped but for a share of them, as they waited for
+    // their turn beyond the host's records (no refusal: a link may hold
+    // back as much); the honest player plays on.
+    EXPECT_GT(after.aged - before.aged, 11700 / 2);
     EXPECT_EQ(honest.view().num("game"), GAME);
     EXPECT_EQ(burst.finish(), 0);
     EXPECT_EQ(honest.finish(), 0);

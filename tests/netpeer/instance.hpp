@@ -19,14 +19,20 @@
 #include <thread>
 #include <vector>
 
+#include "Netplay/rulings.hpp"
+
 namespace netpeer {
 
 using clock_type = std::chrono::steady_clock;
 
 // Every wait below ends on what it waits for: a line, a view of the match,
 // the instance's own steps, its exit. A busy machine may make that take
-// long; the bound only ends a wait that would never end.
-constexpr int hang_guard_ms = 5 * 60 * 1000;
+// long; the bound only ends a wait that would never end, well inside the
+// 300 s a test may take, and says what it waited for. Once a wait of a
+// test gave up, every later wait of that test gives up at once (the
+// instances started while others run belong to the same test), so that a
+// hung test ends soon after its first wait gave up.
+constexpr int hang_guard_ms = 120 * 1000;
 
 // The numbers of a "KEY a=1 b=2" line a peer printed.
 inline std::map<std::string, double> line_numbers(const std::string& line) {
@@ -38,6 +44,16 @@ inline std::map<std::string, double> line_numbers(const std::string& line) {
         if (eq != std::string::npos) out[kv.substr(0, eq)] = std::atof(kv.substr(eq + 1).c_str());
     }
     return out;
+}
+
+// The counts of a "name:3,name:0,..." field, in the order of their kinds.
+inline void counts_by_kind(const std::string& field, long* counts, int kinds) {
+    std::istringstream s(field);
+    std::string part;
+    for (int k = 0; k < kinds && std::getline(s, part, ','); ++k) {
+        const auto colon = part.find(':');
+        counts[k] = colon == std::string::npos ? -1 : std::atol(part.substr(colon + 1).c_str());
+    }
 }
 
 // One slot as an instance sees it.
@@ -57,11 +73,11 @@ struct Slot {
     double travel = -1.0;   // the length of the ship's path while in play, step to step, since the slot filled
     long pulls = 0;         // host: shots and rays acted on; client: own ones sent
     long dropped = 0;       // host: shots and rays dropped without counting against the player
-    // host: of those, the ones the reach cut off, fired after the ship's
-    // end before the player could have heard, from a copy parted for
-    // controls the reach cut off or otherwise, beyond the rate or record
-    // across a moved clock, crowded out
-    long cut = 0, unheard_end = 0, late_controls = 0, parted = 0, moved_clock = 0, crowded = 0;
+    // host: the drops by why, and the refusals by why
+    long drops[CNetplay::drop_kinds] = {};
+    long refusals[CNetplay::refusal_kinds] = {};
+    long of(CNetplay::CDrop why) const { return drops[static_cast<int>(why)]; }
+    long of(CNetplay::CRefusal why) const { return refusals[static_cast<int>(why)]; }
 };
 
 // An instance's view of the match.
@@ -91,6 +107,10 @@ struct View {
 class Instance {
 public:
     Instance(const std::string& program, const std::vector<std::string>& args) {
+        // The first instance of a test starts it afresh.
+        if (live()++ == 0) gave_up() = false;
+        name_ = program.substr(program.find_last_of('/') + 1);
+        for (const std::string& a : args) name_ += " " + a;
         int in[2], out[2];
         if (pipe(in) != 0 || pipe(out) != 0) return;
         pid_ = fork();
@@ -136,6 +156,7 @@ public:
             waitpid(pid_, nullptr, 0);
         }
         if (reader_.joinable()) reader_.join();
+        --live();
     }
     Instance(const Instance&) = delete;
     Instance& operator=(const Instance&) = delete;
@@ -161,9 +182,12 @@ public:
     }
 
     // Waits until a line from index `from` on satisfies pred; its index or
-    // -1 (a wait of 0 ms looks at the lines already printed).
-    int wait_line(const std::function<bool(const std::string&)>& pred, int ms = hang_guard_ms, std::size_t from = 0) {
-        const auto end = clock_type::now() + std::chrono::milliseconds(ms);
+    // -1 (a wait of 0 ms looks at the lines already printed). `what` names
+    // the line in the report of a wait that ended without it.
+    int wait_line(const std::function<bool(const std::string&)>& pred, int ms = hang_guard_ms, std::size_t from = 0,
+                  const std::string& what = "a line the test looks for") {
+        const auto start = clock_type::now();
+        const auto end = start + std::chrono::milliseconds(ms);
         std::size_t i = from;
         for (;;) {
             // An instance that ended (or closed its output) prints nothing more.
@@ -172,15 +196,19 @@ public:
                 if (pred(l)) return static_cast<int>(i);
                 ++i;
             }
-            if (ended || clock_type::now() > end) return -1;
+            if (ended || gave_up() || clock_type::now() > end) {
+                if (ms > 0) gave_up_on(what, start, ended);
+                return -1;
+            }
             std::this_thread::sleep_for(std::chrono::milliseconds(10));
         }
     }
     int wait_prefix(const std::string& prefix, int ms = hang_guard_ms, std::size_t from = 0) {
-        return wait_line([&](const std::string& l) { return l.rfind(prefix, 0) == 0; }, ms, from);
+        return wait_line([&](const std::string& l) { return l.rfind(prefix, 0) == 0; }, ms, from,
+                         "a line starting \"" + prefix + "\"");
     }
     bool has_line(const std::string& l, int ms = hang_guard_ms) {
-        return wait_line([&](const std::string& x) { return x == l; }, ms) >= 0;
+        return wait_line([&](const std::string& x) { return x == l; }, ms, 0, "the line \"" + l + "\"") >= 0;
     }
     // The port a hosting instance prints, or 0.
     int port() {
@@ -195,7 +223,8 @@ public:
     View view() {
         const std::size_t from = count();
         send("state");
-        const int end = wait_line([](const std::string& l) { return l == "END"; }, hang_guard_ms, from);
+        const int end = wait_line([](const std::string& l) { return l == "END"; }, hang_guard_ms, from,
+                                  "the end (\"END\") of its answer to \"state\"");
         View v;
         if (end < 0) return v;
         // The lines since the command, the END its last.
@@ -228,28 +257,29 @@ public:
             }
             if (f.size() >= 18) sl.wait = std::atol(f[17].c_str());
             if (f.size() >= 19) sl.travel = std::atof(f[18].c_str());
-            if (f.size() >= 22) {
+            if (f.size() >= 23) {
                 sl.pulls = std::atol(f[19].c_str());
                 sl.dropped = std::atol(f[20].c_str());
-                sl.cut = std::atol(f[21].c_str());
+                counts_by_kind(f[21], sl.drops, CNetplay::drop_kinds);
+                counts_by_kind(f[22], sl.refusals, CNetplay::refusal_kinds);
             }
-            if (f.size() >= 26) {
-                sl.unheard_end = std::atol(f[22].c_str());
-                sl.parted = std::atol(f[23].c_str());
-                sl.moved_clock = std::atol(f[24].c_str());
-                sl.crowded = std::atol(f[25].c_str());
-            }
-            if (f.size() >= 27) sl.late_controls = std::atol(f[26].c_str());
             v.slots[std::atoi(f[0].c_str())] = sl;
         }
         return v;
     }
 
-    // Waits until the instance's view satisfies pred; the last view.
-    View wait_view(const std::function<bool(const View&)>& pred, int ms = hang_guard_ms) {
-        const auto end = clock_type::now() + std::chrono::milliseconds(ms);
+    // Waits until the instance's view satisfies pred; the last view. `what`
+    // names the view in the report of a wait that ended without it.
+    View wait_view(const std::function<bool(const View&)>& pred, int ms = hang_guard_ms,
+                   const std::string& what = "a state the test waits for") {
+        const auto start = clock_type::now();
+        const auto end = start + std::chrono::milliseconds(ms);
         View v = view();
-        while (!pred(v) && clock_type::now() < end && !output_ended_) {
+        while (!pred(v)) {
+            if (clock_type::now() >= end || output_ended_ || gave_up()) {
+                gave_up_on(what, start, output_ended_);
+                break;
+            }
             std::this_thread::sleep_for(std::chrono::milliseconds(20));
             v = view();
         }
@@ -259,10 +289,17 @@ public:
     // then. (It looks again after about half the steps still due take on an
     // idle machine.)
     View wait_steps(long steps) {
-        const auto end = clock_type::now() + std::chrono::milliseconds(hang_guard_ms);
+        const auto start = clock_type::now();
+        const auto end = start + std::chrono::milliseconds(hang_guard_ms);
         View v = view();
         const long until = v.count("steps") + steps;
-        while (v.count("steps") < until && clock_type::now() < end && !output_ended_) {
+        while (v.count("steps") < until) {
+            if (clock_type::now() >= end || output_ended_ || gave_up()) {
+                gave_up_on(std::to_string(steps) + " more steps, up to step " + std::to_string(until) + " (at " +
+                               std::to_string(v.count("steps")) + ")",
+                           start, output_ended_);
+                break;
+            }
             std::this_thread::sleep_for(std::chrono::milliseconds(std::clamp((until - v.count("steps")) * 5, 10L, 500L)));
             v = view();
         }
@@ -271,13 +308,15 @@ public:
     // Waits until a hosting instance holds no client action for a later
     // step (what came has been ruled on), then `steps` steps more.
     View wait_quiet(long steps = 5) {
-        wait_view([](const View& v) { return v.count("waiting") == 0; });
+        wait_view([](const View& v) { return v.count("waiting") == 0; }, hang_guard_ms,
+                  "no client action held for a later step (waiting=0)");
         return wait_steps(steps);
     }
     // Waits until a joined instance's clock reaches `clock`: it has taken in
     // the host's word up to then.
     View wait_clock(long clock) {
-        return wait_view([&](const View& v) { return v.count("clock") >= clock; });
+        return wait_view([&](const View& v) { return v.count("clock") >= clock; }, hang_guard_ms,
+                         "its clock at " + std::to_string(clock));
     }
 
     // Says "quit", ends standard input and waits for the exit code (-1 on a
@@ -288,9 +327,14 @@ public:
             close(to_);
             to_ = -1;
         }
-        const auto end = clock_type::now() + std::chrono::milliseconds(ms);
+        // After a wait of the test gave up, the instance has a moment to end.
+        const auto start = clock_type::now();
+        const auto end = start + std::chrono::milliseconds(gave_up() ? std::min(ms, 10000) : ms);
         while (running() && clock_type::now() < end) std::this_thread::sleep_for(std::chrono::milliseconds(20));
-        if (!exited_) return -1;
+        if (!exited_) {
+            gave_up_on("its exit after \"quit\"", start, false);
+            return -1;
+        }
         if (reader_.joinable()) reader_.join();
         return WIFEXITED(status_) ? WEXITSTATUS(status_) : -1;
     }
@@ -300,6 +344,38 @@ public:
     }
 
 private:
+    // The instances alive, and whether a wait of the test they belong to
+    // gave up.
+    static std::atomic<int>& live() {
+        static std::atomic<int> n{0};
+        return n;
+    }
+    static std::atomic<bool>& gave_up() {
+        static std::atomic<bool> b{false};
+        return b;
+    }
+    // Says which wait ended without what it waited for, after how long, and
+    // the instance's last lines. After a wait that ran out of time, later
+    // waits of the test give up at once; an instance that ended only ends
+    // the waits on it.
+    void gave_up_on(const std::string& what, clock_type::time_point start, bool ended) {
+        const bool first = !ended && !gave_up().exchange(true);
+        const double s = std::chrono::duration<double>(clock_type::now() - start).count();
+        std::string report = "[" + name_ + "] ";
+        if (ended)
+            report += "ended while the test waited for " + what;
+        else if (first)
+            report += "gave up after " + std::to_string(static_cast<int>(s)) + " s waiting for " + what;
+        else
+            report += "gave up at once (an earlier wait gave up) on " + what;
+        const std::vector<std::string> all = lines();
+        report += "; its last lines:";
+        for (std::size_t i = all.size() > 6 ? all.size() - 6 : 0; i < all.size(); ++i) report += "\n    " + all[i];
+        std::printf("%s\n", report.c_str());
+        std::fflush(stdout);
+    }
+
+    std::string name_;
     pid_t pid_ = -1;
     int to_ = -1;
     bool exited_ = false;

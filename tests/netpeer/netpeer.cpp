@@ -152,13 +152,36 @@ bool driver_gone() {
     return poll(&p, 1, 0) > 0 && (p.revents & POLLHUP) != 0;
 }
 
+// The host ended a bare client's connection (it then waits for nothing more).
+bool host_gone = false;
+
 // The bare clients wait for the host's word (its clock, a spawn, its
 // steps), however long a busy machine makes the host take; they give up
-// only against a hang, after this long or once their driver is gone.
-constexpr auto hang_guard = std::chrono::minutes(10);
-struct CHangGuard {
-    clock_type::time_point end = clock_type::now() + hang_guard;
-    bool holds() const { return clock_type::now() < end && !driver_gone(); }
+// only against a hang: after this long (inside the driving test's own
+// guard, which then reads what they said), once the host ended the
+// connection or once their driver is gone. Giving up, they say what they
+// waited for.
+constexpr auto hang_guard = std::chrono::seconds(90);
+class CHangGuard {
+public:
+    explicit CHangGuard(std::string what) : what_(std::move(what)) {}
+    bool holds() const {
+        if (driver_gone()) return false;
+        if (host_gone || clock_type::now() >= end_) {
+            if (!told_)
+                say("GAVE UP waiting for " + what_ +
+                    (host_gone ? ": the host ended the connection"
+                               : " after " + std::to_string(std::chrono::duration_cast<std::chrono::seconds>(hang_guard).count()) + " s"));
+            told_ = true;
+            return false;
+        }
+        return true;
+    }
+
+private:
+    std::string what_;
+    clock_type::time_point end_ = clock_type::now() + hang_guard;
+    mutable bool told_ = false;
 };
 
 // Services a bare client until "go" (true) or "quit" or the end of the input.
@@ -177,8 +200,7 @@ bool wait_for_go(const std::function<void()>& idle) {
 // Services a bare client until "quit" or the end of the input.
 void stay(const std::function<void()>& idle) {
     bool closed = false;
-    const CHangGuard hang;
-    while (!closed && hang.holds()) {
+    while (!closed && !driver_gone()) {
         for (const std::string& l : read_commands(&closed)) closed = closed || l == "quit";
         idle();
     }
@@ -314,16 +336,18 @@ struct Peer {
               << (host ? lives[i].deaths : CNetplay::life_events[i].deaths) << "|"
               << (host ? lives[i].respawns : CNetplay::life_events[i].respawns) << "|" << (host ? CNetplay::refused_shots(i) : CNetplay::shots_applied[i]) << "|"
               << CNetplay::refusals.total(i) << "|" << lives[i].shortest_wait << "|" << lives[i].travel;
-            // The slot's shots and rays: on the host acted on, dropped uncounted
-            // and why (cut off by the reach, after controls it cut off, after
-            // the ship's end unheard, parted copies, a moved clock, crowded
-            // out); on a client the own ones sent.
+            // The slot's shots and rays: on the host acted on, dropped
+            // uncounted, then the drops by why and the refusals by why, each
+            // "name:count" in the order of their kinds; on a client the own
+            // ones sent.
             const CNetplay::CPullFigures f = CNetplay::pull_figures(i);
-            if (host)
-                l << "|" << f.acted << "|" << f.dropped << "|" << f.cut << "|" << f.unheard_end << "|" << f.parted << "|"
-                  << f.moved_clock << "|" << f.crowded << "|" << f.late_controls;
-            else
-                l << "|" << (i == CNetplay::id() ? CNetplay::pulls_sent : 0) << "|0|0|0|0|0|0|0";
+            l << "|" << (host ? f.acted : i == CNetplay::id() ? CNetplay::pulls_sent : 0) << "|" << f.dropped << "|";
+            for (int k = 0; k < CNetplay::drop_kinds; ++k)
+                l << (k > 0 ? "," : "") << CNetplay::drop_name(static_cast<CNetplay::CDrop>(k)) << ":" << f.dropped_by[k];
+            l << "|";
+            for (int k = 0; k < CNetplay::refusal_kinds; ++k)
+                l << (k > 0 ? "," : "") << CNetplay::refusal_name(static_cast<CNetplay::CRefusal>(k)) << ":"
+                  << f.refused_by[k];
             say(l.str());
         }
         say("END");
@@ -398,7 +422,8 @@ struct Peer {
         } else if (word == "replays" && host) {
             const CNetplay::CReplayFigures f = CNetplay::replay_figures();
             std::ostringstream l;
-            l << "REPLAYS most=" << f.most << " waited=" << f.waited << " dropped=" << f.dropped << " waiting=" << f.waiting
+            l << "REPLAYS most=" << f.most << " waited=" << f.waited << " dropped=" << f.dropped << " aged=" << f.aged
+              << " waiting=" << f.waiting
               << " budget=" << CNetplay::replay_budget << " taken=" << pace.taken << " lost=" << pace.lost
               << " starved=" << pace.starved
               << " worst_step_us=" << std::chrono::duration_cast<std::chrono::microseconds>(worst_step).count();
@@ -800,6 +825,7 @@ struct ClockedClient : Connection {
         ENetEvent ev;
         while (enet_host_service(h, &ev, static_cast<enet_uint32>(ms)) > 0) {
             ms = 0;
+            host_gone = host_gone || ev.type == ENET_EVENT_TYPE_DISCONNECT;
             if (ev.type != ENET_EVENT_TYPE_RECEIVE) continue;
             CNetMessage m;
             if (decode(ev.packet->data, ev.packet->dataLength, true, m) == nullptr) {
@@ -823,7 +849,7 @@ struct ClockedClient : Connection {
     }
     // Services until the host's clock is known; false when it never comes.
     bool wait_clock(const std::function<void(const CNetplay::CNetMessage&)>& other) {
-        const CHangGuard hang;
+        const CHangGuard hang("the host's answer to a clock request");
         while (!clock_known && hang.holds()) service(5, other);
         return clock_known;
     }
@@ -997,7 +1023,7 @@ int forge(int port, int seconds) {
     // ruled on it in the steps after. The request is sent again every 100
     // of the host's steps, as a player presses Spawn again.
     int steps = 30;
-    const CHangGuard hang;
+    const CHangGuard hang("the host to bring the ship back");
     while (!spawned && hang.holds() && c.host_steps(steps, track) && !spawned) {
         input(BIT_PRIMARY, 1);
         enet_host_flush(c.h);
@@ -1213,7 +1239,7 @@ struct Cheater : ClockedClient {
     }
     // Idles until `done` holds; false when it never does.
     bool idle_until(const std::function<bool()>& done) {
-        const CHangGuard hang;
+        const CHangGuard hang("what the cheating client idles for");
         while (!done() && hang.holds()) idle(10);
         return done();
     }
@@ -1476,7 +1502,7 @@ int burst(int port, int clients, int bursts) {
         ask.type = CNetplay::NET_CLOCK;
         asker.send(ask);
         asker.flush();
-        const CHangGuard hang;
+        const CHangGuard hang("the host's answer to a clock request");
         while (!asker.clock_known && hang.holds()) idle();
         return asker.clock_known;
     };
@@ -1540,6 +1566,7 @@ struct Liar : ClockedClient {
         ENetEvent ev;
         while (enet_host_service(h, &ev, static_cast<enet_uint32>(ms)) > 0) {
             ms = 0;
+            host_gone = host_gone || ev.type == ENET_EVENT_TYPE_DISCONNECT;
             if (ev.type != ENET_EVENT_TYPE_RECEIVE) continue;
             if (ev.packet->dataLength >= 1 && ev.packet->data[0] == NET_CLOCK) ++replies;
             enet_packet_destroy(ev.packet);
@@ -1597,7 +1624,7 @@ struct Liar : ClockedClient {
     }
     // Services until pred holds; false when it never does.
     bool until(const std::function<bool()>& pred) {
-        const CHangGuard hang;
+        const CHangGuard hang("the host's word the lie waits for");
         while (!pred() && hang.holds()) pump(5);
         return pred();
     }
@@ -1608,14 +1635,16 @@ struct Liar : ClockedClient {
     bool refresh_clock() {
         return ClockedClient::refresh_clock([this](const CNetplay::CNetMessage& m) { track(m); });
     }
-    // `count` messages made by `make`, one a millisecond, flushed ten at a time.
+    // `count` messages made by `make`, one a millisecond, flushed ten at a
+    // time; what came meanwhile is served between, but none after the last
+    // flush: an answer to the last message is never taken in here.
     void flood(int count, const std::function<void(int)>& make, const std::function<void(int)>& serve) {
         const auto start = clock_type::now();
         for (int n = 0; n < count; ++n) {
             const auto due = start + std::chrono::milliseconds(n);
             if (clock_type::now() < due) std::this_thread::sleep_until(due);
             make(n);
-            if (n % 10 == 9) {
+            if (n % 10 == 9 && n + 1 < count) {
                 enet_host_flush(h);
                 serve(0);
             }
@@ -1693,14 +1722,16 @@ std::string lie_flood(Liar& c, const std::string& row, int count) {
     // Done once the host has taken in the whole flood: it answers a clock
     // request sent after the flood (in the clock row the flood's last
     // request, held for the next answer), however slow it is to work
-    // through it.
+    // through it. The replies counted before are those taken in before the
+    // last request left: its answer comes after them.
     const int during = c.replies;
     if (row != "clock") {
         CNetMessage ask;
         ask.type = NET_CLOCK;
         c.send(ask);
     }
-    const CHangGuard hang;
+    const CHangGuard hang("the host's answer to the clock request after the flood's last message (replies " +
+                          std::to_string(during) + " before it)");
     while (c.replies == during && hang.holds()) serve(10);
     return "sent=" + std::to_string(count) + " replies=" + std::to_string(c.replies) +
            " after=" + std::to_string(c.replies - during);
@@ -1740,8 +1771,7 @@ int listen(int port, const std::string& marker) {
     }
     say("LISTENING");
     bool closed = false;
-    const CHangGuard hang;
-    while (!closed && hang.holds()) {
+    while (!closed && !driver_gone()) {
         for (const std::string& l : read_commands(&closed)) {
             closed = closed || l == "quit";
             // The host's answer to a clock request comes after all it sent before.
