@@ -23,10 +23,10 @@ std::function<long long()> wall_source;
 constexpr int whole_replies = trust::replies_to_set + 2;
 constexpr std::size_t tells_kept = 64;
 // A player asks for the clock once a second at most (at the turn of a
-// second of its clock, while its clock is off): replies closer together
-// than this move it no further. Half a second: a request held back by a
-// lost datagram comes closer to the next than the player sent them.
-constexpr int steps_between_moves = 50;
+// second of its clock, while its clock is off), so its set clock moves no
+// more often, however the link bunched the replies up: asking more often
+// moves it no further.
+constexpr int steps_between_requests = 100;
 
 // The slot's round trip in steps, as ENet measured it last.
 int round_trip(int slot) { return std::max<int>(global::players[slot].ping, 0) / 10; }
@@ -47,15 +47,12 @@ void tell(int slot, bool whole, bool fresh = false) {
     // How far back the word may move the player's clock: taken whole, from
     // half a round trip ahead (where the last word taken whole set it) to
     // a round trip behind (this reply held back on its way); a reply to a
-    // set clock, a few steps, once in a while.
+    // set clock, a few steps.
     int move = 0;
-    if (whole && !fresh) {
+    if (whole && !fresh)
         move = round_trip(slot) + round_trip(slot) / 2 + trust::clock_move;
-    } else if (!whole) {
+    else if (!whole)
         move = trust::clock_move;
-        for (const CClockTell& t : r.tells)
-            if (!t.whole && t.move > 0 && clock_value() - t.clock < steps_between_moves) move = 0;
-    }
     r.base = whole ? natural : std::max(lead_cap(slot) - trust::clock_move, natural);
     r.told_steps = host_step_count();
     r.told_wall = wall_steps();
@@ -110,7 +107,8 @@ int clock_moved_between(int slot, int from, int to) {
     //
     // Replies taken whole each set the clock somewhere between half a round
     // trip ahead and a round trip behind: however many came, together they
-    // moved it back no further than the one that may move it most.
+    // moved it back no further than the one that may move it most. Replies
+    // to a set clock move it once a second at most, whatever the player asked.
     int moved = 0, whole = 0;
     for (const CClockTell& t : record.reckoning.tells) {
         if (t.move == 0 || t.clock - trip - t.move > to) continue;
@@ -121,7 +119,8 @@ int clock_moved_between(int slot, int from, int to) {
         else
             moved += t.move;
     }
-    return moved + whole;
+    const int asked = (std::max(to - from, 0) / steps_between_requests + 2) * trust::clock_move;
+    return std::min(moved, asked) + whole;
 }
 
 }  // namespace CNetplay

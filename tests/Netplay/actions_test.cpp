@@ -1509,6 +1509,24 @@ TEST_F(HostActions, AClockReplyMovesThePlayersClockWhereItWasHeard) {
         if (r.acknowledged != 0) record.delivery.unacknowledged_from(std::nullopt, now - r.acknowledged);
         EXPECT_EQ(clock_moved_between(1, now - r.from, now - r.to), r.moved);
     }
+    // Asking for the clock more often than once a second moves it no
+    // further: a reply every 10 steps over 300 steps counts as one a second
+    // (and one at either end).
+    CSlotRecord& record = slot_records[1];
+    record.reckoning.tells.clear();
+    record.delivery.reset();
+    for (int back = 300; back > 0; back -= 10) {
+        record.reckoning.tells.push_back({now - back, false, trust::clock_move});
+        record.delivery.sent(1, now - back);
+        record.delivery.unacknowledged_from(std::nullopt, now - back + 1);
+    }
+    EXPECT_EQ(clock_moved_between(1, now - 300, now), (3 + 2) * trust::clock_move);
+    // Replies taken whole move it together no further than the one that
+    // may move it most.
+    record.reckoning.tells.clear();
+    for (int back : {200, 190, 180}) record.reckoning.tells.push_back({now - back, true, 20});
+    record.reckoning.tells.push_back({now - 170, true, 35});
+    EXPECT_EQ(clock_moved_between(1, now - 250, now - 150), 35);
 }
 
 // A dead ship does not fire: a shot stamped after its end (beyond the few
