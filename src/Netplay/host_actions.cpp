@@ -69,9 +69,9 @@ constexpr int keepalive_steps = 20;
 // The most the slot's stamps ran ahead of the host's clock at their arrival
 // lately (negative: behind it), or nothing when none came.
 std::optional<int> stamp_lead(int slot) {
-    std::optional<int> most;
-    for (const auto& [clock, lead] : slot_records[slot].heard.leads) most = std::max(most.value_or(INT_MIN), lead);
-    return most;
+    const auto& leads = slot_records[slot].heard.leads;
+    if (leads.empty()) return std::nullopt;
+    return leads.front().second;
 }
 
 // How far ahead of the host's clock the slot's clock runs, as far as the
@@ -1012,7 +1012,10 @@ void note_heard(int slot, int stamp) {
     // A new match starts its clock again.
     if (now < h.last) h = CHeard{};
     if (stamp != unstamped) {
-        h.leads.emplace_back(now, stamp - now);
+        // A lead no greater than a newer one is never the most again.
+        const int lead = stamp - now;
+        while (!h.leads.empty() && h.leads.back().second <= lead) h.leads.pop_back();
+        if (h.leads.empty() || h.leads.back().first != now) h.leads.emplace_back(now, lead);
         while (h.leads.front().first < now - trust::offset_window) h.leads.pop_front();
     }
     if (now == h.last) {

@@ -46,7 +46,8 @@ struct CLateControls {
 // that brought word (that count as it stood after it, and the newest stamp
 // among its messages, or `unstamped` when one carried none). And how far the
 // slot's stamps ran from the host's clock at their arrival, for the last
-// `offset_window` steps.
+// `offset_window` steps: only what can still be the most of the window is
+// kept, the most of each step heard at most, so its front is the most.
 struct CHeardMark {
     int clock;
     long quiet;  // after that step's word
@@ -56,7 +57,7 @@ struct CHeard {
     int last = INT_MIN;
     long quiet = 0;
     std::deque<CHeardMark> marks;            // oldest first
-    std::deque<std::pair<int, int>> leads;   // (arrival clock, stamp less arrival), oldest first
+    std::deque<std::pair<int, int>> leads;   // (arrival clock, stamp less arrival), oldest and most first
 };
 
 // What the host may believe of the player's clock, from what it did and

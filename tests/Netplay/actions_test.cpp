@@ -1040,6 +1040,30 @@ TEST_F(HostActions, ASlotGetsThroughAFewActionsAStepAfterABurst) {
     }
 }
 
+// The host keeps of a slot's stamps only the lead that can still be the
+// most of its window, one a step at most, however many messages came: a
+// flood of stamped messages costs it no memory and no work per pull.
+TEST_F(HostActions, ASlotKeepsAtMostOneLeadAStepItWasHeardIn) {
+    start(true);
+    const std::deque<std::pair<int, int>>& leads = slot_records[1].heard.leads;
+    for (int i = 0; i < 1000; ++i) note_heard(1, clock_value() - 50 + i % 7);
+    ASSERT_EQ(leads.size(), 1u);
+    EXPECT_EQ(leads.front().second, -44);
+    // Leads falling step by step are each the most once the older go: the
+    // window keeps them all, and its front is the most of the last 300 steps.
+    for (int step = 0; step < 400; ++step) {
+        tick();
+        for (int i = 0; i < 10; ++i) note_heard(1, clock_value() - 60 - step - i);
+    }
+    EXPECT_EQ(leads.size(), static_cast<std::size_t>(trust::offset_window + 1));
+    EXPECT_EQ(leads.front().second, -60 - (400 - 1 - trust::offset_window));
+    // A rising lead leaves nothing older beside it.
+    tick();
+    note_heard(1, clock_value());
+    EXPECT_EQ(leads.size(), 1u);
+    EXPECT_EQ(leads.front().second, 0);
+}
+
 // Every pull is booked once, where its ruling ends, under one reason: one
 // stamped over 300 steps back is dropped as cut off and is no refusal of
 // the slot's messages; one stamped far ahead of any player's clock is
