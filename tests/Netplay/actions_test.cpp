@@ -1616,6 +1616,56 @@ TEST_F(HostActions, ADeadShipDoesNotFireAndNoMessageBuysItTime) {
     }
 }
 
+// A pull stamped a little before its ship came back is of the ship back
+// in play (the player's clock may run behind the host's by a round trip and
+// the replies' moves), and acts at the return; how far before is the
+// host's own reckoning, and a client whose stamps run behind buys nothing
+// older by it.
+TEST_F(HostActions, StampsRunningBehindBuyNoPullFromBeforeTheReturn) {
+    start(true);
+    struct Row {
+        const char* what;
+        int before;          // the ray's stamp, steps before the return
+        bool stamps_behind;  // the slot's messages came stamped 100 steps behind the host's clock
+        int acted;
+    };
+    const std::vector<Row> rows = {
+        {"10 steps before the return", 10, false, 1},
+        {"10 steps before the return, stamps behind", 10, true, 1},
+        {"40 steps before the return", 40, false, 0},
+        {"40 steps before the return, stamps behind", 40, true, 0},
+    };
+    for (const Row& r : rows) {
+        SCOPED_TRACE(r.what);
+        line_up(ship(1), ship(2), CVector(60, 40), global::MACHINEGUN, global::LAUNCHER);
+        global::players[1].ping = 100;  // a round trip of 10 steps
+        processIncomingActions();
+        ship(1)->destroyed = ship(1)->waiting_for_spawn = true;
+        for (int k = 0; k < 200; ++k) {
+            tick();
+            if (r.stamps_behind) note_heard(1, clock_value() - 100);
+            processIncomingActions();
+        }
+        ship(1)->destroyed = ship(1)->waiting_for_spawn = false;
+        processIncomingActions();
+        const int back = clock_value();
+        for (int k = 0; k < 20; ++k) {
+            tick();
+            if (r.stamps_behind) note_heard(1, clock_value() - 100);
+            processIncomingActions();
+        }
+        take_outgoing();
+        CNetworkAction* a = aged(global::HITSCAN_SHOT, 1, clock_value() - (back - r.before));
+        a->primary = 1;
+        a->pos = ship(1)->pos;
+        a->ang_pos = ship(1)->get_ang_pos();
+        global::incoming_actions.push(a);
+        processIncomingActions();
+        EXPECT_EQ(rays_acted(), r.acted);
+    }
+    global::players[1].ping = 0;
+}
+
 // The host brings back a remote player's ship only on its player's
 // request, with the weapons chosen meanwhile: a player killed holding the
 // Ion converger's trigger does not come back by the host's own update once
