@@ -9,6 +9,15 @@
 // at one moment, three times 3 s apart: the longest logic step of the host
 // meanwhile, the most ship-steps it replayed in one step and the steps it
 // let go behind its clock.
+// BM_RefusedConvergerRays: one host step that rules on 300 rays of a
+// converger just back in play, each claiming a charge no step its player's
+// game may have taken the return in at gives: the host keeps a reckoning of
+// the weapon for each such step, and this trigger (held from the return,
+// pressed every step since) keeps them all apart. With the argument 0 the
+// player's link acknowledged the host's word of the return at once, and the
+// rays are refused; with 1 it has not yet, so that every step up to the
+// rays' stamp may have been the one (91 of them), and the rays are dropped
+// (the player could not know). The logic steps before are not timed.
 #include <benchmark/benchmark.h>
 
 #include <map>
@@ -19,6 +28,8 @@
 #include "Netplay/net_internal.hpp"
 #include "Netplay/net_probes.hpp"
 #include "Netplay/netplay.hpp"
+#include "Netplay/slot_record.hpp"
+#include "Netplay/trust_rules.hpp"
 #include "global.hpp"
 #include "instance.hpp"
 #include "match_runner.hpp"
@@ -83,6 +94,108 @@ void BM_ReplayBudgetStep(benchmark::State& state) {
     CNetplay::restart_periodic_clock();
 }
 BENCHMARK(BM_ReplayBudgetStep)->Arg(30)->Arg(100)->Unit(benchmark::kMillisecond);
+
+// A timed action of slot 1 stamped now.
+CNetworkAction* of_slot_1(int kind) {
+    auto* a = new CNetworkAction();
+    a->action_type = kind;
+    a->num = 1;
+    a->ticks = static_cast<uint8_t>(global::level.time_ticks);
+    a->seconds = static_cast<int16_t>(global::level.time_seconds);
+    return a;
+}
+
+void BM_RefusedConvergerRays(benchmark::State& state) {
+    matchkit::MatchRunner m;
+    if (m.start() != 0) {
+        state.SkipWithError("the level did not load");
+        return;
+    }
+    m.spawn_all();
+    m.set_script([](CPlayer& p, int slot, int) {
+        if (slot == 1) return;  // its player's controls alone
+        p.left = p.right = p.forward = p.attacking_primary = p.attacking_secondary = false;
+        p.handbrake = true;
+    });
+    CNetplay::player_is_host = true;
+    CNetplay::net_up = true;
+    CNetplay::restart_periodic_clock();
+    // The host never falls behind a wall clock that follows its steps.
+    CNetplay::set_wall_clock([] { return CNetplay::host_step_count(); });
+    auto finish = [&] {
+        CNetplay::set_wall_clock(nullptr);
+        CNetplay::net_up = false;
+        CNetplay::player_is_host = false;
+        CNetplay::clear_queues();
+        CNetplay::restart_periodic_clock();
+    };
+    auto step = [&] {
+        m.step();
+        CNetplay::processIncomingActions();
+    };
+    // Slot 1 goes down with the converger and asks back holding its trigger,
+    // then presses it every step.
+    CPlayer* p = m.ship(1);
+    CNetplay::give_weapons(*p, global::CHARGER, global::RAILGUN);
+    m.kill(1);
+    for (int i = 0; i < 2000 && (!p->waiting_for_spawn || p->counter > 0); ++i) step();
+    auto press = [&] {
+        CNetworkAction* a = of_slot_1(global::INPUT_ACTION);
+        a->flags = CNetplay::BIT_PRIMARY;
+        global::incoming_actions.push(a);
+    };
+    press();
+    step();
+    if (p->waiting_for_spawn) {
+        state.SkipWithError("the ship did not come back");
+        finish();
+        return;
+    }
+    const bool unheard = state.range(0) == 1;
+    if (unheard) CNetplay::slot_records[1].delivery.sent(1, clock_value());
+    for (int i = 0; i < 90; ++i) {
+        step();
+        press();
+    }
+    step();
+    const CNetplay::CChargeRecord& record = CNetplay::slot_records[1].charge;
+    const std::size_t reckonings = record.reckonings();
+    const CNetplay::CChargeRecord::CWork before = record.work();
+    for (auto _ : state) {
+        state.PauseTiming();
+        CNetplay::slot_records[1].action_budget = CNetplay::trust::action_burst;
+        for (int i = 0; i < 300; ++i) {
+            CNetworkAction* a = of_slot_1(global::HITSCAN_SHOT);
+            a->primary = 1;
+            a->flags = 1000;
+            a->pos = p->pos;
+            a->ang_pos = p->get_ang_pos();
+            global::incoming_actions.push(a);
+        }
+        const CNetplay::CPullFigures was = CNetplay::pull_figures(1);
+        const uint64_t tried = record.work().tried;
+        state.ResumeTiming();
+        CNetplay::processIncomingActions();
+        state.PauseTiming();
+        const CNetplay::CPullFigures f = CNetplay::pull_figures(1);
+        const uint64_t ruled = unheard ? f.of(CNetplay::CDrop::parted) - was.of(CNetplay::CDrop::parted)
+                                       : f.of(CNetplay::CRefusal::charge_not_built) - was.of(CNetplay::CRefusal::charge_not_built);
+        if (ruled != 300 || f.acted != was.acted || record.work().tried - tried < 300 * 50 ||
+            record.reckonings() != reckonings) {
+            state.SkipWithError("the rays were not all ruled out by the record, on 50 reckonings each at the least");
+            break;
+        }
+        CNetplay::clear_queues();
+        state.ResumeTiming();
+    }
+    const CNetplay::CChargeRecord::CWork after = record.work();
+    const double rays = static_cast<double>(after.rays - before.rays);
+    state.counters["reckonings"] = static_cast<double>(reckonings);
+    state.counters["tried_per_ray"] = rays > 0 ? static_cast<double>(after.tried - before.tried) / rays : 0.0;
+    state.counters["events_per_ray"] = rays > 0 ? static_cast<double>(after.events - before.events) / rays : 0.0;
+    finish();
+}
+BENCHMARK(BM_RefusedConvergerRays)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 
 std::map<std::string, double> replays_of(netpeer::Instance& host) {
     const std::size_t from = host.count();

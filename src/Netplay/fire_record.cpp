@@ -129,38 +129,47 @@ CChargeRecord::CChargeRecord(int per_step, int cooling)
 CChargeRecord::CChargeRecord(const CWeapon& w) : CChargeRecord(heat_per_shot(w), w.reload_rate) {}
 
 void CChargeRecord::reset() {
-    started_ = false;
-    done_ = 0;
-    now_ = charge_state{};
-    held_ = false;
-    charged_ = false;
-    since_ = INT_MIN;
+    reckonings_.assign(1, reckoning{});
     unsure_ = false;
-    events_.clear();
 }
 
 void CChargeRecord::came_back(int from, bool held) {
     reset();
-    settle(from);
-    if (held) press(from);
-    unsure_ = true;
+    reckonings_.clear();
+    // The player's game may take the return in at any of these steps; its
+    // weapon is cold there, with the trigger as it then stands.
+    for (int back = from; back <= from + most_return_steps; ++back) {
+        reckoning r;
+        r.back = back;
+        settle(r, back);
+        r.held = r.charged = held;
+        if (held) r.since = back;
+        reckonings_.push_back(r);
+    }
+    unsure_ = reckonings_.size() > 1;
     back_from_ = from;
-    held_back_ = held;
 }
 
-void CChargeRecord::note_event(int stamp, bool held) {
-    if (!unsure_) return;
-    if (events_.size() >= most_events) events_.erase(events_.begin());
-    events_.emplace_back(stamp, held);
+int CChargeRecord::charging_since() const {
+    if (!unsure_) return reckonings_.front().since;
+    int since = INT_MAX;
+    for (const reckoning& r : reckonings_) since = std::min(since, r.since);
+    return std::max(back_from_, since);
 }
 
 int CChargeRecord::acting(int claimed) { return std::clamp(claimed, 0, most_acting); }
 
 // Whole steps of the weapon: a held step charges unless locked; the update
-// then takes and ends the lock and cools, as for every primary.
-void CChargeRecord::run(charge_state& s, bool held, int steps, int first) const {
+// then takes and ends the lock and cools, as for every primary. The steps
+// go by in stretches over which the charge a ray could carry only rises,
+// only falls or stays (0 while locked): its most over a stretch is at one
+// of its ends.
+void CChargeRecord::run(charge_state& s, bool held, int steps, int first, int* most) const {
     const int gain = per_step_ - 2 * cooling_;  // a held step's net charge
     const int end = first + std::max(steps, 0);
+    auto seen = [most](int charge) {
+        if (most != nullptr) *most = std::max(*most, charge);
+    };
     while (steps > 0) {
         if (s.locked) {
             if (s.heat == 0) {
@@ -174,21 +183,27 @@ void CChargeRecord::run(charge_state& s, bool held, int steps, int first) const 
             }
         } else if (held && s.heat + per_step_ > lock_above) {
             // A held full charge: it goes off, locked at this step's update.
+            seen(s.heat + per_step_);
             s.went_off = end - steps;
             s.went_off_with = s.heat + per_step_;
             s.heat = std::max(s.heat + per_step_ - cooling_, 0);
             s.locked = true;
             --steps;
         } else if (held && gain > 0) {
+            // Rising, short of a full charge in each of these steps.
             const int d = std::min(steps, (lock_above - per_step_ - s.heat) / gain + 1);
+            seen(s.heat + (d - 1) * gain + per_step_);
             s.heat += d * gain;
             steps -= d;
         } else if (held) {
+            seen(s.heat + per_step_);
             const int before = s.heat;
             s.heat = std::max(s.heat + gain, 0);
             --steps;
             if (s.heat == before) return;
         } else {
+            // Falling, or staying.
+            seen(s.heat);
             if (s.heat == 0 || cooling_ == 0) return;
             const int d = std::min(steps, ceil_div(s.heat, 2 * cooling_));
             s.heat = std::max(s.heat - d * 2 * cooling_, 0);
@@ -208,122 +223,152 @@ int CChargeRecord::available(const charge_state& s, bool held) const {
     return held ? s.heat + per_step_ : s.heat;
 }
 
-void CChargeRecord::settle(int stamp) {
-    if (!started_) {
-        started_ = true;
-        done_ = stamp;
+void CChargeRecord::settle(reckoning& r, int stamp) const {
+    if (!r.started) {
+        r.started = true;
+        r.done = stamp;
         return;
     }
-    if (stamp <= done_) return;
-    run(now_, held_, stamp - done_, done_ + 1);
-    done_ = stamp;
+    if (stamp <= r.done) return;
+    run(r.now, r.held, stamp - r.done, r.done + 1);
+    r.done = stamp;
 }
 
-void CChargeRecord::press(int stamp) {
-    note_event(stamp, true);
-    settle(stamp);
-    // A press on a cold weapon starts the charge afresh; one on a weapon
-    // still warm or locked builds on what the steps since then left.
-    if (!held_ && now_.heat == 0 && !now_.locked) since_ = std::max(since_, std::min(stamp, done_));
-    held_ = true;
-    charged_ = true;
+void CChargeRecord::take_event(reckoning& r, int stamp, bool held) {
+    ++work_.events;
+    settle(r, stamp);
+    if (held) {
+        // A press on a cold weapon starts the charge afresh; one on a
+        // weapon still warm or locked builds on what the steps since then
+        // left.
+        if (!r.held && r.now.heat == 0 && !r.now.locked) r.since = std::max(r.since, std::min(stamp, r.done));
+        r.charged = true;
+    }
+    r.held = held;
 }
 
-void CChargeRecord::release(int stamp) {
-    note_event(stamp, false);
-    settle(stamp);
-    held_ = false;
+void CChargeRecord::event(int stamp, bool held) {
+    for (reckoning& r : reckonings_) take_event(r, stamp, held);
+    if (unsure_) merge();
 }
 
-int CChargeRecord::most_over(int from, int to) const {
-    charge_state s = now_;
-    run(s, held_, from - 1 - done_, done_ + 1);
+void CChargeRecord::press(int stamp) { event(stamp, true); }
+
+void CChargeRecord::release(int stamp) { event(stamp, false); }
+
+bool CChargeRecord::same(const reckoning& a, const reckoning& b) {
+    const bool a_off = a.now.went_off != INT_MIN, b_off = b.now.went_off != INT_MIN;
+    return a.started == b.started && a.done == b.done && a.held == b.held && a.charged == b.charged &&
+           a.now.heat == b.now.heat && a.now.locked == b.now.locked && a_off == b_off &&
+           (!a_off || a.now.went_off_with == b.now.went_off_with);
+}
+
+void CChargeRecord::merge() {
+    std::size_t kept = 0;
+    for (std::size_t i = 1; i < reckonings_.size(); ++i) {
+        reckoning& a = reckonings_[kept];
+        const reckoning& b = reckonings_[i];
+        if (same(a, b)) {
+            // One state from here on, whichever step the return was taken in at.
+            a.since = std::min(a.since, b.since);
+            continue;
+        }
+        reckonings_[++kept] = b;
+    }
+    reckonings_.resize(kept + 1);
+    if (reckonings_.size() == 1) unsure_ = false;
+}
+
+int CChargeRecord::charge_at(int stamp) const {
     int most = 0;
-    for (int k = from; k <= to; ++k) {
-        most = std::max(most, available(s, held_));
-        run(s, held_, 1, k);
+    for (const reckoning& r : reckonings_) {
+        if (!r.started) continue;
+        const int t = first_step(r, stamp);
+        charge_state s = r.now;
+        run(s, r.held, t - 1 - r.done, r.done + 1);
+        most = std::max(most, available(s, r.held));
     }
     return most;
 }
 
-int CChargeRecord::charge_at(int stamp) const {
-    if (!started_) return 0;
-    const int t = first_step(stamp);
-    return most_over(t, t);
-}
-
-bool CChargeRecord::ray_from_later_return(int stamp, int claimed, int steps_moved, int back_by) {
-    const int last = std::min({back_by, stamp, back_from_ + most_return_steps});
-    for (int from = back_from_ + 1; from <= last; ++from) {
-        // The weapon as the player's game ran it from that step on: cold,
-        // with the trigger as the events before it left it.
-        CChargeRecord tried(per_step_, cooling_);
-        bool held = held_back_;
-        for (const auto& [at, h] : events_)
-            if (at <= from) held = h;
-        tried.settle(from);
-        if (held) tried.press(from);
-        for (const auto& [at, h] : events_) {
-            if (at <= from) continue;
-            if (h)
-                tried.press(at);
-            else
-                tried.release(at);
-        }
-        if (tried.ray(stamp, claimed, steps_moved)) {
-            *this = tried;
-            return true;
-        }
-    }
-    return false;
-}
-
-bool CChargeRecord::ray(int stamp, int claimed, int steps_moved, int back_by) {
-    if (!started_ || claimed < least_ray) return false;
-    if (unsure_) {
-        // The return as the record has it first, then later ones.
-        CChargeRecord kept = *this;
-        kept.unsure_ = false;
-        if (kept.ray(stamp, claimed, steps_moved)) {
-            *this = kept;
-            events_.clear();
-            return true;
-        }
-        return ray_from_later_return(stamp, claimed, steps_moved, back_by);
-    }
+CChargeRecord::finding CChargeRecord::check(const reckoning& r, int stamp, int claimed, int steps_moved) const {
+    finding f;
+    if (!r.started) return f;
     const int moved = clock_steps(steps_moved);
-    const int t = first_step(stamp);
+    f.step = first_step(r, stamp);
     // A clock that moved on may stamp a ray later than the record's step
     // of it (look back), one that moved back may hide held steps (add their
     // charge), but only when the fire was held since the record last
     // emptied.
-    const int allowance = charged_ ? moved * std::max(per_step_ - 2 * cooling_, 0) : 0;
-    int most = most_over(std::max(t - moved, done_ + 1), t) + allowance;
+    const int allowance = r.charged ? moved * std::max(per_step_ - 2 * cooling_, 0) : 0;
+    const int from = std::max(f.step - moved, r.done + 1);
+    charge_state s = r.now;
+    run(s, r.held, from - 1 - r.done, r.done + 1);
+    int most = 0;
+    run(s, r.held, f.step - from, from, &most);
+    most = std::max(most, available(s, r.held)) + allowance;
     // The weapon before the ray's step. A held full charge the record let
     // go off on its own, and whose lock still runs, is the ray's, however
     // long ago the record last ran: the player's weapon went off by its own
     // steps, which the moves of its clock may have stamped later than the
     // record can tell, and its lock runs from there. (A full charge held
     // back so gains nothing: a release just short of it locks nothing.)
-    charge_state before = now_;
-    run(before, held_, t - 1 - done_, done_ + 1);
-    if (before.locked && before.went_off != INT_MIN) most = std::max(most, before.went_off_with + allowance);
-    if (claimed > most) return false;
+    f.before = s;
+    if (s.locked && s.went_off != INT_MIN) most = std::max(most, s.went_off_with + allowance);
+    f.allows = claimed <= most;
+    return f;
+}
 
-    // The discharge at step t, then that step's update.
-    now_ = before;
-    charge_state& s = now_;
+void CChargeRecord::take_ray(reckoning& r, const finding& f, int claimed) const {
+    // The discharge at the ray's step, then that step's update.
+    r.now = f.before;
+    charge_state& s = r.now;
     s.went_off = INT_MIN;
-    if (held_ && !s.locked) s.heat += per_step_;
+    if (r.held && !s.locked) s.heat += per_step_;
     if (claimed > lock_above)
         s.heat = std::min(std::max(s.heat, claimed), heat_cap);  // a full charge: it locks
     else if (!s.locked && s.heat <= lock_above)
         s.heat = 0;  // a release
     // (A weapon the record has locked, or locking at this step, stays so.)
     update(s);
-    done_ = t;
-    charged_ = held_;
-    since_ = t;
+    r.done = f.step;
+    r.charged = r.held;
+    r.since = f.step;
+}
+
+bool CChargeRecord::ray(int stamp, int claimed, int steps_moved, int back_by) {
+    ++work_.rays;
+    if (claimed < least_ray) return false;
+    if (!unsure_) {
+        ++work_.tried;
+        const finding f = check(reckonings_.front(), stamp, claimed, steps_moved);
+        if (f.allows) take_ray(reckonings_.front(), f, claimed);
+        return f.allows;
+    }
+    // The steps the player's game may have taken the return in at by the
+    // ray's: the return's own whatever the ray's stamp (a clock behind the
+    // host's stamps early), and the later ones up to the ray's and no later
+    // than `back_by`.
+    const int last = std::max(back_from_, std::min(back_by, stamp));
+    found_.assign(reckonings_.size(), finding{});
+    bool any = false;
+    for (std::size_t i = 0; i < reckonings_.size(); ++i) {
+        if (reckonings_[i].back > last) break;
+        ++work_.tried;
+        found_[i] = check(reckonings_[i], stamp, claimed, steps_moved);
+        any = any || found_[i].allows;
+    }
+    if (!any) return false;
+    // The player's weapon fired it: only the steps that give it are left.
+    std::size_t kept = 0;
+    for (std::size_t i = 0; i < reckonings_.size(); ++i) {
+        if (!found_[i].allows) continue;
+        reckoning r = reckonings_[i];
+        take_ray(r, found_[i], claimed);
+        reckonings_[kept++] = r;
+    }
+    reckonings_.resize(kept);
+    merge();
     return true;
 }
 

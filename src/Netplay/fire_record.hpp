@@ -25,7 +25,6 @@
 
 #include <climits>
 #include <cstddef>
-#include <utility>
 #include <vector>
 
 class CWeapon;
@@ -90,6 +89,14 @@ private:
 };
 
 // The charge of one Ion converger.
+//
+// After a return (came_back) the record cannot tell at which step the
+// player's game took the return in: it keeps one reckoning of the weapon for
+// each step that may have been, all fed with the trigger's events as they
+// come, those in the same state kept as one. A ray acts when some reckoning
+// gives its charge, and the reckonings that do not are let go: the rays of
+// one life tell, one after the other, which steps they can all have come
+// from, and once one reckoning is left the record is sure again.
 class CChargeRecord {
 public:
     // The least charge a release discharges: a weapon let go with 99 or less
@@ -97,6 +104,9 @@ public:
     static constexpr int least_ray = 100;
     // The most charge a ray acts with: damage is the charge / 20, at most 50.
     static constexpr int most_acting = 1000;
+    // The steps after a return at which the player's game may have taken it
+    // in, the return's own among them: 150 after it at most.
+    static constexpr int most_return_steps = 150;
 
     // The Ion converger's rules: 16 a held step, cooling 3 a step while
     // locked, 6 unlocked.
@@ -114,12 +124,13 @@ public:
     // record's last event acts from that event on.
     void press(int stamp);
     void release(int stamp);
-    bool held() const { return held_; }
+    bool held() const { return reckonings_.front().held; }
 
     // The most charge a ray stamped `stamp` can carry by the record: what
     // the weapon holds at that step's discharge (a release discharges what
     // the last step left, a held full charge what this step's charging
-    // made), 0 while the weapon is locked.
+    // made), 0 while the weapon is locked; after a return, the most of any
+    // step its player's game may have taken the return in.
     int charge_at(int stamp) const;
     // Whether a ray stamped `stamp` that claims `claimed` charge may act.
     // `clock_steps` is the most the player's clock may have moved between
@@ -135,30 +146,42 @@ public:
     // claim of 1000 or more, or one the record has reached) the weapon is
     // locked, cooling from the claimed charge. A refused ray changes nothing.
     //
-    // After a return (came_back) and until a ray is accepted, the ray may
-    // also act on the charge the weapon holds had the player's game taken
-    // the ship back in at any step from the return up to `back_by` (a
-    // stamp; INT_MAX: up to the ray's), with the trigger as the record's
-    // events had it from there on: the record then follows that step.
+    // After a return (came_back), the ray acts when the weapon had that
+    // charge by any step its player's game may have taken the return in at:
+    // from the return up to `back_by` (a stamp; INT_MAX: up to the ray's),
+    // with the trigger as the record's events had it from there on. The
+    // record then keeps only those steps.
     bool ray(int stamp, int claimed, int clock_steps, int back_by = INT_MAX);
     // A cold, unlocked, let-go weapon with no event yet (a new weapon).
     void reset();
     // The ship came back into play at the stamp `from`, its trigger held
     // (`held`) or not. Its player's game takes the return in later, at a
     // step the record cannot tell (its weapon charges from there, by the
-    // trigger as it then stands): the record runs from `from`, and keeps
-    // the trigger's events until a ray tells.
+    // trigger as it then stands): up to `most_return_steps` after `from`.
     void came_back(int from, bool held);
 
     // The stamp from which the weapon's present charge or lock was built:
     // the last accepted ray, or a press on the cold weapon after it, or the
-    // return (INT_MIN before any event). The clock moves a ray's check
-    // allows for are those since then.
-    int charging_since() const { return unsure_ ? back_from_ : since_; }
+    // return while no ray told more (INT_MIN before any event). The clock
+    // moves a ray's check allows for are those since then.
+    int charging_since() const;
 
     // The charge an accepted ray acts with: what it claimed, at most
     // `most_acting`.
     static int acting(int claimed);
+
+    // What the record did since it was made, in counts: the rays it ruled
+    // on, the reckonings it tried them on, and the trigger events it took
+    // into a reckoning. An event is taken into each reckoning once, as it
+    // comes; no ray takes any.
+    struct CWork {
+        unsigned long long rays = 0;
+        unsigned long long tried = 0;
+        unsigned long long events = 0;
+    };
+    const CWork& work() const { return work_; }
+    // The reckonings kept: 1 unless a return left the record unsure.
+    std::size_t reckonings() const { return reckonings_.size(); }
 
 private:
     struct charge_state {
@@ -167,43 +190,56 @@ private:
         int went_off = INT_MIN;  // the step a held full charge last went off on its own
         int went_off_with = 0;   // and the charge it went off with
     };
+    // The weapon as the record runs it, from the step its player's game
+    // took the return in (any, before a return).
+    struct reckoning {
+        int back = INT_MIN;    // the earliest return step it stands for
+        bool started = false;
+        int done = 0;          // the last step it has run
+        charge_state now;      // after that step
+        bool held = false;     // the fire bit from step done + 1 on
+        bool charged = false;  // held at some step since the last accepted ray
+        int since = INT_MIN;   // see charging_since
+    };
+    // What a ray finds in a reckoning: whether it may act, at which step,
+    // and the weapon before that step.
+    struct finding {
+        bool allows = false;
+        int step = 0;
+        charge_state before;
+    };
+
     // Runs `steps` whole steps (charging when held, then the update), the
-    // first of them step `first`.
-    void run(charge_state& s, bool held, int steps, int first) const;
+    // first of them step `first`; with `most`, raises it to the most charge
+    // a ray could carry at any of those steps.
+    void run(charge_state& s, bool held, int steps, int first, int* most = nullptr) const;
     // One step's update: the lock ends, begins, and the charge cools.
     void update(charge_state& s) const;
     // One step's charge available to a ray, from the state the step before
     // left.
     int available(const charge_state& s, bool held) const;
-    // Brings the record up to the end of step `stamp` (no earlier than now).
-    void settle(int stamp);
-    // The most charge over steps `from`..`to` (after the record's last step).
-    int most_over(int from, int to) const;
-    // The first step a ray stamped `stamp` can act at.
-    int first_step(int stamp) const { return started_ && stamp <= done_ ? done_ + 1 : stamp; }
-
-    // A ray that the record refuses, tried from a later return step.
-    bool ray_from_later_return(int stamp, int claimed, int clock_steps, int back_by);
-    void note_event(int stamp, bool held);
-
-    // The most return steps a ray is tried from, and trigger events kept.
-    static constexpr int most_return_steps = 150;
-    static constexpr std::size_t most_events = 256;
+    // Brings `r` up to the end of step `stamp` (no earlier than its last).
+    void settle(reckoning& r, int stamp) const;
+    void take_event(reckoning& r, int stamp, bool held);
+    void event(int stamp, bool held);
+    // The first step a ray stamped `stamp` can act at in `r`.
+    static int first_step(const reckoning& r, int stamp) { return r.started && stamp <= r.done ? r.done + 1 : stamp; }
+    finding check(const reckoning& r, int stamp, int claimed, int moved) const;
+    void take_ray(reckoning& r, const finding& f, int claimed) const;
+    // Whether the two run the same from here on (their charge's clock
+    // allowance aside).
+    static bool same(const reckoning& a, const reckoning& b);
+    // Reckonings side by side in the same state become one.
+    void merge();
 
     int per_step_ = 16;
     int cooling_ = 3;
-    // Since a return, until a ray tells: its step and the trigger then,
-    // and the trigger's events after it (stamp, held), in the order taken.
+    // Since a return, until the rays leave one reckoning: its step.
     bool unsure_ = false;
     int back_from_ = 0;
-    bool held_back_ = false;
-    std::vector<std::pair<int, bool>> events_;
-    bool started_ = false;
-    int done_ = 0;         // the last step the record has run
-    charge_state now_;     // after that step
-    bool held_ = false;    // the fire bit from step done_ + 1 on
-    bool charged_ = false; // held at some step since the last accepted ray
-    int since_ = INT_MIN;  // see charging_since
+    std::vector<reckoning> reckonings_ = std::vector<reckoning>(1);  // never empty; by their return steps
+    std::vector<finding> found_;  // a ray's findings, one per reckoning
+    CWork work_;
 };
 
 }  // namespace CNetplay

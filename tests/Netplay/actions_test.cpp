@@ -127,6 +127,15 @@ protected:
         testkit::WorldTest::TearDown();
     }
     CPlayer* ship(int s) { return global::players[s].player; }
+    // The others hold still; slot 1's controls are its player's alone.
+    void slot_1_flown_by_its_player() {
+        runner_->set_script([](CPlayer& p, int slot, int) {
+            if (slot == 1) return;
+            p.left = p.right = p.forward = false;
+            p.attacking_primary = p.attacking_secondary = false;
+            p.handbrake = true;
+        });
+    }
     // The clock one step on, as a logic step moves it.
     static void tick() {
         if (++global::level.time_ticks >= 100) {
@@ -1672,13 +1681,7 @@ TEST_F(HostActions, StampsRunningBehindBuyNoPullFromBeforeTheReturn) {
 // the countdown is over.
 TEST_F(HostActions, ARemoteShipKilledHoldingTheTriggerComesBackOnlyOnRequest) {
     start(true);
-    // Slot 1's controls are its player's alone.
-    runner_->set_script([](CPlayer& p, int slot, int) {
-        if (slot == 1) return;
-        p.left = p.right = p.forward = false;
-        p.attacking_primary = p.attacking_secondary = false;
-        p.handbrake = true;
-    });
+    slot_1_flown_by_its_player();
     CPlayer* p = ship(1);
     p->primary = global::weapons_pri[global::CHARGER];
     push_input(1, true);
@@ -1760,6 +1763,128 @@ TEST_F(HostActions, ARemoteShipKilledHoldingTheTriggerComesBackOnlyOnRequest) {
     processIncomingActions();
     EXPECT_EQ(rays_acted(), 0);
     EXPECT_EQ(refused_shots(1) - refused, 1u);
+}
+
+// A player `delay` steps from the host each way, its clock on the host's:
+// what it sends reaches the host `delay` steps after its stamp, the host's
+// word reaches it as late, and its link acknowledges each of the host's
+// packets (one a step) a round trip after it went out.
+class CDistantPlayer {
+public:
+    CDistantPlayer(int slot, int delay) : slot_(slot), delay_(delay) {
+        global::players[slot].ping = static_cast<int16_t>(20 * delay);
+        slot_records[slot].delivery.reset();
+    }
+    ~CDistantPlayer() {
+        for (auto& [arrives, a] : on_the_way_) delete a;
+    }
+    void input(bool fire) {
+        CNetworkAction* a = aged(global::INPUT_ACTION, slot_, 0);
+        a->flags = fire ? BIT_PRIMARY : 0;
+        on_the_way_.emplace_back(clock_value() + delay_, a);
+    }
+    void ray(int charge, const CPlayer& ship) {
+        CNetworkAction* a = aged(global::HITSCAN_SHOT, slot_, 0);
+        a->primary = 1;
+        a->flags = static_cast<uint16_t>(charge);
+        a->pos = ship.pos;
+        a->ang_pos = ship.get_ang_pos();
+        on_the_way_.emplace_back(clock_value() + delay_, a);
+    }
+    // The host's step: the match's own update, then what came by now.
+    void host_step(matchkit::MatchRunner& runner) {
+        ASSERT_EQ(runner.run(1), "");
+        const int now = clock_value();
+        CDelivery& d = slot_records[slot_].delivery;
+        d.sent(static_cast<uint16_t>(packets_++), now);
+        if (packets_ > 2 * delay_)
+            d.unacknowledged_from(static_cast<uint16_t>(packets_ - 2 * delay_), now);
+        for (auto i = on_the_way_.begin(); i != on_the_way_.end();) {
+            if (i->first > now) {
+                ++i;
+                continue;
+            }
+            global::incoming_actions.push(i->second);
+            i = on_the_way_.erase(i);
+        }
+        processIncomingActions();
+        take_outgoing();
+    }
+    void host_steps(matchkit::MatchRunner& runner, int n) {
+        for (int i = 0; i < n && !::testing::Test::HasFatalFailure(); ++i) host_step(runner);
+    }
+    int delay() const { return delay_; }
+
+private:
+    int slot_, delay_;
+    int packets_ = 0;
+    std::vector<std::pair<int, CNetworkAction*>> on_the_way_;
+};
+
+// Killed holding the converger's trigger and back holding it: the player's
+// game takes the return in when the host's word of it comes, with its
+// trigger let go (a new life), and charges from the next press. Its first
+// ray, let go just short of a full charge, acts, and so does the full charge
+// of its next press, at any delay of its link.
+TEST_F(HostActions, AConvergerBackFromItsShipsEndChargesAsThePlayersGameDidOverASlowLink) {
+    start(true);
+    slot_1_flown_by_its_player();
+    struct Row {
+        const char* what;
+        int delay;     // steps each way
+        int first;     // steps held before the first ray (100: a full charge)
+    };
+    const Row rows[] = {
+        {"on loopback", 0, 95},
+        {"75 ms each way", 8, 95},
+        {"200 ms each way", 20, 95},
+        {"200 ms each way, let go at 600", 20, 60},
+        {"200 ms each way, held to a full charge", 20, 100},
+        {"500 ms each way", 50, 95},
+        {"500 ms each way, let go at 500", 50, 50},
+    };
+    CPlayer* p = ship(1);
+    for (const Row& r : rows) {
+        SCOPED_TRACE(r.what);
+        CDistantPlayer player(1, r.delay);
+        give_weapons(*p, global::CHARGER, global::RAILGUN);
+        player.input(true);
+        player.host_steps(*runner_, r.delay + 1);
+        ASSERT_TRUE(p->attacking_primary);
+        runner_->kill(1);
+        while (!p->waiting_for_spawn || p->counter > 0) player.host_step(*runner_);
+        // The player's countdown ends when the host's word of the end came
+        // and its own ran out; it asks to come back, holding the trigger.
+        player.host_steps(*runner_, r.delay);
+        player.input(true);
+        while (p->waiting_for_spawn) player.host_step(*runner_);
+        ASSERT_FALSE(HasFatalFailure());
+        // Its game takes the return in, and the player presses again.
+        player.host_steps(*runner_, r.delay);
+        const CPullFigures before = pull_figures(1);
+        player.input(true);
+        player.host_steps(*runner_, r.first);
+        if (r.first < 100) {
+            player.input(false);
+            player.ray(10 * r.first, *p);
+        } else {
+            player.ray(1006, *p);
+            player.host_steps(*runner_, 336);  // locked
+            player.input(false);
+        }
+        // It presses again a little later and holds on to a full charge.
+        player.host_steps(*runner_, 10);
+        player.input(true);
+        player.host_steps(*runner_, 100);
+        player.ray(1006, *p);
+        player.host_steps(*runner_, 20);
+        player.input(false);
+        player.host_steps(*runner_, r.delay + 1);
+        const CPullFigures after = pull_figures(1);
+        EXPECT_EQ(after.acted - before.acted, 2u);
+        EXPECT_EQ(after.refused - before.refused, 0u);
+        EXPECT_EQ(after.dropped - before.dropped, 0u);
+    }
 }
 
 TEST_F(HostActions, ANewOccupantOfASlotStartsWithAFullShare) {

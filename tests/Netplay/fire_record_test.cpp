@@ -449,6 +449,95 @@ TEST(ChargeRecord, AShipBackInPlayChargesFromWhenItsPlayersGameTookTheReturnIn) 
     EXPECT_FALSE(c.ray(800, 300, 5));
 }
 
+// Back at 1000 with the trigger held, the player's game took the return in
+// at 1020 (a link of 200 ms each way), where its weapon charged from the
+// next press, at 1020. Let go just short of a full charge (950 at 1115), it
+// is cold again; a press at 1125 builds a full charge by 1225. Had the
+// record followed the return's own step, whose full charge went off at 1100
+// and locks it until 1436, the second would be refused: every step the rays
+// can both have come from is kept, and only those.
+TEST(ChargeRecord, TheRaysAfterAReturnTellTheStepsTheyCanAllHaveComeFrom) {
+    CChargeRecord c;
+    c.came_back(1000, true);
+    EXPECT_EQ(c.reckonings(), CChargeRecord::most_return_steps + 1u);
+    c.press(1020);
+    c.release(1115);
+    ASSERT_TRUE(c.ray(1115, 950, 5, 1090));
+    c.press(1125);
+    EXPECT_EQ(c.charge_at(1225), 1006);
+    EXPECT_TRUE(c.ray(1225, 1006, 5, 1090));
+    // One step is left: the record is sure again, and locked.
+    EXPECT_EQ(c.reckonings(), 1u);
+    EXPECT_EQ(c.charge_at(1226), 0);
+    EXPECT_FALSE(c.ray(1300, 500, 5));
+    // Whichever step the rays came from, no second full charge is built in
+    // a hundred steps: a claim no return step gives is refused and leaves
+    // the steps as they were.
+    CChargeRecord d;
+    d.came_back(1000, true);
+    d.press(1020);
+    d.release(1115);
+    ASSERT_TRUE(d.ray(1115, 950, 5, 1090));
+    const std::size_t kept = d.reckonings();
+    EXPECT_GT(kept, 1u);  // locked from the return's own full charge, or cold
+    d.press(1125);
+    EXPECT_FALSE(d.ray(1190, 1006, 5, 1090));
+    EXPECT_EQ(d.reckonings(), kept);
+}
+
+// A ray the record refuses after a return is tried once on each reckoning
+// its stamp allows, and no trigger event is taken again for it: the events
+// were taken into every reckoning once, as they came, and reckonings in the
+// same state became one.
+TEST(ChargeRecord, ARefusedRayAfterAReturnTriesEachReckoningOnceAndTakesNoEvent) {
+    struct Row {
+        const char* what;
+        int events;         // trigger events after the return at 1000, a step apart
+        int pressed_every;  // a press every that many steps, each let go the step after (1: held)
+        int ray_at;         // the rays' stamp
+        std::size_t kept;   // reckonings kept when the rays come
+        std::size_t tried;  // reckonings each ray is tried on
+    };
+    const Row rows[] = {
+        // Held one step in four: whatever step the return was taken in at,
+        // the charge is gone again by the next press.
+        {"pressed one step in four", 256, 4, 1256, 1, 1},
+        // Pressed and let go in turn: each two steps add 4 to the charge, so
+        // the return's own step and each step a release came at are apart.
+        {"pressed every other step", 256, 2, 1256, 76, 76},
+        // Held all along: each step the return may have been taken in at
+        // charges apart, the 91 up to the rays' stamp among them.
+        {"held, pressed each step", 90, 1, 1090, 151, 91},
+    };
+    for (const Row& r : rows) {
+        SCOPED_TRACE(r.what);
+        CChargeRecord c;
+        c.came_back(1000, true);
+        for (int k = 1; k <= r.events; ++k) {
+            if (r.pressed_every == 1 || k % r.pressed_every == 0)
+                c.press(1000 + k);
+            else
+                c.release(1000 + k);
+        }
+        EXPECT_EQ(c.reckonings(), r.kept);
+        const CChargeRecord::CWork before = c.work();
+        for (int i = 0; i < 300; ++i) EXPECT_FALSE(c.ray(r.ray_at, 1000, 5));
+        const CChargeRecord::CWork after = c.work();
+        EXPECT_EQ(after.rays - before.rays, 300u);
+        EXPECT_EQ(after.tried - before.tried, 300u * r.tried);
+        EXPECT_EQ(after.events, before.events);
+        EXPECT_EQ(c.reckonings(), r.kept);
+    }
+    // An event is taken into each reckoning kept, once.
+    CChargeRecord c;
+    c.came_back(1000, false);
+    c.press(1010);  // every step up to 1010 the same from here on
+    const CChargeRecord::CWork before = c.work();
+    EXPECT_EQ(c.reckonings(), 1u + 140u);
+    c.release(1011);
+    EXPECT_EQ(c.work().events - before.events, 141u);
+}
+
 TEST(ChargeRecord, TheActingChargeIsAtMostAFullOne) {
     EXPECT_EQ(CChargeRecord::acting(100), 100);
     EXPECT_EQ(CChargeRecord::acting(1000), 1000);
