@@ -557,21 +557,25 @@ TEST(NetJoin, AJoinThatNeverConnectsEndsFailedWithinTheWait) {
     }
     // A name whose lookup takes long: it is looked up while nobody holds
     // net_lock, so the game takes its steps meanwhile. The stand-in lookup
-    // waits until the test lets it go (it gives up by itself after 10 s,
-    // which the test counts as a fault).
+    // waits until the test lets it go. Every wait here ends on what it
+    // waits for; the one bound, well inside the test's time, only ends a
+    // wait that would never end (the lookup too then gives up, which the
+    // test counts as a fault), and says what it waited for.
     SCOPED_TRACE("a slow name");
     struct SlowName {
         std::mutex m;
         std::condition_variable cv;
         bool started = false, let_go = false, finished = false, gave_up = false;
+        steady::time_point hang_guard;
     };
     static SlowName slow;  // outlives the lookup's own thread
+    slow.hang_guard = steady::now() + std::chrono::seconds(100);
     const auto enet_lookup = look_up_host;
     look_up_host = [](const std::string&, ENetAddress*) {
         std::unique_lock<std::mutex> g(slow.m);
         slow.started = true;
         slow.cv.notify_all();
-        slow.gave_up = !slow.cv.wait_for(g, std::chrono::seconds(10), [] { return slow.let_go; });
+        slow.gave_up = !slow.cv.wait_until(g, slow.hang_guard + std::chrono::seconds(10), [] { return slow.let_go; });
         slow.finished = true;
         slow.cv.notify_all();
         return false;
@@ -590,10 +594,10 @@ TEST(NetJoin, AJoinThatNeverConnectsEndsFailedWithinTheWait) {
     }
     {
         std::unique_lock<std::mutex> g(slow.m);
-        started = slow.cv.wait_for(g, std::chrono::seconds(5), [] { return slow.started; });
+        started = slow.cv.wait_until(g, slow.hang_guard, [] { return slow.started; });
     }
     // A logic step's turn at the lock while the name is being looked up.
-    for (int i = 0; i < 500 && !stepped; ++i) {
+    while (!stepped && steady::now() < slow.hang_guard) {
         std::unique_lock<std::recursive_mutex> g(net_lock, std::try_to_lock);
         stepped = g.owns_lock();
         if (!stepped) std::this_thread::sleep_for(std::chrono::milliseconds(10));
@@ -603,22 +607,23 @@ TEST(NetJoin, AJoinThatNeverConnectsEndsFailedWithinTheWait) {
         done_at_step = slow.finished;
         slow.let_go = true;
         slow.cv.notify_all();
-        slow.cv.wait_for(g, std::chrono::seconds(15), [] { return slow.finished; });
+        slow.cv.wait_until(g, slow.hang_guard + std::chrono::seconds(20), [] { return slow.finished; });
         gave_up = slow.gave_up;
     }
     const auto failed = [] {
         std::lock_guard<std::recursive_mutex> g(net_lock);
         return global::info_state == global::FAILED;
     };
-    for (int i = 0; i < 500 && !failed(); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    while (!failed() && steady::now() < slow.hang_guard + std::chrono::seconds(30))
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
     std::fflush(stdout);
     const std::string out = testing::internal::GetCapturedStdout();
     EXPECT_FALSE(done_at_return);
-    EXPECT_TRUE(started);
-    EXPECT_TRUE(stepped);
+    EXPECT_TRUE(started) << "the lookup never started";
+    EXPECT_TRUE(stepped) << "no logic step had the lock while the lookup ran";
     EXPECT_FALSE(done_at_step);
-    EXPECT_FALSE(gave_up);
-    EXPECT_TRUE(failed());
+    EXPECT_FALSE(gave_up) << "the lookup was never let go";
+    EXPECT_TRUE(failed()) << "the join never ended FAILED";
     EXPECT_NE(out.find("Could not find the host 'slow.invalid'"), std::string::npos) << out;
     look_up_host = enet_lookup;
 

@@ -108,7 +108,17 @@ TEST_F(NetHost, BotsFillSlotsFromTwoAndAreAddedAndKicked) {
     ASSERT_EQ(addBot(), 0);
     EXPECT_TRUE(active(1));
     c.vanish();
-    std::this_thread::sleep_for(std::chrono::milliseconds(150));
+    // The host has taken in the end of the connection once its peer is
+    // back to disconnected: the network thread handles the event in the
+    // same hold of the lock as it resets the peer.
+    const auto connection_ended = [] {
+        guard g(net_lock);
+        for (std::size_t i = 0; i < server->peerCount; ++i)
+            if (server->peers[i].state != ENET_PEER_STATE_DISCONNECTED) return false;
+        return true;
+    };
+    for (int i = 0; i < 3000 && !connection_ended(); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    ASSERT_TRUE(connection_ended()) << "the host never took in the end of the kicked client's connection";
     EXPECT_TRUE(active(1));
 }
 

@@ -5,7 +5,10 @@
 // build any access outside the lock ends an instance at once with its code,
 // and a main loop that never lets its network thread in shows as a ship that
 // never comes and answers that never come. (How long an answer takes is
-// BM_MainLoopChatRoundTrip's figure.)
+// BM_MainLoopChatRoundTrip's figure.) A machine too slow for the steps (two
+// cores under the sanitizer) keeps a main loop in its catch-up for good:
+// each instance still takes its commands and prints its log in each step,
+// as the program takes its input, so every wait ends on what it waits for.
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -31,14 +34,14 @@ TEST(DisplayNetMainLoop, AHostAndAClientPlayTogetherThroughTheProgramsMainLoop) 
     const testkit::LeaksDoNotFail leaks;
     Peer host({"host", "6", "arena", "--main-loop"});
     // Start-up loads every texture: slow in a sanitizer's build.
-    const int port_line = host.wait_prefix("PORT ", 60000);
+    const int port_line = host.wait_prefix("PORT ");
     ASSERT_GE(port_line, 0) << "host running " << host.running();
     const int port = std::atoi(host.line(port_line).substr(5).c_str());
     ASSERT_GT(port, 0);
     Peer client({"join", std::to_string(port), "Joiner", "--main-loop"});
 
-    const View joined = client.wait_view(
-        [](const View& v) { return v.num("game") == GAME && v.slots.size() == 8; }, 60000);
+    const View joined = client.wait_view([](const View& v) { return v.num("game") == GAME && v.slots.size() == 8; },
+                                         hang_guard_ms, "the joined match with its eight ships");
     // An instance that the sanitizer stopped is no longer running.
     ASSERT_EQ(joined.num("game"), GAME) << "host running " << host.running() << ", client running " << client.running();
     ASSERT_EQ(joined.slots.size(), 8u);
@@ -47,7 +50,8 @@ TEST(DisplayNetMainLoop, AHostAndAClientPlayTogetherThroughTheProgramsMainLoop) 
     // fight: states, inputs and shots flow both ways. (A network thread that
     // gets the lock only now and then hands the client's inputs over late:
     // the host drops them as too old, and the ship never comes.)
-    const View flying = host.wait_view([](const View& v) { return v.slots.count(1) && !v.slots.at(1).waiting; }, 30000);
+    const View flying = host.wait_view([](const View& v) { return v.slots.count(1) && !v.slots.at(1).waiting; },
+                                       hang_guard_ms, "the joined ship in play");
     ASSERT_FALSE(flying.slots.at(1).waiting) << "host running " << host.running() << ", client running "
                                              << client.running();
     client.send("thrust 400");
@@ -61,7 +65,7 @@ TEST(DisplayNetMainLoop, AHostAndAClientPlayTogetherThroughTheProgramsMainLoop) 
         const std::string text = "line " + std::to_string(i);
         const std::string seen = "LOG #(000,255,255)[" + std::string(from_client ? "Joiner" : "Host") + "] " + text;
         from.send("chat " + text);
-        ASSERT_TRUE(to.has_line(seen, 30000)) << text;
+        ASSERT_TRUE(to.has_line(seen)) << text;
     }
 
     const View after = host.view();

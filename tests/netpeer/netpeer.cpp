@@ -580,11 +580,15 @@ void prepare() {
     global::menu_state = global::MAINMENU;
 }
 
-// The program's main loop: the commands and the player's hands first, as
-// its input pass would, then the steps that are due and one frame.
-bool main_loop_turn(Peer& peer, CStepClock& clock, const std::vector<std::string>& lines) {
+// The program's main loop: the steps that are due and one frame. The
+// commands, the player's hands and the new log lines come before each
+// step, as the program takes its input in each step (and once a turn when
+// none is due): a machine too slow for the steps keeps the turn in its
+// catch-up for good, and its player still acts and reads the log.
+bool main_loop_turn(Peer& peer, CStepClock& clock, bool* closed) {
     bool quit = false;
-    {
+    const auto take_input = [&] {
+        const std::vector<std::string> lines = read_commands(closed);
         guard g(CNetplay::net_lock);
         for (const std::string& l : lines) {
             if (l == "quit") quit = true;
@@ -592,14 +596,17 @@ bool main_loop_turn(Peer& peer, CStepClock& clock, const std::vector<std::string
         }
         peer.hands();
         peer.print_log();
-    }
+        quit = quit || *closed;
+    };
+    take_input();
     const auto start = clock_type::time_point();
     clock.advance(static_cast<uint32_t>(
         std::chrono::duration_cast<std::chrono::milliseconds>(clock_type::now() - start).count()));
-    while (clock.step_due()) {
+    while (clock.step_due() && !quit) {
         main_step();
         clock.consume();
         ++peer.pace.taken;
+        if (clock.step_due()) take_input();
     }
     main_frame();
     CNetplay::reap_network_thread();
@@ -614,11 +621,11 @@ int run(Peer& peer) {
     step_clock.start(static_cast<uint32_t>(
         std::chrono::duration_cast<std::chrono::milliseconds>(next - clock_type::time_point()).count()));
     while (!quit) {
-        const std::vector<std::string> lines = read_commands(&closed);
         if (main_loop_mode) {
-            quit = main_loop_turn(peer, step_clock, lines) || closed;
+            quit = main_loop_turn(peer, step_clock, &closed);
             continue;
         }
+        const std::vector<std::string> lines = read_commands(&closed);
         CNetplay::yield_to_network();
         {
             guard g(CNetplay::net_lock);
