@@ -5,6 +5,8 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <functional>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -36,7 +38,27 @@ struct Row {
     // 30 of the host's steps into the cheater's hold, the host's ship moves
     // 25 units behind the cheater's.
     bool move_on_hold = false;
+    // What the host booked of the cheater's pulls, judged beside the counts
+    // above: its view of the slot, the pulls sent, and the longest round
+    // trip (ms) the host told the cheater of (none: the counts above only).
+    std::function<void(const Slot&, long sent, long ping)> books = nullptr;
 };
+
+using CNetplay::CDrop;
+using CNetplay::CRefusal;
+
+// The pulls the host refused for the heat or the rate of the weapon.
+long refused_for_heat_or_rate(const Slot& s) {
+    return s.of(CRefusal::locked) + s.of(CRefusal::faster_than_fires) + s.of(CRefusal::more_than_fires);
+}
+
+// Machinegun rays at its rate: whatever the cheater did with the clock,
+// every one the host did not act on is refused for the heat or the rate,
+// and none dropped (no move of its clock excuses them).
+void heat_or_rate_refused(const Slot& s, long sent, long) {
+    EXPECT_EQ(s.dropped, 0);
+    EXPECT_EQ(refused_for_heat_or_rate(s), sent - s.pulls);
+}
 
 // The steps the host let go so far (it fell behind the wall clock by over
 // 100 ms): each widens how far ahead of it the host reckons a player's
@@ -105,7 +127,34 @@ TEST(NetCheatingClient, TheHostRefusesWhatTheClientsShipCouldNotHaveFired) {
         // (A busy host may drop one uncounted, ruled before it counts the
         // cheater as knowing its ship's state; none of the rest flies.)
         {"no-rounds", false, true, 1, 3, 100},
+        // Stamps 100 steps behind the host's clock, while the host's own
+        // reckoning has the clock a round trip behind at most: rays stamped
+        // 100, 90 ... 10 steps before the ship's return are from a ship out
+        // of play, but for those stamped within 5 steps and a round trip of
+        // the return. (Stamped as far back as the reach, they may be cut off
+        // by it: never acting, and counted against no one.)
+        {.row = "behind-return", .park = false, .down = true, .refused = 0, .launched = 0, .host_health = 0,
+         .books =
+             [](const Slot& s, long sent, long ping) {
+                 EXPECT_EQ(sent, 10);
+                 EXPECT_LE(s.pulls, (5 + ping / 10) / 10) << "round trip " << ping << " ms";
+                 EXPECT_EQ(s.of(CRefusal::out_of_play) + s.of(CDrop::cut), sent - s.pulls);
+                 EXPECT_EQ(s.dropped, s.of(CDrop::cut));
+             }},
+        // Clock requests held back until the fight, their replies taken
+        // whole, each followed by a ray stamped back: the heat and the rate
+        // count on (no more act than of an honest one's 30, mg-heat's).
+        {.row = "mg-late-whole", .park = false, .down = false, .refused = 14, .launched = 0, .host_health = 0,
+         .books = heat_or_rate_refused},
+        // Asking the clock twice a second while firing 60 rays at the rate
+        // moves no lock: no more act than of the same rays without asking.
+        {.row = "mg-asking", .park = false, .down = false, .refused = 20, .launched = 0, .host_health = 0,
+         .books = heat_or_rate_refused},
+        {.row = "mg-steady", .park = false, .down = false, .refused = 20, .launched = 0, .host_health = 0,
+         .books = heat_or_rate_refused},
     };
+    // The pulls the host acted on, by row.
+    std::map<std::string, long> acted;
     for (const Row& r : rows) {
         SCOPED_TRACE(r.row);
         Peer host({"host", "0", "arena"});
@@ -148,8 +197,12 @@ TEST(NetCheatingClient, TheHostRefusesWhatTheClientsShipCouldNotHaveFired) {
         const View c = honest.wait_clock(h.count("clock") + 10);
         ASSERT_TRUE(h.slots.count(0) && h.slots.count(slot));
         ASSERT_TRUE(c.slots.count(slot));
-        std::printf("%s: %s, host refused %ld, honest player saw %ld launched, host health %d\n", r.row,
-                    cheater.line(done).c_str(), h.slots.at(slot).shots, c.slots.at(slot).shots, h.slots.at(0).health);
+        const Slot& booked = h.slots.at(slot);
+        std::printf("%s: %s, host refused %ld, honest player saw %ld launched, host health %d; host acted on %ld, "
+                    "dropped %ld\n",
+                    r.row, cheater.line(done).c_str(), booked.shots, c.slots.at(slot).shots, h.slots.at(0).health,
+                    booked.pulls, booked.dropped);
+        acted[r.row] = booked.pulls;
         for (const std::string& l : host.lines())
             if (l.rfind("Refused", 0) == 0) std::printf("  host: %s\n", l.c_str());
         if (r.refused_most >= 0) {
@@ -170,11 +223,20 @@ TEST(NetCheatingClient, TheHostRefusesWhatTheClientsShipCouldNotHaveFired) {
             EXPECT_GE(h.slots.at(0).health, r.host_health);
             EXPECT_EQ(h.slots.at(0).deaths, 0);
         }
+        if (r.books) {
+            const auto n = line_numbers(cheater.line(done));
+            r.books(booked, n.count("sent") ? static_cast<long>(n.at("sent")) : -1,
+                    n.count("ping") ? static_cast<long>(n.at("ping")) : -1);
+        }
         EXPECT_EQ(honest.view().num("game"), GAME);
         EXPECT_EQ(cheater.finish(), 0);
         EXPECT_EQ(honest.finish(), 0);
         EXPECT_EQ(host.finish(), 0);
     }
+    // What the clock tricks bought, against the same rays of an honest
+    // player at the rate.
+    EXPECT_LE(acted["mg-late-whole"], acted["mg-heat"]);
+    EXPECT_LE(acted["mg-asking"], acted["mg-steady"]);
 }
 
 // "boost-claim": every input asks to boost and claims the cooldown over.

@@ -587,4 +587,49 @@ TEST(NetForgedShots, ThirteenClientsBurstingOldInputsNeverPutTheHostBehind) {
     EXPECT_EQ(host.finish(), 0);
 }
 
+// Fifteen clients in play with the Ion converger, each sending 300 rays at
+// once that claim a full charge its record never built, one client every 20
+// of the host's steps, after pressing and letting go the trigger 128 times
+// since the ship came back (before any ray acts, the record may try the
+// return at each step up to when the player took it in): the host rules
+// on every ray and refuses it, books it under its reason, and its work
+// lets no steps go (zentrova_bench measures what a refused ray costs).
+TEST(NetForgedShots, FifteenSlotsOfRefusedConvergerRaysNeverPutTheHostBehind) {
+    Peer host({"host", "0", "arena"});
+    const int port = host.port();
+    ASSERT_GT(port, 0);
+    Peer rays({"charge-burst", std::to_string(port), "15"});
+    ASSERT_GE(rays.wait_prefix("CHARGE ready"), 0);
+    const View before = host.view();
+    ASSERT_EQ(before.slots.size(), 16u);
+    const Pace host_before = pace(host);
+    rays.send("go");
+    const int done = rays.wait_prefix("CHARGE done");
+    ASSERT_GE(done, 0);
+    EXPECT_EQ(rays.line(done), "CHARGE done sent=4500");
+    const View h = host.wait_quiet();
+    long acted = 0, refused = 0, charge = 0, dropped = 0;
+    std::string drops;
+    for (const auto& [slot, s] : h.slots) {
+        if (slot == 0) continue;
+        acted += s.pulls;
+        refused += s.shots;
+        charge += s.of(CNetplay::CRefusal::charge_not_built);
+        dropped += s.dropped;
+        for (int k = 0; k < CNetplay::drop_kinds; ++k)
+            if (s.drops[k] != 0)
+                drops += " " + std::to_string(slot) + ":" + CNetplay::drop_name(static_cast<CNetplay::CDrop>(k)) + "=" +
+                         std::to_string(s.drops[k]);
+    }
+    std::printf("CHARGE: of 4500 rays the host acted on %ld, refused %ld (%ld for a charge not built), dropped %ld%s\n",
+                acted, refused, charge, dropped, drops.c_str());
+    EXPECT_EQ(acted, 0);
+    EXPECT_EQ(charge, 4500);
+    EXPECT_EQ(refused, 4500);
+    EXPECT_EQ(dropped, 0);
+    expect_kept_pace("host", host_before, pace(host));
+    EXPECT_EQ(rays.finish(), 0);
+    EXPECT_EQ(host.finish(), 0);
+}
+
 }  // namespace

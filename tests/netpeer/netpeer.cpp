@@ -1114,11 +1114,36 @@ int forge(int port, int seconds) {
 //   boost-claim        an input every step of the host's clock for 300 of
 //                      them, each asking to boost and claiming its boost
 //                      cooldown over (0)
+//   behind-return      stamps everything 100 steps behind from "go" on; asks
+//                      to come back after the death the test gave it once
+//                      the countdown is over and no clock reply came for 300
+//                      steps; once back, 10 machinegun rays stamped 100, 90
+//                      ... 10 steps before the return, at the weapon's rate
+//                      as its clock reaches their stamps
+//   mg-late-whole      no clock request after its first: 30 machinegun rays
+//                      10 steps apart, and before the 7th, 14th, 21st and
+//                      28th a clock request, then a ray stamped 6 steps
+//                      before the one before
+//   mg-asking          60 machinegun rays 10 steps apart, asking the clock
+//                      with every fifth
+//   mg-steady          the same 60 rays, asking the clock before them only
+// "CHEAT done" also tells the longest round trip the host told of the slot
+// since the row reset it (ping=<ms>; behind-return does at the return).
 //   zentrova_netpeer burst <port> <clients> <bursts>
 // connects that many bare clients, each in play and sending keepalives;
 // prints "BURST ready", and on "go" each client sends 300 inputs stamped 290
 // steps back at one moment, every 3 s, that many times; prints "BURST done
 // sent=<n>" and stays until "quit".
+//   zentrova_netpeer charge-burst <port> <clients>
+// connects that many bare clients, each brought into play with the Ion
+// converger while it takes nothing in for 1.6 s, then with its trigger let
+// go and its brake held, sending keepalives; prints "CHARGE
+// ready", and on "go" the clients, one every 20 of the host's steps, each
+// press and let go the trigger 128 times at once; 300 steps later (a slot's
+// share of actions back), again one every 20 steps, each sends 300 rays at
+// once claiming a full charge, stamped a step back, from where the host's
+// latest word has the ship; prints "CHARGE done sent=<n>" once the host has
+// taken them all in, and stays until "quit".
 
 struct Cheater : ClockedClient {
     using ClockedClient::ClockedClient;
@@ -1128,6 +1153,8 @@ struct Cheater : ClockedClient {
     CVector last_seen;  // where the host's last state of this ship had it
     float heading = 0.0f;  // where the ship points, by the host's last word on it
     int keepalive_lead = 0;  // steps its keepalives are stamped ahead of its clock
+    int behind = 0;          // steps all its stamps run behind its estimate of the host's clock
+    int most_ping = 0;       // the longest round trip (ms) the host told of this slot since a row reset it
     int spawn_stamp = INT_MIN;  // the host's clock when the ship last came into play
     // The host's word on this ship: stamp -> position and heading.
     std::map<int, std::pair<CVector, float>> track;
@@ -1145,6 +1172,7 @@ struct Cheater : ClockedClient {
         } else if ((m.type == NET_SYNC || m.type == NET_INPUT) && m.act.num == 0) {
             host_at = m.act.pos;
         } else if (m.type == NET_SYNC && m.act.num == slot) {
+            most_ping = std::max(most_ping, static_cast<int>(m.act.ping));
             destroyed = (m.act.flags & BIT_DESTROYED) != 0;
             waiting = (m.act.flags & BIT_WAITING) != 0;
             last_seen = m.act.pos;
@@ -1160,7 +1188,7 @@ struct Cheater : ClockedClient {
     int batch_clock = -1;
     void stamp(CNetworkAction& a, int ago) {
         int ticks = 0, secs = 0;
-        stamp_split((batch_clock >= 0 ? batch_clock : est.now()) - ago, &secs, &ticks);
+        stamp_split((batch_clock >= 0 ? batch_clock : est.now() - behind) - ago, &secs, &ticks);
         a.ticks = static_cast<uint8_t>(ticks);
         a.seconds = static_cast<int16_t>(secs);
     }
@@ -1235,7 +1263,7 @@ struct Cheater : ClockedClient {
                 m.type = CNetplay::NET_NO_CHANGE;
                 m.slot = slot;
                 int ticks = 0, secs = 0;
-                stamp_split(est.now() + keepalive_lead, &secs, &ticks);
+                stamp_split(est.now() + keepalive_lead - behind, &secs, &ticks);
                 m.ticks = ticks;
                 m.seconds = secs;
                 send(m);
@@ -1432,6 +1460,75 @@ int cheat_row(Cheater& c, const std::string& row) {
             c.flush();
             if (!c.idle_host_steps(20)) return -1;
         }
+    } else if (row == "behind-return") {
+        // Every stamp from here on runs 100 steps behind the host's clock.
+        // The ship waits (the test downs it first) until its countdown is
+        // over, the host's clock asked again and again; then for 300 steps
+        // no clock reply comes (each may move a clock): the host's record of
+        // its stamps shows a clock that far behind, its own reckoning none.
+        // The request to come back goes out then, and again every 50 steps
+        // until the ship is back.
+        c.behind = 100;
+        if (!c.idle_until([&] { return c.waiting; }) || !c.idle_host_steps(CPlayer::respawn_steps + 50)) return -1;
+        const int quiet_from = c.est.now();
+        if (!c.idle_until([&] { return c.est.now() >= quiet_from + 300; })) return -1;
+        c.spawned = false;
+        const CHangGuard hang("the host to bring the ship back");
+        for (int next = c.est.now(); !c.spawned && hang.holds(); c.idle(10)) {
+            if (c.est.now() < next) continue;
+            c.input(CNetplay::BIT_PRIMARY, 1);
+            c.flush();
+            next = c.est.now() + 50;
+        }
+        if (!c.spawned) return -1;
+        // From the host's word of the return on, by its clock 100 steps
+        // behind: rays at the weapon's rate stamped 100, 90 ... 10 steps
+        // before the return, each sent as that clock reaches its stamp,
+        // from where the ship came back, along its heading.
+        c.most_ping = 0;
+        const int first = c.spawn_stamp - c.behind;
+        for (; sent < 10; ++sent) {
+            if (!c.idle_until([&] { return c.est.now() - c.behind >= first + 10 * sent; })) return -1;
+            c.mg_ray(c.est.now() - c.behind - (first + 10 * sent));
+            c.flush();
+        }
+    } else if (row == "mg-late-whole") {
+        // No clock request since it joined: the host's next replies are
+        // taken whole. 30 rays at the weapon's rate, 10 steps apart; before
+        // the 7th, 14th, 21st and 28th it asks the clock and, answered,
+        // sends a ray stamped 6 steps before the one before, as a clock the
+        // reply set back would.
+        const int first = c.est.now();
+        for (int i = 0; i < 30; ++i) {
+            if (i > 0 && i % 7 == 0) {
+                if (!c.refresh_clock()) return -1;
+                c.batch_clock = first + 10 * (i - 1);
+                c.mg_ray(6);
+                c.batch_clock = -1;
+                c.flush();
+                ++sent;
+            }
+            if (!c.idle_until([&] { return c.est.now() >= first + 10 * i; })) return -1;
+            c.mg_ray(c.est.now() - (first + 10 * i));
+            c.flush();
+            ++sent;
+        }
+    } else if (row == "mg-asking" || row == "mg-steady") {
+        // 60 rays at the weapon's rate, 10 steps apart, each sent once its
+        // stamp is due; asking the clock with every fifth (twice a second),
+        // or never after the first answer.
+        if (!c.refresh_clock()) return -1;
+        const int first = c.est.now();
+        for (; sent < 60; ++sent) {
+            if (!c.idle_until([&] { return c.est.now() >= first + 10 * sent; })) return -1;
+            c.mg_ray(c.est.now() - (first + 10 * sent));
+            if (row == "mg-asking" && sent % 5 == 0) {
+                CNetplay::CNetMessage ask;
+                ask.type = CNetplay::NET_CLOCK;
+                c.send(ask);
+            }
+            c.flush();
+        }
     } else if (row == "boost-claim") {
         // Three runs of 100 of the host's steps, its clock asked afresh
         // before each, so that one input goes out for each of its steps.
@@ -1463,7 +1560,7 @@ int cheat_row(Cheater& c, const std::string& row) {
 int cheat(int port, const std::string& row) {
     Cheater c(port);
     const bool rays = row == "dead-rays" || row == "ray-flood" || row == "backward-bolts" || row.rfind("mg-", 0) == 0 ||
-                      row == "lag-switch";
+                      row == "lag-switch" || row == "behind-return";
     const bool converger = row == "charge-claim" || row == "small-charges";
     if (row == "ahead-after-death") c.keepalive_lead = 100;
     if (!c.join(converger ? global::CHARGER : rays ? global::MACHINEGUN : global::BLASTER,
@@ -1483,7 +1580,7 @@ int cheat(int port, const std::string& row) {
         say("CHEAT failed " + row);
         return 1;
     }
-    say("CHEAT done " + row + " sent=" + std::to_string(sent));
+    say("CHEAT done " + row + " sent=" + std::to_string(sent) + " ping=" + std::to_string(c.most_ping));
     stay([&] { c.idle(10); });
     c.leave();
     return 0;
@@ -1528,6 +1625,119 @@ int burst(int port, int clients, int bursts) {
             if (!ask_clock()) return 1;
     }
     say("BURST done sent=" + std::to_string(sent));
+    stay(idle);
+    for (auto& c : all) c->leave();
+    return 0;
+}
+
+int charge_burst(int port, int clients) {
+    using namespace CNetplay;
+    std::vector<std::unique_ptr<Cheater>> all;
+    for (int i = 0; i < clients; ++i) all.push_back(std::make_unique<Cheater>(port));
+    for (auto& c : all) {
+        if (!c->wait_clock([&c](const CNetMessage& m) { c->take(m); })) {
+            say("CHARGE no clock from the host");
+            return 1;
+        }
+        c->loadout(global::CHARGER, global::RAILGUN);
+        c->input(BIT_PRIMARY, 1);
+        c->flush();
+    }
+    // A lag switch as the ships come back: nothing taken in, nor
+    // acknowledged, for 1.6 s. Until a ray acts, the record of each may
+    // try the return at every step up to when its player took it in: 150
+    // steps at most.
+    std::this_thread::sleep_for(std::chrono::milliseconds(1600));
+    for (auto& c : all) {
+        if (!c->idle_until([&c] { return c->spawned; })) {
+            say("CHARGE not in play");
+            return 1;
+        }
+        // The trigger let go, the brake held: the ship stays where it came
+        // back. Its keepalives, stamped a little back, are each answered
+        // with where the host had it then, whatever its estimate of the
+        // host's clock gained meanwhile.
+        c->input(BIT_HANDBRAKE, 1);
+        c->flush();
+        c->keepalive_lead = -3;
+    }
+    auto idle = [&] {
+        for (auto& c : all) c->idle(0);
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    };
+    // Every client asks the host's clock afresh; true once all are answered
+    // (an answer comes once the host took in all its client sent before).
+    auto all_ask = [&] {
+        for (auto& c : all) {
+            c->clock_known = false;
+            CNetMessage ask;
+            ask.type = NET_CLOCK;
+            c->send(ask);
+            c->flush();
+        }
+        const auto known = [&] { return std::all_of(all.begin(), all.end(), [](const auto& c) { return c->clock_known; }); };
+        const CHangGuard hang("the host's answers to every client's clock request");
+        while (!known() && hang.holds()) idle();
+        return known();
+    };
+    // Idles until the host's clock, by its answers to the first client, reaches `clock`.
+    Cheater& asker = *all.front();
+    auto until_clock = [&](int clock) {
+        while (asker.est.value < clock) {
+            asker.clock_known = false;
+            CNetMessage ask;
+            ask.type = NET_CLOCK;
+            asker.send(ask);
+            asker.flush();
+            const CHangGuard hang("the host's answer to a clock request");
+            while (!asker.clock_known && hang.holds()) idle();
+            if (!asker.clock_known) return false;
+        }
+        return true;
+    };
+    say("CHARGE ready");
+    if (!wait_for_go(idle) || !all_ask()) return 1;
+    // One client after another, 20 of the host's steps apart (each lot is
+    // ruled on in a step or two, with none waiting before it), each
+    // presses and lets go its trigger 128 times: as many events for the
+    // record to replay, and the weapon left cold.
+    int start = asker.est.value;
+    for (std::size_t k = 0; k < all.size(); ++k) {
+        if (!until_clock(start + 20 * static_cast<int>(k))) return 1;
+        for (int i = 0; i < 256; ++i) all[k]->input(i % 2 == 0 ? BIT_PRIMARY | BIT_HANDBRAKE : BIT_HANDBRAKE, 1);
+        all[k]->flush();
+    }
+    // Each slot's share of actions back (300, one a step); then, again one
+    // client every 20 steps, its 300 rays at once: stamped a step before its
+    // clock asked afresh, from where the host's answer to a keepalive sent
+    // after has the ship (held by its brake), headed so.
+    start = asker.est.value + 300;
+    long sent = 0;
+    for (std::size_t k = 0; k < all.size(); ++k) {
+        if (!until_clock(start + 20 * static_cast<int>(k))) return 1;
+        Cheater& c = *all[k];
+        if (!c.refresh_clock()) return 1;
+        const int asked = c.est.value;
+        if (!c.idle_until([&] { return !c.track.empty() && c.track.rbegin()->first >= asked; })) return 1;
+        const std::pair<CVector, float> state = c.track.rbegin()->second;
+        int ticks = 0, secs = 0;
+        stamp_split(c.est.now() - 1, &secs, &ticks);
+        for (int i = 0; i < 300; ++i, ++sent) {
+            CNetMessage m;
+            m.type = NET_HITSCAN;
+            m.act.num = c.slot;
+            m.act.primary = 1;
+            m.act.ticks = static_cast<uint8_t>(ticks);
+            m.act.seconds = static_cast<int16_t>(secs);
+            m.act.pos = state.first;
+            m.act.ang_pos = state.second;
+            m.act.flags = 1000;
+            c.send(m);
+        }
+        c.flush();
+    }
+    if (!all_ask()) return 1;
+    say("CHARGE done sent=" + std::to_string(sent));
     stay(idle);
     for (auto& c : all) c->leave();
     return 0;
@@ -1809,10 +2019,12 @@ int main(int argc, char** argv) {
     if (args.size() >= 3 && args[0] == "listen") return listen(std::atoi(args[1].c_str()), args[2]);
     if (args.size() >= 3 && args[0] == "probe") return probe(std::atoi(args[1].c_str()), std::atoi(args[2].c_str()));
     if (args.size() >= 3 && args[0] == "cheat") return cheat(std::atoi(args[1].c_str()), args[2]);
+    if (args.size() >= 3 && args[0] == "charge-burst") return charge_burst(std::atoi(args[1].c_str()), std::atoi(args[2].c_str()));
     if (args.size() >= 4 && args[0] == "burst")
         return burst(std::atoi(args[1].c_str()), std::atoi(args[2].c_str()), std::atoi(args[3].c_str()));
     std::fprintf(stderr, "usage: zentrova_netpeer host [bots] [level] | join <port> <name> | hostile <port> <seconds> | "
                  "forge <port> <seconds> | probe <port> <count> | cheat <port> <row> | burst <port> <clients> <bursts> | "
+                 "charge-burst <port> <clients> | "
                  "lie <port> <row> [count] | listen <port> <marker>\n");
     return 2;
 }
