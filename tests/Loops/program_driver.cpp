@@ -39,6 +39,33 @@ std::string run(const std::string& cmd) {
 
 void pause(double seconds) { std::this_thread::sleep_for(std::chrono::duration<double>(seconds)); }
 
+namespace {
+
+// Whether a wait of the running test gave up, and the programs alive (the
+// first of a test starts it afresh).
+bool gave_up = false;
+int programs_alive = 0;
+
+}  // namespace
+
+bool await(const std::string& what, const std::function<bool()>& done, double poll_s) {
+    const auto start = std::chrono::steady_clock::now();
+    const auto end = start + std::chrono::duration<double>(hang_guard_s);
+    for (;;) {
+        if (done()) return true;
+        if (gave_up || std::chrono::steady_clock::now() >= end) break;
+        pause(poll_s);
+    }
+    const double waited = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    if (gave_up)
+        std::printf("Gave up at once (an earlier wait gave up) on %s\n", what.c_str());
+    else
+        std::printf("Gave up after %.0f s waiting for %s\n", waited, what.c_str());
+    std::fflush(stdout);
+    gave_up = true;
+    return false;
+}
+
 void rest_pointer(const std::string& display, int x, int y) {
     run("DISPLAY=" + display + " xdotool mousemove " + std::to_string(x) + " " + std::to_string(y) + " 2>&1");
 }
@@ -174,6 +201,7 @@ Program::Program(const std::string& exe, const std::filesystem::path& dir, const
 }
 
 void Program::start(const std::string& exe) {
+    if (programs_alive++ == 0) gave_up = false;
     const std::filesystem::path& dir = dir_;
     const std::string log = (dir / "output.txt").string();
     pid_ = fork();
@@ -192,6 +220,7 @@ Program::~Program() {
         kill(pid_, SIGKILL);
         waitpid(pid_, nullptr, 0);
     }
+    --programs_alive;
 }
 
 bool Program::running() {
@@ -316,6 +345,8 @@ int Program::wait_exit(double seconds) {
     const auto end = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
     while (running()) {
         if (std::chrono::steady_clock::now() > end) {
+            std::printf("Gave up after %.0f s waiting for the program's exit; killed it\n", seconds);
+            std::fflush(stdout);
             kill(pid_, SIGKILL);
             waitpid(pid_, nullptr, 0);
             pid_ = -1;

@@ -7,6 +7,7 @@
 #include <sys/types.h>
 
 #include <filesystem>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -105,6 +106,18 @@ private:
 
 // Sleeps for `seconds`.
 void pause(double seconds);
+
+// Every wait of a played-through test ends on what it waits for: what a
+// screen shows, a line of a program's output. A loaded machine may make
+// that take long; the hang guard only ends a wait that would never end,
+// after this long (the whole test has 600 s), and says what it waited for.
+// Once a wait gave up, the later waits of the test give up at once, so a
+// hung test ends soon after.
+constexpr double hang_guard_s = 120.0;
+
+// Calls `done` until it holds, pausing `poll_s` between calls: true. False,
+// after saying what it waited for, when the hang guard ends the wait.
+bool await(const std::string& what, const std::function<bool()>& done, double poll_s = 0.2);
 
 // Moves the pointer of the X display `display` to screen pixel (x, y), y
 // counted from the top, as a player leaves the mouse before starting a

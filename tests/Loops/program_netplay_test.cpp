@@ -8,6 +8,7 @@
 
 #include <unistd.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -17,6 +18,7 @@
 #include "game_program.hpp"
 #include "menu_spots.hpp"
 #include "program_driver.hpp"
+#include "screen_marks.hpp"
 #include "testkit.hpp"
 
 namespace {
@@ -90,7 +92,8 @@ bool cyan(const unsigned char* p) { return p[0] < 90 && p[1] > 170 && p[2] > 170
 // The red that marks the chosen row of a loadout window.
 bool marking_red(const unsigned char* p) { return p[0] > 150 && p[1] < 130 && p[2] < 130; }
 
-// Polls `done` every 0.2 s for up to `seconds`.
+// Polls `done` every 0.2 s for up to `seconds`: the pace of a retry (a key
+// pressed again when nothing came of it), never a judgement.
 bool within(double seconds, const std::function<bool()>& done) {
     for (int i = 0; i < static_cast<int>(seconds * 5); ++i) {
         if (done()) return true;
@@ -99,13 +102,14 @@ bool within(double seconds, const std::function<bool()>& done) {
     return done();
 }
 
+using driver::await;
 using namespace menu_spots;
 
 // Opens the chat line and waits until the program shows it open: only then
 // does it take the typed keys as characters. False when it never opens.
-bool open_chat(driver::Program& game) {
+bool open_chat(driver::Program& game, const std::string& who) {
     game.key("t");
-    return within(30, [&] { return driver::chat_line_open(game.shot()); });
+    return await(who + "'s chat line open", [&] { return driver::chat_line_open(game.shot()); });
 }
 
 class DisplayProgramNetPlay : public testkit::GameProgramTest {
@@ -121,8 +125,8 @@ protected:
     // black as the window is before anything is drawn (a loaded machine
     // may show that for seconds, and pass the loading screen between two
     // looks).
-    static bool wait_title(driver::Program& game) {
-        const bool up = within(120, [&] {
+    static bool wait_title(driver::Program& game, const std::string& who) {
+        const bool up = await(who + "'s title screen", [&] {
             const driver::Shot s = game.shot();
             return s.w > 0 && s.at(20, 20)[0] <= 60 && brightness(s, {0, 0, s.w, s.h}) > 20;
         });
@@ -133,27 +137,25 @@ protected:
     // row (red once chosen), then fire held until the window has gone. A
     // press in the countdown of a match start does nothing; it is tried
     // again.
-    static bool spawn(driver::Program& game) {
+    static bool spawn(driver::Program& game, const std::string& who) {
         const driver::Shot waiting = game.shot();
-        for (int i = 0; i < 15; ++i) {
+        return await(who + "'s ship spawned from the loadout window", [&] {
             if (pixels_where(game.shot(), spawn_row, marking_red) < 30) {
                 game.key("Down");
                 driver::pause(0.3);
-                continue;
+                return false;
             }
             game.hold("z", 0.5);
-            if (within(3, [&] { return difference(waiting, game.shot(), loadout_window) > 0.08; })) return true;
-        }
-        return false;
+            return within(3, [&] { return difference(waiting, game.shot(), loadout_window) > 0.08; });
+        }, 0);
     }
     // Closes the controls screen that opens a match (any key) until the
     // level's floor fills the view.
-    static bool into_match(driver::Program& game) {
-        for (int i = 0; i < 40; ++i) {
+    static bool into_match(driver::Program& game, const std::string& who) {
+        return await(who + "'s view of the match, the level's floor filling it", [&] {
             game.key("space");
-            if (within(1.0, [&] { return brightness(game.shot(), world_view) > 35; })) return true;
-        }
-        return false;
+            return within(1.0, [&] { return brightness(game.shot(), world_view) > 35; });
+        }, 0);
     }
 };
 
@@ -169,8 +171,8 @@ TEST_F(DisplayProgramNetPlay, OneHostsOneJoinsTheyFlyFireChatAndLeave) {
     ASSERT_TRUE(host.wait_window(30)) << host.output();
     driver::Program joiner(exe, scratch / "joiner", joiner_display.name());
     ASSERT_TRUE(joiner.wait_window(30)) << joiner.output();
-    ASSERT_TRUE(wait_title(host));
-    ASSERT_TRUE(wait_title(joiner));
+    ASSERT_TRUE(wait_title(host, "the host"));
+    ASSERT_TRUE(wait_title(joiner, "the joiner"));
 
     // The host starts a match on the arena without bots and closes the
     // controls screen; its ship waits to spawn.
@@ -178,7 +180,7 @@ TEST_F(DisplayProgramNetPlay, OneHostsOneJoinsTheyFlyFireChatAndLeave) {
     driver::pause(0.8);
     // A loaded machine may show the window black for a while as the level's
     // preview loads; the Start button is clicked once the screen is drawn.
-    ASSERT_TRUE(within(60, [&] {
+    ASSERT_TRUE(await("the host's new-game window drawn", [&] {
         const driver::Shot s = host.shot();
         return brightness(s, {0, 0, s.w, s.h}) > 20;
     }));
@@ -186,16 +188,19 @@ TEST_F(DisplayProgramNetPlay, OneHostsOneJoinsTheyFlyFireChatAndLeave) {
     host.save_shot(shot_path("1_host_new_game"));
     host.click(server_start.x, server_start.y);
     driver::pause(1.0);
-    ASSERT_TRUE(into_match(host)) << host.output();
+    ASSERT_TRUE(into_match(host, "the host")) << host.output();
 
     // The other player types the host's address and joins.
     joiner.click(main_menu_item(1).x, main_menu_item(1).y);
-    driver::pause(0.8);
+    ASSERT_TRUE(await("the joiner's join window", [&] { return screen_marks::join_title(joiner.shot()); }));
     joiner.click(join_address.x, join_address.y);
     joiner.type("127.0.0.1");
     joiner.save_shot(shot_path("2_join_address"));
     joiner.click(join_button.x, join_button.y);
-    ASSERT_TRUE(into_match(joiner)) << joiner.output();
+    if (!into_match(joiner, "the joiner")) {
+        joiner.save_shot(shot_path("2_join_failed"));
+        FAIL() << "the joined program never showed the match";
+    }
 
     // Ships fly forward on their own; a held brake lets one come to rest.
     // Two views are alike when the screens show the same place, both
@@ -219,17 +224,19 @@ TEST_F(DisplayProgramNetPlay, OneHostsOneJoinsTheyFlyFireChatAndLeave) {
     // Both screens then show the joined ship at the same place.
     // Should the two come to rest a little apart, a new press of the brake
     // is an input whose answer puts them together.
-    ASSERT_TRUE(spawn(joiner)) << joiner.output();
+    ASSERT_TRUE(spawn(joiner, "the joiner")) << joiner.output();
     joiner.key_down("Down");
     host.key("x");
-    bool alike = within(10, same_view);
-    for (int i = 0; i < 3 && !alike; ++i) {
+    // A new press of the brake, each few seconds the views stay apart.
+    const auto alike_or_brake_again = [&] {
+        if (within(5, same_view)) return true;
         joiner.key_up("Down");
         driver::pause(0.3);
         joiner.key_down("Down");
-        alike = within(5, same_view);
-    }
-    EXPECT_TRUE(alike) << views_differ();
+        return false;
+    };
+    EXPECT_TRUE(await("both screens showing the joined ship at rest at one place", alike_or_brake_again, 0))
+        << views_differ();
     save_views("3_joined_ship");
     const driver::Shot before_flight = host_view;
 
@@ -245,14 +252,17 @@ TEST_F(DisplayProgramNetPlay, OneHostsOneJoinsTheyFlyFireChatAndLeave) {
     joiner.hold("Left", 0.3);
     joiner.key_down("Up");
     driver::pause(0.8);
-    within(10, [&] { return difference(before_flight, joiner.shot(), world_view) > 0.08; });
+    await("the joiner's own view moved on with its thrust",
+          [&] { return difference(before_flight, joiner.shot(), world_view) > 0.08; });
     joiner.key_up("Up");
     joiner.key_down("Down");
     driver::pause(2.0);
     joiner.key_up("Down");
     driver::pause(0.3);  // released for some steps: a new input
     joiner.key_down("Down");
-    EXPECT_TRUE(within(15, same_view)) << views_differ();
+    EXPECT_TRUE(await("both screens showing the joined ship at rest at one place after its flight",
+                      alike_or_brake_again, 0))
+        << views_differ();
     EXPECT_GT(difference(before_flight, host_view, world_view), 0.04);
     save_views("4_after_flight");
 
@@ -272,22 +282,50 @@ TEST_F(DisplayProgramNetPlay, OneHostsOneJoinsTheyFlyFireChatAndLeave) {
             still = changed;
         }
     }
-    int fired = 0;
+    // The joined player's own screen at rest, for the same measure.
+    const driver::Shot own_quiet = joiner.shot();
+    const int own_still = changed_pixels(own_quiet, joiner.shot(), around_ship);
+    // The triggers are held until the shots show, first on the joined
+    // player's own screen (its program took the keys and fired), then on
+    // the host's (the shots came over the network): the two waits tell a
+    // shot that never reached the host from one the host showed late. A
+    // trigger is pulled anew every few seconds the shots stay unseen (the
+    // machine gun may have run hot, the rockets out).
+    int fired = 0, own_fired = 0;
+    const auto pull_again = [&](int& looks) {
+        if (++looks % 15 != 0) return;
+        joiner.key_up("x");
+        joiner.key_up("z");
+        driver::pause(0.3);
+        joiner.key_down("z");
+        joiner.key_down("x");
+    };
     joiner.key_down("z");
     joiner.key_down("x");
-    for (int i = 0; i < 6; ++i) {
+    int looks = 0;
+    const bool own_shots = await("the joined player's shots on its own screen", [&] {
+        own_fired = std::max(own_fired, changed_pixels(own_quiet, joiner.shot(), around_ship));
+        pull_again(looks);
+        return own_fired > 3 * own_still + 500;
+    });
+    EXPECT_TRUE(own_shots) << "still " << own_still << ", firing " << own_fired;
+    looks = 0;
+    const bool host_shots = own_shots && await("the joined player's shots on the host's screen", [&] {
         const driver::Shot s = host.shot();
         const int changed = changed_pixels(quiet, s, around_ship);
         if (changed > fired) {
             fired = changed;
             testkit::write_png(shot_path("5_host_sees_the_shots"), s.w, s.h, s.rgba);
         }
-    }
+        pull_again(looks);
+        return fired > 3 * still + 500;
+    });
     joiner.key_up("x");
     joiner.key_up("z");
-    EXPECT_GT(fired, 3 * still + 500) << "still " << still << ", firing " << fired;
-    std::printf("Pixels changed around the ship on the host's screen: %d while the joined player fired, %d at rest\n",
-                fired, still);
+    EXPECT_TRUE(host_shots) << "still " << still << ", firing " << fired;
+    std::printf("Pixels changed around the ship on the host's screen: %d while the joined player fired, %d at rest "
+                "(on its own screen %d and %d)\n",
+                fired, still, own_fired, own_still);
 
     // A chat line of the joined player shows in the host's log, in the
     // chat's colour. The joined ship stays on its brake meanwhile: the
@@ -295,11 +333,12 @@ TEST_F(DisplayProgramNetPlay, OneHostsOneJoinsTheyFlyFireChatAndLeave) {
     // of its own. The shots' light fades first.
     driver::pause(1.0);
     const int cyan_before = pixels_where(host.shot(), log_lines, cyan);
-    ASSERT_TRUE(open_chat(joiner)) << "the chat line did not open";
+    ASSERT_TRUE(open_chat(joiner, "the joiner")) << "the chat line did not open";
     joiner.save_shot(shot_path("6_joined_chat_open"));
     joiner.type("hello from the other side");
     joiner.key("Return");
-    EXPECT_TRUE(within(5, [&] { return pixels_where(host.shot(), log_lines, cyan) > cyan_before + 40; }))
+    EXPECT_TRUE(await("the joined player's chat line in the host's log",
+                      [&] { return pixels_where(host.shot(), log_lines, cyan) > cyan_before + 40; }))
         << cyan_before << " " << pixels_where(host.shot(), log_lines, cyan);
     host.save_shot(shot_path("6_host_reads_chat"));
     joiner.key_up("Down");
@@ -308,42 +347,39 @@ TEST_F(DisplayProgramNetPlay, OneHostsOneJoinsTheyFlyFireChatAndLeave) {
     // the five seconds of the start, the views on the middle of the level.
     // Then the host spawns and brakes, the joined player turns its camera
     // to the host's ship, and both screens show it away from the middle.
-    ASSERT_TRUE(open_chat(host)) << "the chat line did not open";
+    ASSERT_TRUE(open_chat(host, "the host")) << "the chat line did not open";
     host.type("/restart");
     host.key("Return");
     driver::pause(1.0);
     const driver::Shot middle = host.shot();
     driver::pause(5.0);
-    ASSERT_TRUE(spawn(host)) << host.output();
+    ASSERT_TRUE(spawn(host, "the host")) << host.output();
     host.key_down("Down");
     // The camera key finds the host's ship once the joined program has
     // heard of its spawn: pressed again while the views stay apart (it
     // turns between that ship and the player's own).
     const auto on_host_ship = [&] { return same_view() && difference(middle, host_view, world_view) > 0.04; };
-    bool followed = false;
-    for (int i = 0; i < 6 && !followed; ++i) {
+    const bool followed = await("both screens on the host's ship away from the middle", [&] {
         joiner.key("x");
-        followed = within(4, on_host_ship);
-    }
+        return within(4, on_host_ship);
+    }, 0);
     EXPECT_TRUE(followed) << views_differ() << ", from the middle by " << difference(middle, host_view, world_view);
     save_views("7_host_ship");
     host.key_up("Down");
 
     // The joined player leaves through the escape menu and quits; then the
     // host does.
-    joiner.key("Escape");
-    driver::pause(1.0);
-    joiner.click(esc_main_menu.x, esc_main_menu.y);
-    driver::pause(1.0);
-    joiner.save_shot(shot_path("8_joined_left"));
-    joiner.click(main_menu_item(4).x, main_menu_item(4).y);
-    const int joiner_status = joiner.wait_exit(120);
-    host.key("Escape");
-    driver::pause(1.0);
-    host.click(esc_main_menu.x, esc_main_menu.y);
-    driver::pause(1.0);
-    host.click(main_menu_item(4).x, main_menu_item(4).y);
-    const int host_status = host.wait_exit(120);
+    const auto leave_and_quit = [&](driver::Program& game, const std::string& who, const char* shot) {
+        game.key("Escape");
+        EXPECT_TRUE(await(who + "'s escape menu", [&] { return screen_marks::escape_menu(game.shot()); }));
+        game.click(esc_main_menu.x, esc_main_menu.y);
+        EXPECT_TRUE(await(who + "'s title after leaving", [&] { return screen_marks::title_logo(game.shot()); }));
+        if (shot != nullptr) game.save_shot(shot_path(shot));
+        game.click(main_menu_item(4).x, main_menu_item(4).y);
+        return game.wait_exit(120);
+    };
+    const int joiner_status = leave_and_quit(joiner, "the joiner", "8_joined_left");
+    const int host_status = leave_and_quit(host, "the host", nullptr);
 
     const std::string host_out = host.output();
     const std::string joiner_out = joiner.output();

@@ -22,11 +22,13 @@
 #include "game_program.hpp"
 #include "menu_spots.hpp"
 #include "program_driver.hpp"
+#include "screen_marks.hpp"
 #include "testkit.hpp"
 
 namespace {
 
 namespace fs = std::filesystem;
+using namespace screen_marks;
 
 class DisplayProgramPlay : public testkit::GameProgramTest {
 protected:
@@ -191,43 +193,20 @@ bool scoreboard(const driver::Shot& s, int n) {
     return panel_blue(s, 312 + 250, y + 6, 140, 22);
 }
 
-// Pixels of a rectangle (x, y its bottom-left corner) that `match`.
-template <typename Match>
-int count_in(const driver::Shot& s, int x, int y, int w, int h, Match match) {
-    int n = 0;
-    for (int yy = y; yy < y + h; ++yy)
-        for (int xx = x; xx < x + w; ++xx) n += match(s.at(xx, yy)) ? 1 : 0;
-    return n;
-}
-
 // The scoreboard of the two split-screen players: their names and scores in
 // the local players' green, whatever the world behind shows.
 bool scores_of_two(const driver::Shot& s) {
     const auto green = [](const unsigned char* p) { return p[1] > 180 && p[0] < 120 && p[2] < 120; };
     return count_in(s, 330, 490, 370, 85, green) > 300;
 }
-// The chosen cyan of the interface, and the grey-green of its plain text.
-bool cyan_px(const unsigned char* p) { return p[0] < 60 && p[1] > 200 && p[2] > 190; }
-bool text_px(const unsigned char* p) { return p[0] >= 110 && p[0] <= 160 && p[1] > 170 && p[2] > 150; }
-
-// Marks of the windows the title opens, in a 1024 x 768 window: the orange
-// bars of the ship's figures; the player name in its field; the chosen tab
-// "Controls" in cyan; the red first half of the join window's title. The
-// title shows the cyan first half of its word (where the ship selection's
-// title is cyan too).
-bool ship_bars(const driver::Shot& s) {
-    const auto orange = [](const unsigned char* p) { return p[0] > 200 && p[1] > 90 && p[1] < 190 && p[2] < 90; };
-    return count_in(s, 760, 258, 170, 10, orange) > 170 * 10 / 2;
-}
+// Marks of the windows the title opens besides those of screen_marks: the
+// player name in its field; the chosen tab "Controls" in cyan.
 bool name_field(const driver::Shot& s) { return count_in(s, 420, 280, 130, 37, text_px) > 400; }
 bool controls_tab(const driver::Shot& s) { return count_in(s, 712, 289, 146, 38, cyan_px) > 400; }
-bool join_title(const driver::Shot& s) {
-    const auto red = [](const unsigned char* p) { return p[0] > 180 && p[1] < 100 && p[2] < 100; };
-    return count_in(s, 765, 595, 93, 47, red) > 300;
-}
-bool title_logo(const driver::Shot& s) { return count_in(s, 782, 599, 88, 40, cyan_px) > 400 && !ship_bars(s); }
 
-// Polls the screen until `ready` holds; false after `seconds`.
+// Polls the screen until `ready` holds; false after `seconds`: the pace of
+// a retry (a key pressed again when nothing came of it) or a look that may
+// miss, never a judgement.
 template <typename Ready>
 bool wait_for(driver::Program& game, double seconds, Ready ready) {
     const auto end = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
@@ -236,6 +215,13 @@ bool wait_for(driver::Program& game, double seconds, Ready ready) {
         driver::pause(0.1);
     }
     return false;
+}
+
+// Polls the screen until it shows what `ready` looks for: true; false once
+// the hang guard ended the wait, which says what it waited for.
+template <typename Ready>
+bool await_screen(driver::Program& game, const std::string& what, Ready ready) {
+    return driver::await(what, [&] { return ready(game.shot()); }, 0.1);
 }
 
 
@@ -253,8 +239,8 @@ void reach_title(driver::Program& game, const std::string& loading_shot = "") {
         return true;
     };
     if (wait_for(game, 20.0, loading) && !loading_shot.empty()) game.save_shot(loading_shot);
-    wait_for(game, 60.0, title);
-    wait_for(game, 10.0, title_logo);
+    await_screen(game, "the title after loading", title);
+    await_screen(game, "the title's logo", title_logo);
 }
 
 // The new-game window: the orange first half of its title.
@@ -263,14 +249,11 @@ bool new_game_window(const driver::Shot& s) {
     return count_in(s, 750, 600, 110, 40, orange) > 300;
 }
 
-// The escape menu of a match: its "Main menu" line, where the title shows
-// its own menu.
-bool escape_menu(const driver::Shot& s) { return count_in(s, 712, 215, 190, 36, text_px) > 400 && !title_logo(s); }
 
 // Opens the new-game window from the title and waits until it shows.
 bool open_new_game(driver::Program& game) {
     game.click(main_menu_item(0).x, main_menu_item(0).y);
-    return wait_for(game, 20.0, new_game_window);
+    return await_screen(game, "the new-game window", new_game_window);
 }
 
 // Ticks the split-screen box of the new-game window: clicked again until its
@@ -283,22 +266,20 @@ bool tick_split_screen(driver::Program& game) {
                 if (s.at(x, y)[1] > 150 && s.at(x, y)[2] > 150) ++lit;
         return lit > 10;
     };
-    for (int i = 0; i < 3; ++i) {
+    return driver::await("the split-screen box ticked", [&] {
         game.click(server_split.x, server_split.y);
-        if (wait_for(game, 3.0, ticked)) return true;
-    }
-    return false;
+        return wait_for(game, 3.0, ticked);
+    }, 0);
 }
 
 // Closes the tutorial screen of a starting match (any key) until `ready`
 // shows; false when it never does.
 template <typename Ready>
 bool close_tutorial(driver::Program& game, Ready ready) {
-    for (int i = 0; i < 20; ++i) {
+    return driver::await("the match behind the tutorial screen", [&] {
         game.key("space");
-        if (wait_for(game, 0.6, ready)) return true;
-    }
-    return false;
+        return wait_for(game, 0.6, ready);
+    }, 0);
 }
 
 // The keys of the two local players: up, down, left, right, primary, secondary.
@@ -340,7 +321,8 @@ bool loadout_row(driver::Program& game, int view, int row, bool split) {
         const int at = loadout_cursor(game.shot(), view, split);
         if (at == row) return true;
         game.key(player_keys[view].down);
-        wait_for(game, 3.0, [&](const driver::Shot& s) { return loadout_cursor(s, view, split) != at; });
+        await_screen(game, "view " + std::to_string(view) + "'s loadout cursor moved on from row " + std::to_string(at),
+                     [&](const driver::Shot& s) { return loadout_cursor(s, view, split) != at; });
     }
     return false;
 }
@@ -378,7 +360,7 @@ bool spawn(driver::Program& game, bool split) {
             if (spawn_title_width(s, v, split) > 110) return false;
         return true;
     };
-    if (!wait_for(game, 10.0, ready)) {
+    if (!await_screen(game, "the respawn countdowns over", ready)) {
         game.save_shot(testkit::output_path("play_spawn_failed.png"));
         return false;
     }
@@ -388,21 +370,21 @@ bool spawn(driver::Program& game, bool split) {
             if (!weapon_panel(s, v, split) || loadout_open(s, v, split)) return false;
         return true;
     };
-    for (int i = 0; i < 5; ++i) {
+    const bool spawned = driver::await("the ships flying after the spawn keys", [&] {
         game.key_down(keys);
         const bool done = wait_for(game, 1.0, flying);
         game.key_up(keys);
-        if (done) return true;
-    }
-    game.save_shot(testkit::output_path("play_spawn_failed.png"));
-    return false;
+        return done;
+    }, 0);
+    if (!spawned) game.save_shot(testkit::output_path("play_spawn_failed.png"));
+    return spawned;
 }
 
 // Opens the chat line, types a line once the line shows open (the program
 // takes keys as characters only from then on) and sends it.
 void chat(driver::Program& game, const std::string& line) {
     game.key("t");
-    ASSERT_TRUE(wait_for(game, 30.0, driver::chat_line_open)) << "the chat line did not open";
+    ASSERT_TRUE(await_screen(game, "the chat line open", driver::chat_line_open)) << "the chat line did not open";
     game.type(line);
     game.key("Return");
 }
@@ -411,9 +393,9 @@ void chat(driver::Program& game, const std::string& line) {
 // checks that the program ended well.
 void leave_and_quit(driver::Program& game) {
     game.key("Escape");
-    EXPECT_TRUE(wait_for(game, 10.0, escape_menu));
+    EXPECT_TRUE(await_screen(game, "the escape menu", escape_menu));
     game.click(esc_main_menu.x, esc_main_menu.y);
-    EXPECT_TRUE(wait_for(game, 20.0, title_logo));
+    EXPECT_TRUE(await_screen(game, "the title after leaving the match", title_logo));
     game.click(main_menu_item(4).x, main_menu_item(4).y);
     const int status = game.wait_exit(120);
     const std::string out = game.output();
@@ -438,16 +420,16 @@ TEST_F(DisplayProgramPlay, TitleMenusMatchAgainstBotsAndBackThenQuit) {
     const auto visit = [&](Spot open, const char* name, auto shows, auto leave) {
         ASSERT_FALSE(shows(game.shot())) << name;
         game.click(open.x, open.y);
-        EXPECT_TRUE(wait_for(game, 10.0, shows)) << name;
+        EXPECT_TRUE(await_screen(game, std::string("the window of ") + name, shows)) << name;
         game.save_shot(shot_path(name));
         leave();
-        EXPECT_TRUE(wait_for(game, 10.0, title_logo)) << "after " << name;
+        EXPECT_TRUE(await_screen(game, std::string("the title after ") + name, title_logo)) << "after " << name;
     };
     visit(main_menu_item(2), "3_ship_selection", ship_bars, [&] { game.click(ship_done.x, ship_done.y); });
     visit(main_menu_item(3), "4_options", name_field, [&] {
         ASSERT_FALSE(controls_tab(game.shot()));
         game.click(options_controls_tab.x, options_controls_tab.y);
-        EXPECT_TRUE(wait_for(game, 10.0, controls_tab));
+        EXPECT_TRUE(await_screen(game, "the controls tab", controls_tab));
         game.save_shot(shot_path("5_controls"));
         game.click(controls_cancel.x, controls_cancel.y);
     });
@@ -459,26 +441,25 @@ TEST_F(DisplayProgramPlay, TitleMenusMatchAgainstBotsAndBackThenQuit) {
     ASSERT_TRUE(tick_split_screen(game));
     game.save_shot(shot_path("7_new_game"));
     game.click(server_start.x, server_start.y);
-    wait_for(game, 20.0, [](const driver::Shot& s) { return !new_game_window(s); });
+    await_screen(game, "the new-game window gone", [](const driver::Shot& s) { return !new_game_window(s); });
     game.save_shot(shot_path("8_tutorial"));
     // Split screen's divider shows once the tutorial screen is closed (any
     // key) and the match runs with no menu open.
-    const auto divider = [&] { return game.shot().at(512, 400)[0] > 120; };
-    bool playing = false;
-    for (int i = 0; i < 40 && !playing; ++i) {
+    const auto divider = [&](const driver::Shot& s) { return s.at(512, 400)[0] > 120; };
+    const bool playing = driver::await("the split-screen divider of the running match", [&] {
         game.key("space");
-        for (int j = 0; j < 10 && !(playing = divider()); ++j) driver::pause(0.1);
-    }
+        return wait_for(game, 1.0, divider);
+    }, 0);
     ASSERT_TRUE(playing) << game.output();
     driver::pause(4.0);
     game.save_shot(shot_path("9_match"));
     const double match_mb = game.resident_mb();
 
     game.key("Escape");
-    EXPECT_TRUE(wait_for(game, 10.0, escape_menu));
+    EXPECT_TRUE(await_screen(game, "the escape menu", escape_menu));
     game.save_shot(shot_path("10_escape_menu"));
     game.click(esc_main_menu.x, esc_main_menu.y);
-    EXPECT_TRUE(wait_for(game, 20.0, title_logo));
+    EXPECT_TRUE(await_screen(game, "the title after leaving the match", title_logo));
     game.save_shot(shot_path("11_title_again"));
 
     game.click(main_menu_item(4).x, main_menu_item(4).y);
@@ -509,7 +490,7 @@ TEST_F(DisplayProgramPlay, AFirstClickWithoutMotionActsOnTheControlUnderThePoint
     reach_title(game);
     // The hovered control's title is cyan; the others are grey-green.
     const auto lit = [](const driver::Shot& s, Spot at) { return count_in(s, at.x - 50, at.y - 30, 100, 60, cyan_px); };
-    EXPECT_TRUE(wait_for(game, 10.0, [&](const driver::Shot& s) { return lit(s, quit) > 100; }))
+    EXPECT_TRUE(await_screen(game, "\"Quit\" lit under the pointer", [&](const driver::Shot& s) { return lit(s, quit) > 100; }))
         << "\"Quit\" is not lit under the pointer";
     const driver::Shot title = game.shot();
     EXPECT_EQ(lit(title, new_game), 0);
@@ -564,7 +545,7 @@ TEST_F(DisplayProgramPlay, SplitScreenPlayersFlyFireDieAndRespawnWithOtherWeapon
         const driver::Shot cool = game.shot();
         driver::Shot hot, fired;
         game.key_down("z f");
-        wait_for(game, 5.0, [&](const driver::Shot& s) {
+        await_screen(game, name + ": both heat bars risen", [&](const driver::Shot& s) {
             hot = s;
             return heat_bar(s, 0, true) > heat_bar(cool, 0, true) + 8.0 &&
                    heat_bar(s, 1, true) > heat_bar(cool, 1, true) + 8.0;
@@ -572,7 +553,7 @@ TEST_F(DisplayProgramPlay, SplitScreenPlayersFlyFireDieAndRespawnWithOtherWeapon
         game.key_up("z f");
         game.save_shot(shot_path(name + "_primary"));
         game.key_down("x g");
-        wait_for(game, 5.0, [&](const driver::Shot& s) {
+        await_screen(game, name + ": the ammunition counts of the armed players changed", [&](const driver::Shot& s) {
             fired = s;
             for (int v = 0; v < 2; ++v)
                 if (armed[v] && ammo_change(cool, s, v, true) <= 2.0) return false;
@@ -619,7 +600,8 @@ TEST_F(DisplayProgramPlay, SplitScreenPlayersFlyFireDieAndRespawnWithOtherWeapon
         const double from[2] = {aims.turned[0], aims.turned[1]};
         bool held[2] = {true, true};
         game.key_down(std::string(keys[0]) + " " + keys[1]);
-        wait_for(game, 10.0, [&](const driver::Shot& s) {
+        await_screen(game, std::string("both crosshairs turned 15 degrees (keys ") + keys[0] + ", " + keys[1] + ")",
+                     [&](const driver::Shot& s) {
             aims.see(s);
             for (int v = 0; v < 2; ++v)
                 if (held[v] && std::abs(aims.turned[v] - from[v]) >= 15.0) {
@@ -649,7 +631,7 @@ TEST_F(DisplayProgramPlay, SplitScreenPlayersFlyFireDieAndRespawnWithOtherWeapon
     const driver::Shot slow = game.shot();
     game.key_down("Up w");
     double fastest[2] = {0.0, 0.0};
-    wait_for(game, 10.0, [&](const driver::Shot& now) {
+    await_screen(game, "both speed bars risen", [&](const driver::Shot& now) {
         for (int v = 0; v < 2; ++v) fastest[v] = std::max(fastest[v], speed_bar(now, v, true));
         return fastest[0] > speed_bar(slow, 0, true) + 0.15 && fastest[1] > speed_bar(slow, 1, true) + 0.15;
     });
@@ -660,10 +642,10 @@ TEST_F(DisplayProgramPlay, SplitScreenPlayersFlyFireDieAndRespawnWithOtherWeapon
 
     // The scoreboard of the two players while its key is held.
     game.key_down("Tab");
-    EXPECT_TRUE(wait_for(game, 5.0, scores_of_two));
+    EXPECT_TRUE(await_screen(game, "the scoreboard of the two players", scores_of_two));
     game.save_shot(shot_path("split_5_scores"));
     game.key_up("Tab");
-    EXPECT_TRUE(wait_for(game, 5.0, [](const driver::Shot& s) { return !scores_of_two(s); }));
+    EXPECT_TRUE(await_screen(game, "the scoreboard gone", [](const driver::Shot& s) { return !scores_of_two(s); }));
 
     // Each later life: blown up through the chat command, weapons picked in
     // the loadout window with the players' own keys, spawned again.
@@ -672,8 +654,8 @@ TEST_F(DisplayProgramPlay, SplitScreenPlayersFlyFireDieAndRespawnWithOtherWeapon
         chat(game, "/die");
         driver::pause(0.2);
         game.save_shot(shot_path(std::string(name) + "_destroyed"));
-        return wait_for(game, 5.0,
-                        [](const driver::Shot& s) { return loadout_open(s, 0, true) && loadout_open(s, 1, true); });
+        return await_screen(game, std::string(name) + ": both loadout windows after the blast",
+                            [](const driver::Shot& s) { return loadout_open(s, 0, true) && loadout_open(s, 1, true); });
     };
     const auto respawn = [&] {
         if (!spawn(game, true)) return false;
@@ -731,13 +713,13 @@ TEST_F(DisplayProgramPlay, MatchAgainstBotsEndsOnTheWinnerScreen) {
     spawn(game, false);
     game.save_shot(shot_path("bots_2_fight"));
 
-    ASSERT_TRUE(wait_for(game, 90.0, won)) << game.output();
+    ASSERT_TRUE(await_screen(game, "the winner's scoreboard", won)) << game.output();
     // The winner's line: white letters in the band at the top of the window.
     const auto winner_line = [](const driver::Shot& s) {
         const auto white = [](const unsigned char* p) { return p[0] > 220 && p[1] > 220 && p[2] > 220; };
         return count_in(s, 350, 718, 324, 40, white) > 300;
     };
-    EXPECT_TRUE(wait_for(game, 5.0, winner_line)) << "no winner line";
+    EXPECT_TRUE(await_screen(game, "the winner's line", winner_line)) << "no winner line";
     game.save_shot(shot_path("bots_3_winner"));
     leave_and_quit(game);
 }
