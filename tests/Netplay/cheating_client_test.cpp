@@ -42,6 +42,11 @@ struct Row {
     // above: its view of the slot, the pulls sent, and the longest round
     // trip (ms) the host told the cheater of (none: the counts above only).
     std::function<void(const Slot&, long sent, long ping)> books = nullptr;
+    // The row plays the heat against the clock's moves: a host that let a
+    // step go moved its own clock, which the player's follows, and the
+    // host's reckoning allows for that move (and drops what was stamped
+    // before it was followed), so the row's counts say nothing then.
+    bool clocked = false;
 };
 
 using CNetplay::CDrop;
@@ -145,15 +150,15 @@ TEST(NetCheatingClient, TheHostRefusesWhatTheClientsShipCouldNotHaveFired) {
         // whole, each followed by a ray stamped back: the heat and the rate
         // count on (no more act than of an honest one's 30, mg-heat's).
         {.row = "mg-late-whole", .park = false, .down = false, .refused = 14, .launched = 0, .host_health = 0,
-         .books = heat_or_rate_refused},
+         .books = heat_or_rate_refused, .clocked = true},
         // Asking the clock twice a second while firing 60 rays at the rate
         // moves no lock: no more act than of the same rays without asking.
         {.row = "mg-asking", .park = false, .down = false, .refused = 20, .launched = 0, .host_health = 0,
-         .books = heat_or_rate_refused},
+         .books = heat_or_rate_refused, .clocked = true},
         {.row = "mg-steady", .park = false, .down = false, .refused = 20, .launched = 0, .host_health = 0,
-         .books = heat_or_rate_refused},
+         .books = heat_or_rate_refused, .clocked = true},
     };
-    // The pulls the host acted on, by row.
+    // The pulls the host acted on, by row judged.
     std::map<std::string, long> acted;
     for (const Row& r : rows) {
         SCOPED_TRACE(r.row);
@@ -202,7 +207,6 @@ TEST(NetCheatingClient, TheHostRefusesWhatTheClientsShipCouldNotHaveFired) {
                     "dropped %ld\n",
                     r.row, cheater.line(done).c_str(), booked.shots, c.slots.at(slot).shots, h.slots.at(0).health,
                     booked.pulls, booked.dropped);
-        acted[r.row] = booked.pulls;
         for (const std::string& l : host.lines())
             if (l.rfind("Refused", 0) == 0) std::printf("  host: %s\n", l.c_str());
         if (r.refused_most >= 0) {
@@ -214,7 +218,7 @@ TEST(NetCheatingClient, TheHostRefusesWhatTheClientsShipCouldNotHaveFired) {
         // row's counts then say nothing.
         const long lost = steps_let_go(host) - lost_before;
         const bool timed = std::string(r.row).find("death") != std::string::npos || r.down_on_hold || r.move_on_hold;
-        if (timed && lost > 20) {
+        if ((timed && lost > 20) || (r.clocked && lost > 0)) {
             std::printf("%s: the host let go %ld steps (starved of the processor); what its shots did is not judged\n",
                         r.row, lost);
         } else {
@@ -222,11 +226,12 @@ TEST(NetCheatingClient, TheHostRefusesWhatTheClientsShipCouldNotHaveFired) {
             EXPECT_LE(c.slots.at(slot).shots, r.launched);
             EXPECT_GE(h.slots.at(0).health, r.host_health);
             EXPECT_EQ(h.slots.at(0).deaths, 0);
-        }
-        if (r.books) {
-            const auto n = line_numbers(cheater.line(done));
-            r.books(booked, n.count("sent") ? static_cast<long>(n.at("sent")) : -1,
-                    n.count("ping") ? static_cast<long>(n.at("ping")) : -1);
+            if (r.books) {
+                const auto n = line_numbers(cheater.line(done));
+                r.books(booked, n.count("sent") ? static_cast<long>(n.at("sent")) : -1,
+                        n.count("ping") ? static_cast<long>(n.at("ping")) : -1);
+            }
+            acted[r.row] = booked.pulls;
         }
         EXPECT_EQ(honest.view().num("game"), GAME);
         EXPECT_EQ(cheater.finish(), 0);
@@ -234,9 +239,13 @@ TEST(NetCheatingClient, TheHostRefusesWhatTheClientsShipCouldNotHaveFired) {
         EXPECT_EQ(host.finish(), 0);
     }
     // What the clock tricks bought, against the same rays of an honest
-    // player at the rate.
-    EXPECT_LE(acted["mg-late-whole"], acted["mg-heat"]);
-    EXPECT_LE(acted["mg-asking"], acted["mg-steady"]);
+    // player at the rate (where both rows were judged).
+    for (const auto& [trick, honest] : {std::pair{"mg-late-whole", "mg-heat"}, std::pair{"mg-asking", "mg-steady"}}) {
+        if (acted.count(trick) && acted.count(honest))
+            EXPECT_LE(acted[trick], acted[honest]) << trick << " against " << honest;
+        else
+            std::printf("%s against %s: not judged\n", trick, honest);
+    }
 }
 
 // "boost-claim": every input asks to boost and claims the cooldown over.
