@@ -205,7 +205,7 @@ void CLog::draw() {
         outline_rect(w, h, activated ? active.o_colour : with_alpha(window.o_colour, fade));
 
     const s_color c = CDisplay::color(window.f_colour.r, window.f_colour.g, window.f_colour.b, window.f_colour.a);
-    for (std::size_t i = 0; i < messages.size(); ++i) {
+    for (std::size_t i = 0; i < messages.size() && (activated || i < line_limit); ++i) {
         const float a = activated ? 1.0f : c.a * line_fade(i);
         if (a <= 0.0f) continue;  // faded out: nothing to see
         const float line_x = static_cast<float>(spacing / 2);

@@ -184,6 +184,9 @@ public:
     // The widest a line is drawn, in pixels: a wider one is drawn smaller.
     // 0: no limit.
     float line_room = 0;
+    // The most lines drawn while no line is typed, the newest first: fewer
+    // where the log's room is needed by what stands over it.
+    std::size_t line_limit = kept_lines;
 
     void add(std::string s);
     void update();

@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <optional>
 #include <string>
 
 #include "Entities/player.hpp"
@@ -131,16 +132,21 @@ void hud_render(int view) {
     const bool own_view = !spectating || data.camera_follow == own->network_id;
     if (own_view && own->message_timer > 0) {
         // In the middle of the view, or where it stays clear of the open
-        // loadout window.
+        // loadout window and the held scoreboard; it waits while the board
+        // leaves it no place.
         const float fade = std::min(1.0f, static_cast<float>(own->message_timer) / 100.0f);
         const float wide = static_cast<float>(CDisplay::coded_width(own->message, "sans20"));
-        const match_layout::s_message_place at = match_layout::message_place(view, wide);
-        const float x = at.x - match_layout::view_box(view).x;
-        glPushMatrix();
-        glTranslatef(x, at.y, 0.0f);
-        glScalef(at.scale, at.scale, 1.0f);
-        CDisplay::write_coded(0.0f, 0.0f, own->message, "sans20", 1, {1.0f, 1.0f, 1.0f, fade}, true, 1.0f);
-        glPopMatrix();
+        std::optional<s_board_layout> board;
+        if (scoreboard_shown()) board = scoreboard_layout();
+        const match_layout::s_message_place at = match_layout::message_place(view, wide, board ? &*board : nullptr);
+        if (!at.waits) {
+            const float x = at.x - match_layout::view_box(view).x;
+            glPushMatrix();
+            glTranslatef(x, at.y, 0.0f);
+            glScalef(at.scale, at.scale, 1.0f);
+            CDisplay::write_coded(0.0f, 0.0f, own->message, "sans20", 1, {1.0f, 1.0f, 1.0f, fade}, true, 1.0f);
+            glPopMatrix();
+        }
     }
 
     if (data.hurt_indicator > 0) {

@@ -223,7 +223,8 @@ void countdown(int view, bool window_hidden) {
 }
 
 // `board` is the scoreboard's layout when the board is drawn in this frame:
-// a loadout window it has no room beside waits until the board is let go.
+// a ranking or a loadout window it has no room beside waits until the board
+// is let go.
 void match_panels(const std::optional<s_board_layout>& board) {
     const int seconds = global::level.time_seconds;
     const bool hidden[2] = {board && board->hides_loadout[0], board && board->hides_loadout[1]};
@@ -233,7 +234,7 @@ void match_panels(const std::optional<s_board_layout>& board) {
         const float X = global::splitscreen && i == 0 ? W() * 0.5f : W();
         if (seconds != 0) {
             if (global::players_sorted.empty()) return;
-            ranking(p, X);
+            if (!board || !board->hides_ranking[i]) ranking(p, X);
         }
         if (!p->destroyed)
             weapon_panel(p, X);
@@ -257,18 +258,23 @@ void side_borders() {
 }
 
 // The log in its corner, or over a weapon panel its lines would run across;
-// in split screen its lines stay in the left view.
-void chat_box() {
+// in split screen its lines stay in the left view. It shows as many of its
+// newest lines as stand clear of the loadout windows, their help boxes and
+// the countdown over it, and of the held board.
+void chat_box(const std::optional<s_board_layout>& board) {
     CLog& log = global::message_log;
     const float own_y = log.y;
     log.y = match_layout::log_y();
     log.line_room = match_layout::log_line_room();
+    log.line_limit = match_layout::log_kept();
+    if (board) log.line_limit = std::min(log.line_limit, board->log_kept);
     if (log.activated)
         CDisplay::draw_pixels(254, log.y + log.h / 2.0f + 15, 509, 246, s_color::white, set_texture("chat"),
                               alpha_blend, 0);
     log.draw();
     log.y = own_y;
     log.line_room = 0;
+    log.line_limit = CLog::kept_lines;
 }
 
 bool is_local(const CPlayer* p) {
@@ -374,7 +380,7 @@ void gui_render() {
     draw_menu_screen();
     if (backdrop) side_borders();
     glPopMatrix();
-    if (game_state == GAME || game_state == WINNER) chat_box();
+    if (game_state == GAME || game_state == WINNER) chat_box(board);
     if (board) scoreboard(*board);
     // After the scoreboard: a board of many players reaches the top of the
     // window, and the line then stands over its top edge.

@@ -122,7 +122,7 @@ float log_line_room() {
     return static_cast<float>(CDisplay::width() / 2) - gap - (log.x + static_cast<float>(log.spacing / 2));
 }
 
-s_box log_lines(float y) {
+s_box log_lines(float y, std::size_t most) {
     const CLog& log = global::message_log;
     if (log.activated) {
         // Lifted over its input field, which takes the log's bottom edge.
@@ -132,7 +132,7 @@ s_box log_lines(float y) {
     if (log.window.f_colour.a <= 0) return s_box{};
     std::size_t shown = 0;
     float widest = 0;
-    while (shown < log.messages.size() && log.line_fade(shown) > 0) {
+    while (shown < log.messages.size() && shown < most && log.line_fade(shown) > 0) {
         widest = std::max(widest, drawn_width(log, log.messages[shown].msg));
         ++shown;
     }
@@ -151,6 +151,27 @@ float log_y() {
     for (const s_box& p : weapon_panels())
         if (meet(lines, p)) y = std::max(y, own + p.y + p.h + gap - lines.y);
     return y;
+}
+
+std::size_t log_kept() {
+    const CLog& log = global::message_log;
+    if (log.activated) return log.messages.size();
+    const float y = log_y();
+    const s_box all = log_lines(y);
+    if (all.w <= 0) return 0;
+    std::vector<s_box> over;
+    for (int i = 0; i < 2; ++i)
+        for (const s_box& b : {loadout_box(i), laid_help_box(i)})
+            if (b.w > 0) over.push_back(b);
+    for (const s_box& b : countdown_lines()) over.push_back(b);
+    auto kept = static_cast<std::size_t>(std::lround(all.h / static_cast<float>(std::max(log.spacing, 1))));
+    while (kept > 0 && crowds(log_lines(y, kept), over, gap)) --kept;
+    return kept;
+}
+
+s_box kept_log_lines() {
+    const std::size_t kept = log_kept();
+    return kept > 0 ? log_lines(log_y(), kept) : s_box{};
 }
 
 s_box view_box(int view) {
@@ -193,18 +214,28 @@ s_box loadout_box(int view) {
     return s_box{m->x, loadout_top(*m, panel_edge(view)) - m->h, m->w, m->h};
 }
 
-s_box help_box(int view) {
+s_box laid_help_box(int view) {
     const s_box window = loadout_box(view);
     if (window.w <= 0 || !global::options.tutorial) return s_box{};
     const CWindow& m = *global::local_pdata[view].weapons_menu;
     const int k = m.hover_button;
     if ((k != 0 && k != 1) || static_cast<int>(m.buttons.size()) <= k) return s_box{};
     if (countdown_place(view).tooltip_waits) return s_box{};
+    const s_box box = tooltip_box(m, window.y, k, view);
+    // While a chat line is typed the whole log shows: the help box waits
+    // where it has no room beside it.
+    if (global::message_log.activated && crowds(box, {log_lines(log_y())}, gap)) return s_box{};
+    return box;
+}
+
+s_box help_box(int view) {
+    const s_box box = laid_help_box(view);
+    if (box.w <= 0) return box;
     if (const std::string* said = shown_message(view)) {
         const float line_w = static_cast<float>(CDisplay::coded_width(*said, "sans20"));
         if (message_place(view, line_w).help_waits) return s_box{};
     }
-    return tooltip_box(m, window.y, k, view);
+    return box;
 }
 
 s_countdown countdown_place(int view, bool window_hidden) {
@@ -269,7 +300,7 @@ const std::string* shown_message(int view) {
     return own_view ? &own->message : nullptr;
 }
 
-s_message_place message_place(int view, float line_w) {
+s_message_place message_place(int view, float line_w, const s_board_layout* board) {
     const s_box in_view = view_box(view);
     const float line_h = static_cast<float>(std::max(CDisplay::line_height("sans20"), 1));
     const s_box room = shrunk(in_view, edge);
@@ -279,23 +310,24 @@ s_message_place message_place(int view, float line_w) {
     if (line_w <= 0) return out;
     out.scale = std::min(1.0f, room.w / line_w);
     const s_box window = loadout_box(view);
-    if (window.w <= 0) return out;
     // The help box as it stands with the message out of its way.
-    const CWindow& m = *global::local_pdata[view].weapons_menu;
-    const int k = m.hover_button;
-    s_box help;
-    if (global::options.tutorial && (k == 0 || k == 1) && static_cast<int>(m.buttons.size()) > k &&
-        !countdown_place(view).tooltip_waits)
-        help = tooltip_box(m, window.y, k, view);
-    const s_box at_own{out.x - line_w * out.scale / 2, out.y - line_h * out.scale / 2, line_w * out.scale,
-                       line_h * out.scale};
-    if (!meet(at_own, window) && (help.w <= 0 || !meet(at_own, help))) return out;
+    const s_box help = laid_help_box(view);
+    std::vector<s_box> held;
+    if (board != nullptr) held = board_boxes(*board);
+    const auto at = [&](const s_message_place& p) {
+        return s_box{p.x - line_w * p.scale / 2, p.y - line_h * p.scale / 2, line_w * p.scale, line_h * p.scale};
+    };
+    std::vector<s_box> near{held};
+    if (window.w > 0) near.push_back(window);
+    if (help.w > 0) near.push_back(help);
+    if (!crowds(at(out), near, gap)) return out;
 
     // What else is drawn where it might go.
-    std::vector<s_box> taken{window};
+    std::vector<s_box> taken{held};
+    if (window.w > 0) taken.push_back(window);
     // The log's rows whole: beside a log line the message would read on
     // as its end.
-    const s_box lines = log_lines(log_y());
+    const s_box lines = kept_log_lines();
     if (lines.w > 0) taken.push_back(s_box{lines.x, lines.y, W() - lines.x, lines.h});
     for (const s_box& b : weapon_panels()) taken.push_back(b);
     for (const s_box& b : ranking_panels()) taken.push_back(b);
@@ -303,7 +335,12 @@ s_message_place message_place(int view, float line_w) {
     // At its size, then smaller down to the least readable one; with the
     // help box in place, then without it.
     const float least_scale = CDisplay::s_fit{}.min_scale - 0.001f;
-    for (int with_help = help.w > 0 ? 1 : 0; with_help >= 0; --with_help) {
+    int first = help.w > 0 ? 1 : 0, last = 0;
+    if (board != nullptr) {
+        // The help box shows or waits as it does without the board.
+        first = last = help.w > 0 && !message_place(view, line_w).help_waits ? 1 : 0;
+    }
+    for (int with_help = first; with_help >= last; --with_help) {
         std::vector<s_box> all = taken;
         if (with_help) all.push_back(help);
         for (float scale = out.scale; scale >= least_scale; scale -= 0.1f) {
@@ -317,7 +354,9 @@ s_message_place message_place(int view, float line_w) {
             return out;
         }
     }
-    // No such place: its own.
+    // No such place: its own, or, where the held board is there, none
+    // until the board is let go.
+    out.waits = crowds(at(out), held, gap);
     return out;
 }
 
@@ -336,11 +375,9 @@ using match_layout::s_box;
 
 // The board's frame pictures reach this far past its sides.
 constexpr float frame_over = 1;
-// The least room the board and its clock lines keep from what they make
-// way for, where `gap` would leave them smaller.
-constexpr float least_gap = 3;
 
-bool crowds(const s_box& a, const std::vector<s_box>& taken) { return match_layout::crowds(a, taken, least_gap); }
+// The board and its clock lines keep `gap` from what they make way for.
+bool crowds(const s_box& a, const std::vector<s_box>& taken) { return match_layout::crowds(a, taken, gap); }
 
 // The board where the interface pass lays it out: centred, a quarter of
 // the window from the top, drawn smaller when its rows do not fit, and with
@@ -350,7 +387,7 @@ s_board_layout board_in_place(const CWindow& t, float top) {
     const int n = static_cast<int>(global::players_sorted.size());
     out.x = t.x;
     out.w = t.w;
-    out.h = static_cast<float>(40 * n + 70);
+    out.h = board_height(n);
     out.y = std::trunc(static_cast<float>((3 * CDisplay::height()) / 4) - 0.75f * out.h);
     out.scale = std::min(1.0f, (top - edge) / out.h);
     if (out.y + out.h * out.scale > top) out.y = std::floor(top - out.h * out.scale);
@@ -365,8 +402,17 @@ s_box frame_box(const s_board_layout& b) {
     return s_box{mid - half, b.y, 2 * half, b.h * b.scale};
 }
 
+// The clock lines with their shadow, a pixel to the right.
 s_box clock_box(const s_board_layout& b, float lines_w) {
-    return s_box{b.clock_x, b.clock_y, lines_w * b.clock_scale, 60 * b.clock_scale};
+    return s_box{b.clock_x, b.clock_y, lines_w * b.clock_scale + 1, 60 * b.clock_scale};
+}
+
+// The widest of the board's clock lines at full size.
+float clock_lines_w() {
+    float w = 0;
+    for (const std::string& line : board_clock_lines())
+        w = std::max(w, static_cast<float>(CDisplay::line_width(line, "sans20")));
+    return w;
 }
 
 // What the board keeps off and the room it stands in.
@@ -374,6 +420,9 @@ struct s_board_room {
     std::vector<s_box> taken;
     s_box window;  // the window less its edges, and less the winner line's room
     float lines_w = 0;
+    // The line between the views in split screen, which the board spans but
+    // its clock lines keep off.
+    std::vector<s_box> divider;
 };
 
 // Places the clock lines of a board standing at its place: beside its
@@ -381,18 +430,18 @@ struct s_board_room {
 // as they meet nothing. False where there is no such place.
 bool place_clock(s_board_layout& b, const s_board_room& r) {
     b.clock_scale = std::max(b.scale, clock_floor);
-    const float w = r.lines_w * b.clock_scale, h = 60 * b.clock_scale;
+    const float w = clock_box(b, r.lines_w).w, h = 60 * b.clock_scale;
     const float mid = b.x + b.w / 2;
     const float low = b.y + 10 * b.scale, high = b.y + b.h * b.scale - h;
     for (const float x : {mid + (b.w / 2 + 10) * b.scale, mid - (b.w / 2 + 10) * b.scale - w}) {
         std::vector<float> ys{low};
         for (const s_box& o : r.taken)
-            for (float room : {least_gap, gap}) ys.push_back(std::ceil(o.y + o.h + room));
+            ys.push_back(std::ceil(o.y + o.h + gap));
         std::sort(ys.begin(), ys.end());
         for (float y : ys) {
             if (y < low || y > std::max(low, high)) continue;
             const s_box at{x, y, w, h};
-            if (!inside(at, r.window) || crowds(at, r.taken)) continue;
+            if (!inside(at, r.window) || crowds(at, r.taken) || crowds(at, r.divider)) continue;
             b.clock_x = x;
             b.clock_y = y;
             return true;
@@ -409,7 +458,7 @@ bool place_board_at(const s_board_layout& own, float s, const s_board_room& r, s
     const float w = (own.w + 2 * frame_over) * s, h = own.h * s;
     const float want_y = std::trunc(own.y + own.h * own.scale - h);
     // Room on its right for the clock lines where it stands left of something.
-    const float clock_w = (10 - frame_over) * s + r.lines_w * std::max(s, clock_floor);
+    const float clock_w = (10 - frame_over) * s + r.lines_w * std::max(s, clock_floor) + 1;
     const auto at = [&](const s_box& frame) {
         s_board_layout b = own;
         b.scale = s;
@@ -422,7 +471,7 @@ bool place_board_at(const s_board_layout& own, float s, const s_board_room& r, s
         s_board_layout b = at(f);
         return place_clock(b, r);
     };
-    if (!match_layout::nearest_spot(w, h, own.x + own.w / 2 - w / 2, want_y, r.window, r.taken, least_gap, clock_w,
+    if (!match_layout::nearest_spot(w, h, own.x + own.w / 2 - w / 2, want_y, r.window, r.taken, gap, clock_w,
                                     clock_fits, &frame))
         return false;
     *out = at(frame);
@@ -461,23 +510,29 @@ s_board_layout place_board(const s_board_layout& own, const s_board_room& r) {
 // The room the board stands in this frame and what it keeps off, less the
 // open loadout windows; the countdown's lines as they stand with the
 // windows marked in `hidden` not drawn.
-s_board_room board_room(const bool hidden[2]) {
+s_board_room board_room(const bool hidden[2], std::size_t log_most, bool rankings) {
     s_board_room r;
+    if (global::splitscreen) r.divider.push_back(s_box{static_cast<float>(CDisplay::width() / 2) - 1.5f, 0, 3,
+                                                       static_cast<float>(CDisplay::height())});
     const bool winner_line = global::game_state == global::WINNER && global::level.winner != nullptr;
     const float top = static_cast<float>(CDisplay::height()) - edge -
                       (winner_line ? winner_line_offset + winner_line_room : 0.0f);
     r.window = s_box{edge, edge, static_cast<float>(CDisplay::width()) - 2 * edge, top - edge};
     r.taken = match_layout::weapon_panels();
-    for (const s_box& b : match_layout::ranking_panels()) r.taken.push_back(b);
-    const s_box lines = match_layout::log_lines(match_layout::log_y());
-    if (lines.w > 0) r.taken.push_back(lines);
+    if (rankings)
+        for (const s_box& b : match_layout::ranking_panels()) r.taken.push_back(b);
+    if (log_most > 0) {
+        const s_box lines = match_layout::log_lines(match_layout::log_y(), log_most);
+        if (lines.w > 0) r.taken.push_back(lines);
+    }
     for (const s_box& b : match_layout::countdown_lines(hidden)) r.taken.push_back(b);
-    for (const std::string& line : board_clock_lines())
-        r.lines_w = std::max(r.lines_w, static_cast<float>(CDisplay::line_width(line, "sans20")));
+    r.lines_w = clock_lines_w();
     return r;
 }
 
 }  // namespace
+
+std::vector<s_box> board_boxes(const s_board_layout& b) { return {frame_box(b), clock_box(b, clock_lines_w())}; }
 
 bool scoreboard_shown() {
     return (global::show_score || global::game_state == global::WINNER) && global::menu_state == global::OFF;
@@ -487,32 +542,72 @@ s_board_layout scoreboard_layout() {
     const CWindow* t = global::score_table;
     if (t == nullptr) return s_board_layout{};
     const bool none[2] = {false, false};
-    const s_board_room base = board_room(none);
+    const std::size_t kept = match_layout::log_kept();
+    const s_board_room base = board_room(none, kept, true);
     const s_board_layout own = board_in_place(*t, base.window.y + base.window.h);
     // The open loadout windows and their help boxes.
     std::vector<s_box> windows[2];
     for (int i = 0; i < 2; ++i)
         for (const s_box& b : {match_layout::loadout_box(i), match_layout::help_box(i)})
             if (b.w > 0) windows[i].push_back(b);
-    // Clear of every open window; else of all but one, which it may then
-    // hide; else of none.
-    const auto without = [&](bool drop0, bool drop1) {
+    // Clear of the open windows but those dropped, of the log's `log_most`
+    // newest lines and, if `rankings`, of the views' rankings.
+    const auto place = [&](bool drop0, bool drop1, std::size_t log_most, bool rankings) {
         const bool dropped[2] = {drop0 && !windows[0].empty(), drop1 && !windows[1].empty()};
-        s_board_room r = board_room(dropped);
+        s_board_room r = board_room(dropped, log_most, rankings);
         for (int i = 0; i < 2; ++i)
             if (!dropped[i]) r.taken.insert(r.taken.end(), windows[i].begin(), windows[i].end());
         return std::make_pair(place_board(own, r), r);
     };
-    auto best = without(false, false);
+    const auto fits = [](const auto& placed) { return placed.first.scale >= board_floor; };
+    // Clear of everything; else of all but the rankings, which show what
+    // the board shows and wait while it shows where it comes near them;
+    // else of those and as many of the log's newest lines as leave it room
+    // (the older ones wait while it shows); else of all windows but one,
+    // which it may then hide, or of none, beside the rankings if it can.
+    auto best = place(false, false, kept, true);
+    bool rankings = true;
+    std::size_t log_most = kept;
     bool dropped[2] = {false, false};
-    if (best.first.scale < board_floor) {
-        const auto drop1 = without(false, true), drop0 = without(true, false);
-        const bool first = drop1.first.scale >= drop0.first.scale;
-        best = first ? drop1 : drop0;
-        dropped[first ? 1 : 0] = true;
-        if (best.first.scale < board_floor) {
-            best = without(true, true);
-            dropped[0] = dropped[1] = true;
+    if (!fits(best) && !match_layout::ranking_panels().empty()) {
+        best = place(false, false, kept, false);
+        rankings = false;
+    }
+    if (!fits(best) && kept > 0) {
+        auto fewest = place(false, false, 0, rankings);
+        if (fits(fewest)) {
+            // The most lines it leaves room for: a board that stands clear of
+            // some lines stands clear of fewer.
+            std::size_t lo = 0, hi = kept;
+            while (hi - lo > 1) {
+                const std::size_t mid = (lo + hi) / 2;
+                auto placed = place(false, false, mid, rankings);
+                if (fits(placed)) {
+                    lo = mid;
+                    fewest = placed;
+                } else {
+                    hi = mid;
+                }
+            }
+            best = fewest;
+            log_most = lo;
+        }
+    }
+    if (!fits(best)) {
+        // Beside the rankings where a window left out makes room enough.
+        for (const bool with_rankings : {true, false}) {
+            if (!with_rankings && match_layout::ranking_panels().empty()) break;
+            rankings = with_rankings;
+            const auto drop1 = place(false, true, kept, rankings), drop0 = place(true, false, kept, rankings);
+            const bool first = drop1.first.scale >= drop0.first.scale;
+            best = first ? drop1 : drop0;
+            dropped[0] = !first;
+            dropped[1] = first;
+            if (!fits(best)) {
+                best = place(true, true, kept, rankings);
+                dropped[0] = dropped[1] = true;
+            }
+            if (fits(best)) break;
         }
     }
     s_board_layout b = best.first;
@@ -527,16 +622,22 @@ s_board_layout scoreboard_layout() {
             b.clock_y = b.y + 10 * b.scale;
         }
     }
-    // A window it had to leave out is not drawn where the board meets it
-    // or the countdown that stood under it.
-    const s_box frame = frame_box(b), clock = clock_box(b, base.lines_w);
+    b.log_kept = log_most;
+    // What it had to leave out is not drawn where the board comes closer
+    // than `gap` to it: a ranking, or a window with its help box and the
+    // countdown that stood under it.
+    const std::vector<s_box> drawn = board_boxes(b);
+    if (!rankings)
+        for (int i = 0; i < 2; ++i)
+            if (global::level.time_seconds != 0 && (i == 0 || global::splitscreen))
+                b.hides_ranking[i] = crowds(match_layout::ranking_panel(match_layout::panel_edge(i)), drawn);
     const std::vector<s_box> lines = match_layout::countdown_lines(none);
     for (int i = 0; i < 2; ++i) {
         if (!dropped[i] || windows[i].empty()) continue;
         std::vector<s_box> parts = windows[i];
         if (global::splitscreen && static_cast<std::size_t>(i) < lines.size()) parts.push_back(lines[i]);
         for (const s_box& w : parts)
-            if (meet(w, frame) || meet(w, clock)) b.hides_loadout[i] = true;
+            if (crowds(w, drawn)) b.hides_loadout[i] = true;
     }
     return b;
 }

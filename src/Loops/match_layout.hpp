@@ -17,15 +17,16 @@
 #include "Graphics/text_box.hpp"
 
 class CWindow;
+struct s_board_layout;
 
 namespace match_layout {
 
 using CDisplay::s_box;
 
-// Room kept between overlays that made way for each other.
-inline constexpr float gap = 6.0f;
 // Room every overlay that moves keeps from the window's edges.
 inline constexpr float edge = 8.0f;
+// Room kept between overlays that made way for each other: as much.
+inline constexpr float gap = edge;
 // The smallest the scoreboard is drawn, and its clock lines.
 inline constexpr float board_floor = 0.5f;
 inline constexpr float clock_floor = 0.6f;
@@ -66,12 +67,19 @@ std::vector<s_box> ranking_panels();
 // left view; 0 (no limit) otherwise.
 float log_line_room();
 // The message log's lines as they would stand with the log at height y:
-// its visible lines (the whole log and its input field while a line is
-// typed); w 0 when no line shows.
-s_box log_lines(float y);
+// its visible lines, at most the `most` newest (the whole log and its input
+// field while a line is typed); w 0 when no line shows.
+s_box log_lines(float y, std::size_t most = static_cast<std::size_t>(-1));
 // The height the log stands at in this frame: its own, or over a weapon
 // panel that its lines would run across.
 float log_y();
+// How many of its newest lines the log shows in this frame: those that
+// stand `gap` clear of the open loadout windows, their help boxes and the
+// countdown's lines, which keep their places over the log; all of them
+// while a chat line is typed.
+std::size_t log_kept();
+// The log's lines as drawn in this frame (log_kept of them, at log_y).
+s_box kept_log_lines();
 
 // The part of the window view i shows: the whole window, or its half in
 // split screen.
@@ -92,6 +100,10 @@ s_box tooltip_box(const CWindow& m, float window_y, int k, int view);
 // ship is in play), and the help box it shows (w 0 when none shows).
 s_box loadout_box(int view);
 s_box help_box(int view);
+// The help box as laid out, also while it waits for the view's personal
+// message: the log keeps out of its room all the same. It waits while a
+// chat line is typed where the whole log, shown then, comes near it.
+s_box laid_help_box(int view);
 
 // Where view i's countdown line goes in split screen: the box it is laid
 // into, centred in the view under the loadout window and its tooltip where
@@ -112,21 +124,35 @@ std::vector<s_box> countdown_lines(const bool window_hidden[2] = nullptr);
 
 // Where view i's personal message stands: the centre of its line in window
 // pixels and the scale it is drawn at. It keeps its own place in the middle
-// of the view while that meets no open loadout window; otherwise it stands
-// at the nearest place in its view that meets nothing drawn, the help box
-// of the weapon under the cursor included where that leaves it room; where
-// none does, the help box waits while the message shows. A line wider than
-// its view is drawn smaller.
+// of the view while that stays `gap` clear of the open loadout window and
+// its help box and of the held scoreboard (`board`, when it shows);
+// otherwise it stands at the nearest place in its view that keeps clear of
+// everything drawn, the help box of the weapon under the cursor included
+// where that leaves it room; where none does, the help box waits while the
+// message shows. Beside the held board the help box shows or waits as it
+// does without it, and where the message finds no place clear of the board
+// it waits until the board is let go. A line wider than its view is drawn
+// smaller.
 struct s_message_place {
     float x = 0, y = 0;
     float scale = 1;
     bool help_waits = false;
+    bool waits = false;
 };
-s_message_place message_place(int view, float line_w);
+s_message_place message_place(int view, float line_w, const s_board_layout* board = nullptr);
 // The personal message view i shows in this frame, or null.
 const std::string* shown_message(int view);
 
 }  // namespace match_layout
+
+// The scoreboard's rows: a header row of the column titles at its top, one
+// row of board_row_h per player under it, and under the last one the footer
+// row, which holds the score goal under the line of the board's bottom band.
+inline constexpr float board_header_h = 40.0f;
+inline constexpr float board_row_h = 40.0f;
+inline constexpr float board_footer_h = 50.0f;
+// The scoreboard's height at full size for n players.
+inline float board_height(int n) { return board_header_h + board_row_h * static_cast<float>(n) + board_footer_h; }
 
 // The winner line stands this far over the scoreboard's top edge, and its
 // letters reach winner_line_room above that.
@@ -138,25 +164,34 @@ inline constexpr float winner_line_room = 30.0f;
 // bottom edge (below 1 when its rows would not fit into the window); where
 // its clock lines stand (the left end and the bottom of the three) and their
 // scale. With a winner line to show it leaves that line room above itself.
-// It keeps off the weapon panels, the rankings, the log's lines, the
-// countdown and the open loadout windows with their help boxes, and its
-// frame stays `edge` from the window's edges. Where it would meet one of
-// them it stands at the place nearest its own where it is largest, drawn
-// smaller only as far as it must, never below board_floor: where it cannot
-// stand clear of the open loadout windows at that size, the windows it
-// meets are not drawn while it shows (`hides_loadout`). Its clock lines
-// stand beside its bottom corner, higher up its side or on its other side
-// where something lies there, and are drawn no smaller than clock_floor.
+// It and its clock lines keep `gap` from the weapon panels, the rankings,
+// the log's lines, the countdown and the open loadout windows with their
+// help boxes, and its frame stays `edge` from the window's edges. Where it
+// would come nearer one of them it stands at the place nearest its own
+// where it is largest, drawn smaller only as far as it must, never below
+// board_floor. Where it has no such place, what it comes near makes way
+// while it shows, in this order: the views' rankings, which show what it
+// shows (`hides_ranking`); the log's older lines, the log showing only its
+// newest that leave it room (`log_kept`); the open loadout windows with
+// their help boxes (`hides_loadout`), beside which the rankings show again
+// where that leaves the board room. Its clock lines stand beside its
+// bottom corner, higher up its side or on its other side where something
+// lies there, keep off the divider and are drawn no smaller than
+// clock_floor.
 struct s_board_layout {
     float x = 0, y = 0, w = 0, h = 0;
     float scale = 1;
     float clock_x = 0, clock_y = 0;
     float clock_scale = 1;
     bool hides_loadout[2] = {false, false};
+    bool hides_ranking[2] = {false, false};
+    std::size_t log_kept = static_cast<std::size_t>(-1);
 };
 s_board_layout scoreboard_layout();
 // Whether the scoreboard is drawn in this frame.
 bool scoreboard_shown();
+// What the scoreboard of layout b draws: its frame and its clock lines.
+std::vector<match_layout::s_box> board_boxes(const s_board_layout& b);
 
 // The scoreboard's three lines beside its bottom right corner, from the
 // bottom up: the match clock, the frame rate and the ping.

@@ -177,13 +177,14 @@ TEST_F(DisplayInterfacePass, ScoreboardOfSixteenShowsEveryRowWithSignedScores) {
     const Frame f = frame();
     f.save_png(testkit::output_path("scoreboard16.png"));
 
-    EXPECT_FLOAT_EQ(score_table->h, 710.0f);
-    EXPECT_FLOAT_EQ(score_table->y, 43.0f);  // (3 x 768) / 4 - 0.75 x 710, cut
-    for (CButton* b : score_table->buttons) EXPECT_FLOAT_EQ(b->y, 670.0f);
+    // A header row of 40, 16 rows of 40 and a footer row of 50.
+    EXPECT_FLOAT_EQ(score_table->h, 730.0f);
+    EXPECT_FLOAT_EQ(score_table->y, 28.0f);  // (3 x 768) / 4 - 0.75 x 730, cut
+    for (CButton* b : score_table->buttons) EXPECT_FLOAT_EQ(b->y, 690.0f);
 
-    // Row r is centred at y = 43 + 710 - 40 r - 60; the score column at x 562.
+    // Row r is centred at y = 28 + 730 - 40 r - 60; the score column at x 562.
     const auto row_score = [&](int r) {
-        const int y = 693 - 40 * r;
+        const int y = 698 - 40 * r;
         return testkit::lit_box(f, 512, y - 15, 612, y + 15);
     };
     for (int r = 0; r < 16; ++r) EXPECT_FALSE(row_score(r).empty()) << "row " << r;
@@ -193,7 +194,7 @@ TEST_F(DisplayInterfacePass, ScoreboardOfSixteenShowsEveryRowWithSignedScores) {
 
     // Only the local player's row (the fourth) is green.
     const auto green_pixels = [&](int r) {
-        const int y = 693 - 40 * r;
+        const int y = 698 - 40 * r;
         int n = 0;
         for (int x = 362; x < 462; ++x)
             for (int yy = y - 15; yy <= y + 15; ++yy) {
@@ -214,14 +215,15 @@ TEST_F(DisplayInterfacePass, WonMatchWithoutWinnerShowsTheScoreboardAlone) {
     menu_state = OFF;
     level.winner = nullptr;
     const Frame f = frame();
-    // No players: a table of 70 pixels whose bottom line reads the score goal.
-    EXPECT_FLOAT_EQ(score_table->h, 70.0f);
-    EXPECT_FLOAT_EQ(score_table->y, 523.0f);
-    EXPECT_FALSE(testkit::lit_box(f, 327, 533, 500, 553).empty()) << "Score goal";
+    // No players: a table of 90 pixels, its header and its footer row, which
+    // reads the score goal.
+    EXPECT_FLOAT_EQ(score_table->h, 90.0f);
+    EXPECT_FLOAT_EQ(score_table->y, 508.0f);
+    EXPECT_FALSE(testkit::lit_box(f, 327, 518, 500, 538).empty()) << "Score goal";
     // Behind a menu no scoreboard is drawn.
     menu_state = ESC_MENU;
     const Frame behind = frame();
-    EXPECT_TRUE(testkit::lit_box(behind, 327, 533, 500, 553).empty());
+    EXPECT_TRUE(testkit::lit_box(behind, 327, 518, 500, 538).empty());
 }
 
 }  // namespace

@@ -15,6 +15,7 @@
 #include <cmath>
 #include <filesystem>
 #include <functional>
+#include <list>
 #include <map>
 #include <optional>
 #include <sstream>
@@ -311,19 +312,20 @@ protected:
         return Rect{r.left + side * k, r.bottom + rim * k, r.right - side * k, r.top - rim * k};
     }
 
-    // Whether the top and the bottom of a line show its colour, which a
-    // picture drawn over it hides. Lines too small to have pixels of their
-    // full colour are taken as seen.
+    // Whether the top and the bottom of a line show its colour (a fading
+    // line's over the dark ground), which a picture drawn over it hides.
+    // Lines too small to have pixels of their full colour are taken as seen.
     static bool seen(const Frame& f, const Line& l) {
         const int left = int(std::floor(l.ink.left)), right = int(std::ceil(l.ink.right)) - 1;
         const int bottom = int(std::floor(l.ink.bottom)), top = int(std::ceil(l.ink.top)) - 1;
         if (top - bottom < 16) return true;
         const int band = std::max(1, (top - bottom + 1) / 4);
+        const float a = std::clamp(l.colour.a, 0.0f, 1.0f);
         const auto shows = [&](int y0, int y1) {
             for (int y = y0; y <= y1; ++y)
                 for (int x = left; x <= right; ++x)
-                    if (testkit::near(f.at(x, y), int(l.colour.r * 255), int(l.colour.g * 255), int(l.colour.b * 255),
-                                      60))
+                    if (testkit::near(f.at(x, y), int(l.colour.r * a * 255), int(l.colour.g * a * 255),
+                                      int(l.colour.b * a * 255), 60))
                         return true;
             return false;
         };
@@ -626,12 +628,68 @@ protected:
     }
 
 
+    // A line without its colour codes.
+    static std::string plain(const std::string& line) {
+        std::string out;
+        for (std::size_t i = 0; i < line.size(); ++i) {
+            if (line.compare(i, 2, "#(") == 0 && i + 14 <= line.size() && line[i + 13] == ')') {
+                i += 13;
+                continue;
+            }
+            out += line[i];
+        }
+        return out;
+    }
+
+    // Whether a line drawn is (a piece of) a line of the log.
+    static bool in_log(const Line& l) {
+        const auto& kept = global::message_log.messages;
+        return l.owner == nullptr && !l.text.empty() && std::any_of(kept.begin(), kept.end(), [&l](const CMessage& m) {
+                   return plain(m.msg).find(l.text) != std::string::npos;
+               });
+    }
+
+    // How far apart two rectangles stand: the room between them across or
+    // up, whichever is larger; negative where they overlap.
+    static float apart(const Rect& a, const Rect& b) {
+        const float across = std::max(a.left - b.right, b.left - a.right);
+        const float up = std::max(a.bottom - b.top, b.bottom - a.top);
+        return std::max(across, up);
+    }
+
+    // The line across the board's bottom band, over "Score goal", as the
+    // board draws its band's picture: the highest rows of the picture lit
+    // across most of its width, placed as the board places the picture
+    // (centred on its own whole pixel 43 above the board's bottom edge,
+    // 402 x 86) and scaled with the board from the middle of its bottom edge.
+    static Rect footer_line(const s_board_layout& b) {
+        static const std::vector<Rect> runs = bright_runs("gfx/scoreboardbottom.png", 60);
+        std::map<int, float> lit;
+        for (const Rect& r : runs) lit[int(r.bottom)] += r.right - r.left;
+        int first = -1, last = -1;
+        for (const auto& [row, w] : lit) {
+            if (w < 0.6f * 402) continue;
+            if (first >= 0 && row != last + 1) break;
+            if (first < 0) first = row;
+            last = row;
+        }
+        if (first < 0) return Rect{};
+        const float centre = std::trunc(b.y + 43) - b.y, px = 86.0f / 87.0f;
+        const float top = centre + 43 - float(first) * px, bottom = centre + 43 - float(last + 1) * px;
+        const float mid = b.x + b.w / 2;
+        return Rect{mid - 201 * b.scale, b.y + bottom * b.scale, mid + 201 * b.scale, b.y + top * b.scale};
+    }
+
     // What a match frame holds besides texts apart:
     // - the board drawn at half its size or more, its clock lines at 0.6 of
-    //   theirs or more;
+    //   theirs or more; every row of it above the line over its "Score
+    //   goal", which stands under that line;
     // - an open loadout window is drawn, with nothing over it or its help
     //   box but its own texts; only the held board may keep one from being
     //   drawn, one it would meet, and then nothing of that window shows;
+    // - the board and its clock lines 8 px or more from the open loadout
+    //   windows and help boxes, the weapon panels, the rankings and the
+    //   texts of the log, the countdown and the personal messages;
     // - every pixel drawn 8 or more pixels from the window's edges, but
     //   for the weapon panels, which fill their corner, and the divider.
     void match_checks(const std::string& screen) {
@@ -660,6 +718,26 @@ protected:
                     fault("\"" + l.text + "\" drawn at " + std::to_string(scale) + " of its size");
                 if (clock) board.push_back(l.ink);
             }
+            // Its rows above its footer line, "Score goal" under it.
+            const Rect footer = footer_line(b);
+            if (footer.empty()) fault("no footer line found in the board's bottom band");
+            int rows = 0;
+            for (const Line& l : lines) {
+                if (l.owner != nullptr || !l.ink.inside(board.front())) continue;
+                if (l.text.rfind("Score goal: ", 0) == 0) {
+                    if (l.ink.top > footer.bottom + 0.5f)
+                        fault("\"" + l.text + "\" " + to_string(l.ink) + " is not under the footer line " +
+                              to_string(footer));
+                    continue;
+                }
+                ++rows;
+                if (l.ink.bottom < footer.top + 0.5f)
+                    fault("the board's row text \"" + l.text + "\" " + to_string(l.ink) +
+                          " is not above its footer line " + to_string(footer));
+            }
+            if (rows < 3 * int(global::players_sorted.size()))
+                fault(std::to_string(rows) + " texts in the board's rows, not 3 for each of " +
+                      std::to_string(global::players_sorted.size()) + " players");
         }
         const auto board_meets = [&board](const Rect& r) {
             return std::any_of(board.begin(), board.end(), [&r](const Rect& b) { return b.overlaps(r, 0.0f); });
@@ -684,7 +762,16 @@ protected:
                 return false;
             };
             if (!loadout_drawn(i)) {
-                if (!board_meets(open)) fault(which + " is not drawn, and the board does not meet it");
+                // The board comes within 8 px of it or of the help box it
+                // would show.
+                const match_layout::s_box help = match_layout::help_box(i);
+                std::vector<Rect> near{open};
+                if (help.w > 0) near.push_back(Rect{help.x, help.y, help.x + help.w, help.y + help.h});
+                const bool crowded = std::any_of(near.begin(), near.end(), [&](const Rect& part) {
+                    return std::any_of(board.begin(), board.end(),
+                                       [&](const Rect& b) { return apart(b, part) < 8 - 0.5f; });
+                });
+                if (!crowded) fault(which + " is not drawn, and the board does not come within 8 px of it");
                 for (const Line& l : lines)
                     if (own(l.owner)) fault(which + " is hidden, but its \"" + l.text + "\" shows");
                 continue;
@@ -696,6 +783,10 @@ protected:
                 if (board_meets(part))
                     fault("the board " + to_string(board.front()) + " lies over " + which + " or its help box " +
                           to_string(part));
+                for (const Rect& b : board)
+                    if (apart(b, part) < 8 - 0.5f && !b.overlaps(part, 0.0f))
+                        fault("the board's " + to_string(b) + " stands " + std::to_string(apart(b, part)) +
+                              " px from " + which + " or its help box " + to_string(part));
                 for (const Line& l : lines) {
                     const bool heading = l.text == "configure" || l.text == "loadout";
                     const auto ends = [&l](const std::string& e) {
@@ -710,6 +801,42 @@ protected:
                               to_string(part));
                 }
             }
+        }
+        // The board keeps that room from the other overlays too.
+        if (!board.empty()) {
+            std::vector<std::pair<std::string, Rect>> others;
+            const bool panels = global::game_state == global::GAME && global::show_hud;
+            for (int i = 0; i < (global::splitscreen ? 2 : 1) && panels; ++i) {
+                const CPlayer* p = global::local_players[i];
+                if (p == nullptr) continue;
+                const float X = panel_x(i);
+                if (!p->destroyed) others.push_back({"a weapon panel", Rect{X - 293, 0, X, 166}});
+                // A ranking drawn: its leader's line.
+                const bool ranked = std::any_of(lines.begin(), lines.end(), [&](const Line& l) {
+                    return l.text.rfind("1st ", 0) == 0 && l.ink.left >= X - 201 && l.ink.right <= X;
+                });
+                if (ranked)
+                    others.push_back({"a ranking", Rect{X - 220, float(height) - 70, X - 20, float(height) - 10}});
+            }
+            // A line of the log or a personal message is drawn in pieces
+            // between its colour codes.
+            const auto piece_of = [](const std::string& piece, const std::string& line) {
+                return !piece.empty() && plain(line).find(piece) != std::string::npos;
+            };
+            for (const Line& l : lines) {
+                bool overlay = l.text.rfind("The match will start in: ", 0) == 0;
+                for (const CMessage& m : global::message_log.messages) overlay = overlay || piece_of(l.text, m.msg);
+                for (int i = 0; i < 2; ++i) {
+                    const CPlayer* p = global::local_players[i];
+                    overlay = overlay || (p != nullptr && p->message_timer > 0 && piece_of(l.text, p->message));
+                }
+                if (overlay && !on_board(l)) others.push_back({"\"" + l.text + "\"", l.ink});
+            }
+            for (const auto& [what, o] : others)
+                for (const Rect& b : board)
+                    if (apart(b, o) < 8 - 0.5f)
+                        fault("the board's " + to_string(b) + " stands " + std::to_string(apart(b, o)) + " px from " +
+                              what + " " + to_string(o));
         }
         // The edges.
         std::vector<Rect> corners;
@@ -934,14 +1061,14 @@ TEST_P(DisplayMatchLayout, TheDeathMessageStandsClearOfTheLoadoutWindows) {
                     (drawn->whole.right - drawn->whole.left) / float(CDisplay::line_width(said, "sans20"));
                 EXPECT_GE(scale, 0.6f - 0.01f) << "view " << v << ": \"" << said << "\" drawn at " << scale;
                 // Where its own place, the middle of the view 50 pixels
-                // under its centre, meets neither the window nor its help
+                // under its centre, keeps 8 px from the window and its help
                 // box, it stays there.
                 const float own_x = left + float(int(right - left) / 2), own_y = float(height / 2 - 50);
                 const float half_w = (drawn->ink.right - drawn->ink.left) / (2 * scale);
                 const Rect own{own_x - half_w, own_y - 12, own_x + half_w, own_y + 12};
                 const CWindow* m = global::local_pdata[v].weapons_menu;
-                bool meets = own.overlaps(Rect{m->x, m->y, m->x + m->w, m->y + m->h}, 0.0f);
-                for (const Rect& help : help_boxes(v)) meets = meets || own.overlaps(help, 0.0f);
+                bool meets = apart(own, Rect{m->x, m->y, m->x + m->w, m->y + m->h}) < 8;
+                for (const Rect& help : help_boxes(v)) meets = meets || apart(own, help) < 8;
                 if (!meets) {
                     EXPECT_NEAR((drawn->ink.left + drawn->ink.right) / 2, own_x, 3.0f)
                         << "view " << v << " moved \"" << said << "\"";
@@ -955,6 +1082,137 @@ TEST_P(DisplayMatchLayout, TheDeathMessageStandsClearOfTheLoadoutWindows) {
         global::local_players[v]->destroyed = false;
         global::local_players[v]->message_timer = 0;
     }
+}
+
+// A full log (ten lines, after "/help") beside the open loadout windows
+// and the help of the weapon under the cursor, after the countdown and
+// while it runs. The help box shows once the countdown is over, and the log
+// keeps its newest lines, as many as the room under the windows, their
+// help boxes and the countdown holds, clear of them.
+TEST_P(DisplayMatchLayout, AFullLogMakesRoomForTheHelpBox) {
+    match_of(16);
+    global::game_state = global::GAME;
+    global::menu_state = global::OFF;
+    for (int split = 0; split < 2; ++split) {
+        global::splitscreen = split == 1;
+        for (int seconds : {3599, 2}) {
+            global::level.time_seconds = seconds;
+            waiting(global::splitscreen ? 2 : 1);
+            for (int v = 0; v < 2; ++v)
+                global::local_pdata[v].weapons_menu->buttons[2]->title = seconds > 4 ? "Spawn!" : "Spawn in: 3";
+            for (int k : {0, 1}) {
+                full_log();
+                for (int v = 0; v < 2; ++v) global::local_pdata[v].weapons_menu->hover_button = k;
+                const std::string name = std::string("full_log") + (seconds > 4 ? "" : "_countdown") +
+                                         (k == 0 ? "" : "_secondary");
+                match_shot(name);
+                for (int v = 0; v < (global::splitscreen ? 2 : 1); ++v) {
+                    if (seconds > 4) {
+                        EXPECT_EQ(help_boxes(v).size(), 1u) << name << ": view " << v << "'s help box";
+                    }
+                    const CWindow* m = global::local_pdata[v].weapons_menu;
+                    const Rect window{m->x, m->y, m->x + m->w, m->y + m->h};
+                    for (const Line& l : lines) {
+                        if (!in_log(l)) continue;
+                        for (const Rect& help : help_boxes(v)) {
+                            EXPECT_GE(apart(l.ink, help), 8 - 0.5f)
+                                << name << ": the log's \"" << l.text << "\" " << l.ink << " and view " << v
+                                << "'s help box " << help;
+                        }
+                        EXPECT_GE(apart(l.ink, window), 8 - 0.5f) << name << ": the log's \"" << l.text << "\" "
+                                                                    << l.ink << " and view " << v << "'s window "
+                                                                    << window;
+                    }
+                }
+                // The newest lines show: the last three "/help" gave.
+                for (const char* newest : {"'/help' displays this message", "'/die' commits suicide",
+                                           "'/AI <0-3>' sets the bot AI level"})
+                    EXPECT_TRUE(std::any_of(lines.begin(), lines.end(), [&](const Line& l) { return l.text == newest; }))
+                        << name << ": \"" << newest << "\" is not shown";
+            }
+        }
+        // A chat line typed: the whole log shows with its input field, and
+        // no help box comes within 8 px of its lines.
+        global::level.time_seconds = 3599;
+        global::local_pdata[0].weapons_menu->hover_button = 0;
+        global::local_pdata[1].weapons_menu->hover_button = 0;
+        full_log();
+        global::message_log.activated = true;
+        global::menu_state = global::CHAT;
+        lines.clear();
+        boxes.clear();
+        box_owners.clear();
+        const Frame f = testkit::render_capture({}, hud, gui_render);
+        EXPECT_TRUE(f.save_png(testkit::output_path(std::string("layout_") + (split ? "split_" : "") +
+                                                    "full_log_chat_" + std::to_string(width) + "x" +
+                                                    std::to_string(height) + ".png")));
+        for (int v = 0; v < (global::splitscreen ? 2 : 1); ++v)
+            for (const Rect& help : help_boxes(v))
+                for (const Line& l : lines) {
+                    if (!in_log(l)) continue;
+                    EXPECT_GE(apart(l.ink, help), 8 - 0.5f) << (split ? "split " : "") << "chat: the log's \""
+                                                            << l.text << "\" " << l.ink << " and view " << v
+                                                            << "'s help box " << help;
+                }
+        global::message_log.activated = false;
+        global::menu_state = global::OFF;
+    }
+}
+
+// The board held a moment after a frag, while the personal message fades:
+// the message stays clear of the board or waits while the board is held.
+TEST_P(DisplayMatchLayout, TheHeldBoardLeavesTheFadingMessageClear) {
+    match_of(16);
+    global::game_state = global::GAME;
+    global::menu_state = global::OFF;
+    global::level.time_seconds = 3599;
+    hud = hud_render;
+    for (int split = 0; split < 2; ++split) {
+        global::splitscreen = split == 1;
+        for (int views : {0, 1}) {
+            global::message_log.messages.clear();
+            global::message_log.add("#(100,255,100)Castellan_Ord_7 #(255,255,255)fragged Ace");
+            waiting(views);
+            for (int v = 0; v < 2; ++v) {
+                global::local_pdata[v].weapons_menu->buttons[2]->title = "Spawn!";
+                global::local_players[v]->receive_msg(v == 0 ? "You fragged Ace!" : "You've been fragged by Bot 8!");
+                global::local_players[v]->message_timer = 60;
+            }
+            global::show_score = true;
+            const std::string name = std::string("board_message") + (views ? "_dead" : "");
+            match_shot(name);
+            global::show_score = false;
+            // No message under the board: one drawn keeps 8 px off its frame
+            // and clock lines (match_checks), and none is covered.
+        }
+    }
+}
+
+// The board with few players and with 16, held in play and beside the open
+// loadout windows, their help boxes and a full log, where it stands at its
+// smallest: every row above the footer line (match_checks).
+TEST_P(DisplayMatchLayout, TheBoardsRowsStandAboveItsFooter) {
+    match_of(16);
+    global::game_state = global::GAME;
+    global::menu_state = global::OFF;
+    global::level.time_seconds = 3599;
+    std::list<CPlayer*> all = global::players_sorted;
+    for (int split = 0; split < 2; ++split) {
+        global::splitscreen = split == 1;
+        for (int n : {3, 16}) {
+            global::players_sorted = all;
+            while (int(global::players_sorted.size()) > n) global::players_sorted.pop_back();
+            global::show_score = true;
+            global::message_log.messages.clear();
+            waiting(0);
+            match_shot("board" + std::to_string(n));
+            waiting(global::splitscreen ? 2 : 1);
+            full_log();
+            match_shot("board" + std::to_string(n) + "_small");
+            global::show_score = false;
+        }
+    }
+    global::players_sorted = all;
 }
 
 INSTANTIATE_TEST_SUITE_P(Sizes, DisplayMatchLayout,

@@ -361,13 +361,13 @@ TEST_F(DisplayMenuScreens, WinnerLineOnlyWithAWinnerCentredOverTheScoreboard) {
     auto* ace = new CPlayer("Ace", 2);
     global::level.winner = ace;
     const Frame f = testkit::render_capture({}, {}, [] { draw_winner_line(); });
-    // No rows: the board at (440, 547), 400 x 70 (at three quarters of the
-    // window's height less three quarters of its own); the line centred on
-    // x = 640, 40 pixels over its top.
+    // No rows: the board at (440, 532), 400 x 90, its header and footer rows
+    // (at three quarters of the window's height less three quarters of its
+    // own); the line centred on x = 640, 40 pixels over its top.
     const LitBox line = testkit::lit_box(f);
     ASSERT_FALSE(line.empty());
     EXPECT_NEAR((line.left + line.right) / 2.0, 640.0, 4.0);
-    EXPECT_NEAR((line.bottom + line.top) / 2.0, 657.0, 8.0);
+    EXPECT_NEAR((line.bottom + line.top) / 2.0, 662.0, 8.0);
     EXPECT_GT(line.right - line.left, 250);  // the whole line, not the name alone
     global::level.winner = nullptr;  // the ship goes with the world at the end
 }
@@ -381,12 +381,12 @@ TEST_F(DisplayMenuScreens, WinnerLineStandsOverATallScoreboardThatMovesDown) {
         global::players_sorted.push_back(new CPlayer(name, 2));
     }
     global::level.winner = global::players_sorted.front();
-    // Fifteen rows: the board, 670 high, would reach 767 of 800; it moves
+    // Fifteen rows: the board, 690 high, would reach 772 of 800; it moves
     // down so that its top (722) leaves room for the line and the 8 pixels
     // kept at the window's edge.
     const s_board_layout board = scoreboard_layout();
-    EXPECT_FLOAT_EQ(board.h, 670.0f);
-    EXPECT_FLOAT_EQ(board.y, 52.0f);
+    EXPECT_FLOAT_EQ(board.h, 690.0f);
+    EXPECT_FLOAT_EQ(board.y, 32.0f);
     EXPECT_FLOAT_EQ(board.scale, 1.0f);
     const LitBox line = testkit::lit_box(testkit::render_capture({}, {}, [] { draw_winner_line(); }));
     ASSERT_FALSE(line.empty());
@@ -396,7 +396,7 @@ TEST_F(DisplayMenuScreens, WinnerLineStandsOverATallScoreboardThatMovesDown) {
     EXPECT_GT(line.right - line.left, 250);
     // Without the line the board stands where it always did.
     global::level.winner = nullptr;
-    EXPECT_FLOAT_EQ(scoreboard_layout().y, 97.0f);
+    EXPECT_FLOAT_EQ(scoreboard_layout().y, 82.0f);
     global::players_sorted.clear();
 }
 

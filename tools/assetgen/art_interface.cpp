@@ -380,7 +380,9 @@ ImagePtr score_band(bool top) {
     } else {
         line(cr, W - 16, H - 2, W - 180, H - 2);
         stroke(cr, orange, 2.5);
-        line(cr, 10, 8, W - 10, 8);
+        // Over the footer row, the lowest 50 px of the board, which holds the
+        // score goal: the board's last row stands above this line.
+        line(cr, 10, 47, W - 10, 47);
         stroke(cr, edge_dim, 1);
     }
     return img;
