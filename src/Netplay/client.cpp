@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <deque>
 #include <memory>
+#include <optional>
 #include <string>
 #include <system_error>
 #include <thread>
@@ -23,6 +24,8 @@
 
 namespace CNetplay {
 
+CFollowedMoves followed_moves;
+
 namespace {
 
 using lock_t = std::unique_lock<std::recursive_mutex>;
@@ -38,37 +41,90 @@ bool connected = false;
 // the match it ends starts once the level is there.
 int held_winner = -1;
 
-// The match clock against the host's. Each clock reply gives an estimate
-// of the host's clock: the reply plus half the round trip, which holds only
-// when the two ways took as long. The shortest round trip of the recent
-// replies is the one held back least, and its estimate is taken. Once set
-// (by the first few replies), the clock moves by at most `max_clock_move`
-// steps for a reply: a jump
-// would delete timed actions as too old or hold them back as too young.
-struct CClockSample {
-    int estimate = 0;   // the host's clock at the reply's arrival
-    int steps = 0;      // the match's own steps counted at the reply's arrival
-    int round_trip = 0; // steps from the request to the reply
+// The match clock against the host's. Every timed message of the host
+// carries a stamp of its clock no later than when the message went out (its
+// own controls, shots, rays and respawns, and its clock replies, are stamped
+// as they go; states and echoes earlier), so a stamp and this side's own
+// steps since the message came give a clock value the host's has reached at
+// least. The message that came quickest gives the highest such bound, and
+// that bound and half the round trip (the quicker of ENet's measure, which
+// no lost datagram holds up, and the quickest recent clock request's) is
+// the estimate of the host's clock. A link that loses
+// datagrams holds back everything behind a lost one on the one channel, for
+// seconds, a clock reply as much as the rest: of the many messages of a few
+// seconds some come as quickly as the link allows, where one reply in a
+// second seldom does.
+//
+// A clock reply moves the clock towards the estimate: whole while the clock
+// is not yet set (the first replies after the welcome or a new level), and
+// then by `max_clock_move` steps at most, since a jump would delete timed
+// actions as too old or hold them back as too young; the host's reckoning
+// counts on no more. The host's word that its own clock moved (it fell
+// behind the wall clock: a stall, steps it let go) is the exception: the
+// bounds from before it no longer hold, and the replies after it are taken
+// whole, as the host reckons them.
+struct CHostStamp {
+    int steps;  // own steps when the message came
+    int bound;  // its stamp less those steps
 };
 constexpr int max_clock_move = trust::clock_move;
-// Replies taken whole before the clock counts as set: one held back on its
-// way would set the clock wrong by the time it was held, and then take
-// long to mend a few steps at a time.
-constexpr std::size_t replies_to_set = trust::replies_to_set;
-constexpr std::size_t clock_samples_kept = 8;
-constexpr int clock_sample_life = 1000;   // steps a reply is used for
-std::deque<CClockSample> clock_samples;   // newest first
+// Replies timed in the match, taken whole, before the clock counts as set.
+constexpr int replies_to_set = trust::replies_to_set;
+// Bounds from the messages of the last `host_stamp_life` own steps, the
+// highest first, each one higher than every later one (a later message
+// with a higher bound makes the earlier ones useless).
+std::deque<CHostStamp> host_stamps;
 bool clock_set = false;
-// The pending request went out while the match ran: its round trip counts
-// only steps of the match.
+int replies_counted = 0;
+// Replies still to be taken whole after the host's word that its clock moved.
+int replies_to_follow = 0;
+// The pending request went out while the match ran: its reply counts
+// towards setting the clock only then.
 bool request_in_game = false;
 // Steps of the running match on this side (never moved by the host's clock).
 int own_steps = 0;
 
-// Forgets every reply: the clock is taken afresh from the host's word.
+void forget_old_stamps() {
+    while (!host_stamps.empty() && own_steps - host_stamps.front().steps > trust::host_stamp_life)
+        host_stamps.pop_front();
+}
+
+// A message of the host stamped with the clock value `stamp` came now.
+void note_host_stamp(int stamp) {
+    const int bound = stamp - own_steps;
+    while (!host_stamps.empty() && host_stamps.back().bound <= bound) host_stamps.pop_back();
+    host_stamps.push_back({own_steps, bound});
+    forget_old_stamps();
+}
+
+// The round trips of the last few clock replies timed in the match, in
+// steps: a host that stalls holds up ENet's own measure, which it smooths
+// over seconds, but not the quickest of these.
+std::deque<int> round_trips;
+constexpr std::size_t round_trips_kept = 8;
+
+// Steps a message of the host takes on its way at the least, as far as this
+// side can tell: half the round trip.
+int one_way_steps() {
+    int trip = std::max(last_ping, 0) / 10;
+    for (const int t : round_trips) trip = std::min(trip, t);
+    return trip / 2;
+}
+
+// The host's clock now as its stamps tell, if any came lately.
+std::optional<int> host_clock_estimate() {
+    forget_old_stamps();
+    if (host_stamps.empty()) return std::nullopt;
+    return host_stamps.front().bound + own_steps + one_way_steps();
+}
+
+// Forgets every bound: the clock is taken afresh from the host's word.
 void restart_clock() {
-    clock_samples.clear();
+    host_stamps.clear();
+    round_trips.clear();
     clock_set = false;
+    replies_counted = 0;
+    replies_to_follow = 0;
     forget_state_order();
 }
 
@@ -180,6 +236,7 @@ void welcome(const CNetMessage& m) {
     std::printf("Assigned id %d\n", m.slot);
     restart_clock();
     set_clock(m.ticks, m.seconds);
+    note_host_stamp(stamp_value(m.seconds, m.ticks));
     request_level(m.name);
     global::frag_limit = m.frag_limit;
     if (peer != nullptr) enet_peer_ping(peer);
@@ -193,32 +250,34 @@ void welcome(const CNetMessage& m) {
 }
 
 void clock_reply(const CNetMessage& m) {
-    const int reply = stamp_value(m.seconds, m.ticks);
-    const int round_trip = std::max(send_time, 0);
     const bool counted = send_time >= 0 && request_in_game;
-    send_time = -1;
-    int target = reply + round_trip / 2;
     if (counted) {
-        clock_samples.push_front({target, own_steps, round_trip});
-        if (clock_samples.size() > clock_samples_kept) clock_samples.pop_back();
-        const CClockSample* best = nullptr;
-        for (const CClockSample& c : clock_samples)
-            if (own_steps - c.steps <= clock_sample_life && (best == nullptr || c.round_trip < best->round_trip))
-                best = &c;
-        target = best->estimate + (own_steps - best->steps);
+        round_trips.push_front(send_time);
+        if (round_trips.size() > round_trips_kept) round_trips.pop_back();
     }
+    send_time = -1;
     const int now = clock_value();
+    // The reply is a stamp itself: an estimate there is.
+    const int target = host_clock_estimate().value_or(stamp_value(m.seconds, m.ticks));
     int move = target - now;
-    if (clock_set) move = std::clamp(move, -max_clock_move, max_clock_move);
+    const bool follows = replies_to_follow > 0;
+    if (follows) {
+        --replies_to_follow;
+    } else if (clock_set) {
+        move = std::clamp(move, -max_clock_move, max_clock_move);
+    }
     const int v = std::max(now + move, 0);
     int seconds = 0, ticks = 0;
     stamp_split(v, &seconds, &ticks);
     set_clock(ticks, std::min(seconds, 65535));
+    if (follows && clock_set) {
+        ++followed_moves.count;
+        if (std::abs(v - now) > std::abs(followed_moves.worst)) followed_moves.worst = v - now;
+    }
     // A reply timed outside the match (awaiting the level) does not set the
-    // clock for good: another request follows once the match runs. Nor does
-    // a move cut short, nor the first replies.
-    if (counted && clock_samples.size() >= replies_to_set) clock_set = true;
-    clock_out_of_sync = !clock_set || target - v > 1 || v - target > 1;
+    // clock for good: another request follows once the match runs.
+    if (counted && ++replies_counted >= replies_to_set) clock_set = true;
+    clock_out_of_sync = !clock_set || std::abs(target - v) > 1;
 }
 
 void pickups(const CNetMessage& m) {
@@ -327,6 +386,7 @@ void reset_join_state() {
     send_time = -1;
     restart_clock();
     own_steps = 0;
+    followed_moves = CFollowedMoves{};
     echo_gaps = CEchoGaps{};
     for (uint64_t& n : shots_applied) n = 0;
     for (CLifeEvents& e : life_events) e = CLifeEvents{};
@@ -337,7 +397,18 @@ bool clock_is_set() {
     return clock_set;
 }
 
-void count_own_step() { ++own_steps; }
+void count_own_step() {
+    ++own_steps;
+    // A set clock off the host's stamps by more than a step or two asks
+    // again (until it is set, every reply is asked for anyway).
+    const std::optional<int> estimate = host_clock_estimate();
+    if (clock_set && estimate && std::abs(*estimate - clock_value()) > trust::clock_tolerance) clock_out_of_sync = true;
+}
+
+std::optional<int> estimated_host_clock() {
+    std::lock_guard<std::recursive_mutex> lock(net_lock);
+    return host_clock_estimate();
+}
 
 int take_held_winner() {
     const int s = held_winner;
@@ -449,13 +520,21 @@ namespace {
 // slot come only as states, echoes and texts: the own ship is made by the
 // welcome and goes with the match.
 
-void clock_notice(const CNetMessage&) { clock_out_of_sync = true; }
+// The host's clock moved on its own (it fell behind the wall clock): what
+// its stamps told before no longer holds, and the next replies are taken
+// whole.
+void clock_notice(const CNetMessage&) {
+    host_stamps.clear();
+    replies_to_follow = trust::replies_to_follow;
+    clock_out_of_sync = true;
+}
 
 void level_change(const CNetMessage& m) {
     clear_queues();
     restart_clock();
     held_winner = -1;
     set_clock(m.ticks, m.seconds);
+    note_host_stamp(stamp_value(m.seconds, m.ticks));
     request_level(m.name);
     if (peer != nullptr) enet_peer_ping(peer);
     syncClock();
@@ -501,6 +580,21 @@ void chat_line(const CNetMessage& m) {
 
 void loadout(const CNetMessage& m) {
     if (CPlayer* ship = slot_ship(m.slot)) give_weapons(*ship, m.primary, m.secondary);
+}
+
+// The host's clock when it sent the message, at the latest (nothing for a
+// message without a stamp; the welcome and a new level start the clock
+// afresh and note their own).
+std::optional<int> host_stamp_of(const CNetMessage& m) {
+    switch (m.type) {
+    case NET_CLOCK: return stamp_value(m.seconds, m.ticks);
+    case NET_SYNC:
+    case NET_INPUT:
+    case NET_SHOT:
+    case NET_HITSCAN:
+    case NET_SPAWN: return stamp_value(m.act.seconds, m.act.ticks);
+    default: return std::nullopt;
+    }
 }
 
 // What a client does with each kind the host sends, and whether the kind
@@ -558,6 +652,7 @@ void clientReceive(const enet_uint8* data, std::size_t length) {
         refusals.note(CRefusals::host_peer, "a type that is not for a client");
         return;
     }
+    if (const std::optional<int> stamp = host_stamp_of(m)) note_host_stamp(*stamp);
     handler->handle(m);
 }
 

@@ -944,26 +944,43 @@ void take_turns() {
 // of the clock into their slots' turns; that one and those after it wait
 // for a later step.
 void take_due_actions(bool advanced) {
+    // The host's own clock moved (it fell behind the wall clock): each
+    // player it moved away from hears of it, once.
+    if (advanced)
+        for (int s = 1; s < global::player_slots; ++s)
+            if (remote_slot(s) && tell_own_move(s)) notice(s);
     while (!global::incoming_actions.empty()) {
         CNetworkAction* a = global::incoming_actions.top();
         const int age = stamp_age(a->seconds, a->ticks);
-        if (age < -max_future) {
-            // A clock this far ahead is no lag: one notice, and the action goes.
-            notice(a->num);
+        const int arrived = a->arrived == INT_MIN ? clock_value() : a->arrived;
+        if (age < 0 && stamped_before_following(a->num, clock_value() - age - arrived)) {
+            // Stamped before its player followed the host's own move: it
+            // would act that much out of its turn. It goes, uncounted; the
+            // host's copy of the ship flies on without its controls from its
+            // arrival (the player hears of it), and its trigger and a request
+            // to come back count from then.
+            if (is_pull(*a)) book(a->num, CRuling::dropping(CDrop::host_moved));
+            CPlayer* ship = active_slot_ship(a->num);
+            if (ship != nullptr && a->action_type == global::INPUT_ACTION) {
+                note_trigger(*a, arrived, *ship);
+                if (!ship->waiting_for_spawn) note_parting(a->num, arrived, *ship);
+                if (ship->waiting_for_spawn && (a->flags & BIT_PRIMARY) != 0) ask_respawn(a->num, ship, arrived);
+            }
+        } else if (age < -max_future) {
+            // A clock this far ahead is no lag and no move of the host's: the action goes.
             if (is_pull(*a))
                 book(a->num, CRuling::refuse(CRefusal::far_ahead));
             else
                 refusals.note(a->num, refusal_text(CRefusal::far_ahead));
+        } else if (age < 0) {
+            break;  // not due yet
+        } else {
             global::incoming_actions.pop();
-            delete a;
+            enter_lane(a);
             continue;
         }
-        if (age < 0) {
-            if (advanced) notice(a->num);
-            break;
-        }
         global::incoming_actions.pop();
-        enter_lane(a);
+        delete a;
     }
     take_turns();
 }

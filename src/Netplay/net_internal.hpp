@@ -81,7 +81,9 @@ void clear_queues();
 // Client: back to the state before a join (no welcome, slot 0, no clock
 // request, empty queues).
 void reset_join_state();
-// Client: one more step of the running match (counted by clientActions).
+// Client: one more step of the running match (counted by clientActions); a
+// set clock that stands off the host's, as the stamps of its messages tell,
+// asks for the host's clock again.
 void count_own_step();
 // Client: the slot of a winner the host announced before the level was
 // loaded, or -1; it is then forgotten.

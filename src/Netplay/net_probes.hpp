@@ -8,6 +8,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <functional>
+#include <optional>
 
 #include "Entities/player_wrap.hpp"
 #include "Netplay/rulings.hpp"
@@ -21,6 +22,18 @@ extern std::atomic<uint64_t> payload_received;
 // Client: the match clock was set by a clock reply since the welcome or the
 // last level change; from then on a reply moves it by a few steps at most.
 bool clock_is_set();
+// Client: the moves of the match clock taken whole, once it was set, after
+// the host's word that its own clock moved (it fell behind the wall clock):
+// how many, and the largest (steps, forward positive). Every other move of
+// a set clock is a few steps at most.
+struct CFollowedMoves {
+    int count = 0;
+    int worst = 0;
+};
+extern CFollowedMoves followed_moves;
+// Client: the host's clock now as the stamps of its messages tell, if any
+// came lately.
+std::optional<int> estimated_host_clock();
 // Client: what the host's INPUT messages showed of the two views of the
 // ships since the welcome: the largest distance between where the host had
 // a ship at a message's stamp and where this side had it then (ships in

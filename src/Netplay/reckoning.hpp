@@ -15,8 +15,22 @@ void note_clock_told(int slot);
 // player's clock whole.
 void reckon_step(int slot);
 // The most the slot's player's clock may run ahead of the host's now, in
-// steps (0 at least, `trust::max_future` at most).
+// steps (0 at least, `trust::max_future` at most): with the steps the host
+// fell behind since it last told the player its clock, and with a move of
+// the host's own clock until the player heard the reply that followed it.
 int lead_cap(int slot);
+// Once per host step for each remote slot: whether the host's own clock
+// fell far enough behind the wall clock since it last told the player its
+// clock (`trust::own_move_notice`) to tell the player so now. When it does,
+// the next replies are reckoned whole (the player takes them so).
+bool tell_own_move(int slot);
+// Whether an action of the slot stamped `lead` steps ahead of the host's
+// clock when it arrived was stamped by the player's clock before it
+// followed a move of the host's own clock: further ahead than a clock that
+// followed runs, and no further than the move explains. Such an action
+// would act out of its turn, by as much as the host's clock moved; it
+// counts against no one.
+bool stamped_before_following(int slot, int lead);
 // The most the slot's player's clock may have moved back, in steps, by
 // the host's replies between its stamps `from` and `to`.
 int clock_moved_between(int slot, int from, int to);

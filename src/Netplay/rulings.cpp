@@ -24,7 +24,7 @@ constexpr CRefusalText refusal_texts[refusal_kinds] = {
     {"far_ahead", "an action far ahead of the clock"},
 };
 
-constexpr const char* drop_names[drop_kinds] = {"cut", "late_controls", "unheard_end", "parted", "crowded"};
+constexpr const char* drop_names[drop_kinds] = {"cut", "late_controls", "unheard_end", "parted", "crowded", "host_moved"};
 
 int index(CRefusal why) {
     const int i = static_cast<int>(why);

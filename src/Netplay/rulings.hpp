@@ -38,8 +38,10 @@ enum class CRefusal {
 //   copies may have parted otherwise (no word from the host, a collision
 //   taken apart) or the host's history does not reach;
 // - `crowded`: more actions of the slot than it may send in a step, or than
-//   wait for the host's replays.
-enum class CDrop { cut, late_controls, unheard_end, parted, crowded, kinds };
+//   wait for the host's replays;
+// - `host_moved`: stamped by the player's clock before it followed a move
+//   of the host's own clock (a stall of the host): it would act out of turn.
+enum class CDrop { cut, late_controls, unheard_end, parted, crowded, host_moved, kinds };
 
 // The line's text for a refusal ("Refused ... : <text>").
 const char* refusal_text(CRefusal why);

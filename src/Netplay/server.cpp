@@ -72,6 +72,9 @@ bool within_rate(const CRate& rate, int& credit, long& at) {
 void answer_clock(int slot) {
     talk_of(slot).clock_answered = host_steps;
     talk_of(slot).clock_held = false;
+    // A move of the host's own clock not yet told is told first: the player
+    // takes this reply whole only after the notice.
+    if (tell_own_move(slot)) serverSend(slot, NET_CLOCK_OUT_OF_SYNC);
     serverSend(slot, NET_CLOCK);
     note_clock_told(slot);
 }

@@ -434,23 +434,24 @@ TEST_F(HostActions, AnInputActsNoFurtherBackThan100StepsAndHalfTheRoundTrip) {
     }
 }
 
-TEST_F(HostActions, AClientAheadGetsOneNoticePerStepAndFarAheadIsDropped) {
+// An action a step or two ahead of the host's clock waits for its step: a
+// client's clock runs so far ahead for a step of jitter, and hears nothing
+// of it (the host's notice tells of a move of its own clock). One further
+// ahead than any clock runs, with no move of the host's to explain it, is
+// refused.
+TEST_F(HostActions, AClientAheadWaitsForItsStepUntoldAndFarAheadIsRefused) {
     start(true);
     CNetworkAction* a = aged(global::INPUT_ACTION, 2, -2);
     a->flags = BIT_LEFT;
     global::incoming_actions.push(a);
     auto notices = [] {
         int n = 0;
-        for (const CNetworkAction& e : take_outgoing()) n += e.action_type == NET_CLOCK_OUT_OF_SYNC && e.num == 2;
+        for (const CNetworkAction& e : take_outgoing()) n += e.action_type == NET_CLOCK_OUT_OF_SYNC;
         return n;
     };
     processIncomingActions();
-    EXPECT_EQ(notices(), 1);
-    processIncomingActions();  // the clock stood still (the winner screen): no further notice
-    EXPECT_EQ(notices(), 0);
     tick();
     processIncomingActions();
-    EXPECT_EQ(notices(), 1);
     EXPECT_EQ(global::incoming_actions.size(), 1u);
     EXPECT_FALSE(ship(2)->left);
     tick();
@@ -460,13 +461,13 @@ TEST_F(HostActions, AClientAheadGetsOneNoticePerStepAndFarAheadIsDropped) {
     EXPECT_EQ(notices(), 0);
 
     tick();
+    const uint64_t refused = refusals.total(3);
     global::incoming_actions.push(aged(global::INPUT_ACTION, 3, -101));
     global::incoming_actions.push(aged(global::INPUT_ACTION, 3, -150));
     processIncomingActions();
     EXPECT_TRUE(global::incoming_actions.empty());
-    int far = 0;
-    for (const CNetworkAction& e : take_outgoing()) far += e.action_type == NET_CLOCK_OUT_OF_SYNC && e.num == 3;
-    EXPECT_EQ(far, 2);
+    EXPECT_EQ(refusals.total(3) - refused, 2u);
+    EXPECT_EQ(notices(), 0);
 }
 
 TEST_F(HostActions, AWaitingShipIsNotRewoundAndAWreckTakesNoControls) {

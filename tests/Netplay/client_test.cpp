@@ -396,19 +396,65 @@ void request_clock() {
 
 int clock_steps() { return global::level.time_seconds * 100 + global::level.time_ticks; }
 
-TEST_F(ClientMessages, TheFirstClockReplyAddsHalfTheRoundTrip) {
+void set_clock_steps(int v) {
+    global::level.time_seconds = static_cast<uint16_t>(v / 100);
+    global::level.time_ticks = static_cast<uint8_t>(v % 100);
+}
+
+// A word of the host stamped with its clock value `stamp` (a state of the
+// host's own ship) comes now.
+void host_word(int stamp) {
+    CNetMessage m = of_type(NET_SYNC, 0);
+    m.act.seconds = static_cast<int16_t>(stamp / 100);
+    m.act.ticks = static_cast<uint8_t>(stamp % 100);
+    receive(encoded(m));
+}
+
+// This side's own steps of the match, the clock moving on by one each.
+void own_steps(int n) {
+    for (int i = 0; i < n; ++i) {
+        count_own_step();
+        set_clock_steps(clock_steps() + 1);
+    }
+}
+
+// The answer to a request sent `round_trip` steps before (none pending: -1).
+void reply_after(int round_trip, int value) {
+    if (round_trip >= 0) request_clock();
+    send_time = round_trip;
+    receive(clock_reply(value / 100, value % 100));
+}
+
+// A reply sets the clock to the host's newest stamp (the reply's own, or a
+// quicker word's) and the steps since, and half the round trip: the
+// quickest of ENet's measure and the requests'. A reply held back on its way
+// is not taken to have spent half its round trip coming.
+TEST_F(ClientMessages, TheFirstClockReplySetsTheHostsNewestStampAndHalfTheRoundTrip) {
     struct Row {
-        int send_time, seconds, ticks, want_seconds, want_ticks;
+        const char* what;
+        int ping_ms, send_time;
+        int word, word_steps_before;  // a quicker word of the host and the own steps since (word -1: none)
+        int reply, want;
     };
-    for (const Row& r : std::vector<Row>{{25, 12, 90, 13, 2}, {450, 12, 90, 15, 15}, {-1, 12, 90, 12, 90},
-                                         {1, 0, 99, 0, 99}}) {
+    const Row rows[] = {
+        {"a reply 25 steps after its request", 250, 25, -1, 0, 1290, 1302},
+        {"a reply held back 450 steps", 250, 450, -1, 0, 1290, 1302},
+        {"a reply while ENet measures no round trip", 0, 25, -1, 0, 1290, 1290},
+        {"a reply with no request pending", 250, -1, -1, 0, 1290, 1302},
+        {"a quicker word of the host 20 steps before", 250, 25, 1285, 20, 1290, 1317},
+        {"a word older than the reply", 250, 25, 1200, 20, 1290, 1302},
+    };
+    for (const Row& r : rows) {
+        SCOPED_TRACE(r.what);
         fresh();
         join();  // the welcome sets the clock afresh
-        if (r.send_time >= 0) request_clock();
-        send_time = r.send_time;
-        receive(clock_reply(r.seconds, r.ticks));
-        EXPECT_EQ(global::level.time_seconds, r.want_seconds) << r.send_time;
-        EXPECT_EQ(global::level.time_ticks, r.want_ticks) << r.send_time;
+        last_ping = r.ping_ms;
+        if (r.word >= 0) {
+            host_word(r.word);
+            own_steps(r.word_steps_before);
+        }
+        reply_after(r.send_time, r.reply);
+        EXPECT_EQ(clock_steps(), r.want);
         EXPECT_EQ(send_time, -1);
         // Another request follows: the clock is set by the first three replies timed in the match.
         EXPECT_TRUE(clock_out_of_sync);
@@ -416,55 +462,105 @@ TEST_F(ClientMessages, TheFirstClockReplyAddsHalfTheRoundTrip) {
     }
 }
 
-TEST_F(ClientMessages, ASetClockMovesAFewStepsAtATimeByTheQuickestRecentReply) {
+TEST_F(ClientMessages, ASetClockMovesAFewStepsAtATimeTowardsTheHostsNewestStamp) {
     fresh();
     join();
-    // The first three replies are taken whole, by the quickest of them: the
-    // second, held back, does not count.
-    const int first[][3] = {{30, 10, 0}, {600, 19, 0}, {10, 20, 0}};
-    const int want[] = {1015, 1015, 2005};
+    last_ping = 40;  // 4 steps there and back
+    // The first three replies are taken whole.
     for (int i = 0; i < 3; ++i) {
         EXPECT_FALSE(clock_is_set()) << i;
-        request_clock();
-        send_time = first[i][0];
-        receive(clock_reply(first[i][1], first[i][2]));
-        EXPECT_EQ(clock_steps(), want[i]) << i;
+        reply_after(4, 1000 + 100 * i);
+        EXPECT_EQ(clock_steps(), 1002 + 100 * i) << i;
+        own_steps(100);
     }
     ASSERT_TRUE(clock_is_set());
-    ASSERT_EQ(clock_steps(), 2005);
-    // A reply held back for seconds says the clock is 246 steps ahead: the
-    // quicker earlier reply still holds, and the clock stays.
-    request_clock();
-    send_time = 500;
-    receive(clock_reply(17, 64));  // 1764 + 250 = 2014 against 2005 + 0 steps
-    EXPECT_EQ(clock_steps(), 2005);
+    ASSERT_EQ(clock_steps(), 1302);
+    // Within two steps of the estimate the clock stands, and asks nothing.
+    clock_out_of_sync = false;
+    own_steps(1);
     EXPECT_FALSE(clock_out_of_sync);
-    // A quicker reply than any before: 2100 + 2; the clock moves 5 at a time.
-    const int moves[] = {5, 5, 5};
+    // A reply held back for seconds says the clock is 246 steps ahead: the
+    // quicker earlier word still holds, and the clock stays.
+    reply_after(500, 1057);
+    EXPECT_EQ(clock_steps(), 1303);
+    EXPECT_FALSE(clock_out_of_sync);
+    // A quicker word than any before, 13 steps further on: the clock is off
+    // the estimate, asks again, and moves 5 steps a reply.
+    host_word(1314);
+    own_steps(1);  // 1317 by the word, 1304 here
+    EXPECT_TRUE(clock_out_of_sync);
+    const int moves[] = {5, 5, 3};
     for (int i = 0; i < 3; ++i) {
         const int before = clock_steps();
-        request_clock();
-        send_time = 4;
-        receive(clock_reply(21, 0));
+        reply_after(4, 1300);
         EXPECT_EQ(clock_steps() - before, moves[i]) << i;
-        EXPECT_TRUE(clock_out_of_sync) << i;  // still short: another request follows
+        EXPECT_EQ(clock_out_of_sync, i < 2) << i;  // still short: another request follows
     }
-    // And backwards alike, to within a step.
-    request_clock();
-    send_time = 2;
-    receive(clock_reply(20, 12));
-    EXPECT_EQ(clock_steps(), 2015);
-    for (int i = 0; i < 2; ++i) {
-        request_clock();
-        send_time = 2;
-        receive(clock_reply(20, 5));
+    EXPECT_EQ(clock_steps(), 1317);
+    // Words older than 3000 own steps say nothing any more: with none
+    // newer, the clock asks nothing. A word that says the clock is 15 steps
+    // ahead has it move back as it moved on.
+    own_steps(3010);
+    EXPECT_FALSE(estimated_host_clock().has_value());
+    clock_out_of_sync = false;
+    own_steps(1);
+    EXPECT_FALSE(clock_out_of_sync);
+    host_word(4311);  // 4313 by the word, 4328 here
+    own_steps(1);
+    EXPECT_TRUE(clock_out_of_sync);
+    for (const int want : {4324, 4319, 4314}) {
+        reply_after(4, 4300);
+        EXPECT_EQ(clock_steps(), want);
     }
-    EXPECT_EQ(clock_steps(), 2006);
     EXPECT_FALSE(clock_out_of_sync);
     // A new level sets the clock whole again.
     receive(level_change("arena", 90));
     EXPECT_FALSE(clock_is_set());
     EXPECT_EQ(clock_steps(), 9000);
+}
+
+// The host's notice that its own clock moved (it fell behind the wall
+// clock): what its stamps said before no longer holds, and the next three
+// replies are taken whole; the one after moves the clock a few steps again.
+TEST_F(ClientMessages, AfterTheHostsNoticeOfItsOwnMoveTheNextRepliesAreTakenWhole) {
+    fresh();
+    join();
+    last_ping = 40;
+    for (int i = 0; i < 3; ++i) {
+        reply_after(4, 2000 + 100 * i);
+        own_steps(100);
+    }
+    ASSERT_TRUE(clock_is_set());
+    ASSERT_EQ(clock_steps(), 2302);
+    // The host stood still for a second and a half and let its steps go.
+    receive(encoded(of_type(NET_CLOCK_OUT_OF_SYNC, 2)));
+    EXPECT_TRUE(clock_out_of_sync);
+    host_word(2150);  // 2152 by the word, 2302 here
+    own_steps(10);
+    reply_after(4, 2155);  // 2162 by the word
+    EXPECT_EQ(clock_steps(), 2162);
+    EXPECT_EQ(followed_moves.count, 1);
+    EXPECT_EQ(followed_moves.worst, -150);
+    // The next two replies too are taken whole: a quicker word 20 steps on.
+    host_word(2180);
+    reply_after(4, 2160);
+    EXPECT_EQ(clock_steps(), 2182);
+    reply_after(4, 2170);
+    EXPECT_EQ(clock_steps(), 2182);
+    EXPECT_EQ(followed_moves.count, 3);
+    EXPECT_EQ(followed_moves.worst, -150);
+    // The fourth moves the clock 5 steps at most, as any reply to a set clock.
+    host_word(2230);
+    reply_after(4, 2200);
+    EXPECT_EQ(clock_steps(), 2187);
+    EXPECT_EQ(followed_moves.count, 3);
+    // A notice before the clock was ever set changes nothing of the count:
+    // those replies are taken whole anyway.
+    receive(level_change("arena", 30));
+    receive(encoded(of_type(NET_CLOCK_OUT_OF_SYNC, 2)));
+    reply_after(4, 3010);
+    EXPECT_EQ(clock_steps(), 3012);
+    EXPECT_EQ(followed_moves.count, 3);
 }
 
 TEST_F(ClientMessages, ALevelNameUnfitForAPathIsAMissingLevel) {

@@ -13,6 +13,7 @@
 #include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <climits>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -428,61 +429,121 @@ void expect_kept_pace(const char* who, const Pace& before, const Pace& after) {
 }
 
 // A harsh link (300 ms each way, a fifth of the datagrams dropped, each
-// held 250 to 350 ms): the client's clock is compared with the host's twice
-// a second while the two fight. The client estimates the host's present
-// clock; both are read within a few milliseconds of each other, so a few
-// steps of difference are the reading's own. ENet may end such a
-// connection after a minute or more (a datagram lost again and again): the
-// comparison then stops there. The figures are printed; how far the clock
-// may stray on such a link is not bounded yet, so only the comparison's
-// running is asserted: it is a measurement, run by hand with
-// ZENTROVA_HARSH_LINK=1, not a check of every test run.
-TEST(SlowNetHarshLink, TheClientsClockFollowsTheHostsOverAHarshLink) {
-    if (!release_build) GTEST_SKIP() << "the match runs on the release build";
-    if (std::getenv("ZENTROVA_HARSH_LINK") == nullptr) GTEST_SKIP() << "a measurement: ZENTROVA_HARSH_LINK=1 runs it";
+// held 250 to 350 ms): the client's clock is compared with the host's every
+// 50 of the host's steps for 75 s while the two fight. Everything goes on
+// one reliable channel, so a datagram lost again and again holds back all
+// behind it for seconds, clock replies too. The client estimates the host's
+// present clock; both are read within a few milliseconds of each other, so
+// a few steps of difference are the reading's own.
+struct HarshMatch {
+    std::string failure;  // empty when the 75 s were played
+    int samples = 0, after_20s = 0, judged = 0, worst_judged = 0, worst = 0;
+    long refused = -1;
+    std::string timeline;  // the difference every 5 s
+    std::vector<std::string> lines;  // what to print of the match
+};
+
+HarshMatch play_harsh() {
+    HarshMatch m;
     Peer host({"host", "0", "arena"});
     const int port = host.port();
-    ASSERT_GT(port, 0);
+    if (port <= 0) {
+        m.failure = "the host did not start";
+        return m;
+    }
     LossyRelay relay(port, 300ms, 0.20, 300, 50ms);
     Peer client({"join", std::to_string(relay.port()), "Joiner"});
-    ASSERT_EQ(client.wait_view([](const View& v) { return v.num("game") == GAME; }).num("game"), GAME);
+    if (client.wait_view([](const View& v) { return v.num("game") == GAME; }).num("game") != GAME) {
+        m.failure = "the client did not join";
+        return m;
+    }
     host.send("fight 1");
     client.send("fight 0");
-    // 75 s of the host's steps, a sample every 50.
+    const auto link_ended = [&] { return client.wait_prefix("Server disconnected!", 0) >= 0; };
+    // A sample is judged after the first 20 s, but for those of the 5 s of
+    // the host's steps after the host let steps go (a move of its own clock,
+    // which the client follows within them), and those after the client let
+    // steps go itself: its clock falls behind by them, a move the host did
+    // not make, and comes back 5 steps a reply, one reply a second (and the
+    // seconds the link may hold a reply back).
     const long start = host.view().count("steps");
-    int samples = 0, worst = 0, off_by_more_than_10 = 0, worst_after_20s = 0;
-    long seconds_played = 0;
-    std::string timeline;  // the difference every 5 s
-    for (long step = start; step - start < 7500 && client.wait_prefix("Server disconnected!", 0) < 0;
-         step = host.wait_steps(50).count("steps")) {
-        const int h0 = host.view().num("clock");
-        const int c = client.view().num("clock");
-        const int h1 = host.view().num("clock");
-        if (h0 < 0 || c < 0 || h1 < 0) break;
-        const int err = c - (h0 + h1) / 2;
-        const long at = (step - start) / 100;
-        ++samples;
-        worst = std::max(worst, std::abs(err));
-        if (at >= 20) worst_after_20s = std::max(worst_after_20s, std::abs(err));
-        off_by_more_than_10 += std::abs(err) > 10;
-        seconds_played = at;
-        if (samples % 10 == 1) timeline += " " + std::to_string(err);
+    long host_moved_at = LONG_MIN / 2, client_back_by = LONG_MIN / 2;
+    long host_lost = 0, client_lost = 0, seconds_played = 0;
+    for (long step = start; step - start < 7500; step = host.wait_steps(50).count("steps")) {
+        if (link_ended()) {
+            m.failure = "the link ended the connection";
+            return m;
+        }
+        const View h0 = host.view();
+        const View c = client.view();
+        const View h1 = host.view();
+        if (h0.num("clock") < 0 || c.num("clock") < 0 || h1.num("clock") < 0) {
+            m.failure = "an instance stopped answering";
+            return m;
+        }
+        const int err = c.num("clock") - (h0.num("clock") + h1.num("clock")) / 2;
+        const long now = h1.count("steps") - start;
+        if (h1.count("lost") > host_lost) {
+            host_moved_at = now;
+            host_lost = h1.count("lost");
+        }
+        if (c.count("lost") > client_lost) {
+            client_back_by = now + (c.count("lost") - client_lost) / 5 * 100 + 500;
+            client_lost = c.count("lost");
+        }
+        seconds_played = now / 100;
+        ++m.samples;
+        m.worst = std::max(m.worst, std::abs(err));
+        if (m.samples % 10 == 1) m.timeline += " " + std::to_string(err);
+        m.after_20s += now >= 2000;
+        const bool judged = now >= 2000 && now - host_moved_at > 500 && now > client_back_by;
+        if (judged) {
+            ++m.judged;
+            m.worst_judged = std::max(m.worst_judged, std::abs(err));
+            if (std::abs(err) > 15)
+                m.lines.push_back("off by " + std::to_string(err) + " steps at " + std::to_string(now) +
+                                  " of the host's steps");
+        }
     }
+    if (seconds_played < 74) m.failure = "the match stopped after " + std::to_string(seconds_played) + " s";
     const View h = host.view();
-    const long refused = h.slots.count(1) ? h.slots.at(1).refused : -1;
-    int too_old = 0;
+    const View c = client.view();
+    m.refused = h.slots.count(1) ? h.slots.at(1).refused : -1;
     for (const std::string& l : host.lines())
-        if (l.rfind("Refused", 0) == 0 && l.find("older than") != std::string::npos) ++too_old;
-    std::printf("HARSH %ld s played, %d samples: clock off by %d steps at worst (%d after 20 s), more than 10 "
-                "steps off in %d samples; %ld of the client's messages refused (%d lines of actions too old); "
-                "datagrams dropped %ld of %ld; every 5 s:%s\n",
-                seconds_played, samples, worst, worst_after_20s, off_by_more_than_10, refused, too_old,
-                relay.dropped(), relay.dropped() + relay.passed(), timeline.c_str());
-    for (const std::string& l : host.lines())
-        if (l.rfind("Refused", 0) == 0) std::printf("host: %s\n", l.c_str());
-    EXPECT_GE(samples, 20);
+        if (l.rfind("Refused", 0) == 0) m.lines.push_back("host: " + l);
+    char figures[512];
+    std::snprintf(figures, sizeof figures,
+                  "host let %ld steps go (%ld for want of the CPU), client %ld (%ld); the client's moves taken whole "
+                  "after the host's notice %d (largest %d), other moves %d at most; datagrams dropped %ld of %ld",
+                  h.count("lost"), h.count("starved"), c.count("lost"), c.count("starved"), c.num("followed"),
+                  c.num("followedmove"), c.num("clockmove"), relay.dropped(), relay.dropped() + relay.passed());
+    m.lines.push_back(figures);
     client.finish();
     host.finish();
+    return m;
+}
+
+// Over the harsh link, after the first 20 s, the client's clock is within
+// 15 steps of the host's at every sample judged, and none of its messages
+// is refused. The samples run to the end of the 75 s: a connection that
+// ends passes nothing (ENet ends one now and then on such a link, after a
+// datagram lost again and again: the match is played again, twice at most).
+TEST(SlowNetHarshLink, TheClientsClockFollowsTheHostsOverAHarshLink) {
+    if (!release_build) GTEST_SKIP() << "the match runs on the release build";
+    HarshMatch m = play_harsh();
+    for (int again = 0; again < 2 && m.failure == "the link ended the connection"; ++again) m = play_harsh();
+    std::printf("HARSH %d samples, %d after the first 20 s, %d judged: the client's clock off by %d steps at worst (%d "
+                "in those judged); %ld of the client's messages refused; every 5 s:%s\n",
+                m.samples, m.after_20s, m.judged, m.worst, m.worst_judged, m.refused, m.timeline.c_str());
+    for (const std::string& l : m.lines) std::printf("HARSH %s\n", l.c_str());
+    ASSERT_EQ(m.failure, "");
+    // A sample every 50 of the host's steps, or a few more (the host runs
+    // on while the test reads): about 110 after the first 20 s. Those after
+    // either instance let steps go are told, not judged.
+    EXPECT_GE(m.after_20s, 80);
+    EXPECT_GT(m.judged, 0);
+    EXPECT_LE(m.worst_judged, 15);
+    EXPECT_EQ(m.refused, 0);
 }
 
 TEST(NetForgedShots, AForgingClientHasNoShotLaunchedAndTheHostKeepsItsPace) {

@@ -37,6 +37,10 @@
 //                    such line
 //   park <slot> <d>  host: its own ship (spawned if need be) stops d units
 //                    ahead of the ship of <slot>, facing it
+//   stall <ms>       (headless) the instance stops for <ms> milliseconds within a step,
+//                    holding the network lock as a step that long would
+//                    (its network thread waits too), then lets the steps it
+//                    missed go; prints "STALLED ms=<ms> lost=<steps>" after
 //   quit             stops the network and ends the program
 // New lines of the message log are printed as "LOG <line>".
 //
@@ -222,6 +226,7 @@ std::chrono::nanoseconds cpu_time() {
 // (the whole process's, the network thread's too) beyond their 10 ms each.
 struct CPace {
     long taken = 0, lost = 0, starved = 0;
+    long stalled = 0;  // of those lost, the steps of a stall asked for (stall)
     // When it was last on time: its CPU time and the steps taken then.
     std::chrono::nanoseconds on_time_cpu = cpu_time();
     long on_time_steps = 0;
@@ -280,6 +285,10 @@ struct Peer {
     // The longest logic step with its action processing since the figures were last printed.
     clock_type::duration worst_step{};
     int down_slot = -1;      // the slot whose ship the host's hits for all its health in the next step
+    int stall_ms = 0;        // a stall asked for, taken in the next step
+    bool stalled = false;    // the last step stalled: the steps it missed go as stalled
+    long stall_lost = 0;     // the steps the last stall let go
+    int last_followed = 0;   // moves of the clock taken whole after the host's notice, as of the last step (client)
 
     // The hit the "down" command asked for, within the logic step as a shot's would land.
     void hit_down() {
@@ -323,7 +332,10 @@ struct Peer {
           << " gap=" << CNetplay::echo_gaps.worst << " gapslot=" << CNetplay::echo_gaps.slot
           << " gaps=" << CNetplay::echo_gaps.count << " gapsover2=" << CNetplay::echo_gaps.over_two
           << " askwait=" << shortest_ask << " steps=" << pace.taken << " lost=" << pace.lost
-          << " starved=" << pace.starved << " waiting=" << waiting_actions();
+          << " starved=" << pace.starved << " stalled=" << pace.stalled << " waiting=" << waiting_actions()
+          << " clockset=" << (!host && CNetplay::clock_is_set())
+          << " followed=" << CNetplay::followed_moves.count << " followedmove=" << CNetplay::followed_moves.worst
+          << " hostclock=" << CNetplay::estimated_host_clock().value_or(-1);
         say(s.str());
         for (int i = 0; i < global::player_slots; ++i) {
             const CPlayerWrap& w = global::players[i];
@@ -417,6 +429,8 @@ struct Peer {
               << " datagrams_received=" << h->totalReceivedPackets << " clock="
               << (global::level.time_seconds * 100 + global::level.time_ticks);
             say(l.str());
+        } else if (word == "stall") {
+            in >> stall_ms;
         } else if (word == "down" && host) {
             in >> down_slot;
         } else if (word == "replays" && host) {
@@ -550,9 +564,13 @@ struct Peer {
             }
         }
         if (host) return;
+        // (A move taken whole after the host's word that its own clock
+        // moved is counted apart, in followed_moves.)
         const bool set = global::game_state == global::GAME && CNetplay::clock_is_set();
         const int clock = clock_value();
-        if (set && last_clock >= 0) {
+        const bool followed = CNetplay::followed_moves.count != last_followed;
+        last_followed = CNetplay::followed_moves.count;
+        if (set && last_clock >= 0 && !followed) {
             const int move = clock - last_clock - 1;
             if (std::abs(move) > std::abs(worst_clock_move)) worst_clock_move = move;
         }
@@ -640,6 +658,10 @@ int run(Peer& peer) {
                 CNetplay::processIncomingActions();
             else
                 CNetplay::clientActions();
+            if (peer.stall_ms > 0) {
+                std::this_thread::sleep_for(std::chrono::milliseconds(peer.stall_ms));
+                peer.stalled = true;
+            }
             peer.worst_step = std::max(peer.worst_step, clock_type::now() - step_start);
             peer.watch();
             peer.hands();
@@ -653,8 +675,23 @@ int run(Peer& peer) {
         std::this_thread::sleep_until(next);
         const auto now = clock_type::now();
         if (now > next + std::chrono::milliseconds(100)) {
-            peer.pace.let_go(std::chrono::duration_cast<std::chrono::milliseconds>(now - next).count() / 10);
+            const long behind = std::chrono::duration_cast<std::chrono::milliseconds>(now - next).count() / 10;
+            if (peer.stalled) {
+                // Asked for: neither the machine's doing nor the steps' work.
+                peer.pace.lost += behind;
+                peer.pace.stalled += behind;
+                peer.pace.on_time();
+                peer.stall_lost = behind;
+            } else {
+                peer.pace.let_go(behind);
+            }
             next = now;
+        }
+        if (peer.stalled) {
+            say("STALLED ms=" + std::to_string(peer.stall_ms) + " lost=" + std::to_string(peer.stall_lost));
+            peer.stall_lost = 0;
+            peer.stalled = false;
+            peer.stall_ms = 0;
         }
     }
     CNetplay::stopServer();

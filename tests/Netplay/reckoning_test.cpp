@@ -1,0 +1,248 @@
+// The host's reckoning of a player's clock when the host's own clock moves:
+// a host that falls behind the wall clock (a stall, steps it let go) tells
+// the player once, reckons the replies after its notice taken whole by as
+// much as the move, keeps the move in the player's lead until the player
+// heard the first of them, and lets the player's actions stamped before it
+// followed go uncounted.
+#include <gtest/gtest.h>
+
+#include <climits>
+#include <memory>
+#include <optional>
+#include <vector>
+
+#include "Entities/level.hpp"
+#include "Entities/player.hpp"
+#include "Netplay/delivery.hpp"
+#include "Netplay/net_internal.hpp"
+#include "Netplay/net_probes.hpp"
+#include "Netplay/netplay.hpp"
+#include "Netplay/reckoning.hpp"
+#include "Netplay/refusals.hpp"
+#include "Netplay/slot_record.hpp"
+#include "global.hpp"
+#include "match_runner.hpp"
+#include "world.hpp"
+
+namespace {
+
+using namespace CNetplay;
+
+long long wall = 0;  // the wall clock the host measures itself by, in steps
+
+void set_clock(int v) {
+    global::level.time_seconds = static_cast<uint16_t>(v / 100);
+    global::level.time_ticks = static_cast<uint8_t>(v % 100);
+}
+
+// A headless match of four ships in the arena, the host's, every one in
+// play, slot 1 a client's with a round trip of 100 ms; the network is
+// marked up with no host, so what the host queues for the server thread
+// stays on the outgoing queue. The wall clock is the test's.
+class OwnMoves : public testkit::WorldTest {
+protected:
+    void SetUp() override {
+        testkit::WorldTest::SetUp();
+        matchkit::Config c;
+        c.ships = 4;
+        runner_ = std::make_unique<matchkit::MatchRunner>(c);
+        ASSERT_EQ(runner_->start(), 0);
+        runner_->spawn_all();
+        runner_->set_script([](CPlayer& p, int, int) {
+            p.left = p.right = p.forward = false;
+            p.attacking_primary = p.attacking_secondary = false;
+            p.handbrake = true;
+        });
+        ASSERT_EQ(runner_->run(120), "");
+        reset_join_state();
+        player_is_host = true;
+        player_id = 0;
+        restart_periodic_clock();
+        set_wall_clock([] { return wall; });
+        net_up = true;
+        global::players[1].ping = 100;
+        set_clock(1000);
+        wall = host_step_count();
+        step(1);  // the fresh match is told whole
+        clear_outgoing();
+    }
+    void TearDown() override {
+        set_wall_clock(nullptr);
+        net_up = false;
+        clear_queues();
+        reset_join_state();
+        runner_.reset();
+        testkit::WorldTest::TearDown();
+    }
+    // `n` host steps that keep up with the wall clock.
+    static void step(int n) {
+        for (int i = 0; i < n; ++i) {
+            set_clock(clock_value() + 1);
+            ++wall;
+            processIncomingActions();
+        }
+    }
+    static int notices() {
+        int n = 0;
+        for (const CNetworkAction* a : global::outgoing_actions) n += a->action_type == NET_CLOCK_OUT_OF_SYNC && a->num == 1;
+        return n;
+    }
+    static void clear_outgoing() {
+        for (CNetworkAction* a : global::outgoing_actions) delete a;
+        global::outgoing_actions.clear();
+    }
+    // The host answers slot 1's request now: the reply is noted as sent.
+    static void reply() {
+        note_clock_told(1);
+        slot_records[1].delivery.sent(slot_records[1].delivery.number_packet(), clock_value());
+    }
+    // Slot 1's player acknowledged everything the host sent so far.
+    static void all_heard() { slot_records[1].delivery.unacknowledged_from(std::nullopt, clock_value()); }
+    static const CClockTell& last_tell() { return slot_records[1].reckoning.tells.back(); }
+
+    std::unique_ptr<matchkit::MatchRunner> runner_;
+};
+
+// The host falls behind the wall clock 9 steps, then 150 in all (a stall of
+// a second and a half): it tells the player once, at the first step past 10.
+// Until the player heard the first reply after the notice its lead carries
+// the move; the three replies after the notice are taken whole (from as far
+// ahead as the player's clock ran before the move to a round trip behind),
+// the first moving it back by the move besides; the fourth moves the clock
+// a few steps. (A round trip of 10 steps: a clock taken whole runs 15 steps
+// ahead at most.)
+TEST_F(OwnMoves, AHostThatFellBehindTellsThePlayerOnceAndReckonsTheRepliesAfterWhole) {
+    // The five replies after the welcome, which the player takes whole anyway.
+    for (int i = 0; i < 5; ++i) {
+        step(100);
+        reply();
+        all_heard();
+    }
+    step(20);
+    EXPECT_EQ(lead_cap(1), 15);
+    wall += 9;
+    step(1);
+    EXPECT_EQ(notices(), 0) << "9 steps behind: a move the replies follow a few steps at a time";
+    EXPECT_EQ(lead_cap(1), 24);
+    wall += 141;
+    step(1);
+    EXPECT_EQ(notices(), 1);
+    step(5);
+    EXPECT_EQ(notices(), 1) << "one notice for one move";
+    EXPECT_EQ(lead_cap(1), 100);  // 165, as far as any clock is let run ahead
+    const int told = clock_value();
+    reply();
+    EXPECT_TRUE(last_tell().whole);
+    EXPECT_EQ(last_tell().move, 15 + 10 + 5);
+    EXPECT_EQ(last_tell().own, 150);
+    step(10);
+    EXPECT_EQ(lead_cap(1), 100) << "the player has not heard the reply yet";
+    all_heard();
+    EXPECT_EQ(lead_cap(1), 15) << "once the move is followed the lead no longer carries it";
+    // The move counts between stamps on either side of the reply.
+    EXPECT_EQ(clock_moved_between(1, told - 20, told + 20), 150 + 30);
+    for (int i = 0; i < 2; ++i) {
+        step(100);
+        reply();
+        EXPECT_TRUE(last_tell().whole) << i;
+        EXPECT_EQ(last_tell().move, 15 + 10 + 5) << i;
+        EXPECT_EQ(last_tell().own, 0) << i;
+        all_heard();
+    }
+    step(100);
+    reply();
+    EXPECT_FALSE(last_tell().whole);
+    EXPECT_EQ(last_tell().move, trust::clock_move);
+    EXPECT_EQ(notices(), 1);
+    // A second stall of 50 steps: its move adds to the first's between
+    // stamps on either side of both.
+    step(20);
+    wall += 50;
+    step(1);
+    EXPECT_EQ(notices(), 2);
+    reply();
+    EXPECT_EQ(last_tell().own, 50);
+    all_heard();
+    EXPECT_EQ(clock_moved_between(1, told - 20, clock_value()), 150 + 50 + 30 + trust::clock_move);
+}
+
+// A reply that goes out before the host's next step has noticed its move
+// (the server thread answers at once) comes after the notice all the same:
+// the move is told first, and the reply is reckoned whole.
+TEST_F(OwnMoves, TheMoveIsToldBeforeAReplyThatWouldOtherwiseCoverIt) {
+    step(20);
+    wall += 150;
+    ASSERT_TRUE(tell_own_move(1));
+    reply();
+    EXPECT_TRUE(last_tell().whole);
+    EXPECT_EQ(last_tell().own, 150);
+    EXPECT_FALSE(tell_own_move(1));
+    step(5);
+    EXPECT_EQ(notices(), 0);
+}
+
+// An action stamped ahead of the host's clock at its arrival by more than a
+// clock that followed runs (15 steps), and by no more than the move
+// explains (15 and 150), was stamped before its player followed: it goes,
+// and counts against no one. Further ahead it is refused; no move of the
+// host, and nothing goes. Such actions may still come until 300 steps after
+// the player heard the reply that followed the move.
+TEST_F(OwnMoves, ActionsStampedBeforeThePlayerFollowedGoUncounted) {
+    step(20);
+    EXPECT_FALSE(stamped_before_following(1, 100)) << "no move of the host's own yet";
+    wall += 150;
+    step(1);
+    struct Row {
+        int lead;
+        bool before;
+    };
+    for (const Row& r : {Row{15, false}, Row{16, true}, Row{100, true}, Row{165, true}, Row{166, false}})
+        EXPECT_EQ(stamped_before_following(1, r.lead), r.before) << r.lead;
+    reply();
+    step(20);
+    all_heard();
+    step(299);
+    EXPECT_TRUE(stamped_before_following(1, 100));
+    step(2);
+    EXPECT_FALSE(stamped_before_following(1, 100));
+}
+
+// Through the host's processing: after a stall of 150 steps, slot 1's
+// input and ray stamped 140 steps ahead go uncounted (the ray is booked as
+// dropped for the host's move), its input 140 steps ahead before the stall
+// would have been refused, and one 250 steps ahead is refused.
+TEST_F(OwnMoves, TheHostDropsWhatThePlayerStampedBeforeItFollowedAndRefusesWhatNoMoveExplains) {
+    step(20);
+    auto ahead = [](int kind, int lead) {
+        auto* a = new CNetworkAction();
+        a->action_type = kind;
+        a->num = 1;
+        a->primary = 1;
+        a->arrived = clock_value();
+        int ticks = 0, seconds = 0;
+        stamp_split(clock_value() + lead, &seconds, &ticks);
+        a->ticks = static_cast<uint8_t>(ticks);
+        a->seconds = static_cast<int16_t>(seconds);
+        a->pos = global::players[1].player->pos;
+        a->ang_pos = global::players[1].player->get_ang_pos();
+        global::incoming_actions.push(a);
+    };
+    const uint64_t refused = refusals.total(1);
+    ahead(global::INPUT_ACTION, 140);
+    step(1);
+    EXPECT_EQ(refusals.total(1) - refused, 1u) << "no move explains a stamp 140 steps ahead";
+    wall += 150;
+    step(1);
+    ahead(global::INPUT_ACTION, 140);
+    ahead(global::HITSCAN_SHOT, 141);
+    step(1);
+    EXPECT_EQ(refusals.total(1) - refused, 1u);
+    EXPECT_EQ(pull_figures(1).of(CDrop::host_moved), 1u);
+    EXPECT_EQ(pull_figures(1).refused, 0u);
+    EXPECT_EQ(global::incoming_actions.size(), 0u);
+    ahead(global::INPUT_ACTION, 250);
+    step(1);
+    EXPECT_EQ(refusals.total(1) - refused, 2u);
+}
+
+}  // namespace
