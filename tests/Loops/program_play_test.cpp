@@ -579,8 +579,13 @@ TEST_F(DisplayProgramPlay, SplitScreenPlayersFlyFireDieAndRespawnWithOtherWeapon
     struct Aims {
         driver::Shot last;
         double turned[2] = {0.0, 0.0};
+        double widest = 0.0;  // the widest turn from one shot to the next
         void see(driver::Shot now) {
-            for (int v = 0; v < 2; ++v) turned[v] += turn(aim_degrees(last, v, true), aim_degrees(now, v, true));
+            for (int v = 0; v < 2; ++v) {
+                const double t = turn(aim_degrees(last, v, true), aim_degrees(now, v, true));
+                turned[v] += t;
+                widest = std::max(widest, std::abs(t));
+            }
             last = std::move(now);
         }
     };
@@ -593,27 +598,37 @@ TEST_F(DisplayProgramPlay, SplitScreenPlayersFlyFireDieAndRespawnWithOtherWeapon
         }
     };
     // Each player's key is held until its crosshair has turned 15 degrees
-    // (what a loaded machine's game makes of a short press varies).
+    // (what a loaded machine's game makes of a short press varies). A
+    // loaded machine may also run so many steps between two shots that a
+    // crosshair turns a quarter circle or more, which tells no way of
+    // turning: the turn is then made again from rest, until both are read
+    // from shots nearer together.
     const auto turns = [&](const char* (&keys)[2], double (&by)[2]) {
         Aims aims{game.shot()};
-        at_rest(aims);
-        const double from[2] = {aims.turned[0], aims.turned[1]};
-        bool held[2] = {true, true};
-        game.key_down(std::string(keys[0]) + " " + keys[1]);
-        await_screen(game, std::string("both crosshairs turned 15 degrees (keys ") + keys[0] + ", " + keys[1] + ")",
-                     [&](const driver::Shot& s) {
-            aims.see(s);
+        const auto clean_turn = [&] {
+            at_rest(aims);
+            const double from[2] = {aims.turned[0], aims.turned[1]};
+            aims.widest = 0.0;
+            bool held[2] = {true, true};
+            game.key_down(std::string(keys[0]) + " " + keys[1]);
+            wait_for(game, 30.0, [&](const driver::Shot& s) {
+                aims.see(s);
+                for (int v = 0; v < 2; ++v)
+                    if (held[v] && (aims.widest >= 90.0 || std::abs(aims.turned[v] - from[v]) >= 15.0)) {
+                        game.key_up(keys[v]);
+                        held[v] = false;
+                    }
+                return !held[0] && !held[1];
+            });
             for (int v = 0; v < 2; ++v)
-                if (held[v] && std::abs(aims.turned[v] - from[v]) >= 15.0) {
-                    game.key_up(keys[v]);
-                    held[v] = false;
-                }
-            return !held[0] && !held[1];
-        });
-        for (int v = 0; v < 2; ++v)
-            if (held[v]) game.key_up(keys[v]);
-        at_rest(aims);
-        for (int v = 0; v < 2; ++v) by[v] = aims.turned[v] - from[v];
+                if (held[v]) game.key_up(keys[v]);
+            at_rest(aims);
+            for (int v = 0; v < 2; ++v) by[v] = aims.turned[v] - from[v];
+            return aims.widest < 90.0 && std::abs(by[0]) >= 15.0 && std::abs(by[1]) >= 15.0;
+        };
+        driver::await(std::string("both crosshairs turned 15 degrees, read from near shots (keys ") + keys[0] + ", " +
+                          keys[1] + ")",
+                      clean_turn, 0);
     };
     double out[2], back[2];
     const char* out_keys[2] = {"Left", "d"};

@@ -738,6 +738,10 @@ int join(int port, const std::string& name) {
     global::options.name = name;
     global::options.model = 3;
     CNetplay::host_port = port;
+    // The join waits for the host as long as the driving test would: a
+    // loaded machine (a sanitizer's build beside busy processes) may take
+    // longer than the program's own wait to connect.
+    CNetplay::connect_wait_ms = 90 * 1000;
     global::menu_state = global::INFO;
     global::info_state = global::CONNECTING;
     CNetplay::initClient("127.0.0.1");
