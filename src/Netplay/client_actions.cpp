@@ -82,7 +82,7 @@ void apply_input(const CNetworkAction& a, int age, CPlayer* ship) {
     watch_gap(a, age, *ship);
     if (own) {
         // The answer to the own input took longer than twice the round trip.
-        if ((last_ping * 2) / 10 < age) clock_out_of_sync = true;
+        if (2 * trust::ping_steps(last_ping) < age) clock_out_of_sync = true;
     } else {
         apply_controls(*ship, a);
     }

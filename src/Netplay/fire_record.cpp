@@ -13,8 +13,7 @@ constexpr int lock_above = 999;
 // Heat is kept below this: pulls that add heat without cooling cannot
 // overflow it.
 constexpr int heat_cap = 1000000;
-// The most steps of clock movement a check takes into account.
-constexpr int most_clock_steps = 1000;
+using trust::most_clock_steps;
 
 int heat_per_shot(const CWeapon& w) { return w.max_ammo > 0 ? 1000 / w.max_ammo : 0; }
 
@@ -113,6 +112,7 @@ bool CHeatRecord::pull(int stamp, int tolerance) {
         // at its own stamp, and the record reckons from it afresh.
         step_ = stamp;
         slip_ = 0;
+        warm_since_ = stamp;
     } else {
         step_ = at;
         slip_ = std::min(at - stamp, clock_steps(tolerance));

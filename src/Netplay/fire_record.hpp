@@ -27,6 +27,8 @@
 #include <cstddef>
 #include <vector>
 
+#include "Netplay/trust_rules.hpp"
+
 class CWeapon;
 
 namespace CNetplay {
@@ -68,6 +70,10 @@ public:
     // The step the last accepted pull acted at (the record's own reckoning;
     // its stamp or later), or 0 before any.
     int last_step() const { return step_; }
+    // The stamp of the pull that found the weapon cold, from which its
+    // present heat or lock was built (INT_MIN before any pull). The clock
+    // moves a pull's check allows for are those since then.
+    int warm_since() const { return started_ ? warm_since_ : INT_MIN; }
 
 private:
     struct heat_state {
@@ -86,6 +92,7 @@ private:
     int step_ = 0;       // the step of the last accepted pull: its update is next
     heat_state now_;     // after that pull's heat, before its step's update
     int slip_ = 0;       // how far the player's clock has shown itself behind, in steps
+    int warm_since_ = 0; // the stamp of the pull that found the weapon cold
 };
 
 // The charge of one Ion converger.
@@ -105,8 +112,8 @@ public:
     // The most charge a ray acts with: damage is the charge / 20, at most 50.
     static constexpr int most_acting = 1000;
     // The steps after a return at which the player's game may have taken it
-    // in, the return's own among them: 150 after it at most.
-    static constexpr int most_return_steps = 150;
+    // in, the return's own among them.
+    static constexpr int most_return_steps = trust::return_steps;
 
     // The Ion converger's rules: 16 a held step, cooling 3 a step while
     // locked, 6 unlocked.

@@ -40,8 +40,7 @@ using trust::shot_reach;
 constexpr int max_age = trust::base_reach;
 // The most a client's clock moves at once.
 constexpr int clock_slack = trust::clock_move;
-// Steps without an input after which the host resends its own players'.
-constexpr int keepalive_steps = 20;
+using trust::keepalive_steps;
 
 // A slot whose input came later than its reach (or from before a respawn):
 // the host's copy of the ship took those controls late (at the oldest step
@@ -66,6 +65,9 @@ constexpr int keepalive_steps = 20;
 // it: its stamp less the host's clock at its arrival is the player's lead
 // less the steps of the trip (the slot record keeps these).
 
+// The slot's round trip in steps, as ENet measured it last.
+int round_trip_steps(int slot) { return trust::ping_steps(global::players[slot].ping); }
+
 // The most the slot's stamps ran ahead of the host's clock at their arrival
 // lately (negative: behind it), or nothing when none came.
 std::optional<int> stamp_lead(int slot) {
@@ -80,7 +82,7 @@ std::optional<int> stamp_lead(int slot) {
 // plus this at most), but never more than the host's own reckoning allows
 // (stamps from the future gain nothing).
 int clock_lead(int slot) {
-    const int trip = std::max<int>(global::players[slot].ping, 0) / 20;
+    const int trip = round_trip_steps(slot) / 2;
     return std::clamp(stamp_lead(slot).value_or(0) + trip, 0, lead_cap(slot));
 }
 
@@ -106,8 +108,6 @@ int excused_lateness(int slot, int age, int cut) {
     return std::clamp(age - std::max(cut, 1), 0, static_cast<int>(std::min<long>(h.quiet - before, INT_MAX)));
 }
 
-// The slot's round trip in steps, as ENet measured it last.
-int round_trip_steps(int slot) { return std::max<int>(global::players[slot].ping, 0) / 10; }
 
 // How far back the action `a` may act: 100 steps and half the round trip
 // the host measures, 150 at most (a client that holds back its
@@ -302,7 +302,7 @@ void book(int slot, const CRuling& ruling) {
 // from the host for longer than a round trip and a little slack explain
 // (see delivery.hpp). Its ship flew on its own meanwhile.
 bool without_news(int slot, int t) {
-    const int round_trip = std::max<int>(global::players[slot].ping, 0) / 10;
+    const int round_trip = round_trip_steps(slot);
     const int host_t = latest_host_clock(slot, t);
     return host_t - slot_records[slot].delivery.newest_heard_by(host_t) > round_trip + news_slack;
 }
@@ -633,12 +633,12 @@ CBelief believe(const CNetworkAction& a, int at, int age, const CWeapon& weapon)
                          late_parting * static_cast<float>(excused_lateness(slot, age, b.at)));
     b.parting = b.cut ? CDrop::cut : b.excused > 0.0f ? CDrop::late_controls : CDrop::parted;
     b.placed = position_at(slot, b.at, &b.where);
-    // What the player's clock may have moved over the heat's span (a lock
-    // cycle), or since the converger's charge or lock began to build.
+    // What the player's clock may have moved since the primary's heat, or
+    // the converger's charge or lock, began to build (a lock cycle at most).
     if (weapon.primary) {
         const bool converger = weapon.weapon_type == global::CHARGER;
-        const int from = converger ? std::max(fire_records(slot, weapon).charge.charging_since(), b.stamp - trust::lock_cycle)
-                                   : b.stamp - trust::lock_cycle;
+        const CSlotRecord& r = fire_records(slot, weapon);
+        const int from = std::max(converger ? r.charge.charging_since() : r.heat.warm_since(), b.stamp - trust::lock_cycle);
         b.moved = clock_slack + clock_moved_between(slot, from, b.stamp);
     }
     return b;
@@ -841,7 +841,7 @@ void refresh_slots(bool advanced) {
 // The replay turns' place, the bound of each slot's lane and what the
 // replays did (see take_turns).
 int next_turn = 0;
-constexpr std::size_t lane_bound = 600;
+using trust::lane_bound;
 CReplayFigures replay_counts;
 
 // Applies, echoes or refuses one due action `age` steps old of a ship in

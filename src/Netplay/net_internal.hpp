@@ -16,6 +16,7 @@
 
 #include <enet/enet.h>
 
+#include "Netplay/trust_rules.hpp"
 #include "Netplay/wire.hpp"
 #include "global.hpp"
 
@@ -91,8 +92,9 @@ int take_held_winner();
 // Host: slot s changes hands (its player left, was kicked, or a new one
 // takes it): the actions waiting about it, incoming and outgoing, go.
 void drop_slot_actions(int s);
-// Host: the next processIncomingActions runs the periodic work whatever the
-// clock shows (a new match).
+// Host: hosting starts: the next processIncomingActions runs the periodic
+// work whatever the clock shows, every slot's record starts afresh as for a
+// new occupant, and the replays' figures start from nothing.
 void restart_periodic_clock();
 // Host, once per logic step: counts the step for the rates of what clients
 // say, and answers the clock requests held until now.
@@ -100,9 +102,8 @@ void talk_step();
 // Host: the logic steps it took since it began hosting.
 long host_step_count();
 // Host: the ship-steps it replays at most in one step for the late actions
-// of all slots together (about 2 ms of work on the development machine,
-// measured by zentrova_bench).
-inline constexpr int replay_budget = 700;
+// of all slots together.
+inline constexpr int replay_budget = trust::replay_budget;
 // Client: a state about to be queued is stamped no earlier than the state
 // queued before it about the same slot (states are taken in the order the
 // host sent them); forget_state_order starts afresh (a new match clock).

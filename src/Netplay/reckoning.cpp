@@ -18,19 +18,12 @@ namespace {
 
 std::function<long long()> wall_source;
 
-// Replies a player takes whole after a welcome or a new match: those it
-// counts before its clock is set, and those of a request sent while its
-// level was still loading, which it does not count.
-constexpr int whole_replies = trust::replies_to_set + 2;
-constexpr std::size_t tells_kept = 64;
-// A player asks for the clock once a second at most (at the turn of a
-// second of its clock, while its clock is off), so its set clock moves no
-// more often, however the link bunched the replies up: asking more often
-// moves it no further.
-constexpr int steps_between_requests = 100;
+using trust::steps_between_requests;
+using trust::tells_kept;
+using trust::whole_replies;
 
 // The slot's round trip in steps, as ENet measured it last.
-int round_trip(int slot) { return std::max<int>(global::players[slot].ping, 0) / 10; }
+int round_trip(int slot) { return trust::ping_steps(global::players[slot].ping); }
 
 // The steps the host fell behind the wall clock since the last tell, and
 // in all (since hosting began).
@@ -181,7 +174,11 @@ int clock_moved_between(int slot, int from, int to) {
     // trip ahead and a round trip behind: however many came, together they
     // moved it back no further than the one that may move it most. Replies
     // to a set clock move it once a second at most, whatever the player
-    // asked. The moves of the host's own clock that replies followed add up.
+    // asked, and each toward the host's clock as the player estimates it,
+    // which is off by half a round trip at most either way: together they
+    // move it back no further than a round trip and a move. (Where the host
+    // itself fell behind, the replies that followed it count apart.) The
+    // moves of the host's own clock that replies followed add up.
     int moved = 0, whole = 0, own = 0;
     for (const CClockTell& t : record.reckoning.tells) {
         if (t.move + t.own == 0 || t.clock - trip - t.move - t.own > to) continue;
@@ -194,7 +191,8 @@ int clock_moved_between(int slot, int from, int to) {
         own += t.own;
     }
     const int asked = (std::max(to - from, 0) / steps_between_requests + 2) * trust::clock_move;
-    return std::min(moved, asked) + whole + own;
+    const int range = trip + trust::clock_move;
+    return std::min({moved, asked, range}) + whole + own;
 }
 
 }  // namespace CNetplay

@@ -5,6 +5,27 @@
 // their turn and its rates. A new match (the clock starts again) and a new
 // occupant of the slot each have one reset. Touched only while holding
 // net_lock.
+//
+// A ship's life, as the host runs it and rules on its pulls:
+//
+//   IN PLAY --hit to 0--> WRECK --burnt out--> WAITING --fire held--> ASKED
+//      ^                  (takes no controls;  (parked: no history;  (respawn_asked:
+//      |                   its pulls are out    counts down 500       the request
+//      |                   of play)             steps)                waits)
+//      |                                          |                     |
+//      |                  fire held once the      |                     | countdown
+//      |                  countdown ran out       v                     | over
+//      +-------------------------------------- BACK <-------------------+
+//        (respawn_now: a spawn point, the history emptied, the converger's
+//         record from the return; the player's game takes the news in a
+//         trip later, by `back_by`)
+//
+// Fire held counts as a request only once the news of the ship's end had
+// reached the player a second before: a request of the last life brings
+// nothing back. A pull counts as of the ship in play when its stamp, less
+// the lead the host's reckoning allows the player's clock, falls in play,
+// or when the ship came back within what the player's clock may run behind
+// the host's (`lag_cap`) after it: it then acts at the return.
 
 #include <climits>
 #include <cstdint>

@@ -4,11 +4,15 @@
 // the match clock (100 a second) unless its line says otherwise; the
 // relations between them are checked below.
 
+#include <algorithm>
 #include <cstddef>
 
 #include "Entities/player_wrap.hpp"
 
 namespace CNetplay::trust {
+
+// A round trip ENet measured, in milliseconds, as whole steps.
+inline int ping_steps(int ms) { return std::max(ms, 0) / 10; }
 
 // Positions (per slot) and recorded controls (per ship) kept: how far back
 // anything can be replayed at all.
@@ -47,10 +51,12 @@ inline constexpr int max_future = 100;
 inline constexpr int base_reach = 100;
 inline constexpr int max_reach = 150;
 
-// Inputs, shots and rays older than this (by their stamps) are dropped: a
-// link held them back longer than the host keeps any record. The client
-// replays the host's word on its own ship up to as late as its recorded
-// controls reach, and other ships' inputs as late.
+// Shots and rays older than this (by their stamps), and any action that
+// waited for its turn until it would act further back, are dropped
+// uncounted: a link held them back longer than the host keeps any record.
+// An older input still acts, at the oldest step the reach allows. The
+// client replays the host's word on its own ship up to as late as its
+// recorded controls reach, and other ships' inputs as late.
 inline constexpr int max_late = history_steps;
 inline constexpr int client_max_late = history_steps;
 
@@ -78,6 +84,12 @@ inline constexpr float aim_parting = 0.5f;
 // each step; what comes beyond is dropped.
 inline constexpr int action_burst = 300;
 inline constexpr int actions_per_step = 1;
+// The ship-steps the host replays at most in one step for the late actions
+// of all slots together, meant to cost about 2 ms (zentrova_bench's
+// BM_ReplayBudgetStep measures it); what it leaves waits for the next step.
+// A slot with `lane_bound` actions waiting has the further ones dropped.
+inline constexpr int replay_budget = 700;
+inline constexpr std::size_t lane_bound = 600;
 
 // What a client may say besides its actions, each in the host's logic
 // steps: a message takes `every` steps of credit, and `burst` may come at
@@ -89,6 +101,18 @@ struct CRate {
 inline constexpr CRate chat_rate{20, 10};  // 5 lines a second
 inline constexpr CRate info_rate{50, 5};   // 2 messages a second
 inline constexpr int clock_answer_steps = 10;
+// Replies a player takes whole after a welcome or a new match: those it
+// counts before its clock is set, and those of a request sent while its
+// level was still loading, which it does not count.
+inline constexpr int whole_replies = replies_to_set + 2;
+// A player asks for the clock once a second at most (at the turn of a
+// second of its clock, while its clock is off), so its set clock moves no
+// more often, however the link bunched the replies up.
+inline constexpr int steps_between_requests = 100;
+// Replies the host keeps for its reckoning of each player's clock.
+inline constexpr std::size_t tells_kept = 64;
+// Steps without an input after which the host resends its own players'.
+inline constexpr int keepalive_steps = 20;
 
 // How long the host keeps each slot's stamps' leads over its clock, and
 // the steps that brought word from it.
@@ -113,6 +137,12 @@ inline constexpr int full_discharge = 1008;
 // shots 25 steps apart and 512 steps of cooling, the longest): how far back
 // the clock's moves count for its heat.
 inline constexpr int lock_cycle = 900;
+// The steps after a ship's return in which its player's game may take the
+// return in (the word of it held back on a slow link): the host's record of
+// the converger keeps a reckoning for each, 150 after the return at most.
+inline constexpr int return_steps = 150;
+// The most steps of clock movement a check of heat or charge takes into account.
+inline constexpr int most_clock_steps = 1000;
 
 // The host's records reach back as far as the oldest step an action may act
 // at; the client replays no further than its own records reach.

@@ -1498,7 +1498,10 @@ TEST_F(HostActions, TheConvergersClockAllowanceCountsOnlyTheMovesWhileItCharged)
         slot_records[1].reckoning.fresh = false;
         for (int i = 0; i < 5; ++i) tell_clock_at(1, clock_value() - 990);
         for (int back = 900; back >= 114; back -= 100) tell_clock_at(1, clock_value() - back);
-        ASSERT_EQ(clock_moved_between(1, clock_value() - 903, clock_value() - 3), 40);
+        // (Eight replies, 40 steps, but together no further than a round
+        // trip and a move: the player's estimates of the host's clock differ
+        // by no more.)
+        ASSERT_EQ(clock_moved_between(1, clock_value() - 903, clock_value() - 3), 5);
         slot_records[1].fire_weapon = -1;  // a cold converger
         push_input(14, true);
         push_input(3, false);
@@ -1545,7 +1548,10 @@ TEST_F(HostActions, AClockReplyMovesThePlayersClockWhereItWasHeard) {
     }
     // Asking for the clock more often than once a second moves it no
     // further: a reply every 10 steps over 300 steps counts as one a second
-    // (and one at either end).
+    // (and one at either end). Nor do replies, each toward the host's clock
+    // as the player estimates it, move it back further together than a
+    // round trip (here 40 steps) and a move.
+    global::players[1].ping = 400;
     CSlotRecord& record = slot_records[1];
     record.reckoning.tells.clear();
     record.delivery.reset();
@@ -1555,6 +1561,11 @@ TEST_F(HostActions, AClockReplyMovesThePlayersClockWhereItWasHeard) {
         record.delivery.unacknowledged_from(std::nullopt, now - back + 1);
     }
     EXPECT_EQ(clock_moved_between(1, now - 300, now), (3 + 2) * trust::clock_move);
+    global::players[1].ping = 100;
+    EXPECT_EQ(clock_moved_between(1, now - 300, now), 10 + trust::clock_move);
+    global::players[1].ping = 0;
+    EXPECT_EQ(clock_moved_between(1, now - 300, now), trust::clock_move);
+    global::players[1].ping = 0;
     // Replies taken whole move it together no further than the one that
     // may move it most.
     record.reckoning.tells.clear();
