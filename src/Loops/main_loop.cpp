@@ -41,6 +41,8 @@ void CStepClock::advance(uint32_t now) {
 
 bool CStepClock::step_due() const { return backlog_ms >= step_ms; }
 
+int CStepClock::steps_owed() const { return backlog_ms >= step_ms ? static_cast<int>(backlog_ms / step_ms - 1) : 0; }
+
 void CStepClock::consume() { backlog_ms -= step_ms; }
 
 void main_step() {
@@ -80,6 +82,9 @@ int run_program() {
     while (global::running != 0) {
         clock.advance(SDL_GetTicks());
         while (clock.step_due()) {
+            // A host that stood still catches up at once: its clock is not
+            // behind the wall clock by the steps it still owes.
+            CNetplay::set_steps_owed(clock.steps_owed());
             main_step();
             clock.consume();
             ++tick_counter;

@@ -20,6 +20,8 @@ struct CStepClock {
     void advance(uint32_t now);
     // At least one logic step is owed.
     bool step_due() const;
+    // The steps owed besides the next one: a backlog caught up on at once.
+    int steps_owed() const;
     // Takes one step's time off the backlog.
     void consume();
 };

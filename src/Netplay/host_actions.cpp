@@ -966,8 +966,9 @@ void take_due_actions(bool advanced) {
                 if (!ship->waiting_for_spawn) note_parting(a->num, arrived, *ship);
                 if (ship->waiting_for_spawn && (a->flags & BIT_PRIMARY) != 0) ask_respawn(a->num, ship, arrived);
             }
-        } else if (age < -max_future) {
-            // A clock this far ahead is no lag and no move of the host's: the action goes.
+        } else if (age < -max_future - steps_owed()) {
+            // A clock this far ahead is no lag and no move of the host's
+            // (nor what its main loop is about to catch up on): the action goes.
             if (is_pull(*a))
                 book(a->num, CRuling::refuse(CRefusal::far_ahead));
             else

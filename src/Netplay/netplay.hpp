@@ -127,6 +127,10 @@ void processOutgoingActions();
 // Host, main thread, once per logic step: applies the clients' actions that
 // are due (rewinding the ships they concern) and sends the periodic state.
 void processIncomingActions();
+// Host, main thread, before each logic step: the steps the main loop owes
+// besides it, which it runs at once (a loop that stood still catches up):
+// the host's clock is not behind the wall clock by those for good.
+void set_steps_owed(int steps);
 
 // --- Joining ---------------------------------------------------------------------------
 

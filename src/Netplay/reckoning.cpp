@@ -5,10 +5,12 @@
 #include <chrono>
 #include <climits>
 #include <functional>
+#include <mutex>
 
 #include "Entities/player_wrap.hpp"
 #include "Netplay/net_internal.hpp"
 #include "Netplay/net_probes.hpp"
+#include "Netplay/netplay.hpp"
 #include "Netplay/slot_record.hpp"
 #include "global.hpp"
 
@@ -17,6 +19,7 @@ namespace CNetplay {
 namespace {
 
 std::function<long long()> wall_source;
+int owed = 0;
 
 using trust::steps_between_requests;
 using trust::tells_kept;
@@ -88,6 +91,13 @@ void tell(int slot, bool whole, bool fresh = false, bool follows = false) {
 
 void set_wall_clock(std::function<long long()> source) { wall_source = std::move(source); }
 
+void set_steps_owed(int steps) {
+    std::lock_guard<std::recursive_mutex> lock(net_lock);
+    owed = std::max(steps, 0);
+}
+
+int steps_owed() { return owed; }
+
 long long wall_steps() {
     if (wall_source) return wall_source();
     using namespace std::chrono;
@@ -115,7 +125,7 @@ bool tell_own_move(int slot) {
     if (!valid_slot(slot)) return false;
     CClockReckoning& r = slot_records[slot].reckoning;
     COwnMove& m = r.own;
-    if (r.fresh || m.noticed || behind_since_tell(r) < trust::own_move_notice) return false;
+    if (r.fresh || m.noticed || behind_since_tell(r) - owed < trust::own_move_notice) return false;
     m.noticed = true;
     m.replies_whole = trust::replies_to_follow;
     m.noticed_at = clock_value();

@@ -19,6 +19,9 @@ void reckon_step(int slot);
 // fell behind since it last told the player its clock, and with a move of
 // the host's own clock until the player heard the reply that followed it.
 int lead_cap(int slot);
+// The steps the host's main loop owes besides the present one (see
+// set_steps_owed).
+int steps_owed();
 // Once per host step for each remote slot: whether the host's own clock
 // fell far enough behind the wall clock since it last told the player its
 // clock (`trust::own_move_notice`) to tell the player so now. When it does,

@@ -119,9 +119,18 @@ TEST(NetPausedHost, AnHonestClientsClockFollowsAStalledHostWithinFiveSecondsAndN
         EXPECT_GE(c.num("followedmove"), -(lost + 20));
         EXPECT_LE(std::abs(c.num("clockmove")), 5);
         EXPECT_EQ(refused_of_client(host), 0);
+        // (Both still in the match: a connection that ended passes nothing.)
+        ASSERT_EQ(client.view().num("game"), GAME) << "the client left the match";
+        ASSERT_EQ(host.view().slots.count(1), 1u) << "the host lost the client";
     }
     for (const std::string& l : host.lines())
         if (l.rfind("Refused", 0) == 0) ADD_FAILURE() << "host: " << l;
+    if (HasFailure()) {
+        for (const std::string& l : host.lines())
+            if (l.rfind("LOG ", 0) == 0 || l.find("connect") != std::string::npos) std::printf("host: %s\n", l.c_str());
+        for (const std::string& l : client.lines())
+            if (l.rfind("LOG ", 0) == 0 || l.find("onnect") != std::string::npos) std::printf("client: %s\n", l.c_str());
+    }
     EXPECT_EQ(client.finish(), 0);
     EXPECT_EQ(host.finish(), 0);
 }

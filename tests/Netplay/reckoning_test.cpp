@@ -67,6 +67,7 @@ protected:
         clear_outgoing();
     }
     void TearDown() override {
+        set_steps_owed(0);
         set_wall_clock(nullptr);
         net_up = false;
         clear_queues();
@@ -243,6 +244,42 @@ TEST_F(OwnMoves, TheHostDropsWhatThePlayerStampedBeforeItFollowedAndRefusesWhatN
     ahead(global::INPUT_ACTION, 250);
     step(1);
     EXPECT_EQ(refusals.total(1) - refused, 2u);
+}
+
+// A host whose main loop stood still and then catches up on the steps it
+// owes at once (as the program's loop does) has not moved its clock for
+// good: it tells nothing, and an input its player stamped 140 steps ahead
+// meanwhile waits for its step, which the catching up soon reaches, and
+// acts then.
+TEST_F(OwnMoves, AHostThatCatchesUpAtOnceTellsNothingAndWhatIsAheadWaitsForItsStep) {
+    step(20);
+    wall += 150;
+    set_steps_owed(150);
+    CNetworkAction* a = new CNetworkAction();
+    a->action_type = global::INPUT_ACTION;
+    a->num = 1;
+    a->flags = BIT_LEFT;
+    a->arrived = clock_value();
+    int ticks = 0, seconds = 0;
+    stamp_split(clock_value() + 140, &seconds, &ticks);
+    a->ticks = static_cast<uint8_t>(ticks);
+    a->seconds = static_cast<int16_t>(seconds);
+    global::incoming_actions.push(a);
+    const uint64_t refused = refusals.total(1);
+    global::players[1].player->left = false;
+    // The steps owed, back to back: the wall clock stands still meanwhile.
+    for (int owed = 149; owed >= 0; --owed) {
+        set_clock(clock_value() + 1);
+        set_steps_owed(owed);
+        processIncomingActions();
+        if (owed == 5) {
+            EXPECT_EQ(global::incoming_actions.size(), 0u) << "due 5 steps before";
+        }
+    }
+    EXPECT_TRUE(global::players[1].player->left);
+    EXPECT_EQ(refusals.total(1) - refused, 0u);
+    EXPECT_EQ(notices(), 0);
+    EXPECT_FALSE(stamped_before_following(1, 100));
 }
 
 }  // namespace

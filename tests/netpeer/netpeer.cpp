@@ -621,6 +621,7 @@ bool main_loop_turn(Peer& peer, CStepClock& clock, bool* closed) {
     clock.advance(static_cast<uint32_t>(
         std::chrono::duration_cast<std::chrono::milliseconds>(clock_type::now() - start).count()));
     while (clock.step_due() && !quit) {
+        CNetplay::set_steps_owed(clock.steps_owed());
         main_step();
         clock.consume();
         ++peer.pace.taken;
