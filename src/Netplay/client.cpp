@@ -106,7 +106,7 @@ constexpr std::size_t round_trips_kept = 8;
 // Steps a message of the host takes on its way at the least, as far as this
 // side can tell: half the round trip.
 int one_way_steps() {
-    int trip = std::max(last_ping, 0) / 10;
+    int trip = trust::ping_steps(last_ping);
     for (const int t : round_trips) trip = std::min(trip, t);
     return trip / 2;
 }
