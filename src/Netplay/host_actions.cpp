@@ -854,7 +854,8 @@ int take_action(const CNetworkAction& a, int age, CPlayer* ship) {
     const bool pull = is_pull(a);
     if (record.action_budget <= 0) {
         refusals.note(a.num, "more actions than a client sends in a step");
-        if (pull) book(a.num, CRuling::dropping(CDrop::crowded));
+        // (One older than the host's records would never have acted.)
+        if (pull) book(a.num, CRuling::dropping(age > max_late ? CDrop::cut : CDrop::crowded));
         return 1;
     }
     // A shot or ray stamped over 3 s back is too late to rule on: the
@@ -903,13 +904,26 @@ int take_action(const CNetworkAction& a, int age, CPlayer* ship) {
 
 bool earlier(const CNetworkAction* a, const std::unique_ptr<CNetworkAction>& b) { return ActionCompare{}(b.get(), a); }
 
+// A full lane lets its oldest action go, the newcomer or the one at its
+// front: a link that held a burst back delivers the oldest first, and they
+// are the likeliest to be too old to act anyway. A pull let go so is booked
+// as cut off when older than the host's records reach.
 void enter_lane(CNetworkAction* a) {
     std::unique_ptr<CNetworkAction> owned(a);
-    auto& lane = slot_records[a->num].lane;
+    const int slot = a->num;
+    auto& lane = slot_records[slot].lane;
     if (lane.size() >= lane_bound) {
         ++replay_counts.dropped;
-        refusals.note(a->num, "more late actions than the host replays");
-        if (is_pull(*a)) book(a->num, CRuling::dropping(CDrop::crowded));
+        refusals.note(slot, "more late actions than the host replays");
+        if (!earlier(a, lane.front())) {
+            std::unique_ptr<CNetworkAction> front = std::move(lane.front());
+            lane.pop_front();
+            lane.insert(std::upper_bound(lane.begin(), lane.end(), a, earlier), std::move(owned));
+            owned = std::move(front);
+        }
+        const CNetworkAction& gone = *owned;
+        if (is_pull(gone))
+            book(slot, CRuling::dropping(stamp_age(gone.seconds, gone.ticks) > max_late ? CDrop::cut : CDrop::crowded));
         return;
     }
     lane.insert(std::upper_bound(lane.begin(), lane.end(), a, earlier), std::move(owned));

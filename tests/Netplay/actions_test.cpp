@@ -1088,7 +1088,7 @@ TEST_F(HostActions, EveryPullIsBookedOnceWhereItsRulingEnds) {
         std::optional<CRefusal> refused;
         bool message_refused;
         int budget = trust::action_burst;  // the slot's share left
-        int waiting = 0;                   // inputs of the slot ahead of it, stamped a step before it
+        int waiting = 0;                   // inputs of the slot waiting, stamped a step after it
     };
     const std::vector<Row> rows = {
         {"301 steps old", 301, CDrop::cut, std::nullopt, false},
@@ -1103,7 +1103,7 @@ TEST_F(HostActions, EveryPullIsBookedOnceWhereItsRulingEnds) {
         processIncomingActions();
         take_outgoing();
         slot_records[1].action_budget = r.budget;
-        for (int i = 0; i < r.waiting; ++i) push_input(r.age + 1, false);
+        for (int i = 0; i < r.waiting; ++i) push_input(r.age - 1, false);
         const CPullFigures was = pull_figures(1);
         const uint64_t messages = refusals.total(1);
         CNetworkAction* a = aged(global::HITSCAN_SHOT, 1, r.age);
