@@ -25,6 +25,8 @@ constexpr Spot join_back{642 + 40 + 65, 84 + 50 + 25};
 // The options window's Controls tab, and the controls window's Cancel.
 constexpr Spot options_controls_tab{0 + 700 + 115, 84 + 200 + 25};
 constexpr Spot controls_cancel{0 + 690 + 65, 84 + 50 + 25};
+// The info screen's Ok (a join that failed, a lost connection).
+constexpr Spot info_ok{642 + 40 + 65, 84 + 50 + 25};
 // The escape menu's "Main menu".
 constexpr Spot esc_main_menu{702 + 150, 144 + 50 + 37};
 

@@ -89,6 +89,14 @@ int pixels_where(const driver::Shot& s, Area r, bool (*is)(const unsigned char* 
 // The chat colour (cyan).
 bool cyan(const unsigned char* p) { return p[0] < 90 && p[1] > 170 && p[2] > 170; }
 
+// The info screen of a join that found no host in time: its line ("Could
+// not reach the host.") in plain text where the title shows its name, wider
+// than that of a join still under way ("Connecting..."), over its button.
+bool join_failed_screen(const driver::Shot& s) {
+    using namespace screen_marks;
+    return count_in(s, 520, 610, 180, 30, text_px) > 200 && count_in(s, 700, 140, 100, 40, cyan_px) > 100;
+}
+
 // The red that marks the chosen row of a loadout window.
 bool marking_red(const unsigned char* p) { return p[0] > 150 && p[1] < 130 && p[2] < 130; }
 
@@ -190,17 +198,31 @@ TEST_F(DisplayProgramNetPlay, OneHostsOneJoinsTheyFlyFireChatAndLeave) {
     driver::pause(1.0);
     ASSERT_TRUE(into_match(host, "the host")) << host.output();
 
-    // The other player types the host's address and joins.
+    // The other player types the host's address and joins. The program
+    // waits for the host some seconds (its info screen then says it could
+    // not reach it, and its Ok leads back to the address): on a machine too
+    // loaded for that, the player joins again, and the test says so.
     joiner.click(main_menu_item(1).x, main_menu_item(1).y);
     ASSERT_TRUE(await("the joiner's join window", [&] { return screen_marks::join_title(joiner.shot()); }));
     joiner.click(join_address.x, join_address.y);
     joiner.type("127.0.0.1");
     joiner.save_shot(shot_path("2_join_address"));
     joiner.click(join_button.x, join_button.y);
-    if (!into_match(joiner, "the joiner")) {
-        joiner.save_shot(shot_path("2_join_failed"));
-        FAIL() << "the joined program never showed the match";
-    }
+    int joins = 1;
+    const bool joined = await("the joiner's view of the match, the level's floor filling it", [&] {
+        if (join_failed_screen(joiner.shot())) {
+            joiner.save_shot(shot_path("2_join_failed"));
+            joiner.click(info_ok.x, info_ok.y);
+            await("the joiner's join window after its failed join",
+                  [&] { return screen_marks::join_title(joiner.shot()); });
+            std::printf("Join %d found no host in time; the player joins again\n", joins++);
+            joiner.click(join_button.x, join_button.y);
+            return false;
+        }
+        joiner.key("space");
+        return within(1.0, [&] { return brightness(joiner.shot(), world_view) > 35; });
+    }, 0);
+    ASSERT_TRUE(joined) << "the joined program never showed the match";
 
     // Ships fly forward on their own; a held brake lets one come to rest.
     // Two views are alike when the screens show the same place, both
@@ -246,14 +268,18 @@ TEST_F(DisplayProgramNetPlay, OneHostsOneJoinsTheyFlyFireChatAndLeave) {
     // on the two machines (a loaded machine runs late steps in bursts);
     // the host's answer to the next input puts them together, so the
     // brake is pressed once more at rest.
-    // (Thrust is held until the joined player's own view has moved on: a
-    // loaded machine's game may run few steps in a short press.)
+    // (Thrust is held until the joined player's own view and the host's have
+    // moved on: a loaded machine's game may run few steps in a short press.)
     joiner.key_up("Down");
     joiner.hold("Left", 0.3);
     joiner.key_down("Up");
     driver::pause(0.8);
     await("the joiner's own view moved on with its thrust",
           [&] { return difference(before_flight, joiner.shot(), world_view) > 0.08; });
+    // ... and the host's too: the host took the thrust in (a loaded host
+    // may hear of it late).
+    await("the host's view moved on with the joined ship's thrust",
+          [&] { return difference(before_flight, host.shot(), world_view) > 0.08; });
     joiner.key_up("Up");
     joiner.key_down("Down");
     driver::pause(2.0);

@@ -552,14 +552,22 @@ TEST_F(DisplayProgramPlay, SplitScreenPlayersFlyFireDieAndRespawnWithOtherWeapon
         });
         game.key_up("z f");
         game.save_shot(shot_path(name + "_primary"));
-        game.key_down("x g");
-        await_screen(game, name + ": the ammunition counts of the armed players changed", [&](const driver::Shot& s) {
+        // The secondary triggers are pressed briefly, again until the counts
+        // change: held while a loaded machine is slow to show the count, a
+        // launcher fires round after round at the walls close by, and its
+        // blasts may end its own ship.
+        const auto counts_changed = [&](const driver::Shot& s) {
             fired = s;
             for (int v = 0; v < 2; ++v)
                 if (armed[v] && ammo_change(cool, s, v, true) <= 2.0) return false;
             return true;
-        });
-        game.key_up("x g");
+        };
+        driver::await(name + ": the ammunition counts of the armed players changed", [&] {
+            game.key_down("x g");
+            driver::pause(0.2);
+            game.key_up("x g");
+            return wait_for(game, 3.0, counts_changed);
+        }, 0);
         game.save_shot(shot_path(name + "_secondary"));
         for (int v = 0; v < 2; ++v) {
             EXPECT_GT(heat_bar(hot, v, true), heat_bar(cool, v, true) + 8.0) << name << " view " << v << ": no heat";

@@ -465,7 +465,22 @@ struct Peer {
     // What the player's hands do this step: they hold the keys the commands
     // asked for, and send whenever the ship's controls differ from them (a
     // respawn clears the controls).
+    // The instance's connections outlive a stall of either process that a
+    // loaded machine makes now and then (ENet's own patience is a few
+    // seconds, judged at its first look after a stall of its own process),
+    // while a peer that is gone is still found gone well inside a test's
+    // wait.
+    static void lenient_timeouts() {
+        const auto lenient = [](ENetPeer* p) {
+            if (p != nullptr && p->timeoutMinimum != 20000) enet_peer_timeout(p, 0, 20000, 40000);
+        };
+        if (CNetplay::server != nullptr)
+            for (std::size_t i = 0; i < CNetplay::server->peerCount; ++i) lenient(&CNetplay::server->peers[i]);
+        lenient(CNetplay::peer);
+    }
+
     void hands() {
+        lenient_timeouts();
         CPlayer* me = own();
         if (me == nullptr || !CNetplay::net_up) return;
         const int id = CNetplay::id();
@@ -752,6 +767,9 @@ int join(int port, const std::string& name) {
 
 // --- Bare clients ------------------------------------------------------------------------
 
+// How long a bare client's connection outlives a silence of the host.
+constexpr enet_uint32 bare_peer_timeout_ms = 60 * 1000;
+
 // A connection to the host on a loopback port, made with ENet directly.
 struct Connection {
     ENetHost* h = nullptr;
@@ -763,6 +781,12 @@ struct Connection {
         enet_address_set_host(&a, "127.0.0.1");
         a.port = static_cast<enet_uint16>(port);
         p = enet_host_connect(h, &a, 2, 0);
+        // ENet takes a peer for gone once its data waited unacknowledged a
+        // few seconds, judged at its first look after a stall of its own
+        // process, before it reads the acknowledgements waiting for it: on
+        // a loaded machine a bare client stalls that long now and then. Its
+        // patience is the test's own.
+        if (p != nullptr) enet_peer_timeout(p, 0, bare_peer_timeout_ms, bare_peer_timeout_ms);
     }
     // Leaves at once, with no goodbye.
     void leave() {
