@@ -2057,9 +2057,11 @@ int listen(int port, const std::string& marker) {
     while (!closed && !driver_gone()) {
         for (const std::string& l : read_commands(&closed)) {
             closed = closed || l == "quit";
-            // The host's answer to a clock request comes after all it sent before.
-            if (l == "report" && c.refresh_clock(count))
-                say("HEARD chat=" + std::to_string(chat) + " info=" + std::to_string(info));
+            // The host's answer to a clock request comes after all it sent
+            // before; without one the counts tell nothing.
+            if (l == "report")
+                say(c.refresh_clock(count) ? "HEARD chat=" + std::to_string(chat) + " info=" + std::to_string(info)
+                                           : std::string("HEARD no answer from the host"));
         }
         c.service(10, count);
     }
