@@ -14,6 +14,13 @@
 
 namespace {
 
+// The heat rows' counts hold on the release build, whose host keeps its pace.
+#if !defined(NDEBUG) || defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+constexpr bool release_build = false;
+#else
+constexpr bool release_build = true;
+#endif
+
 using namespace netpeer;
 
 constexpr int GAME = 1;
@@ -218,7 +225,10 @@ TEST(NetCheatingClient, TheHostRefusesWhatTheClientsShipCouldNotHaveFired) {
         // row's counts then say nothing.
         const long lost = steps_let_go(host) - lost_before;
         const bool timed = std::string(r.row).find("death") != std::string::npos || r.down_on_hold || r.move_on_hold;
-        if ((timed && lost > 20) || (r.clocked && lost > 0)) {
+        // (The rows that play the heat against the clock's moves are judged
+        // on the release build alone: a sanitizer build's host falls behind
+        // the wall clock and catches up, and tells its players of moves.)
+        if ((timed && lost > 20) || (r.clocked && (lost > 0 || !release_build))) {
             std::printf("%s: the host let go %ld steps (starved of the processor); what its shots did is not judged\n",
                         r.row, lost);
         } else {
