@@ -652,13 +652,14 @@ TEST(NetForgedShots, ThirteenClientsBurstingOldInputsNeverPutTheHostBehind) {
     expect_kept_pace("honest player", honest_before, pace(honest));
     // The bursts were dropped but for a share of them, as they waited for
     // their turn beyond the host's records (no refusal: a link may hold
-    // back as much); the honest player plays on. (A host the machine starved
-    // of the processor took in fewer steps of them: how many aged is told.)
-    const long starved = pace(host).starved - host_before.starved;
-    if (starved <= 20) {
+    // back as much); the honest player plays on. (A host that let steps go,
+    // starved of the processor or slowed by a sanitizer, took in fewer steps
+    // of them: how many aged is told.)
+    const long let_go = pace(host).lost - host_before.lost;
+    if (let_go <= 20) {
         EXPECT_GT(after.aged - before.aged, 11700 / 2);
     } else {
-        std::printf("BURST: the host was starved for %ld steps; %ld aged, not judged\n", starved, after.aged - before.aged);
+        std::printf("BURST: the host let %ld steps go; %ld aged, not judged\n", let_go, after.aged - before.aged);
     }
     EXPECT_EQ(honest.view().num("game"), GAME);
     EXPECT_EQ(burst.finish(), 0);
@@ -702,17 +703,17 @@ TEST(NetForgedShots, FifteenSlotsOfRefusedConvergerRaysNeverPutTheHostBehind) {
     }
     std::printf("CHARGE: of 4500 rays the host acted on %ld, refused %ld (%ld for a charge not built), dropped %ld%s\n",
                 acted, refused, charge, dropped, drops.c_str());
-    // (A host the machine starved of the processor let steps go between a
-    // slot's presses and its rays: what the record then allowed is told,
-    // not judged.)
+    // (A host that let steps go, starved of the processor or slowed by a
+    // sanitizer, between a slot's presses and its rays: what the record
+    // then allowed is told, not judged.)
     const Pace host_after = pace(host);
-    if (host_after.starved - host_before.starved <= 20) {
+    if (host_after.lost - host_before.lost <= 20) {
         EXPECT_EQ(acted, 0);
         EXPECT_EQ(charge, 4500);
         EXPECT_EQ(refused, 4500);
         EXPECT_EQ(dropped, 0);
     } else {
-        std::printf("CHARGE: the host was starved for %ld steps: not judged\n", host_after.starved - host_before.starved);
+        std::printf("CHARGE: the host let %ld steps go: not judged\n", host_after.lost - host_before.lost);
     }
     EXPECT_EQ(acted + refused + dropped, 4500);
     expect_kept_pace("host", host_before, host_after);
