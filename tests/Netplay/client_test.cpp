@@ -425,17 +425,6 @@ void reply_after(int round_trip, int value) {
     receive(clock_reply(value / 100, value % 100));
 }
 
-// A round trip of 4 steps, and the clock set by three replies 100 steps
-// apart (at 2000, 2100 and 2200 of the host's clock): 2302.
-void set_by_three_replies() {
-    last_ping = 40;
-    for (int i = 0; i < 3; ++i) {
-        reply_after(4, 2000 + 100 * i);
-        own_steps(100);
-    }
-    ASSERT_TRUE(clock_is_set());
-}
-
 // A reply sets the clock to the host's newest stamp (the reply's own, or a
 // quicker word's) and the steps since, and half the round trip: the
 // quickest of ENet's measure and the requests'. A reply held back on its way
@@ -537,7 +526,12 @@ TEST_F(ClientMessages, ASetClockMovesAFewStepsAtATimeTowardsTheHostsNewestStamp)
 TEST_F(ClientMessages, TheHostsNoticeOfItsOwnMoveMovesTheClockBackByIt) {
     fresh();
     join();
-    set_by_three_replies();
+    last_ping = 40;
+    for (int i = 0; i < 3; ++i) {
+        reply_after(4, 2000 + 100 * i);
+        own_steps(100);
+    }
+    ASSERT_TRUE(clock_is_set());
     ASSERT_EQ(clock_steps(), 2302);
     clock_out_of_sync = false;
     auto notice = [](int moved) {
@@ -577,7 +571,12 @@ TEST_F(ClientMessages, TheHostsNoticeOfItsOwnMoveMovesTheClockBackByIt) {
 TEST_F(ClientMessages, StepsLetGoMoveTheClockOnByThem) {
     fresh();
     join();
-    set_by_three_replies();
+    last_ping = 40;
+    for (int i = 0; i < 3; ++i) {
+        reply_after(4, 2000 + 100 * i);
+        own_steps(100);
+    }
+    ASSERT_TRUE(clock_is_set());
     ASSERT_EQ(clock_steps(), 2302);
     clock_out_of_sync = false;
     steps_let_go(39);
