@@ -109,15 +109,19 @@ int excused_lateness(int slot, int age, int cut) {
 }
 
 
+// The host's clock when the action `a` came (now, for one made here).
+int came_at(const CNetworkAction& a) {
+    const int now = clock_value();
+    return a.arrived == INT_MIN ? now : std::min(a.arrived, now);
+}
+
 // How far back the action `a` may act: 100 steps and half the round trip
 // the host measures, 150 at most (a client that holds back its
 // acknowledgements raises its round trip, so the 150 is the bound), and
 // the steps it waited here for its turn. Nothing the client stamps or holds
 // back reaches further: a lag switch gains no older step.
 int reach_of(const CNetworkAction& a) {
-    const int now = clock_value();
-    const int arrived = a.arrived == INT_MIN ? now : std::min(a.arrived, now);
-    return std::min(trust::base_reach + round_trip_steps(a.num) / 2, trust::max_reach) + (now - arrived);
+    return std::min(trust::base_reach + round_trip_steps(a.num) / 2, trust::max_reach) + (clock_value() - came_at(a));
 }
 
 void widen_reach(int slot, int age, int cut) {
@@ -493,11 +497,12 @@ std::optional<CRefusal> too_soon(const CNetworkAction& a, const CWeapon& w) {
     const int needs = pull_spacing(w, a);
     const bool counted = !(w.primary && w.weapon_type == global::CHARGER);
     const int rate = std::max(w.firerate, 1);
+    const int came = came_at(a);
     for (const CPull& q : p.recent) {
         const int lo = std::min(q.stamp, stamp);
         const int hi = std::max(q.stamp, stamp);
         if (hi - lo > trust::max_reach) continue;
-        const int moved = clock_moved_between(a.num, lo, hi);
+        const int moved = clock_moved_between(a.num, lo, hi, std::max(q.arrived, came));
         if (hi - lo + moved < (q.stamp <= stamp ? needs : q.needs)) return CRefusal::faster_than_fires;
         if (!counted) continue;
         int inside = 1;
@@ -509,7 +514,7 @@ std::optional<CRefusal> too_soon(const CNetworkAction& a, const CWeapon& w) {
 
 void note_pull(const CNetworkAction& a, const CWeapon& w) {
     CPulls& p = slot_records[a.num].pulls[a.primary == 1 ? 1 : 0];
-    p.recent.push_back({stamp_value(a.seconds, a.ticks), pull_spacing(w, a)});
+    p.recent.push_back({stamp_value(a.seconds, a.ticks), pull_spacing(w, a), came_at(a)});
     if (p.recent.size() > pulls_kept) p.recent.pop_front();
 }
 

@@ -85,6 +85,7 @@ void tell(int slot, bool whole, bool fresh = false, bool follows = false) {
     r.told_wall = wall_steps();
     r.tells.push_back({clock_value(), whole, move, own});
     if (r.tells.size() > tells_kept) r.tells.pop_front();
+    r.own_told += own;
 }
 
 }  // namespace
@@ -165,7 +166,9 @@ int lead_cap(int slot) {
     return static_cast<int>(std::min<long long>(lead_in_all(slot), trust::max_future));
 }
 
-int clock_moved_between(int slot, int from, int to) {
+long own_moves_told(int slot) { return valid_slot(slot) ? slot_records[slot].reckoning.own_told : 0; }
+
+int clock_moved_between(int slot, int from, int to, int came_by) {
     if (!valid_slot(slot)) return 0;
     // A reply sent at the host's clock R takes effect on the player's clock
     // once the player heard it: no sooner than R by a clock that runs
@@ -188,10 +191,12 @@ int clock_moved_between(int slot, int from, int to) {
     // which is off by half a round trip at most either way: together they
     // move it back no further than a round trip and a move. (Where the host
     // itself fell behind, the replies that followed it count apart.) The
-    // moves of the host's own clock that replies followed add up.
+    // moves of the host's own clock that replies followed add up. A word
+    // the host sent after both messages came moved neither of them: the
+    // player stamped the later one before it could hear it.
     int moved = 0, whole = 0, own = 0;
     for (const CClockTell& t : record.reckoning.tells) {
-        if (t.move + t.own == 0 || t.clock - trip - t.move - t.own > to) continue;
+        if (t.move + t.own == 0 || t.clock - trip - t.move - t.own > to || t.clock > came_by) continue;
         const int heard = std::min(record.delivery.heard_at(t.clock), t.clock + trust::max_late);
         if (std::max(heard, t.clock + trip) + lead < from) continue;
         if (t.whole)

@@ -1,4 +1,7 @@
 #pragma once
+
+#include <climits>
+
 // The host's reckoning of each player's clock, from what the host did and
 // measured itself (see CClockReckoning): how far ahead of the host's clock
 // a player's clock may run, and how far it may have moved between two
@@ -34,8 +37,13 @@ bool tell_own_move(int slot);
 // would act out of its turn, by as much as the host's clock moved; it
 // counts against no one.
 bool stamped_before_following(int slot, int lead);
+// The steps of the host's own clock moves told to the slot's player in
+// this match, in all.
+long own_moves_told(int slot);
 // The most the slot's player's clock may have moved back, in steps, by
-// the host's replies between its stamps `from` and `to`.
-int clock_moved_between(int slot, int from, int to);
+// the host's replies between its stamps `from` and `to`. With `came_by`,
+// the host's clock when the later of the two messages came: what the host
+// told the player after that lies between none of them.
+int clock_moved_between(int slot, int from, int to, int came_by = INT_MAX);
 
 }  // namespace CNetplay

@@ -128,6 +128,7 @@ struct CClockReckoning {
     long long told_wall = 0;   // the wall clock at the last tell, in steps
     std::deque<CClockTell> tells;  // oldest first, a few dozen back
     COwnMove own;
+    long own_told = 0;         // the steps of the host's own moves told, in all
 };
 
 // A change of the ship's life, as the host saw it at the end of its steps.
@@ -147,6 +148,7 @@ struct CLife {
 struct CPull {
     int stamp = 0;
     int needs = 0;
+    int arrived = 0;  // the host's clock when its message came
 };
 struct CPulls {
     int weapon_type = -1;

@@ -1447,6 +1447,57 @@ TEST_F(HostActions, ABatchOfPullsCannotBeatTheWeaponsRate) {
     }
 }
 
+// A word the host sent after a batch of pulls came moved none of their
+// stamps: the player stamped them all before it could hear it, however long
+// they waited for their turn here. Ten machinegun rays stamped in one step
+// come at once; five are ruled, then the host tells the player's clock
+// whole (a round trip of 400 ms lets it move 65 steps), then the other
+// five are ruled: only the first of the ten acts. Five of the same stamp
+// that came after the word are from a clock it moved, and act.
+TEST_F(HostActions, AWordTheHostSentAfterPullsCameMovesNoneOfTheirStamps) {
+    start(true);
+    for (const bool came_after_the_word : {false, true}) {
+        SCOPED_TRACE(came_after_the_word ? "the second five came after the word" : "all ten came before it");
+        line_up(ship(1), ship(2), CVector(60, 40), global::MACHINEGUN, global::LAUNCHER);
+        ship(2)->pos = CVector(140, 100);
+        for (int k = 0; k < 150; ++k) {
+            tick();
+            processIncomingActions();
+        }
+        global::players[1].ping = 400;
+        for (int i = 0; i < 5; ++i) tell_clock_at(1, clock_value() - 140);
+        slot_records[1].delivery.reset();
+        take_outgoing();
+        const int came = clock_value();
+        const int stamp = came - 2;
+        const auto rays = [&](int arrived) {
+            for (int i = 0; i < 5; ++i) {
+                CNetworkAction* a = aged(global::HITSCAN_SHOT, 1, clock_value() - stamp);
+                a->primary = 1;
+                a->pos = ship(1)->pos;
+                a->ang_pos = ship(1)->get_ang_pos();
+                a->arrived = arrived;
+                global::incoming_actions.push(a);
+            }
+            do processIncomingActions();
+            while (replay_figures().waiting > 0);
+        };
+        const uint64_t refused = refused_shots(1);
+        rays(came);
+        EXPECT_EQ(rays_acted(), 1);
+        tick();
+        tick();
+        slot_records[1].reckoning.replies = 0;  // as after a welcome: the reply is taken whole
+        tell_clock_at(1, clock_value());
+        ASSERT_TRUE(slot_records[1].reckoning.tells.back().whole);
+        ASSERT_EQ(slot_records[1].reckoning.tells.back().move, 40 + 20 + trust::clock_move);
+        tick();
+        rays(came_after_the_word ? clock_value() : came);
+        EXPECT_EQ(rays_acted(), came_after_the_word ? 5 : 0);
+        EXPECT_EQ(refused_shots(1) - refused, came_after_the_word ? 4u : 9u);
+    }
+}
+
 // The trigger of a converger whose ship went down before its inputs came
 // still builds the charge: a ray stamped while the ship was in play, ruled
 // after its end, carries what the player held.

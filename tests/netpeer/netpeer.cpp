@@ -34,7 +34,8 @@
 //                    actions waited, actions dropped and waiting), the steps
 //                    taken and those let go (and of them those let go for
 //                    want of the CPU), and the longest step since the last
-//                    such line
+//                    such line, and for each slot told of moves of the host's
+//                    own clock in this match the steps told ("owntold<slot>=...")
 //   park <slot> <d>  host: its own ship (spawned if need be) stops d units
 //                    ahead of the ship of <slot>, facing it
 //   stall <ms>       (headless) the instance stops for <ms> milliseconds within a step,
@@ -109,6 +110,7 @@
 #include "Netplay/net_internal.hpp"
 #include "Netplay/net_probes.hpp"
 #include "Netplay/netplay.hpp"
+#include "Netplay/reckoning.hpp"
 #include "Netplay/refusals.hpp"
 #include "Netplay/wire.hpp"
 #include "Physics/physics.hpp"
@@ -441,6 +443,8 @@ struct Peer {
               << " budget=" << CNetplay::replay_budget << " taken=" << pace.taken << " lost=" << pace.lost
               << " starved=" << pace.starved
               << " worst_step_us=" << std::chrono::duration_cast<std::chrono::microseconds>(worst_step).count();
+            for (int s = 1; s < global::player_slots; ++s)
+                if (const long told = CNetplay::own_moves_told(s); told > 0) l << " owntold" << s << "=" << told;
             say(l.str());
             worst_step = {};
         } else if (word == "park" && host) {
