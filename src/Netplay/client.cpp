@@ -25,6 +25,7 @@
 namespace CNetplay {
 
 CFollowedMoves followed_moves;
+CCaughtUp caught_up;
 
 namespace {
 
@@ -61,8 +62,8 @@ int held_winner = -1;
 // actions as too old or hold them back as too young; the host's reckoning
 // counts on no more. The host's word that its own clock moved (it fell
 // behind the wall clock: a stall, steps it let go) is the exception: the
-// bounds from before it no longer hold, and the replies after it are taken
-// whole, as the host reckons them.
+// clock moves back by the steps the word tells at once, and so do the
+// bounds from before it, whatever held the word back on its way.
 struct CHostStamp {
     int steps;  // own steps when the message came
     int bound;  // its stamp less those steps
@@ -76,8 +77,6 @@ constexpr int replies_to_set = trust::replies_to_set;
 std::deque<CHostStamp> host_stamps;
 bool clock_set = false;
 int replies_counted = 0;
-// Replies still to be taken whole after the host's word that its clock moved.
-int replies_to_follow = 0;
 // The pending request went out while the match ran: its reply counts
 // towards setting the clock only then.
 bool request_in_game = false;
@@ -124,7 +123,6 @@ void restart_clock() {
     round_trips.clear();
     clock_set = false;
     replies_counted = 0;
-    replies_to_follow = 0;
     forget_state_order();
 }
 
@@ -260,20 +258,11 @@ void clock_reply(const CNetMessage& m) {
     // The reply is a stamp itself: an estimate there is.
     const int target = host_clock_estimate().value_or(stamp_value(m.seconds, m.ticks));
     int move = target - now;
-    const bool follows = replies_to_follow > 0;
-    if (follows) {
-        --replies_to_follow;
-    } else if (clock_set) {
-        move = std::clamp(move, -max_clock_move, max_clock_move);
-    }
+    if (clock_set) move = std::clamp(move, -max_clock_move, max_clock_move);
     const int v = std::max(now + move, 0);
     int seconds = 0, ticks = 0;
     stamp_split(v, &seconds, &ticks);
     set_clock(ticks, std::min(seconds, 65535));
-    if (follows && clock_set) {
-        ++followed_moves.count;
-        if (std::abs(v - now) > std::abs(followed_moves.worst)) followed_moves.worst = v - now;
-    }
     // A reply timed outside the match (awaiting the level) does not set the
     // clock for good: another request follows once the match runs.
     if (counted && ++replies_counted >= replies_to_set) clock_set = true;
@@ -387,6 +376,7 @@ void reset_join_state() {
     restart_clock();
     own_steps = 0;
     followed_moves = CFollowedMoves{};
+    caught_up = CCaughtUp{};
     echo_gaps = CEchoGaps{};
     for (uint64_t& n : shots_applied) n = 0;
     for (CLifeEvents& e : life_events) e = CLifeEvents{};
@@ -403,6 +393,21 @@ void count_own_step() {
     // again (until it is set, every reply is asked for anyway).
     const std::optional<int> estimate = host_clock_estimate();
     if (clock_set && estimate && std::abs(*estimate - clock_value()) > trust::clock_tolerance) clock_out_of_sync = true;
+}
+
+void steps_let_go(int steps) {
+    std::lock_guard<std::recursive_mutex> lock(net_lock);
+    if (player_is_host || global::game_state != global::GAME || steps <= 0) return;
+    // As the steps would have moved them: the clock, and the count of own
+    // steps the host's stamps are reckoned by.
+    steps = std::min(steps, trust::max_told_move);
+    own_steps += steps;
+    const int v = clock_value() + steps;
+    int seconds = 0, ticks = 0;
+    stamp_split(v, &seconds, &ticks);
+    set_clock(ticks, std::min(seconds, 65535));
+    ++caught_up.count;
+    caught_up.steps += steps;
 }
 
 std::optional<int> estimated_host_clock() {
@@ -520,13 +525,21 @@ namespace {
 // slot come only as states, echoes and texts: the own ship is made by the
 // welcome and goes with the match.
 
-// The host's clock moved on its own (it fell behind the wall clock): what
-// its stamps told before no longer holds, and the next replies are taken
-// whole.
-void clock_notice(const CNetMessage&) {
-    host_stamps.clear();
-    replies_to_follow = trust::replies_to_follow;
+// The host's own clock fell `m.moved` steps behind the wall clock since it
+// last told this side its clock: the clock, and what the host's stamps told
+// of it before, move back by as much. (Another request follows.)
+void clock_notice(const CNetMessage& m) {
     clock_out_of_sync = true;
+    const int moved = m.moved;
+    if (moved <= 0) return;
+    const int now = clock_value();
+    const int v = std::max(now - moved, 0);
+    int seconds = 0, ticks = 0;
+    stamp_split(v, &seconds, &ticks);
+    set_clock(ticks, seconds);
+    for (CHostStamp& h : host_stamps) h.bound -= moved;
+    ++followed_moves.count;
+    if (now - v > std::abs(followed_moves.worst)) followed_moves.worst = v - now;
 }
 
 void level_change(const CNetMessage& m) {

@@ -22,15 +22,22 @@ extern std::atomic<uint64_t> payload_received;
 // Client: the match clock was set by a clock reply since the welcome or the
 // last level change; from then on a reply moves it by a few steps at most.
 bool clock_is_set();
-// Client: the moves of the match clock taken whole, once it was set, after
-// the host's word that its own clock moved (it fell behind the wall clock):
-// how many, and the largest (steps, forward positive). Every other move of
-// a set clock is a few steps at most.
+// Client: the moves of the match clock by the host's word that its own
+// clock moved (it fell behind the wall clock): how many, and the largest
+// (steps, forward positive). Every other move of a set clock is a few steps
+// at most.
 struct CFollowedMoves {
     int count = 0;
     int worst = 0;
 };
 extern CFollowedMoves followed_moves;
+// Client: the moves of the match clock on by the steps its main loop let go
+// (steps_let_go): how many, and the steps in all.
+struct CCaughtUp {
+    int count = 0;
+    long steps = 0;
+};
+extern CCaughtUp caught_up;
 // Client: the host's clock now as the stamps of its messages tell, if any
 // came lately.
 std::optional<int> estimated_host_clock();

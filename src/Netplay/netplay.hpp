@@ -131,6 +131,10 @@ void processIncomingActions();
 // besides it, which it runs at once (a loop that stood still catches up):
 // the host's clock is not behind the wall clock by those for good.
 void set_steps_owed(int steps);
+// Client, main thread: the main loop let `steps` steps go rather than run
+// them (a machine that kept it from them): the match clock moves on by
+// them, as the steps would have moved it, and keeps with the host's.
+void steps_let_go(int steps);
 
 // --- Joining ---------------------------------------------------------------------------
 

@@ -40,14 +40,14 @@ long long behind_in_all() { return wall_steps() - host_step_count(); }
 // steps more for the round trips' spread.
 int natural_lead(int slot) { return round_trip(slot) / 2 + 2 * trust::clock_move; }
 
-// Whether the player may not have followed the host's latest own move yet,
-// although a reply after the notice went out: the first such reply is not
-// yet heard (one never acknowledged counts as heard 300 steps on).
+// Whether the player may not have followed the host's latest own move yet:
+// its notice is not yet heard (one never acknowledged counts as heard 300
+// steps on).
 bool holds_move(const CSlotRecord& record) {
     const COwnMove& m = record.reckoning.own;
-    if (m.followed_at == INT_MIN) return false;
+    if (m.noticed_at == INT_MIN) return false;
     const int now = clock_value();
-    return record.delivery.heard_at(m.followed_at) > now && now - m.followed_at <= trust::max_late;
+    return record.delivery.heard_at(m.noticed_at) > now && now - m.noticed_at <= trust::max_late;
 }
 
 // The most the player's clock may run ahead of the host's now, unbounded.
@@ -60,32 +60,32 @@ long long lead_in_all(int slot) {
     return std::clamp<long long>(lead, 0, INT_MAX / 2);
 }
 
-// `follows`: a reply after the host's notice of a move of its own clock.
-void tell(int slot, bool whole, bool fresh = false, bool follows = false) {
+// The tell is noted: the host's fall behind the wall clock counts from now.
+void note_tell(CClockReckoning& r, const CClockTell& t) {
+    r.told_steps = host_step_count();
+    r.told_wall = wall_steps();
+    r.tells.push_back(t);
+    if (r.tells.size() > tells_kept) r.tells.pop_front();
+    r.own_told += t.own;
+}
+
+void tell(int slot, bool whole, bool fresh = false) {
     CClockReckoning& r = slot_records[slot].reckoning;
     const int natural = natural_lead(slot);
     // How far back the word may move the player's clock: taken whole, from
     // half a round trip ahead (where the last word taken whole set it) to
     // a round trip behind (this reply held back on its way); a reply to a
     // set clock, a few steps.
-    // A reply after the host's notice of a move of its own clock is taken
-    // whole from as far ahead as the clock ran before the move to a round
-    // trip behind, and moves the clock back by the move besides (up to as
-    // far back as anything is replayed).
-    int move = 0, own = 0;
-    if (follows) {
-        move = r.base + round_trip(slot) + trust::clock_move;
-        own = static_cast<int>(std::min<long long>(behind_since_tell(r), trust::history_steps));
-    } else if (whole && !fresh)
+    int move = 0;
+    if (whole && !fresh)
         move = round_trip(slot) + round_trip(slot) / 2 + trust::clock_move;
     else if (!whole)
         move = trust::clock_move;
-    r.base = whole ? natural : std::max(lead_cap(slot) - trust::clock_move, natural);
-    r.told_steps = host_step_count();
-    r.told_wall = wall_steps();
-    r.tells.push_back({clock_value(), whole, move, own});
-    if (r.tells.size() > tells_kept) r.tells.pop_front();
-    r.own_told += own;
+    // (A move of the host's own that the player may not have heard of yet
+    // is held apart: the reply does not carry it on.)
+    const long long ran = std::min<long long>(r.base + behind_since_tell(r), trust::max_future);
+    r.base = whole ? natural : static_cast<int>(std::max<long long>(ran - trust::clock_move, natural));
+    note_tell(r, {clock_value(), whole, move, 0});
 }
 
 }  // namespace
@@ -108,32 +108,28 @@ long long wall_steps() {
 void note_clock_told(int slot) {
     if (!valid_slot(slot)) return;
     CClockReckoning& r = slot_records[slot].reckoning;
-    COwnMove& m = r.own;
-    const bool follows = m.replies_whole > 0;
-    if (follows) --m.replies_whole;
-    if (m.noticed) {
-        // The first reply after the notice: the player's clock runs ahead by
-        // the move until it heard it.
-        m.noticed = false;
-        m.followed_at = clock_value();
-        m.held_lead = static_cast<int>(std::min<long long>(lead_in_all(slot), INT_MAX / 2));
-    }
-    const bool whole = ++r.replies <= whole_replies || follows;
-    tell(slot, whole, false, follows);
+    tell(slot, ++r.replies <= whole_replies);
 }
 
 bool tell_own_move(int slot) {
     if (!valid_slot(slot)) return false;
     CClockReckoning& r = slot_records[slot].reckoning;
+    // What the main loop still owes it catches up on at once: no move.
+    const long long moved = behind_since_tell(r) - owed;
+    if (r.fresh || moved < trust::own_move_notice) return false;
     COwnMove& m = r.own;
-    if (r.fresh || m.noticed || behind_since_tell(r) - owed < trust::own_move_notice) return false;
-    m.noticed = true;
-    m.replies_whole = trust::replies_to_follow;
+    // Until the player heard the notice its clock runs ahead by the move.
+    m.lead_before = m.held_lead = static_cast<int>(std::min<long long>(lead_in_all(slot), INT_MAX / 2));
+    m.told = static_cast<int>(std::min<long long>(moved, trust::max_told_move));
     m.noticed_at = clock_value();
     m.behind_at = behind_in_all();
-    m.lead_before = static_cast<int>(std::min<long long>(lead_in_all(slot), INT_MAX / 2));
+    // The player's clock moves back by the move, and no further: it ran
+    // ahead by as much as before, and the next replies move it as they would.
+    note_tell(r, {clock_value(), false, 0, m.told});
     return true;
 }
+
+int own_move_told(int slot) { return valid_slot(slot) ? slot_records[slot].reckoning.own.told : 0; }
 
 bool stamped_before_following(int slot, int lead) {
     if (!valid_slot(slot)) return false;
@@ -141,13 +137,9 @@ bool stamped_before_following(int slot, int lead) {
     const COwnMove& m = record.reckoning.own;
     if (m.noticed_at == INT_MIN) return false;
     // The player's actions stamped before it followed may come until 300
-    // steps after it heard the first reply after the notice (a link may
-    // hold them back that long), or 30 s after a notice no request answered.
+    // steps after it heard the notice (a link may hold them back that long).
     const int now = clock_value();
-    const bool answered = !m.noticed && m.followed_at >= m.noticed_at;
-    const int until = answered ? std::min(record.delivery.heard_at(m.followed_at), m.followed_at + trust::max_late) +
-                                     trust::max_late
-                               : m.noticed_at + 10 * trust::max_late;
+    const int until = std::min(record.delivery.heard_at(m.noticed_at), m.noticed_at + trust::max_late) + trust::max_late;
     if (now > until) return false;
     const long long fell = std::max<long long>(behind_in_all() - m.behind_at, 0);
     return lead > natural_lead(slot) + fell && lead <= m.lead_before + fell;

@@ -20,16 +20,20 @@ void reckon_step(int slot);
 // The most the slot's player's clock may run ahead of the host's now, in
 // steps (0 at least, `trust::max_future` at most): with the steps the host
 // fell behind since it last told the player its clock, and with a move of
-// the host's own clock until the player heard the reply that followed it.
+// the host's own clock until the player heard the notice of it.
 int lead_cap(int slot);
 // The steps the host's main loop owes besides the present one (see
 // set_steps_owed).
 int steps_owed();
-// Once per host step for each remote slot: whether the host's own clock
-// fell far enough behind the wall clock since it last told the player its
-// clock (`trust::own_move_notice`) to tell the player so now. When it does,
-// the next replies are reckoned whole (the player takes them so).
+// Once per host step for each remote slot, and before each clock reply:
+// whether the host's own clock fell far enough behind the wall clock since
+// it last told the player its clock (`trust::own_move_notice`), less what
+// its main loop still owes, to tell the player so now. When it does, the
+// move is noted as told (the notice carries it, own_move_told).
 bool tell_own_move(int slot);
+// The steps of the latest move of the host's own clock told to the slot's
+// player (0: none).
+int own_move_told(int slot);
 // Whether an action of the slot stamped `lead` steps ahead of the host's
 // clock when it arrived was stamped by the player's clock before it
 // followed a move of the host's own clock: further ahead than a clock that

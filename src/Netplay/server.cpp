@@ -379,9 +379,9 @@ bool fill_host_message(CNetMessage& m, int which, const CPlayer* ship) {
         m.frag_limit = global::frag_limit;
         m.roster = roster_without(which);
         return true;
+    case NET_CLOCK_OUT_OF_SYNC: m.moved = own_move_told(which); return true;
     case NET_PLAYER_LEFT:
     case NET_CLOCK:
-    case NET_CLOCK_OUT_OF_SYNC:
     case NET_KICKED:
     case NET_WINNER: return true;
     case NET_PLAYER_INFO:

@@ -99,26 +99,24 @@ struct CClockTell {
     // second at most); the welcome or a new match, nothing (every record
     // starts with it).
     int move = 0;
-    // A reply after the host's notice of a move of its own clock: the steps
-    // the host fell behind the wall clock since it last told the player,
-    // which the player's clock moves back by besides `move`. Moves of the
-    // host's own add up, however close together.
+    // The host's notice of a move of its own clock: the steps the host fell
+    // behind the wall clock since it last told the player, which the
+    // player's clock moves back by. Moves of the host's own add up, however
+    // close together.
     int own = 0;
 };
 // The host's own clock moves too: once it fell `own_move_notice` steps
 // behind the wall clock since it last told the player its clock, it tells
-// the player so (its clock notice), and the player takes the next replies
-// whole. Until the player heard the first of them its clock runs ahead by
-// the move, and for a while its actions stamped before it followed still
+// the player by how much (its clock notice), and the player's clock moves
+// back by as much. Until the player heard the notice its clock runs ahead
+// by the move, and for a while its actions stamped before it followed still
 // come (see reckoning.hpp).
 struct COwnMove {
-    bool noticed = false;      // a notice went out that no reply has followed yet
-    int replies_whole = 0;     // replies after the notice still taken whole
+    int told = 0;              // the move of the latest notice, in steps
     int noticed_at = INT_MIN;  // the host's clock at the latest notice
     long long behind_at = 0;   // the host's fall behind the wall clock then, in all
     int lead_before = 0;       // the most the player's clock ran ahead then, the move with it
-    int followed_at = INT_MIN; // the host's clock at the first reply after the notice
-    int held_lead = 0;         // the most the player's clock ran ahead then
+    int held_lead = 0;         // the same, held until the player heard the notice
 };
 struct CClockReckoning {
     bool fresh = true;         // told whole by a welcome or a new match: noted at the next step

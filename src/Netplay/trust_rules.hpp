@@ -28,11 +28,11 @@ inline constexpr int replies_to_set = 3;
 // The host's own clock moves too: a host that falls behind the wall clock (a
 // stall of its machine, steps it let go) leaves every player's clock ahead
 // of its own by as much. Once it fell this far behind since it last told a
-// player its clock, it says so (its clock notice), and the player takes as
-// many replies whole after the notice as after a welcome; the host reckons
-// them so. A move this small the replies follow a few steps at a time.
+// player its clock, it tells the player by how much (its clock notice, which
+// carries at most `max_told_move`), and the player's clock moves back by
+// that. A move this small the replies follow a few steps at a time.
 inline constexpr int own_move_notice = 2 * clock_move;
-inline constexpr int replies_to_follow = replies_to_set;
+inline constexpr int max_told_move = 65535;
 // A client estimates the host's clock from the stamps of the host's
 // messages of the last `host_stamp_life` of its own steps, and asks for the
 // clock again when its own stands further than `clock_tolerance` from the

@@ -395,8 +395,11 @@ template <class Io, class M> void message_fields(Io& io, M& m) {
     case NET_PLAYER_LEFT:
     case NET_WINNER:
     case NET_KICKED:
+        io.slot(m.slot);
+        break;
     case NET_CLOCK_OUT_OF_SYNC:
         io.slot(m.slot);
+        io.u16(m.moved);
         break;
     default:
         break;

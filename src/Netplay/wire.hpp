@@ -186,6 +186,7 @@ struct CNetMessage {
     int primary = 0;    // weapon types (player info, loadout)
     int secondary = 0;
     int frag_limit = 0;
+    int moved = 0;      // clock notice: the steps the host's own clock fell behind
     std::vector<CRosterEntry> roster;
     std::vector<uint16_t> timers;
 };

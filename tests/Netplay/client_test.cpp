@@ -425,6 +425,17 @@ void reply_after(int round_trip, int value) {
     receive(clock_reply(value / 100, value % 100));
 }
 
+// A round trip of 4 steps, and the clock set by three replies 100 steps
+// apart (at 2000, 2100 and 2200 of the host's clock): 2302.
+void set_by_three_replies() {
+    last_ping = 40;
+    for (int i = 0; i < 3; ++i) {
+        reply_after(4, 2000 + 100 * i);
+        own_steps(100);
+    }
+    ASSERT_TRUE(clock_is_set());
+}
+
 // A reply sets the clock to the host's newest stamp (the reply's own, or a
 // quicker word's) and the steps since, and half the round trip: the
 // quickest of ENet's measure and the requests'. A reply held back on its way
@@ -519,48 +530,68 @@ TEST_F(ClientMessages, ASetClockMovesAFewStepsAtATimeTowardsTheHostsNewestStamp)
     EXPECT_EQ(clock_steps(), 9000);
 }
 
-// The host's notice that its own clock moved (it fell behind the wall
-// clock): what its stamps said before no longer holds, and the next three
-// replies are taken whole; the one after moves the clock a few steps again.
-TEST_F(ClientMessages, AfterTheHostsNoticeOfItsOwnMoveTheNextRepliesAreTakenWhole) {
+// The host's notice that its own clock fell behind the wall clock by so
+// many steps moves the clock back by as much at once, and what the host's
+// stamps told before it with it; the replies after it move the clock a few
+// steps at a time again. A notice of no move only asks for the clock.
+TEST_F(ClientMessages, TheHostsNoticeOfItsOwnMoveMovesTheClockBackByIt) {
     fresh();
     join();
-    last_ping = 40;
-    for (int i = 0; i < 3; ++i) {
-        reply_after(4, 2000 + 100 * i);
-        own_steps(100);
-    }
-    ASSERT_TRUE(clock_is_set());
+    set_by_three_replies();
     ASSERT_EQ(clock_steps(), 2302);
-    // The host stood still for a second and a half and let its steps go.
-    receive(encoded(of_type(NET_CLOCK_OUT_OF_SYNC, 2)));
+    clock_out_of_sync = false;
+    auto notice = [](int moved) {
+        CNetMessage m = of_type(NET_CLOCK_OUT_OF_SYNC, 2);
+        m.moved = moved;
+        receive(encoded(m));
+    };
+    notice(0);
     EXPECT_TRUE(clock_out_of_sync);
-    host_word(2150);  // 2152 by the word, 2302 here
-    own_steps(10);
-    reply_after(4, 2155);  // 2162 by the word
-    EXPECT_EQ(clock_steps(), 2162);
+    EXPECT_EQ(clock_steps(), 2302);
+    EXPECT_EQ(followed_moves.count, 0);
+    // The host stood still for a second and a half and let its steps go;
+    // its word of it came late, after its clock reply of 2155 (taken 5
+    // steps at a time: by the host's older words the clock stood right).
+    reply_after(4, 2155);
+    EXPECT_EQ(clock_steps(), 2302);
+    notice(150);
+    EXPECT_EQ(clock_steps(), 2152);
     EXPECT_EQ(followed_moves.count, 1);
     EXPECT_EQ(followed_moves.worst, -150);
-    // The next two replies too are taken whole: a quicker word 20 steps on.
-    host_word(2180);
+    EXPECT_EQ(estimated_host_clock(), std::optional<int>(2152));
+    // The replies after it move the clock as before: a quicker word 20 steps on.
+    host_word(2170);
     reply_after(4, 2160);
-    EXPECT_EQ(clock_steps(), 2182);
-    reply_after(4, 2170);
-    EXPECT_EQ(clock_steps(), 2182);
-    EXPECT_EQ(followed_moves.count, 3);
-    EXPECT_EQ(followed_moves.worst, -150);
-    // The fourth moves the clock 5 steps at most, as any reply to a set clock.
-    host_word(2230);
-    reply_after(4, 2200);
-    EXPECT_EQ(clock_steps(), 2187);
-    EXPECT_EQ(followed_moves.count, 3);
-    // A notice before the clock was ever set changes nothing of the count:
-    // those replies are taken whole anyway.
-    receive(level_change("arena", 30));
-    receive(encoded(of_type(NET_CLOCK_OUT_OF_SYNC, 2)));
-    reply_after(4, 3010);
-    EXPECT_EQ(clock_steps(), 3012);
-    EXPECT_EQ(followed_moves.count, 3);
+    EXPECT_EQ(clock_steps(), 2157);
+    // A move larger than the clock itself stops at its start.
+    notice(3000);
+    EXPECT_EQ(clock_steps(), 0);
+    EXPECT_EQ(followed_moves.count, 2);
+    EXPECT_EQ(followed_moves.worst, -2157);
+}
+
+// Steps the main loop let go (a machine that kept it from them) move the
+// clock on by them, as the steps would have, and what the host's stamps tell
+// of the host's clock with it: the clock keeps with the host's. Outside a
+// running match they change nothing.
+TEST_F(ClientMessages, StepsLetGoMoveTheClockOnByThem) {
+    fresh();
+    join();
+    set_by_three_replies();
+    ASSERT_EQ(clock_steps(), 2302);
+    clock_out_of_sync = false;
+    steps_let_go(39);
+    EXPECT_EQ(clock_steps(), 2341);
+    EXPECT_EQ(caught_up.count, 1);
+    EXPECT_EQ(caught_up.steps, 39);
+    EXPECT_EQ(estimated_host_clock(), std::optional<int>(2341));
+    own_steps(1);
+    EXPECT_FALSE(clock_out_of_sync);
+    global::game_state = global::AWAITING_LEVEL;
+    steps_let_go(50);
+    global::game_state = global::GAME;
+    EXPECT_EQ(clock_steps(), 2342);
+    EXPECT_EQ(caught_up.count, 1);
 }
 
 TEST_F(ClientMessages, ALevelNameUnfitForAPathIsAMissingLevel) {

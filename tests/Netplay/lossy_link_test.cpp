@@ -468,16 +468,19 @@ HarshMatch play_harsh() {
     }
     host.send("fight 1");
     client.send("fight 0");
-    const auto link_ended = [&] { return client.wait_prefix("Server disconnected!", 0) >= 0; };
+    // (ENet may end the connection on either side: the client hears of it,
+    // or the host lets the player go.)
+    const auto link_ended = [&] {
+        return client.wait_prefix("Server disconnected!", 0) >= 0 || host.wait_prefix("LOG Joiner disconnected", 0) >= 0;
+    };
     // A sample is judged after the first 20 s, but for those of the 5 s of
     // the host's steps after the host let steps go (a move of its own clock,
-    // which the client follows within them), and those after the client let
-    // steps go itself: its clock falls behind by them, a move the host did
-    // not make, and comes back 5 steps a reply, one reply a second (and the
-    // seconds the link may hold a reply back).
+    // which the client follows within them, as soon as the host's word of
+    // it comes through the link). (Steps the client lets go move its clock
+    // on at once.)
     const long start = host.view().count("steps");
-    long host_moved_at = LONG_MIN / 2, client_back_by = LONG_MIN / 2;
-    long host_lost = 0, client_lost = 0, seconds_played = 0;
+    long host_moved_at = LONG_MIN / 2;
+    long host_lost = 0, seconds_played = 0;
     for (long step = start; step - start < 7500; step = host.wait_steps(50).count("steps")) {
         if (link_ended()) {
             m.failure = "the link ended the connection";
@@ -496,16 +499,12 @@ HarshMatch play_harsh() {
             host_moved_at = now;
             host_lost = h1.count("lost");
         }
-        if (c.count("lost") > client_lost) {
-            client_back_by = now + (c.count("lost") - client_lost) / 5 * 100 + 500;
-            client_lost = c.count("lost");
-        }
         seconds_played = now / 100;
         ++m.samples;
         m.worst = std::max(m.worst, std::abs(err));
         if (m.samples % 10 == 1) m.timeline += " " + std::to_string(err);
         m.after_20s += now >= 2000;
-        const bool judged = now >= 2000 && now - host_moved_at > 500 && now > client_back_by;
+        const bool judged = now >= 2000 && now - host_moved_at > 500;
         if (judged) {
             ++m.judged;
             m.worst_judged = std::max(m.worst_judged, std::abs(err));
@@ -514,6 +513,7 @@ HarshMatch play_harsh() {
                                   " of the host's steps");
         }
     }
+    if (link_ended()) m.failure = "the link ended the connection";
     if (seconds_played < 74) m.failure = "the match stopped after " + std::to_string(seconds_played) + " s";
     const View h = host.view();
     const View c = client.view();
@@ -522,11 +522,19 @@ HarshMatch play_harsh() {
         if (l.rfind("Refused", 0) == 0) m.lines.push_back("host: " + l);
     char figures[512];
     std::snprintf(figures, sizeof figures,
-                  "host let %ld steps go (%ld for want of the CPU), client %ld (%ld); the client's moves taken whole "
-                  "after the host's notice %d (largest %d), other moves %d at most; datagrams dropped %ld of %ld",
+                  "host let %ld steps go (%ld for want of the CPU), client %ld (%ld); the client's moves by "
+                  "the host's notice of its own %d (largest %d), on by the steps it let go %ld in all, other moves "
+                  "%d at most; datagrams dropped %ld of %ld",
                   h.count("lost"), h.count("starved"), c.count("lost"), c.count("starved"), c.num("followed"),
-                  c.num("followedmove"), c.num("clockmove"), relay.dropped(), relay.dropped() + relay.passed());
+                  c.num("followedmove"), c.count("caughtup"), c.num("clockmove"), relay.dropped(),
+                  relay.dropped() + relay.passed());
     m.lines.push_back(figures);
+    if (m.worst_judged > 15 || m.refused != 0) {
+        for (const std::string& l : host.lines())
+            if (l.rfind("LOG ", 0) == 0 || l.find("onnect") != std::string::npos) m.lines.push_back("host: " + l);
+        for (const std::string& l : client.lines())
+            if (l.rfind("LOG ", 0) == 0 || l.find("onnect") != std::string::npos) m.lines.push_back("client: " + l);
+    }
     client.finish();
     host.finish();
     return m;
@@ -550,8 +558,9 @@ TEST(SlowNetHarshLink, TheClientsClockFollowsTheHostsOverAHarshLink) {
     for (const std::string& l : m.lines) std::printf("HARSH %s\n", l.c_str());
     ASSERT_EQ(m.failure, "");
     // A sample every 50 of the host's steps, or a few more (the host runs
-    // on while the test reads): about 110 after the first 20 s. Those after
-    // either instance let steps go are told, not judged.
+    // on while the test reads): about 110 after the first 20 s. Those in the
+    // 5 s after the host let steps go are told, not judged: the client
+    // follows the host's move within them.
     EXPECT_GE(m.after_20s, 80);
     EXPECT_GT(m.judged, 0);
     EXPECT_LE(m.worst_judged, 15);

@@ -18,6 +18,15 @@ namespace {
 
 using namespace netpeer;
 
+// The instances run on the release build: the sanitizer builds' do not keep
+// 100 steps a second, so their clocks move all along, host's and client's,
+// besides the stalls.
+#if !defined(NDEBUG) || defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+constexpr bool release_build = false;
+#else
+constexpr bool release_build = true;
+#endif
+
 struct Peer : Instance {
     explicit Peer(const std::vector<std::string>& args) : Instance(ZENTROVA_NETPEER, args) {}
 };
@@ -64,16 +73,17 @@ long steps_until_within(Peer& host, Peer& client, int bound, long from, long mos
 
 // The host stalls for 1.5 s and then 3 s while the two fight (the client
 // sends its controls and shots all along). Each time the host lets the
-// steps it missed go, tells the client its clock moved, and the client
-// takes the next replies whole: it is back within 20 steps of the host's
-// clock within 500 of the host's steps. None of the client's messages
-// stamped meanwhile counts against it. Moves of the clock the host did not
-// make stay a few steps at a time; the moves taken whole are those of the
-// host's stalls, no larger.
+// steps it missed go and tells the client by how much its clock moved, and
+// the client's clock moves back by as much: it is back within 20 steps of
+// the host's clock within 500 of the host's steps. None of the client's
+// messages stamped meanwhile counts against it. Moves of the clock the host
+// did not make stay a few steps at a time; the moves by the host's word are
+// those of its stalls.
 TEST(NetPausedHost, AnHonestClientsClockFollowsAStalledHostWithinFiveSecondsAndNothingCountsAgainstIt) {
     // (Not yet free of refusals after the stall: a measurement, run by hand
     // with ZENTROVA_CLOCK_MEASURE=1 until it is.)
     if (std::getenv("ZENTROVA_CLOCK_MEASURE") == nullptr) GTEST_SKIP() << "a measurement: ZENTROVA_CLOCK_MEASURE=1 runs it";
+    if (!release_build) GTEST_SKIP() << "the instances run on the release build";
     Peer host({"host", "0", "arena"});
     const int port = host.port();
     ASSERT_GT(port, 0);
@@ -114,11 +124,10 @@ TEST(NetPausedHost, AnHonestClientsClockFollowsAStalledHostWithinFiveSecondsAndN
         const View c = client.view();
         EXPECT_GT(c.num("followed"), followed);
         followed = c.num("followed");
-        // The client moved its clock back by most of the stall at once,
-        // taken whole, and by no more than the stall (a few steps either way
-        // for the estimate; a host that also runs slow, as in the sanitizer
-        // builds, falls behind by more meanwhile, which later replies follow).
-        EXPECT_LE(c.num("followedmove"), -lost / 2);
+        // The client moved its clock back by the stall at once (the host
+        // measures it by the wall clock, to a step or two of the steps its
+        // loop let go).
+        EXPECT_LE(c.num("followedmove"), -(lost - 5));
         EXPECT_GE(c.num("followedmove"), -(lost + 20));
         EXPECT_LE(std::abs(c.num("clockmove")), 5);
         EXPECT_EQ(refused_of_client(host), 0);

@@ -1,9 +1,9 @@
 // The host's reckoning of a player's clock when the host's own clock moves:
 // a host that falls behind the wall clock (a stall, steps it let go) tells
-// the player once, reckons the replies after its notice taken whole by as
-// much as the move, keeps the move in the player's lead until the player
-// heard the first of them, and lets the player's actions stamped before it
-// followed go uncounted.
+// the player once by how much, reckons the player's clock moved back by as
+// much, keeps the move in the player's lead until the player heard the
+// notice, and lets the player's actions stamped before it followed go
+// uncounted.
 #include <gtest/gtest.h>
 
 #include <climits>
@@ -105,14 +105,13 @@ protected:
 };
 
 // The host falls behind the wall clock 9 steps, then 150 in all (a stall of
-// a second and a half): it tells the player once, at the first step past 10.
-// Until the player heard the first reply after the notice its lead carries
-// the move; the three replies after the notice are taken whole (from as far
-// ahead as the player's clock ran before the move to a round trip behind),
-// the first moving it back by the move besides; the fourth moves the clock
-// a few steps. (A round trip of 10 steps: a clock taken whole runs 15 steps
-// ahead at most.)
-TEST_F(OwnMoves, AHostThatFellBehindTellsThePlayerOnceAndReckonsTheRepliesAfterWhole) {
+// a second and a half): it tells the player once, at the first step past
+// 10, by how much, and reckons the player's clock moved back by as much.
+// Until the player heard the notice its lead carries the move; the replies
+// after it move the clock a few steps, as before. A second stall's move
+// adds to the first's between stamps on either side of both. (A round trip
+// of 10 steps: a clock taken whole runs 15 steps ahead at most.)
+TEST_F(OwnMoves, AHostThatFellBehindTellsThePlayerOnceByHowMuch) {
     // The five replies after the welcome, which the player takes whole anyway.
     for (int i = 0; i < 5; ++i) {
         step(100);
@@ -128,58 +127,59 @@ TEST_F(OwnMoves, AHostThatFellBehindTellsThePlayerOnceAndReckonsTheRepliesAfterW
     wall += 141;
     step(1);
     EXPECT_EQ(notices(), 1);
+    EXPECT_EQ(own_move_told(1), 150);
+    EXPECT_EQ(last_tell().own, 150);
+    EXPECT_EQ(last_tell().move, 0);
+    EXPECT_FALSE(last_tell().whole);
+    const int told = clock_value();
+    slot_records[1].delivery.sent(slot_records[1].delivery.number_packet(), told);  // the notice
     step(5);
     EXPECT_EQ(notices(), 1) << "one notice for one move";
-    EXPECT_EQ(lead_cap(1), 100);  // 165, as far as any clock is let run ahead
-    const int told = clock_value();
-    reply();
-    EXPECT_TRUE(last_tell().whole);
-    EXPECT_EQ(last_tell().move, 15 + 10 + 5);
-    EXPECT_EQ(last_tell().own, 150);
-    step(10);
-    EXPECT_EQ(lead_cap(1), 100) << "the player has not heard the reply yet";
+    EXPECT_EQ(lead_cap(1), 100) << "165, as far as any clock is let run ahead, until the notice is heard";
     all_heard();
     EXPECT_EQ(lead_cap(1), 15) << "once the move is followed the lead no longer carries it";
-    // The move counts between stamps on either side of the reply.
-    EXPECT_EQ(clock_moved_between(1, told - 20, told + 20), 150 + 30);
-    for (int i = 0; i < 2; ++i) {
-        step(100);
-        reply();
-        EXPECT_TRUE(last_tell().whole) << i;
-        EXPECT_EQ(last_tell().move, 15 + 10 + 5) << i;
-        EXPECT_EQ(last_tell().own, 0) << i;
-        all_heard();
-    }
+    // The move counts between stamps on either side of the notice, with
+    // the reply taken whole 22 steps before it (a round trip and a half and
+    // a move: 20 steps).
+    EXPECT_EQ(clock_moved_between(1, told - 20, told + 20), 150 + 20);
     step(100);
     reply();
     EXPECT_FALSE(last_tell().whole);
     EXPECT_EQ(last_tell().move, trust::clock_move);
-    EXPECT_EQ(notices(), 1);
-    // A second stall of 50 steps: its move adds to the first's between
-    // stamps on either side of both.
+    EXPECT_EQ(last_tell().own, 0);
+    all_heard();
     step(20);
     wall += 50;
     step(1);
     EXPECT_EQ(notices(), 2);
-    reply();
-    EXPECT_EQ(last_tell().own, 50);
+    EXPECT_EQ(own_move_told(1), 50);
     all_heard();
-    EXPECT_EQ(clock_moved_between(1, told - 20, clock_value()), 150 + 50 + 30 + trust::clock_move);
+    EXPECT_EQ(clock_moved_between(1, told - 20, clock_value()), 150 + 50 + 20 + trust::clock_move);
 }
 
 // A reply that goes out before the host's next step has noticed its move
 // (the server thread answers at once) comes after the notice all the same:
-// the move is told first, and the reply is reckoned whole.
+// the move is told first, and the reply counts from it.
 TEST_F(OwnMoves, TheMoveIsToldBeforeAReplyThatWouldOtherwiseCoverIt) {
+    for (int i = 0; i < 5; ++i) {
+        step(100);
+        reply();
+        all_heard();
+    }
     step(20);
     wall += 150;
     ASSERT_TRUE(tell_own_move(1));
+    EXPECT_EQ(own_move_told(1), 150);
+    slot_records[1].delivery.sent(slot_records[1].delivery.number_packet(), clock_value());  // the notice
     reply();
-    EXPECT_TRUE(last_tell().whole);
-    EXPECT_EQ(last_tell().own, 150);
+    EXPECT_EQ(last_tell().own, 0);
+    EXPECT_EQ(last_tell().move, trust::clock_move);
     EXPECT_FALSE(tell_own_move(1));
     step(5);
     EXPECT_EQ(notices(), 0);
+    EXPECT_EQ(lead_cap(1), 100) << "the notice not yet heard";
+    all_heard();
+    EXPECT_EQ(lead_cap(1), 15) << "the reply does not carry the move on";
 }
 
 // An action stamped ahead of the host's clock at its arrival by more than a
@@ -187,7 +187,7 @@ TEST_F(OwnMoves, TheMoveIsToldBeforeAReplyThatWouldOtherwiseCoverIt) {
 // explains (15 and 150), was stamped before its player followed: it goes,
 // and counts against no one. Further ahead it is refused; no move of the
 // host, and nothing goes. Such actions may still come until 300 steps after
-// the player heard the reply that followed the move.
+// the player heard the notice.
 TEST_F(OwnMoves, ActionsStampedBeforeThePlayerFollowedGoUncounted) {
     step(20);
     EXPECT_FALSE(stamped_before_following(1, 100)) << "no move of the host's own yet";

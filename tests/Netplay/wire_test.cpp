@@ -212,7 +212,12 @@ std::vector<Golden> golden_table() {
         m.frag_limit = 300;  // the low byte only
         t.push_back({"frag limit", m, true, {21, 44}});
     }
-    t.push_back({"clock notice", plain(NET_CLOCK_OUT_OF_SYNC, 7), true, {22, 7}});
+    t.push_back({"clock notice", plain(NET_CLOCK_OUT_OF_SYNC, 7), true, {22, 7, 0, 0}});
+    {
+        CNetMessage m = plain(NET_CLOCK_OUT_OF_SYNC, 7);
+        m.moved = 300;  // the steps the host's own clock fell behind
+        t.push_back({"clock notice of a move", m, true, {22, 7, 0x2c, 1}});
+    }
     return t;
 }
 

@@ -221,7 +221,8 @@ std::chrono::nanoseconds cpu_time() {
 
 // How an instance keeps pace with the wall clock: it takes a logic step
 // every 10 ms, and when it falls more than 100 ms behind it lets the steps
-// it missed go (as the program's main loop drops a backlog). Of the steps
+// it missed go (a joined instance's clock moving on by them, as the
+// program's main loop, which runs them at once, moves it). Of the steps
 // let go, `starved` are those the machine cost it; the rest its own work
 // cost: with a core of its own whenever it asked, the steps it took since
 // it was last on time would have left it behind by the CPU time they took
@@ -290,7 +291,8 @@ struct Peer {
     int stall_ms = 0;        // a stall asked for, taken in the next step
     bool stalled = false;    // the last step stalled: the steps it missed go as stalled
     long stall_lost = 0;     // the steps the last stall let go
-    int last_followed = 0;   // moves of the clock taken whole after the host's notice, as of the last step (client)
+    int last_followed = 0;   // moves of the clock by the host's notice, as of the last step (client)
+    int last_caught_up = 0;  // moves of the clock on by steps let go, as of the last step (client)
 
     // The hit the "down" command asked for, within the logic step as a shot's would land.
     void hit_down() {
@@ -337,6 +339,7 @@ struct Peer {
           << " starved=" << pace.starved << " stalled=" << pace.stalled << " waiting=" << waiting_actions()
           << " clockset=" << (!host && CNetplay::clock_is_set())
           << " followed=" << CNetplay::followed_moves.count << " followedmove=" << CNetplay::followed_moves.worst
+          << " caughtup=" << CNetplay::caught_up.steps
           << " hostclock=" << CNetplay::estimated_host_clock().value_or(-1);
         say(s.str());
         for (int i = 0; i < global::player_slots; ++i) {
@@ -583,12 +586,15 @@ struct Peer {
             }
         }
         if (host) return;
-        // (A move taken whole after the host's word that its own clock
-        // moved is counted apart, in followed_moves.)
+        // (A move by the host's word that its own clock moved, and one on by
+        // the steps this instance let go, are counted apart: followed_moves,
+        // caught_up.)
         const bool set = global::game_state == global::GAME && CNetplay::clock_is_set();
         const int clock = clock_value();
-        const bool followed = CNetplay::followed_moves.count != last_followed;
+        const bool followed =
+            CNetplay::followed_moves.count != last_followed || CNetplay::caught_up.count != last_caught_up;
         last_followed = CNetplay::followed_moves.count;
+        last_caught_up = CNetplay::caught_up.count;
         if (set && last_clock >= 0 && !followed) {
             const int move = clock - last_clock - 1;
             if (std::abs(move) > std::abs(worst_clock_move)) worst_clock_move = move;
@@ -671,6 +677,9 @@ int run(Peer& peer) {
                 if (l == "quit") quit = true;
                 peer.command(l);
             }
+            // The steps it runs back to back after this one to keep its pace.
+            CNetplay::set_steps_owed(static_cast<int>(
+                std::max<long>(std::chrono::duration_cast<std::chrono::milliseconds>(clock_type::now() - next).count() / 10, 0)));
             const auto step_start = clock_type::now();
             program_logic();
             peer.hit_down();
@@ -705,6 +714,10 @@ int run(Peer& peer) {
             } else {
                 peer.pace.let_go(behind);
             }
+            // A joined instance's clock moves on by them, as the program's
+            // main loop, which runs them at once, moves it (the host's is the
+            // match's: it fell behind).
+            if (!peer.host) CNetplay::steps_let_go(static_cast<int>(behind));
             next = now;
         }
         if (peer.stalled) {
