@@ -38,6 +38,13 @@ void CHeatRecord::reset() {
     slip_ = 0;
 }
 
+void CHeatRecord::shift(int steps) {
+    if (!started_ || steps <= 0) return;
+    steps = std::min(steps, trust::lock_cycle);
+    step_ -= steps;
+    warm_since_ -= steps;
+}
+
 // The weapon's update, `updates` times: the lock ends at the update that
 // finds the heat at 0, begins at one that finds it above 999, and the heat
 // falls by the cooling while locked, by twice that otherwise.

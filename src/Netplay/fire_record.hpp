@@ -62,6 +62,10 @@ public:
     bool allows(int stamp, int tolerance) const;
     // A cold, unlocked weapon with no pull yet (a new life or a new weapon).
     void reset();
+    // The player's clock moved back `steps` steps by the host's own move:
+    // the pulls taken in stand that much earlier on the clock the next ones
+    // are stamped by, and the weapon cooled meanwhile.
+    void shift(int steps);
 
     // The heat right after the last accepted pull, before that step's
     // cooling (what the weapon's `overheat` is between its shot and its

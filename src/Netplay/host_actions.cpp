@@ -317,9 +317,8 @@ bool without_news(int slot, int t) {
 // the host never had. The host's word of it had not reached the player, or
 // its game may not have taken it in yet.
 bool news_unheard(int slot, int t) {
-    const int newest = slot_records[slot].delivery.newest_heard_by(latest_host_clock(slot, t));
     const CLateControls& late = slot_records[slot].late;
-    if (t >= late.parted_from && newest < late.told) return true;
+    if (t >= late.parted_from && !heard_of(slot, late.told - 1, t, clock_slack + take_in_steps)) return true;
     for (const CLifeChange& c : slot_records[slot].life.changes) {
         if (c.clock > t) continue;
         return c.clock > INT_MIN / 2 && !heard_of(slot, c.clock, t, clock_slack + take_in_steps);
@@ -858,7 +857,14 @@ int take_action(const CNetworkAction& a, int age, CPlayer* ship) {
     CSlotRecord& record = slot_records[a.num];
     const bool pull = is_pull(a);
     if (record.action_budget <= 0) {
-        refusals.note(a.num, "more actions than a client sends in a step");
+        // Beyond the slot's share it goes. One sent before a silence of the
+        // slot longer than a round trip explains, and come with what ended
+        // it, is of a burst the link held back (a datagram lost again and
+        // again holds seconds of an honest player's traffic): no refusal.
+        const CHeard& h = record.heard;
+        const bool held_back = h.silence_end != INT_MIN && clock_value() - age < h.silence_end &&
+                               came_at(a) >= h.silence_end && h.silence > round_trip_steps(a.num) + clock_slack;
+        if (!held_back) refusals.note(a.num, "more actions than a client sends in a step");
         // (One older than the host's records would never have acted.)
         if (pull) book(a.num, CRuling::dropping(age > max_late ? CDrop::cut : CDrop::crowded));
         return 1;
@@ -1059,7 +1065,13 @@ void note_heard(int slot, int stamp) {
         h.marks.back().newest = std::max(h.marks.back().newest, stamp);
         return;
     }
-    if (h.last != INT_MIN) h.quiet += now - h.last - 1;
+    if (h.last != INT_MIN) {
+        h.quiet += now - h.last - 1;
+        if (now - h.last - 1 > clock_slack) {
+            h.silence = now - h.last - 1;
+            h.silence_end = now;
+        }
+    }
     h.last = now;
     h.marks.push_back({now, h.quiet, stamp});
     while (h.marks.size() > 1 && h.marks[1].clock <= now - trust::heard_window) h.marks.pop_front();

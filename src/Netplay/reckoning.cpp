@@ -126,6 +126,9 @@ bool tell_own_move(int slot) {
     // The player's clock moves back by the move, and no further: it ran
     // ahead by as much as before, and the next replies move it as they would.
     note_tell(r, {clock_value(), false, 0, m.told});
+    // The heat the host's record built stands that much earlier on the
+    // player's clock once it followed: the weapon cooled through the move.
+    slot_records[slot].heat.shift(m.told);
     return true;
 }
 

@@ -6,7 +6,6 @@
 #include <gtest/gtest.h>
 
 #include <climits>
-
 #include <random>
 #include <string>
 #include <vector>
@@ -174,6 +173,30 @@ TEST(HeatRecord, APullUpToTheToleranceBeforeTheLockEndsCountsAsAfterIt) {
             EXPECT_EQ(r.last_step(), 141);
         }
     }
+}
+
+// The host's own clock stood still 300 steps (a stall) after a Machinegun
+// locked at step 141, and the player's clock moved back by as much: the
+// weapon fires again at step 487 of the player's time, stamped 187. The
+// record, moved back by the stall, takes that pull in and not one a step
+// sooner; without the move it would hold the lock 300 steps on.
+TEST(HeatRecord, AMoveOfTheHostsOwnClockMovesThePullsTakenInBackByIt) {
+    CHeatRecord locked(125, 3, 10);
+    for (int step = 1; step <= 141; step += 10) ASSERT_TRUE(locked.pull(step, 0));
+    EXPECT_FALSE(locked.allows(187, 0));
+    CHeatRecord moved = locked;
+    moved.shift(300);
+    EXPECT_EQ(moved.last_step(), 141 - 300);
+    EXPECT_EQ(moved.warm_since(), 1 - 300);
+    EXPECT_FALSE(moved.allows(186, 0));
+    EXPECT_TRUE(moved.pull(187, 0));
+    EXPECT_EQ(moved.heat(), 125);
+    // A record with no pull has nothing to move.
+    CHeatRecord cold(125, 3, 10);
+    cold.shift(300);
+    EXPECT_EQ(cold.warm_since(), INT_MIN);
+    EXPECT_TRUE(cold.pull(5, 0));
+    EXPECT_EQ(cold.last_step(), 5);
 }
 
 // A player whose clock steps back 5 steps after its 10th shot of a held

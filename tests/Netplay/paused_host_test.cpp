@@ -80,9 +80,6 @@ long steps_until_within(Peer& host, Peer& client, int bound, long from, long mos
 // did not make stay a few steps at a time; the moves by the host's word are
 // those of its stalls.
 TEST(NetPausedHost, AnHonestClientsClockFollowsAStalledHostWithinFiveSecondsAndNothingCountsAgainstIt) {
-    // (Not yet free of refusals after the stall: a measurement, run by hand
-    // with ZENTROVA_CLOCK_MEASURE=1 until it is.)
-    if (std::getenv("ZENTROVA_CLOCK_MEASURE") == nullptr) GTEST_SKIP() << "a measurement: ZENTROVA_CLOCK_MEASURE=1 runs it";
     if (!release_build) GTEST_SKIP() << "the instances run on the release build";
     Peer host({"host", "0", "arena"});
     const int port = host.port();

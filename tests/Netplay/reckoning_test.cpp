@@ -246,6 +246,64 @@ TEST_F(OwnMoves, TheHostDropsWhatThePlayerStampedBeforeItFollowedAndRefusesWhatN
     EXPECT_EQ(refusals.total(1) - refused, 2u);
 }
 
+// The input the host dropped as stamped before its player followed parted
+// the host's copy of the ship from the player's, which the host's word on
+// the ship (sent at once) ends. A shot from where the player's copy flew is
+// dropped until its game may have taken that word in: 50 steps after its
+// link acknowledged it, and 5 for a move of its clock. It is refused after
+// that.
+TEST_F(OwnMoves, AShotFromTheCopyAStallPartedIsDroppedUntilThePlayerTookTheWordIn) {
+    step(20);
+    wall += 150;
+    step(1);
+    auto at = [](int kind, int lead, CVector off) {
+        auto* a = new CNetworkAction();
+        a->action_type = kind;
+        a->num = 1;
+        a->primary = 1;
+        a->arrived = clock_value();
+        int ticks = 0, seconds = 0;
+        stamp_split(clock_value() + lead, &seconds, &ticks);
+        a->ticks = static_cast<uint8_t>(ticks);
+        a->seconds = static_cast<int16_t>(seconds);
+        a->pos = global::players[1].player->pos + off;
+        a->ang_pos = global::players[1].player->get_ang_pos();
+        global::incoming_actions.push(a);
+    };
+    at(global::INPUT_ACTION, 140, CVector(0, 0));
+    step(1);
+    ASSERT_EQ(global::incoming_actions.size(), 0u);
+    // The word on the ship goes out with the step's sends; the link
+    // acknowledges it at once.
+    slot_records[1].delivery.sent(slot_records[1].delivery.number_packet(), clock_value());
+    step(1);
+    all_heard();
+    const int heard = clock_value();
+    const CVector apart(0, 100);
+    struct Row {
+        int after;  // steps after the link acknowledged the word
+        bool dropped;
+    };
+    // (A shot stamped at the host's clock: the player's clock may run ahead
+    // of it by the lead, so the host's word may be that much older.)
+    const int took_in = trust::take_in_steps + trust::clock_move + lead_cap(1);
+    EXPECT_EQ(lead_cap(1), 15);
+    for (const Row& r : {Row{0, true}, Row{trust::take_in_steps, true}, Row{took_in, false}}) {
+        SCOPED_TRACE(r.after);
+        // The link carries the host's word each step, acknowledged at once.
+        while (clock_value() < heard + r.after) {
+            step(1);
+            slot_records[1].delivery.sent(slot_records[1].delivery.number_packet(), clock_value());
+            all_heard();
+        }
+        const CPullFigures before = pull_figures(1);
+        at(global::HITSCAN_SHOT, 0, apart);
+        step(1);
+        EXPECT_EQ(pull_figures(1).dropped - before.dropped, r.dropped ? 1u : 0u);
+        EXPECT_EQ(pull_figures(1).of(CRefusal::far_from_ship) - before.of(CRefusal::far_from_ship), r.dropped ? 0u : 1u);
+    }
+}
+
 // A host whose main loop stood still and then catches up on the steps it
 // owes at once (as the program's loop does) has not moved its clock for
 // good: it tells nothing, and an input its player stamped 140 steps ahead
