@@ -66,6 +66,25 @@ protected:
         return s;
     }
 
+    // Waits until the looping source's playback has gone back to the start
+    // of its sample `times` times (as the mixer plays it, however late a
+    // loaded machine mixes), 30 s at most; false if it never did, or if its
+    // voice ended first.
+    bool loops_played(const AUDX_Source& s, int times) {
+        int last = mixer.test_probe(s).frame, wraps = 0;
+        bool ended = false;
+        const bool done = wait_for(
+            [&] {
+                const AUDX_Manager::s_probe p = mixer.test_probe(s);
+                ended = !p.voice || !s.is_playing();
+                wraps += p.frame < last;
+                last = p.frame;
+                return ended || wraps >= times;
+            },
+            30.0);
+        return done && !ended;
+    }
+
     AUDX_Manager mixer;
 };
 
@@ -101,7 +120,7 @@ TEST_F(SoundPlayback, LoopPlaysUntilStopped) {
     load_fixtures();
     AUDX_Source loop = source("beep", true);
     loop.start();
-    std::this_thread::sleep_for(std::chrono::milliseconds(400));  // four lengths of the sample
+    EXPECT_TRUE(loops_played(loop, 3)) << "the loop never started its sample again three times";
     mixer.manage_all_sources();
     EXPECT_TRUE(loop.is_playing());
     loop.stop();
@@ -153,8 +172,8 @@ TEST_F(SoundPlayback, DifferentSampleStopsAndSettingsPersist) {
     ASSERT_TRUE(probe.voice);
     EXPECT_FLOAT_EQ(probe.pitch, 1.5f);
     EXPECT_FLOAT_EQ(probe.gain, 0.4f);
-    std::this_thread::sleep_for(std::chrono::milliseconds(300));  // longer than "beep"
-    EXPECT_TRUE(engine.is_playing()) << "the loop setting was lost with the sample change";
+    EXPECT_TRUE(loops_played(engine, 1)) << "the loop setting was lost with the sample change";
+    EXPECT_TRUE(engine.is_playing());
 }
 
 TEST_F(SoundPlayback, DestroyingAPlayingSourceFreesItsVoice) {
