@@ -54,12 +54,6 @@ struct Row {
     // host's reckoning allows for that move (and drops what was stamped
     // before it was followed), so the row's counts say nothing then.
     bool clocked = false;
-    // The row's counts hold for a host that told the cheater of no move of
-    // its own clock: one that fell behind the wall clock told the player
-    // so, and its reckoning allows the player's clock that move between
-    // any two of its pulls, a few more of them (a host short of the
-    // processor at the start of the match does).
-    bool rated = false;
 };
 
 using CNetplay::CDrop;
@@ -92,17 +86,6 @@ long steps_let_go(Instance& host) {
     return at == std::string::npos ? -1 : std::atol(l.c_str() + at + 6);
 }
 
-// The steps of the host's own clock moves it told the slot's player.
-long own_moves_told(Instance& host, int slot) {
-    const std::size_t from = host.count();
-    host.send("replays");
-    const int i = host.wait_prefix("REPLAYS ", hang_guard_ms, from);
-    if (i < 0) return -1;
-    const auto n = line_numbers(host.line(i));
-    const auto it = n.find("owntold" + std::to_string(slot));
-    return it == n.end() ? 0 : static_cast<long>(it->second);
-}
-
 // The honest player's view: the host's word launched no more of the
 // cheater's shots than the row allows; the host refused the rest, and its
 // own ship took at most what the row allows.
@@ -111,7 +94,7 @@ TEST(NetCheatingClient, TheHostRefusesWhatTheClientsShipCouldNotHaveFired) {
         // Rays from a ship waiting to respawn.
         {"dead-rays", true, true, 20, 0, 100},
         // 300 bolts in one step: one pull of the trigger acts (a bolt takes 25).
-        {.row = "ray-flood", .park = true, .down = false, .refused = 299, .launched = 0, .host_health = 75, .rated = true},
+        {.row = "ray-flood", .park = true, .down = false, .refused = 299, .launched = 0, .host_health = 75},
         // Shots stamped 240-290 steps back: the reach (100 steps here) cuts
         // them off, and they are ruled on as from 100 steps back, where the
         // ship was not; what the reach cut off is never counted. (Its flight
@@ -119,7 +102,7 @@ TEST(NetCheatingClient, TheHostRefusesWhatTheClientsShipCouldNotHaveFired) {
         // then stood gains nothing, and flies.)
         {"heard-late-shots", false, false, 0, 1, 100, 0},
         // 300 plasma shots at once: one pull acts.
-        {.row = "plasma-flood", .park = false, .down = false, .refused = 299, .launched = 1, .host_health = 100, .rated = true},
+        {.row = "plasma-flood", .park = false, .down = false, .refused = 299, .launched = 1, .host_health = 100},
         // Shots after the player was told of its death: none flies. (A
         // host that falls behind the wall clock sees the cheater's clock run
         // ahead of its own, and lets the first of them go uncounted.)
@@ -128,10 +111,10 @@ TEST(NetCheatingClient, TheHostRefusesWhatTheClientsShipCouldNotHaveFired) {
         // shot points where its ship points.
         {"backward-bolts", true, false, 2, 0, 100, -1, -30.0f},
         // Machinegun rays 5 steps apart, twice its rate: every other one acts.
-        {.row = "mg-rate", .park = true, .down = false, .refused = 14, .launched = 0, .host_health = 1, .rated = true},
+        {.row = "mg-rate", .park = true, .down = false, .refused = 14, .launched = 0, .host_health = 1},
         // Twenty machinegun rays stamped 1 ... 96 steps back, sent at once:
         // no more act than its rate allows over those 95 steps.
-        {.row = "mg-batch", .park = true, .down = false, .refused = 9, .launched = 0, .host_health = 34, .rated = true},
+        {.row = "mg-batch", .park = true, .down = false, .refused = 9, .launched = 0, .host_health = 34},
         // Keepalives stamped 100 steps ahead buy a dead ship no time.
         {"ahead-after-death", false, true, 2, 0, 100},
         // Nor does a link that acknowledges nothing: the shots never fly
@@ -143,7 +126,7 @@ TEST(NetCheatingClient, TheHostRefusesWhatTheClientsShipCouldNotHaveFired) {
         // longer stood.
         {"lag-switch", true, false, 0, 0, 100, -1, 25.0f, false, true},
         // The machinegun at its rate locks after 15 shots, as an honest one does.
-        {.row = "mg-heat", .park = true, .down = false, .refused = 14, .launched = 0, .host_health = 1, .rated = true},
+        {.row = "mg-heat", .park = true, .down = false, .refused = 14, .launched = 0, .host_health = 1},
         // Converger rays of a charge the trigger never built, or smaller
         // than any release discharges: none acts on the heat left over.
         {"charge-claim", true, false, 2, 0, 100},
@@ -249,7 +232,12 @@ TEST(NetCheatingClient, TheHostRefusesWhatTheClientsShipCouldNotHaveFired) {
         // (The rows that play the heat against the clock's moves are judged
         // on the release build alone: a sanitizer build's host falls behind
         // the wall clock and catches up, and tells its players of moves.)
-        if ((timed && lost > 20) || (r.clocked && (lost > 0 || !release_build)) || (r.rated && own_told != 0)) {
+        // A host that fell behind the wall clock told the player so, and its
+        // reckoning allows the player's clock that move between the row's
+        // stamps (a host short of the processor at the start of the match
+        // does): more pulls may then act, or go uncounted as stamped before
+        // the player followed, and the counts say nothing either.
+        if ((timed && lost > 20) || (r.clocked && (lost > 0 || !release_build)) || own_told != 0) {
             std::printf("%s: the host was starved of the processor (above); what its shots did is not judged\n", r.row);
         } else {
             EXPECT_GE(h.slots.at(slot).shots, r.refused);

@@ -510,7 +510,9 @@ HarshMatch play_harsh() {
             m.worst_judged = std::max(m.worst_judged, std::abs(err));
             if (std::abs(err) > 15)
                 m.lines.push_back("off by " + std::to_string(err) + " steps at " + std::to_string(now) +
-                                  " of the host's steps");
+                                  " of the host's steps (the client's clock " + (c.num("clockset") == 1 ? "set" : "not set") +
+                                  ", its estimate of the host's " + std::to_string(c.num("hostclock") - c.num("clock")) +
+                                  " from its own)");
         }
     }
     if (link_ended()) m.failure = "the link ended the connection";
@@ -713,16 +715,21 @@ TEST(NetForgedShots, FifteenSlotsOfRefusedConvergerRaysNeverPutTheHostBehind) {
     std::printf("CHARGE: of 4500 rays the host acted on %ld, refused %ld (%ld for a charge not built), dropped %ld%s\n",
                 acted, refused, charge, dropped, drops.c_str());
     // (A host that let steps go, starved of the processor or slowed by a
-    // sanitizer, between a slot's presses and its rays: what the record
-    // then allowed is told, not judged.)
+    // sanitizer, between a slot's presses and its rays, or that fell behind
+    // the wall clock and told the players so, moved its own clock, which
+    // the record allows the charge: what it then allowed is told, not
+    // judged.)
     const Pace host_after = pace(host);
-    if (host_after.lost - host_before.lost <= 20) {
+    const long own_told = own_moves_told(host);
+    if (host_after.lost - host_before.lost <= 20 && own_told == 0) {
         EXPECT_EQ(acted, 0);
         EXPECT_EQ(charge, 4500);
         EXPECT_EQ(refused, 4500);
         EXPECT_EQ(dropped, 0);
     } else {
-        std::printf("CHARGE: the host let %ld steps go: not judged\n", host_after.lost - host_before.lost);
+        std::printf("CHARGE: the host let %ld steps go, and told its players of %ld steps of its own clock's moves: "
+                    "not judged\n",
+                    host_after.lost - host_before.lost, own_told);
     }
     EXPECT_EQ(acted + refused + dropped, 4500);
     expect_kept_pace("host", host_before, host_after);

@@ -386,4 +386,20 @@ private:
     std::vector<std::string> lines_;
 };
 
+// The steps of the host's own clock moves (it fell behind the wall clock)
+// that the host instance told the slot's player in this match, from its
+// "replays" line; every slot's together for -1. The host's reckoning allows
+// a player's clock those moves between its stamps.
+inline long own_moves_told(Instance& host, int slot = -1) {
+    const std::size_t from = host.count();
+    host.send("replays");
+    const int i = host.wait_prefix("REPLAYS ", hang_guard_ms, from);
+    if (i < 0) return -1;
+    long told = 0;
+    for (const auto& [key, value] : line_numbers(host.line(i)))
+        if (key.rfind("owntold", 0) == 0 && (slot < 0 || key == "owntold" + std::to_string(slot)))
+            told += static_cast<long>(value);
+    return told;
+}
+
 }  // namespace netpeer
