@@ -235,11 +235,15 @@ Outcome play_through(const Setting& setting, int match_seconds) {
     client.wait_view([&](const View& v) { return settled(v) || link_ended(); });
     // The word of the last events may still be held back on its way (a
     // datagram lost again and again waits seconds for its turn): the views
-    // are read 3 s of the host's steps later, once both tell the same story.
+    // are read 3 s of the host's steps later, once both tell the same story
+    // and the host has ruled on every shot and ray the client sent.
     auto same_story = [&] {
         o.host = host.view();
         o.client = client.view();
         if (o.host.slots.size() != 2 || o.client.slots.size() != 2) return false;
+        if (!o.host.slots.count(1) || !o.client.slots.count(1)) return false;
+        const Slot& ruled = o.host.slots.at(1);
+        if (ruled.pulls + ruled.shots + ruled.dropped != o.client.slots.at(1).pulls) return false;
         for (const auto& [i, s] : o.host.slots) {
             const auto c = o.client.slots.find(i);
             if (c == o.client.slots.end() || c->second.deaths != s.deaths || c->second.respawns != s.respawns ||
@@ -512,7 +516,9 @@ HarshMatch play_harsh() {
                 m.lines.push_back("off by " + std::to_string(err) + " steps at " + std::to_string(now) +
                                   " of the host's steps (the client's clock " + (c.num("clockset") == 1 ? "set" : "not set") +
                                   ", its estimate of the host's " + std::to_string(c.num("hostclock") - c.num("clock")) +
-                                  " from its own)");
+                                  " from its own, by a round trip of " + std::to_string(c.num("ping")) +
+                                  " ms; steps taken, host " + std::to_string(h1.count("steps")) + ", client " +
+                                  std::to_string(c.count("steps")) + ")");
         }
     }
     if (link_ended()) m.failure = "the link ended the connection";

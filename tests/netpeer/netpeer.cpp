@@ -340,7 +340,7 @@ struct Peer {
           << " clockset=" << (!host && CNetplay::clock_is_set())
           << " followed=" << CNetplay::followed_moves.count << " followedmove=" << CNetplay::followed_moves.worst
           << " caughtup=" << CNetplay::caught_up.steps
-          << " hostclock=" << CNetplay::estimated_host_clock().value_or(-1);
+          << " hostclock=" << CNetplay::estimated_host_clock().value_or(-1) << " ping=" << CNetplay::ping();
         say(s.str());
         for (int i = 0; i < global::player_slots; ++i) {
             const CPlayerWrap& w = global::players[i];
