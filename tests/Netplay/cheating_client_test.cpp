@@ -94,7 +94,7 @@ TEST(NetCheatingClient, TheHostRefusesWhatTheClientsShipCouldNotHaveFired) {
         // Rays from a ship waiting to respawn.
         {"dead-rays", true, true, 20, 0, 100},
         // 300 bolts in one step: one pull of the trigger acts (a bolt takes 25).
-        {.row = "ray-flood", .park = true, .down = false, .refused = 299, .launched = 0, .host_health = 75},
+        {"ray-flood", true, false, 299, 0, 75},
         // Shots stamped 240-290 steps back: the reach (100 steps here) cuts
         // them off, and they are ruled on as from 100 steps back, where the
         // ship was not; what the reach cut off is never counted. (Its flight
@@ -102,7 +102,7 @@ TEST(NetCheatingClient, TheHostRefusesWhatTheClientsShipCouldNotHaveFired) {
         // then stood gains nothing, and flies.)
         {"heard-late-shots", false, false, 0, 1, 100, 0},
         // 300 plasma shots at once: one pull acts.
-        {.row = "plasma-flood", .park = false, .down = false, .refused = 299, .launched = 1, .host_health = 100},
+        {"plasma-flood", false, false, 299, 1, 100},
         // Shots after the player was told of its death: none flies. (A
         // host that falls behind the wall clock sees the cheater's clock run
         // ahead of its own, and lets the first of them go uncounted.)
@@ -111,10 +111,10 @@ TEST(NetCheatingClient, TheHostRefusesWhatTheClientsShipCouldNotHaveFired) {
         // shot points where its ship points.
         {"backward-bolts", true, false, 2, 0, 100, -1, -30.0f},
         // Machinegun rays 5 steps apart, twice its rate: every other one acts.
-        {.row = "mg-rate", .park = true, .down = false, .refused = 14, .launched = 0, .host_health = 1},
+        {"mg-rate", true, false, 14, 0, 1},
         // Twenty machinegun rays stamped 1 ... 96 steps back, sent at once:
         // no more act than its rate allows over those 95 steps.
-        {.row = "mg-batch", .park = true, .down = false, .refused = 9, .launched = 0, .host_health = 34},
+        {"mg-batch", true, false, 9, 0, 34},
         // Keepalives stamped 100 steps ahead buy a dead ship no time.
         {"ahead-after-death", false, true, 2, 0, 100},
         // Nor does a link that acknowledges nothing: the shots never fly
@@ -126,7 +126,7 @@ TEST(NetCheatingClient, TheHostRefusesWhatTheClientsShipCouldNotHaveFired) {
         // longer stood.
         {"lag-switch", true, false, 0, 0, 100, -1, 25.0f, false, true},
         // The machinegun at its rate locks after 15 shots, as an honest one does.
-        {.row = "mg-heat", .park = true, .down = false, .refused = 14, .launched = 0, .host_health = 1},
+        {"mg-heat", true, false, 14, 0, 1},
         // Converger rays of a charge the trigger never built, or smaller
         // than any release discharges: none acts on the heat left over.
         {"charge-claim", true, false, 2, 0, 100},
@@ -238,7 +238,8 @@ TEST(NetCheatingClient, TheHostRefusesWhatTheClientsShipCouldNotHaveFired) {
         // does): more pulls may then act, or go uncounted as stamped before
         // the player followed, and the counts say nothing either.
         if ((timed && lost > 20) || (r.clocked && (lost > 0 || !release_build)) || own_told != 0) {
-            std::printf("%s: the host was starved of the processor (above); what its shots did is not judged\n", r.row);
+            std::printf("%s: the host let steps go or moved its own clock (above); what its shots did is not judged\n",
+                        r.row);
         } else {
             EXPECT_GE(h.slots.at(slot).shots, r.refused);
             EXPECT_LE(c.slots.at(slot).shots, r.launched);
