@@ -100,6 +100,23 @@ protected:
     // Slot 1's player acknowledged everything the host sent so far.
     static void all_heard() { slot_records[1].delivery.unacknowledged_from(std::nullopt, clock_value()); }
     static const CClockTell& last_tell() { return slot_records[1].reckoning.tells.back(); }
+    // Slot 1's primary pull or input of kind `kind`, come now and stamped
+    // `lead` steps ahead of the host's clock, from `off` off its ship as the
+    // host has it, headed as the ship is.
+    static void ahead(int kind, int lead, CVector off = CVector(0, 0)) {
+        auto* a = new CNetworkAction();
+        a->action_type = kind;
+        a->num = 1;
+        a->primary = 1;
+        a->arrived = clock_value();
+        int ticks = 0, seconds = 0;
+        stamp_split(clock_value() + lead, &seconds, &ticks);
+        a->ticks = static_cast<uint8_t>(ticks);
+        a->seconds = static_cast<int16_t>(seconds);
+        a->pos = global::players[1].player->pos + off;
+        a->ang_pos = global::players[1].player->get_ang_pos();
+        global::incoming_actions.push(a);
+    }
 
     std::unique_ptr<matchkit::MatchRunner> runner_;
 };
@@ -214,20 +231,6 @@ TEST_F(OwnMoves, ActionsStampedBeforeThePlayerFollowedGoUncounted) {
 // would have been refused, and one 250 steps ahead is refused.
 TEST_F(OwnMoves, TheHostDropsWhatThePlayerStampedBeforeItFollowedAndRefusesWhatNoMoveExplains) {
     step(20);
-    auto ahead = [](int kind, int lead) {
-        auto* a = new CNetworkAction();
-        a->action_type = kind;
-        a->num = 1;
-        a->primary = 1;
-        a->arrived = clock_value();
-        int ticks = 0, seconds = 0;
-        stamp_split(clock_value() + lead, &seconds, &ticks);
-        a->ticks = static_cast<uint8_t>(ticks);
-        a->seconds = static_cast<int16_t>(seconds);
-        a->pos = global::players[1].player->pos;
-        a->ang_pos = global::players[1].player->get_ang_pos();
-        global::incoming_actions.push(a);
-    };
     const uint64_t refused = refusals.total(1);
     ahead(global::INPUT_ACTION, 140);
     step(1);
@@ -256,21 +259,7 @@ TEST_F(OwnMoves, AShotFromTheCopyAStallPartedIsDroppedUntilThePlayerTookTheWordI
     step(20);
     wall += 150;
     step(1);
-    auto at = [](int kind, int lead, CVector off) {
-        auto* a = new CNetworkAction();
-        a->action_type = kind;
-        a->num = 1;
-        a->primary = 1;
-        a->arrived = clock_value();
-        int ticks = 0, seconds = 0;
-        stamp_split(clock_value() + lead, &seconds, &ticks);
-        a->ticks = static_cast<uint8_t>(ticks);
-        a->seconds = static_cast<int16_t>(seconds);
-        a->pos = global::players[1].player->pos + off;
-        a->ang_pos = global::players[1].player->get_ang_pos();
-        global::incoming_actions.push(a);
-    };
-    at(global::INPUT_ACTION, 140, CVector(0, 0));
+    ahead(global::INPUT_ACTION, 140);
     step(1);
     ASSERT_EQ(global::incoming_actions.size(), 0u);
     // The word on the ship goes out with the step's sends; the link
@@ -297,7 +286,7 @@ TEST_F(OwnMoves, AShotFromTheCopyAStallPartedIsDroppedUntilThePlayerTookTheWordI
             all_heard();
         }
         const CPullFigures before = pull_figures(1);
-        at(global::HITSCAN_SHOT, 0, apart);
+        ahead(global::HITSCAN_SHOT, 0, apart);
         step(1);
         EXPECT_EQ(pull_figures(1).dropped - before.dropped, r.dropped ? 1u : 0u);
         EXPECT_EQ(pull_figures(1).of(CRefusal::far_from_ship) - before.of(CRefusal::far_from_ship), r.dropped ? 0u : 1u);
