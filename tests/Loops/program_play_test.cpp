@@ -597,19 +597,25 @@ TEST_F(DisplayProgramPlay, SplitScreenPlayersFlyFireDieAndRespawnWithOtherWeapon
             last = std::move(now);
         }
     };
+    // At rest: three shots in a row with both crosshairs still (a loaded
+    // machine may show the same frame twice while a ship still coasts).
     const auto at_rest = [&](Aims& aims) {
-        for (int i = 0; i < 30; ++i) {
+        for (int i = 0, still = 0; i < 60 && still < 3; ++i) {
             driver::pause(0.1);
             const double before[2] = {aims.turned[0], aims.turned[1]};
             aims.see(game.shot());
-            if (std::abs(aims.turned[0] - before[0]) < 2.0 && std::abs(aims.turned[1] - before[1]) < 2.0) break;
+            const bool now_still = std::abs(aims.turned[0] - before[0]) < 2.0 && std::abs(aims.turned[1] - before[1]) < 2.0;
+            still = now_still ? still + 1 : 0;
         }
     };
     // Each player's key is held until its crosshair has turned 15 degrees
-    // (what a loaded machine's game makes of a short press varies). A
-    // loaded machine may also run so many steps between two shots that a
-    // crosshair turns a quarter circle or more, which tells no way of
-    // turning: the turn is then made again from rest, until both are read
+    // (what a loaded machine's game makes of a short press varies). A held
+    // key turns a ship 4 degrees a step at most, and it coasts some 75
+    // degrees after the key is let go: between two shots a crosshair reads
+    // its turn with the right sign while it turned less than half a circle.
+    // A loaded machine may run so many steps between two shots that a
+    // crosshair turns 150 degrees or more, which tells no way of turning
+    // for sure: the turn is then made again from rest, until both are read
     // from shots nearer together.
     const auto turns = [&](const char* (&keys)[2], double (&by)[2]) {
         Aims aims{game.shot()};
@@ -622,7 +628,7 @@ TEST_F(DisplayProgramPlay, SplitScreenPlayersFlyFireDieAndRespawnWithOtherWeapon
             wait_for(game, 30.0, [&](const driver::Shot& s) {
                 aims.see(s);
                 for (int v = 0; v < 2; ++v)
-                    if (held[v] && (aims.widest >= 90.0 || std::abs(aims.turned[v] - from[v]) >= 15.0)) {
+                    if (held[v] && (aims.widest >= 150.0 || std::abs(aims.turned[v] - from[v]) >= 15.0)) {
                         game.key_up(keys[v]);
                         held[v] = false;
                     }
@@ -632,7 +638,7 @@ TEST_F(DisplayProgramPlay, SplitScreenPlayersFlyFireDieAndRespawnWithOtherWeapon
                 if (held[v]) game.key_up(keys[v]);
             at_rest(aims);
             for (int v = 0; v < 2; ++v) by[v] = aims.turned[v] - from[v];
-            return aims.widest < 90.0 && std::abs(by[0]) >= 15.0 && std::abs(by[1]) >= 15.0;
+            return aims.widest < 150.0 && std::abs(by[0]) >= 15.0 && std::abs(by[1]) >= 15.0;
         };
         driver::await(std::string("both crosshairs turned 15 degrees, read from near shots (keys ") + keys[0] + ", " +
                           keys[1] + ")",
