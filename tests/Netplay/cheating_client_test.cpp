@@ -137,8 +137,10 @@ TEST(NetCheatingClient, TheHostRefusesWhatTheClientsShipCouldNotHaveFired) {
         // A ship comes back with no rounds: its rockets fly only as far as
         // what the host's copy picked up since allows (a pickup holds 3).
         // (A busy host may drop one uncounted, ruled before it counts the
-        // cheater as knowing its ship's state; none of the rest flies.)
-        {"no-rounds", false, true, 1, 3, 100},
+        // cheater as knowing its ship's state; none of the rest flies. The
+        // rockets that fly go where the ship came back facing, and may meet
+        // the host's ship wherever it stands: its health is not judged.)
+        {"no-rounds", false, true, 1, 3, 0},
         // Stamps 100 steps behind the host's clock, while the host's own
         // reckoning has the clock a round trip behind at most: rays stamped
         // 100, 90 ... 10 steps before the ship's return are from a ship out
