@@ -857,14 +857,7 @@ int take_action(const CNetworkAction& a, int age, CPlayer* ship) {
     CSlotRecord& record = slot_records[a.num];
     const bool pull = is_pull(a);
     if (record.action_budget <= 0) {
-        // Beyond the slot's share it goes. One sent before a silence of the
-        // slot longer than a round trip explains, and come with what ended
-        // it, is of a burst the link held back (a datagram lost again and
-        // again holds seconds of an honest player's traffic): no refusal.
-        const CHeard& h = record.heard;
-        const bool held_back = h.silence_end != INT_MIN && clock_value() - age < h.silence_end &&
-                               came_at(a) >= h.silence_end && h.silence > round_trip_steps(a.num) + clock_slack;
-        if (!held_back) refusals.note(a.num, "more actions than a client sends in a step");
+        refusals.note(a.num, "more actions than a client sends in a step");
         // (One older than the host's records would never have acted.)
         if (pull) book(a.num, CRuling::dropping(age > max_late ? CDrop::cut : CDrop::crowded));
         return 1;
@@ -1065,13 +1058,7 @@ void note_heard(int slot, int stamp) {
         h.marks.back().newest = std::max(h.marks.back().newest, stamp);
         return;
     }
-    if (h.last != INT_MIN) {
-        h.quiet += now - h.last - 1;
-        if (now - h.last - 1 > clock_slack) {
-            h.silence = now - h.last - 1;
-            h.silence_end = now;
-        }
-    }
+    if (h.last != INT_MIN) h.quiet += now - h.last - 1;
     h.last = now;
     h.marks.push_back({now, h.quiet, stamp});
     while (h.marks.size() > 1 && h.marks[1].clock <= now - trust::heard_window) h.marks.pop_front();

@@ -77,10 +77,6 @@ struct CHeardMark {
 struct CHeard {
     int last = INT_MIN;
     long quiet = 0;
-    // The latest stretch of over a few steps the host heard nothing from
-    // the slot: its steps, and the clock value that ended it.
-    int silence = 0;
-    int silence_end = INT_MIN;
     std::deque<CHeardMark> marks;            // oldest first
     std::deque<std::pair<int, int>> leads;   // (arrival clock, stamp less arrival), oldest and most first
 };

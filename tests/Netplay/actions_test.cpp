@@ -406,7 +406,6 @@ TEST_F(HostActions, AnInputActsNoFurtherBackThan100StepsAndHalfTheRoundTrip) {
         restart_periodic_clock();
         take_outgoing();
         global::players[1].ping = static_cast<int16_t>(r.ping);
-        if (r.silence > 0) heard_after_silence(1, r.silence);
         const int now = clock_value();
         const CPlayerPos kept = global::players[1].past_positions[r.at - 1];
         const CPlayerPos turned = global::players[1].past_positions[r.at - 3];
@@ -1089,16 +1088,11 @@ TEST_F(HostActions, EveryPullIsBookedOnceWhereItsRulingEnds) {
         bool message_refused;
         int budget = trust::action_burst;  // the slot's share left
         int waiting = 0;                   // inputs of the slot waiting, stamped a step after it
-        int silence = 0;                   // the host heard the slot this many steps back, then nothing until now
     };
     const std::vector<Row> rows = {
         {"301 steps old", 301, CDrop::cut, std::nullopt, false},
         {"101 steps ahead", -101, std::nullopt, CRefusal::far_ahead, true},
         {"beyond the slot's share", 10, CDrop::crowded, std::nullopt, true, 0},
-        // (Sent before the slot went 19 steps unheard, with a round trip of
-        // none, and come with what ended the silence: a burst the link held
-        // back, which counts against no one.)
-        {"beyond the slot's share, held back by the link", 10, CDrop::crowded, std::nullopt, false, 0, 0, 20},
         {"beyond the actions that may wait", 10, CDrop::crowded, std::nullopt, true, trust::action_burst, 600},
     };
     for (const Row& r : rows) {
@@ -1108,7 +1102,6 @@ TEST_F(HostActions, EveryPullIsBookedOnceWhereItsRulingEnds) {
         processIncomingActions();
         take_outgoing();
         slot_records[1].action_budget = r.budget;
-        if (r.silence > 0) heard_after_silence(1, r.silence);
         for (int i = 0; i < r.waiting; ++i) push_input(r.age - 1, false);
         const CPullFigures was = pull_figures(1);
         const uint64_t messages = refusals.total(1);
