@@ -54,7 +54,11 @@ int held_winner = -1;
 // datagrams holds back everything behind a lost one on the one channel, for
 // seconds, a clock reply as much as the rest: of the many messages of a few
 // seconds some come as quickly as the link allows, where one reply in a
-// second seldom does.
+// second seldom does. Over a link that loses one in five, a message that
+// quick may not come for half a minute: a bound holds as long as the two
+// clocks run at one pace, so it gives up only a step every
+// `stamp_drift_steps` of its age, as far as two machines' clocks may run
+// apart, and is forgotten after `host_stamp_life`.
 //
 // A clock reply moves the clock towards the estimate: whole while the clock
 // is not yet set (the first replies after the welcome or a new level), and
@@ -72,9 +76,18 @@ constexpr int max_clock_move = trust::clock_move;
 // Replies timed in the match, taken whole, before the clock counts as set.
 constexpr int replies_to_set = trust::replies_to_set;
 // Bounds from the messages of the last `host_stamp_life` own steps, the
-// highest first, each one higher than every later one (a later message
-// with a higher bound makes the earlier ones useless).
+// highest first, each one higher than every later one, less their ages'
+// drift (a later message with a higher bound makes the earlier ones
+// useless). Their order holds as they age: each gives up drift at one pace.
 std::deque<CHostStamp> host_stamps;
+
+// A bound's place in that order: the bound less the drift of its age, in
+// parts of a step, and the own steps.
+long drift_rank(const CHostStamp& h) { return static_cast<long>(h.bound) * trust::stamp_drift_steps + h.steps; }
+
+// A bound as it stands now, less the drift of its age.
+int aged_bound(const CHostStamp& h, int now) { return h.bound - (now - h.steps) / trust::stamp_drift_steps; }
+
 bool clock_set = false;
 int replies_counted = 0;
 // The pending request went out while the match ran: its reply counts
@@ -91,8 +104,9 @@ void forget_old_stamps() {
 // A message of the host stamped with the clock value `stamp` came now.
 void note_host_stamp(int stamp) {
     const int bound = stamp - own_steps;
-    while (!host_stamps.empty() && host_stamps.back().bound <= bound) host_stamps.pop_back();
-    host_stamps.push_back({own_steps, bound});
+    const CHostStamp fresh{own_steps, bound};
+    while (!host_stamps.empty() && drift_rank(host_stamps.back()) <= drift_rank(fresh)) host_stamps.pop_back();
+    host_stamps.push_back(fresh);
     forget_old_stamps();
 }
 
@@ -114,7 +128,7 @@ int one_way_steps() {
 std::optional<int> host_clock_estimate() {
     forget_old_stamps();
     if (host_stamps.empty()) return std::nullopt;
-    return host_stamps.front().bound + own_steps + one_way_steps();
+    return aged_bound(host_stamps.front(), own_steps) + own_steps + one_way_steps();
 }
 
 // Forgets every bound: the clock is taken afresh from the host's word.
@@ -327,6 +341,7 @@ bool start_connection(ENetHost* host, const std::string& name, steady::time_poin
         to.port = static_cast<enet_uint16>(host_port);
         peer = enet_host_connect(host, &to, 2, 0);
         if (peer == nullptr) join_failed("No available peers for initiating an ENet connection.");
+        keep_resending(peer);
     }
     if (net_up) return true;
     destroy_client_host();

@@ -132,6 +132,20 @@ bool take_lock(std::unique_lock<std::recursive_mutex>& lock);
 inline constexpr int wait_ms = 50;
 inline constexpr int events_per_turn = 64;
 
+// ENet resends a message the other side has not acknowledged after a wait
+// it doubles each time, without end: over a link that loses a datagram in
+// five, one message lost a few times over then holds back everything behind
+// it on the one channel for half a minute and more. A peer's resends wait
+// `resend_backoff` times the first wait at most. A peer is still taken for
+// gone once a resend waited that long and nothing of it was acknowledged
+// for ENet's few seconds.
+inline constexpr int resend_backoff = 2;
+// Sets the bound for a peer as it connects.
+void keep_resending(ENetPeer* p);
+// Brings the waits of the host's resends back within their bound: ENet
+// doubles them as it resends, so each network turn does it again.
+void bound_resends(ENetHost* host);
+
 // What one side's network thread does in a turn, holding net_lock: first
 // `begin_turn`, then `handle` for each event the host gives (events_per_turn
 // at most), then, after the refusals' lines, `end_turn`.

@@ -1,6 +1,9 @@
 // Network state, the send helpers, and the senders and readers both sides use.
 #include "Netplay/netplay.hpp"
 
+#include <enet/enet.h>
+#include <enet/time.h>
+
 #include <chrono>
 #include <mutex>
 #include <string>
@@ -70,6 +73,43 @@ void reap_network_thread() {
         net_thread.join();
 }
 
+void keep_resending(ENetPeer* p) {
+    if (p != nullptr) enet_peer_timeout(p, resend_backoff, p->timeoutMinimum, p->timeoutMaximum);
+}
+
+namespace {
+
+// Whether the message's wait was shortened to its bound (ENet sets the
+// bound, a multiple of the first wait, when it first sends the message).
+bool bound_wait(ENetOutgoingCommand& c) {
+    if (c.roundTripTimeoutLimit == 0 || c.roundTripTimeout <= c.roundTripTimeoutLimit) return false;
+    c.roundTripTimeout = c.roundTripTimeoutLimit;
+    return true;
+}
+
+ENetOutgoingCommand& command_of(ENetListIterator it) { return *reinterpret_cast<ENetOutgoingCommand*>(it); }
+
+}  // namespace
+
+void bound_resends(ENetHost* host) {
+    for (std::size_t i = 0; i < host->peerCount; ++i) {
+        ENetPeer& p = host->peers[i];
+        if (p.state == ENET_PEER_STATE_DISCONNECTED) continue;
+        // Those waiting to go out again, and those out: a shortened wait
+        // of one out brings the peer's next look at them forward.
+        for (ENetListIterator it = enet_list_begin(&p.outgoingCommands); it != enet_list_end(&p.outgoingCommands);
+             it = enet_list_next(it))
+            bound_wait(command_of(it));
+        for (ENetListIterator it = enet_list_begin(&p.sentReliableCommands); it != enet_list_end(&p.sentReliableCommands);
+             it = enet_list_next(it)) {
+            ENetOutgoingCommand& c = command_of(it);
+            if (!bound_wait(c)) continue;
+            const enet_uint32 due = c.sentTime + c.roundTripTimeout;
+            if (ENET_TIME_LESS(due, p.nextTimeout)) p.nextTimeout = due;
+        }
+    }
+}
+
 void run_network_loop(ENetHost* host, const CThreadTurn& turn) {
     bool more = false;  // events were left for the next turn
     while (net_up) {
@@ -83,6 +123,7 @@ void run_network_loop(ENetHost* host, const CThreadTurn& turn) {
         std::unique_lock<std::recursive_mutex> lock(net_lock, std::defer_lock);
         if (!take_lock(lock)) break;
         if (!net_up) break;
+        bound_resends(host);
         turn.begin_turn();
         ENetEvent ev;
         int n = 0;

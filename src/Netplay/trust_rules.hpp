@@ -34,10 +34,12 @@ inline constexpr int replies_to_set = 3;
 inline constexpr int own_move_notice = 2 * clock_move;
 inline constexpr int max_told_move = 65535;
 // A client estimates the host's clock from the stamps of the host's
-// messages of the last `host_stamp_life` of its own steps, and asks for the
-// clock again when its own stands further than `clock_tolerance` from the
-// estimate.
-inline constexpr int host_stamp_life = 3000;
+// messages of the last `host_stamp_life` of its own steps, each giving up a
+// step every `stamp_drift_steps` of its age (as far as two machines' clocks
+// may run apart, many times over), and asks for the clock again when its own
+// stands further than `clock_tolerance` from the estimate.
+inline constexpr int host_stamp_life = 12000;
+inline constexpr int stamp_drift_steps = 2000;
 inline constexpr int clock_tolerance = 2;
 
 // An action stamped further ahead of the host's clock than this is dropped

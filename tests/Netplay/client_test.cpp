@@ -508,19 +508,23 @@ TEST_F(ClientMessages, ASetClockMovesAFewStepsAtATimeTowardsTheHostsNewestStamp)
         EXPECT_EQ(clock_out_of_sync, i < 2) << i;  // still short: another request follows
     }
     EXPECT_EQ(clock_steps(), 1317);
-    // Words older than 3000 own steps say nothing any more: with none
+    // A word gives up a step every 2000 own steps of its age, as far as two
+    // machines' clocks may run apart.
+    own_steps(4000);
+    EXPECT_EQ(estimated_host_clock(), std::optional<int>(5317 - 2));
+    // Words older than 12000 own steps say nothing any more: with none
     // newer, the clock asks nothing. A word that says the clock is 15 steps
     // ahead has it move back as it moved on.
-    own_steps(3010);
+    own_steps(8010);
     EXPECT_FALSE(estimated_host_clock().has_value());
     clock_out_of_sync = false;
     own_steps(1);
     EXPECT_FALSE(clock_out_of_sync);
-    host_word(4311);  // 4313 by the word, 4328 here
+    host_word(13311);  // 13313 by the word, 13328 here
     own_steps(1);
     EXPECT_TRUE(clock_out_of_sync);
-    for (const int want : {4324, 4319, 4314}) {
-        reply_after(4, 4300);
+    for (const int want : {13324, 13319, 13314}) {
+        reply_after(4, 13300);
         EXPECT_EQ(clock_steps(), want);
     }
     EXPECT_FALSE(clock_out_of_sync);

@@ -2,11 +2,13 @@
 // sent and acknowledged, and ENet's own account of a real connection.
 
 #include "Netplay/delivery.hpp"
+#include "Netplay/net_internal.hpp"
 #include "Netplay/slot_record.hpp"
 
 #include <enet/enet.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <climits>
 #include <functional>
@@ -143,6 +145,86 @@ TEST(Delivery, APacketCountsAsHeardOnceThePlayersEndAcknowledgedIt) {
     CNetplay::note_acknowledged(slot, to_player, 130);
     EXPECT_EQ(d.newest_heard_by(130), 121);
     d.reset();
+
+    enet_host_destroy(player);
+    enet_host_destroy(host);
+}
+
+}  // namespace
+
+namespace {
+
+// A message the other side never acknowledges: ENet resends it after a wait
+// it doubles each time without end, and the network turn brings each wait
+// back within `resend_backoff` times the first, so that one message lost a
+// few times over holds up what follows it for a few seconds at most. A
+// peer that acknowledges nothing is still taken for gone.
+TEST(Resends, AMessageNeverAcknowledgedIsResentWithinItsBoundAndThePeerIsFoundGone) {
+    ASSERT_EQ(enet_initialize(), 0);
+    ENetAddress any{};
+    any.host = ENET_HOST_ANY;
+    any.port = 0;
+    ENetHost* host = enet_host_create(&any, 1, 2, 0, 0);
+    ASSERT_NE(host, nullptr);
+    ENetAddress at{};
+    ASSERT_EQ(enet_socket_get_address(host->socket, &at), 0);
+    enet_address_set_host(&at, "127.0.0.1");
+    ENetHost* player = enet_host_create(nullptr, 1, 2, 0, 0);
+    ASSERT_NE(player, nullptr);
+    ASSERT_NE(enet_host_connect(player, &at, 2, 0), nullptr);
+
+    ENetPeer* to_player = nullptr;
+    bool gone = false;
+    // Services the host (and the player, while it answers) until `done`,
+    // or for 30 s at most.
+    auto service = [&](bool player_answers, const std::function<bool()>& done) {
+        const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+        while (!done() && std::chrono::steady_clock::now() < end) {
+            CNetplay::bound_resends(host);
+            ENetEvent ev;
+            while (enet_host_service(host, &ev, 2) > 0) {
+                if (ev.type == ENET_EVENT_TYPE_CONNECT) to_player = ev.peer;
+                if (ev.type == ENET_EVENT_TYPE_DISCONNECT) gone = true;
+                if (ev.type == ENET_EVENT_TYPE_RECEIVE) enet_packet_destroy(ev.packet);
+            }
+            while (player_answers && enet_host_service(player, &ev, 0) > 0)
+                if (ev.type == ENET_EVENT_TYPE_RECEIVE) enet_packet_destroy(ev.packet);
+        }
+        return done();
+    };
+    ASSERT_TRUE(service(true, [&] { return to_player != nullptr; }));
+    CNetplay::keep_resending(to_player);
+    EXPECT_EQ(to_player->timeoutLimit, static_cast<enet_uint32>(CNetplay::resend_backoff));
+    // Patience enough for a loaded machine first: the waits alone are looked at.
+    enet_peer_timeout(to_player, to_player->timeoutLimit, 60000, 60000);
+
+    // The player falls silent; the host sends one message.
+    const uint8_t byte = 7;
+    ENetPacket* packet = enet_packet_create(&byte, 1, ENET_PACKET_FLAG_RELIABLE);
+    ASSERT_EQ(enet_peer_send(to_player, 0, packet), 0);
+    enet_host_flush(host);
+    ASSERT_FALSE(enet_list_empty(&to_player->sentReliableCommands));
+    auto* message = reinterpret_cast<ENetOutgoingCommand*>(enet_list_front(&to_player->sentReliableCommands));
+    const enet_uint32 first_wait = message->roundTripTimeout;
+    ASSERT_GT(first_wait, 0u);
+    EXPECT_EQ(message->roundTripTimeoutLimit, first_wait * CNetplay::resend_backoff);
+    // Each time ENet resent it, its doubled wait is brought back to the bound.
+    enet_uint32 longest = 0;
+    int doubled_past = 0;
+    ASSERT_TRUE(service(false, [&] {
+        if (message->roundTripTimeout > message->roundTripTimeoutLimit) ++doubled_past;
+        CNetplay::bound_resends(host);
+        longest = std::max(longest, message->roundTripTimeout);
+        return message->sendAttempts >= 6;
+    })) << "sent " << message->sendAttempts << " times";
+    EXPECT_GT(doubled_past, 0);
+    EXPECT_EQ(longest, first_wait * CNetplay::resend_backoff);
+    EXPECT_FALSE(gone);
+
+    // With ENet's few seconds of patience back, a player that acknowledges
+    // nothing is taken for gone.
+    enet_peer_timeout(to_player, to_player->timeoutLimit, 200, 60000);
+    EXPECT_TRUE(service(false, [&] { return gone; }));
 
     enet_host_destroy(player);
     enet_host_destroy(host);
