@@ -185,12 +185,12 @@ double aim_degrees(const driver::Shot& s, int view, bool split) {
 // The signed turn from one direction to another, -180 to 180 degrees.
 double turn(double from, double to) { return std::fmod(to - from + 540.0, 360.0) - 180.0; }
 
-// The scoreboard: its body near the lower right, clear of its text, for a
-// table of `n` players.
-bool scoreboard(const driver::Shot& s, int n) {
-    const int h = 40 * n + 70;
-    const int y = 576 - h * 3 / 4;
-    return panel_blue(s, 312 + 250, y + 6, 140, 22);
+// The scoreboard of many players, whatever the world shows through it: the
+// white names of its rows down its name column (rows from the window's
+// bottom; the local player's own name is green).
+bool scoreboard(const driver::Shot& s) {
+    const auto white = [](const unsigned char* p) { return p[0] > 220 && p[1] > 220 && p[2] > 220; };
+    return count_in(s, 370, 60, 90, 600, white) > 1500;
 }
 
 // The scoreboard of the two split-screen players: their names and scores in
@@ -735,14 +735,16 @@ TEST_F(DisplayProgramPlay, MatchAgainstBotsEndsOnTheWinnerScreen) {
     game.save_shot(shot_path("bots_1_new_game"));
     game.click(server_start.x, server_start.y);
     // The bots may have won already behind the tutorial screen.
-    const auto won = [](const driver::Shot& s) { return scoreboard(s, 15); };
+    const auto won = [](const driver::Shot& s) { return scoreboard(s); };
     ASSERT_TRUE(close_tutorial(game, [&](const driver::Shot& s) { return loadout_open(s, 0, false) || won(s); }))
         << game.output();
     // Into the fight, as long as it lasts: the bots may end it first.
     spawn(game, false);
     game.save_shot(shot_path("bots_2_fight"));
 
-    ASSERT_TRUE(await_screen(game, "the winner's scoreboard", won)) << game.output();
+    const bool shown = await_screen(game, "the winner's scoreboard", won);
+    if (!shown) game.save_shot(shot_path("bots_3_no_scoreboard"));
+    ASSERT_TRUE(shown) << game.output();
     // The winner's line: white letters in the band at the top of the window.
     const auto winner_line = [](const driver::Shot& s) {
         const auto white = [](const unsigned char* p) { return p[0] > 220 && p[1] > 220 && p[2] > 220; };
