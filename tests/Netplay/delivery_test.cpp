@@ -75,21 +75,29 @@ TEST(Delivery, ThePlayerHasHeardEveryPacketBeforeTheOldestUnacknowledgedOne) {
     EXPECT_EQ(d.newest_heard_by(312), 300);
 }
 
-// Two ENet hosts on the loopback: the host's packets to the player count as
-// heard only once the player's end has taken them in and acknowledged them.
-TEST(Delivery, APacketCountsAsHeardOnceThePlayersEndAcknowledgedIt) {
+// Two ENet hosts on the loopback: the host, and a player's end asking to
+// connect to it.
+void loopback_pair(ENetHost** host, ENetHost** player) {
     ASSERT_EQ(enet_initialize(), 0);
     ENetAddress any{};
     any.host = ENET_HOST_ANY;
     any.port = 0;
-    ENetHost* host = enet_host_create(&any, 1, 2, 0, 0);
-    ASSERT_NE(host, nullptr);
+    *host = enet_host_create(&any, 1, 2, 0, 0);
+    ASSERT_NE(*host, nullptr);
     ENetAddress at{};
-    ASSERT_EQ(enet_socket_get_address(host->socket, &at), 0);
+    ASSERT_EQ(enet_socket_get_address((*host)->socket, &at), 0);
     enet_address_set_host(&at, "127.0.0.1");
-    ENetHost* player = enet_host_create(nullptr, 1, 2, 0, 0);
-    ASSERT_NE(player, nullptr);
-    ASSERT_NE(enet_host_connect(player, &at, 2, 0), nullptr);
+    *player = enet_host_create(nullptr, 1, 2, 0, 0);
+    ASSERT_NE(*player, nullptr);
+    ASSERT_NE(enet_host_connect(*player, &at, 2, 0), nullptr);
+}
+
+// Two ENet hosts on the loopback: the host's packets to the player count as
+// heard only once the player's end has taken them in and acknowledged them.
+TEST(Delivery, APacketCountsAsHeardOnceThePlayersEndAcknowledgedIt) {
+    ENetHost* host = nullptr;
+    ENetHost* player = nullptr;
+    ASSERT_NO_FATAL_FAILURE(loopback_pair(&host, &player));
 
     ENetPeer* to_player = nullptr;
     int received = 0;
@@ -150,28 +158,15 @@ TEST(Delivery, APacketCountsAsHeardOnceThePlayersEndAcknowledgedIt) {
     enet_host_destroy(host);
 }
 
-}  // namespace
-
-namespace {
-
 // A message the other side never acknowledges: ENet resends it after a wait
 // it doubles each time without end, and the network turn brings each wait
 // back within `resend_backoff` times the first, so that one message lost a
 // few times over holds up what follows it for a few seconds at most. A
 // peer that acknowledges nothing is still taken for gone.
 TEST(Resends, AMessageNeverAcknowledgedIsResentWithinItsBoundAndThePeerIsFoundGone) {
-    ASSERT_EQ(enet_initialize(), 0);
-    ENetAddress any{};
-    any.host = ENET_HOST_ANY;
-    any.port = 0;
-    ENetHost* host = enet_host_create(&any, 1, 2, 0, 0);
-    ASSERT_NE(host, nullptr);
-    ENetAddress at{};
-    ASSERT_EQ(enet_socket_get_address(host->socket, &at), 0);
-    enet_address_set_host(&at, "127.0.0.1");
-    ENetHost* player = enet_host_create(nullptr, 1, 2, 0, 0);
-    ASSERT_NE(player, nullptr);
-    ASSERT_NE(enet_host_connect(player, &at, 2, 0), nullptr);
+    ENetHost* host = nullptr;
+    ENetHost* player = nullptr;
+    ASSERT_NO_FATAL_FAILURE(loopback_pair(&host, &player));
 
     ENetPeer* to_player = nullptr;
     bool gone = false;
