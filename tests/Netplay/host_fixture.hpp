@@ -17,6 +17,8 @@
 #include "Entities/player.hpp"
 #include "Entities/ships.hpp"
 #include "Entities/weapon.hpp"
+#include "Netplay/net_internal.hpp"
+#include "Netplay/net_probes.hpp"
 #include "Netplay/netplay.hpp"
 #include "Netplay/wire.hpp"
 #include "global.hpp"
@@ -166,7 +168,9 @@ protected:
 
 // A match hosted on a free port with one local player ("Host"), the level
 // "arena" and a frag limit of 20. The test thread plays the main thread:
-// it takes net_lock whenever it touches shared state.
+// it takes net_lock whenever it touches shared state. The wall clock the
+// host measures its pace by follows the steps the test takes, however
+// slowly a loaded machine lets it take them: the host never falls behind.
 class HostTest : public NetWorldTest {
 protected:
     void SetUp() override {
@@ -181,9 +185,11 @@ protected:
         global::message_log.messages.clear();
         global::local_players[0] = new CPlayer("Host", 2);
         global::local_players[1] = nullptr;
+        CNetplay::set_wall_clock([] { return CNetplay::host_step_count(); });
     }
     void TearDown() override {
         CNetplay::stopServer();
+        CNetplay::set_wall_clock(nullptr);
         global::message_log.messages.clear();
         global::bot_num = 0;
         global::splitscreen = false;
