@@ -341,7 +341,6 @@ bool start_connection(ENetHost* host, const std::string& name, steady::time_poin
         to.port = static_cast<enet_uint16>(host_port);
         peer = enet_host_connect(host, &to, 2, 0);
         if (peer == nullptr) join_failed("No available peers for initiating an ENet connection.");
-        keep_resending(peer);
     }
     if (net_up) return true;
     destroy_client_host();

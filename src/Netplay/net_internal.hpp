@@ -133,15 +133,15 @@ inline constexpr int wait_ms = 50;
 inline constexpr int events_per_turn = 64;
 
 // ENet resends a message the other side has not acknowledged after a wait
-// it doubles each time, without end: over a link that loses a datagram in
-// five, one message lost a few times over then holds back everything behind
-// it on the one channel for half a minute and more. A peer's resends wait
-// `resend_backoff` times the first wait at most. A peer is still taken for
-// gone once a resend waited that long and nothing of it was acknowledged
-// for ENet's few seconds.
+// it doubles each time: over a link that loses a datagram in five, one
+// message lost a few times over then holds back everything behind it on the
+// one channel for half a minute and more. A resend waits `resend_backoff`
+// times the first wait at most. ENet takes a peer for gone once a wait of
+// its own doubling reached `timeoutLimit` (32) times the first and nothing
+// was acknowledged for its few seconds: a message resent as long as that
+// doubling would have taken waits as ENet has it again, so a peer is found
+// gone when it was before.
 inline constexpr int resend_backoff = 2;
-// Sets the bound for a peer as it connects.
-void keep_resending(ENetPeer* p);
 // Brings the waits of the host's resends back within their bound: ENet
 // doubles them as it resends, so each network turn does it again.
 void bound_resends(ENetHost* host);

@@ -4,6 +4,7 @@
 #include <enet/enet.h>
 #include <enet/time.h>
 
+#include <algorithm>
 #include <chrono>
 #include <mutex>
 #include <string>
@@ -73,17 +74,24 @@ void reap_network_thread() {
         net_thread.join();
 }
 
-void keep_resending(ENetPeer* p) {
-    if (p != nullptr) enet_peer_timeout(p, resend_backoff, p->timeoutMinimum, p->timeoutMaximum);
-}
-
 namespace {
 
-// Whether the message's wait was shortened to its bound (ENet sets the
-// bound, a multiple of the first wait, when it first sends the message).
-bool bound_wait(ENetOutgoingCommand& c) {
-    if (c.roundTripTimeoutLimit == 0 || c.roundTripTimeout <= c.roundTripTimeoutLimit) return false;
-    c.roundTripTimeout = c.roundTripTimeoutLimit;
+// Whether the message's wait was shortened to its bound. ENet sets the
+// message's limit to `limit_times` times its first wait when it first sends
+// it; the bounded waits of `sends` sends took 1 + resend_backoff x (sends - 1)
+// first waits, and once they took as long as ENet's own doubling takes to
+// reach the limit (limit_times - 1 first waits), the wait is the limit.
+bool bound_wait(ENetOutgoingCommand& c, enet_uint32 limit_times) {
+    if (c.roundTripTimeoutLimit == 0 || limit_times < 2 || c.sendAttempts == 0) return false;
+    const enet_uint32 first = c.roundTripTimeoutLimit / limit_times;
+    const enet_uint32 waited = 1 + resend_backoff * (c.sendAttempts - 1u);
+    if (waited + 1 >= limit_times) {
+        c.roundTripTimeout = std::max(c.roundTripTimeout, c.roundTripTimeoutLimit);
+        return false;
+    }
+    const enet_uint32 bound = first * resend_backoff;
+    if (c.roundTripTimeout <= bound) return false;
+    c.roundTripTimeout = bound;
     return true;
 }
 
@@ -99,11 +107,11 @@ void bound_resends(ENetHost* host) {
         // of one out brings the peer's next look at them forward.
         for (ENetListIterator it = enet_list_begin(&p.outgoingCommands); it != enet_list_end(&p.outgoingCommands);
              it = enet_list_next(it))
-            bound_wait(command_of(it));
+            bound_wait(command_of(it), p.timeoutLimit);
         for (ENetListIterator it = enet_list_begin(&p.sentReliableCommands); it != enet_list_end(&p.sentReliableCommands);
              it = enet_list_next(it)) {
             ENetOutgoingCommand& c = command_of(it);
-            if (!bound_wait(c)) continue;
+            if (!bound_wait(c, p.timeoutLimit)) continue;
             const enet_uint32 due = c.sentTime + c.roundTripTimeout;
             if (ENET_TIME_LESS(due, p.nextTimeout)) p.nextTimeout = due;
         }

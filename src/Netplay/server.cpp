@@ -108,7 +108,6 @@ void on_connect(ENetPeer* p) {
     char ip[64] = "?";
     enet_address_get_host_ip(&p->address, ip, sizeof ip);
     std::printf("A new client connected from %s:%u\n", ip, static_cast<unsigned>(p->address.port));
-    keep_resending(p);
     set_peer_slot(p, -1);
     const int s = free_slot();
     if (s < 0) {

@@ -12,6 +12,7 @@
 #include <chrono>
 #include <climits>
 #include <functional>
+#include <map>
 #include <optional>
 
 namespace {
@@ -159,10 +160,12 @@ TEST(Delivery, APacketCountsAsHeardOnceThePlayersEndAcknowledgedIt) {
 }
 
 // A message the other side never acknowledges: ENet resends it after a wait
-// it doubles each time without end, and the network turn brings each wait
-// back within `resend_backoff` times the first, so that one message lost a
-// few times over holds up what follows it for a few seconds at most. A
-// peer that acknowledges nothing is still taken for gone.
+// it doubles each time, and the network turn brings each wait back within
+// `resend_backoff` times the first, so that one message lost a few times
+// over holds up what follows it for a few seconds at most. Once it was resent
+// as long as ENet's own doubling would have taken to reach its limit, it
+// waits as ENet has it: a peer that acknowledges nothing is found gone as
+// before.
 TEST(Resends, AMessageNeverAcknowledgedIsResentWithinItsBoundAndThePeerIsFoundGone) {
     ENetHost* host = nullptr;
     ENetHost* player = nullptr;
@@ -188,10 +191,11 @@ TEST(Resends, AMessageNeverAcknowledgedIsResentWithinItsBoundAndThePeerIsFoundGo
         return done();
     };
     ASSERT_TRUE(service(true, [&] { return to_player != nullptr; }));
-    CNetplay::keep_resending(to_player);
-    EXPECT_EQ(to_player->timeoutLimit, static_cast<enet_uint32>(CNetplay::resend_backoff));
-    // Patience enough for a loaded machine first: the waits alone are looked at.
-    enet_peer_timeout(to_player, to_player->timeoutLimit, 60000, 60000);
+    // A link ENet measured at 10 ms there and back, and patience enough
+    // for a loaded machine: the waits alone are looked at first.
+    to_player->roundTripTime = 10;
+    to_player->roundTripTimeVariance = 0;
+    enet_peer_timeout(to_player, 0, 60000, 60000);
 
     // The player falls silent; the host sends one message.
     const uint8_t byte = 7;
@@ -201,24 +205,33 @@ TEST(Resends, AMessageNeverAcknowledgedIsResentWithinItsBoundAndThePeerIsFoundGo
     ASSERT_FALSE(enet_list_empty(&to_player->sentReliableCommands));
     auto* message = reinterpret_cast<ENetOutgoingCommand*>(enet_list_front(&to_player->sentReliableCommands));
     const enet_uint32 first_wait = message->roundTripTimeout;
-    ASSERT_GT(first_wait, 0u);
-    EXPECT_EQ(message->roundTripTimeoutLimit, first_wait * CNetplay::resend_backoff);
-    // Each time ENet resent it, its doubled wait is brought back to the bound.
-    enet_uint32 longest = 0;
+    ASSERT_EQ(first_wait, 10u);
+    ASSERT_EQ(message->roundTripTimeoutLimit, 32 * first_wait);
+    // Each time ENet resent it, its doubled wait is brought back to the
+    // bound, for 15 resends; from the 16th send on it waits its limit and
+    // ENet doubles it on as before.
+    std::map<int, enet_uint32> wait_after;  // by the sends so far
     int doubled_past = 0;
     ASSERT_TRUE(service(false, [&] {
-        if (message->roundTripTimeout > message->roundTripTimeoutLimit) ++doubled_past;
+        if (message->roundTripTimeout > first_wait * CNetplay::resend_backoff &&
+            message->roundTripTimeout != message->roundTripTimeoutLimit)
+            ++doubled_past;
         CNetplay::bound_resends(host);
-        longest = std::max(longest, message->roundTripTimeout);
-        return message->sendAttempts >= 6;
+        wait_after[message->sendAttempts] = std::max(wait_after[message->sendAttempts], message->roundTripTimeout);
+        return message->sendAttempts >= 17;
     })) << "sent " << message->sendAttempts << " times";
     EXPECT_GT(doubled_past, 0);
-    EXPECT_EQ(longest, first_wait * CNetplay::resend_backoff);
+    for (const auto& [sends, wait] : wait_after)
+        if (sends < 16)
+            EXPECT_EQ(wait, sends == 1 ? first_wait : 2 * first_wait) << sends << " sends";
+        else
+            EXPECT_GE(wait, 32 * first_wait) << sends << " sends";  // ENet's own from here
+    EXPECT_EQ(wait_after[16], 32 * first_wait);
     EXPECT_FALSE(gone);
 
-    // With ENet's few seconds of patience back, a player that acknowledges
-    // nothing is taken for gone.
-    enet_peer_timeout(to_player, to_player->timeoutLimit, 200, 60000);
+    // With ENet's patience of a fifth of a second, the player that
+    // acknowledges nothing is taken for gone.
+    enet_peer_timeout(to_player, 0, 200, 60000);
     EXPECT_TRUE(service(false, [&] { return gone; }));
 
     enet_host_destroy(player);

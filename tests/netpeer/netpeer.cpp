@@ -479,7 +479,7 @@ struct Peer {
     // wait.
     static void lenient_timeouts() {
         const auto lenient = [](ENetPeer* p) {
-            if (p != nullptr && p->timeoutMinimum != 20000) enet_peer_timeout(p, p->timeoutLimit, 20000, 40000);
+            if (p != nullptr && p->timeoutMinimum != 20000) enet_peer_timeout(p, 0, 20000, 40000);
         };
         if (CNetplay::server != nullptr)
             for (std::size_t i = 0; i < CNetplay::server->peerCount; ++i) lenient(&CNetplay::server->peers[i]);
