@@ -190,7 +190,7 @@ double turn(double from, double to) { return std::fmod(to - from + 540.0, 360.0)
 // bottom; the local player's own name is green).
 bool scoreboard(const driver::Shot& s) {
     const auto white = [](const unsigned char* p) { return p[0] > 220 && p[1] > 220 && p[2] > 220; };
-    return count_in(s, 370, 60, 90, 600, white) > 1500;
+    return count_in(s, 370, 60, 90, 600, white) > 2200;  // about 2,970 on the board, 1,050 at most under the tutorial
 }
 
 // The scoreboard of the two split-screen players: their names and scores in
