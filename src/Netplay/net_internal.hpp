@@ -141,10 +141,14 @@ inline constexpr int events_per_turn = 64;
 // was acknowledged for its few seconds: a message resent as long as that
 // doubling would have taken waits as ENet has it again, so a peer is found
 // gone when it was before.
+// A bound is `resend_floor_ms` at the least: on a near link, where the
+// first wait is a few milliseconds, a peer stalled for a while (a loaded
+// machine) would otherwise be sent everything again many times a second.
 inline constexpr int resend_backoff = 2;
+inline constexpr unsigned resend_floor_ms = 500;
 // Brings the waits of the host's resends back within their bound: ENet
 // doubles them as it resends, so each network turn does it again.
-void bound_resends(ENetHost* host);
+void bound_resends(ENetHost* host, unsigned floor_ms = resend_floor_ms);
 
 // What one side's network thread does in a turn, holding net_lock: first
 // `begin_turn`, then `handle` for each event the host gives (events_per_turn

@@ -76,12 +76,13 @@ void reap_network_thread() {
 
 namespace {
 
-// Whether the message's wait was shortened to its bound. ENet sets the
+// Whether the message's wait was shortened to its bound (`floor_ms` at the
+// least). ENet sets the
 // message's limit to `limit_times` times its first wait when it first sends
 // it; the bounded waits of `sends` sends took 1 + resend_backoff x (sends - 1)
 // first waits, and once they took as long as ENet's own doubling takes to
 // reach the limit (limit_times - 1 first waits), the wait is the limit.
-bool bound_wait(ENetOutgoingCommand& c, enet_uint32 limit_times) {
+bool bound_wait(ENetOutgoingCommand& c, enet_uint32 limit_times, enet_uint32 floor_ms) {
     if (c.roundTripTimeoutLimit == 0 || limit_times < 2 || c.sendAttempts == 0) return false;
     const enet_uint32 first = c.roundTripTimeoutLimit / limit_times;
     const enet_uint32 waited = 1 + resend_backoff * (c.sendAttempts - 1u);
@@ -89,7 +90,7 @@ bool bound_wait(ENetOutgoingCommand& c, enet_uint32 limit_times) {
         c.roundTripTimeout = std::max(c.roundTripTimeout, c.roundTripTimeoutLimit);
         return false;
     }
-    const enet_uint32 bound = first * resend_backoff;
+    const enet_uint32 bound = std::max(first * resend_backoff, floor_ms);
     if (c.roundTripTimeout <= bound) return false;
     c.roundTripTimeout = bound;
     return true;
@@ -99,7 +100,7 @@ ENetOutgoingCommand& command_of(ENetListIterator it) { return *reinterpret_cast<
 
 }  // namespace
 
-void bound_resends(ENetHost* host) {
+void bound_resends(ENetHost* host, unsigned floor_ms) {
     for (std::size_t i = 0; i < host->peerCount; ++i) {
         ENetPeer& p = host->peers[i];
         if (p.state == ENET_PEER_STATE_DISCONNECTED) continue;
@@ -107,11 +108,11 @@ void bound_resends(ENetHost* host) {
         // of one out brings the peer's next look at them forward.
         for (ENetListIterator it = enet_list_begin(&p.outgoingCommands); it != enet_list_end(&p.outgoingCommands);
              it = enet_list_next(it))
-            bound_wait(command_of(it), p.timeoutLimit);
+            bound_wait(command_of(it), p.timeoutLimit, floor_ms);
         for (ENetListIterator it = enet_list_begin(&p.sentReliableCommands); it != enet_list_end(&p.sentReliableCommands);
              it = enet_list_next(it)) {
             ENetOutgoingCommand& c = command_of(it);
-            if (!bound_wait(c, p.timeoutLimit)) continue;
+            if (!bound_wait(c, p.timeoutLimit, floor_ms)) continue;
             const enet_uint32 due = c.sentTime + c.roundTripTimeout;
             if (ENET_TIME_LESS(due, p.nextTimeout)) p.nextTimeout = due;
         }

@@ -145,9 +145,10 @@ protected:
     // row (red once chosen), then fire held until the window has gone. A
     // press in the countdown of a match start does nothing; it is tried
     // again.
+    // (A shot of the screen is kept when it never did.)
     static bool spawn(driver::Program& game, const std::string& who) {
         const driver::Shot waiting = game.shot();
-        return await(who + "'s ship spawned from the loadout window", [&] {
+        const bool spawned = await(who + "'s ship spawned from the loadout window", [&] {
             if (pixels_where(game.shot(), spawn_row, marking_red) < 30) {
                 game.key("Down");
                 driver::pause(0.3);
@@ -156,6 +157,8 @@ protected:
             game.hold("z", 0.5);
             return within(3, [&] { return difference(waiting, game.shot(), loadout_window) > 0.08; });
         }, 0);
+        if (!spawned) game.save_shot(shot_path("no_spawn_" + who.substr(who.find(' ') + 1)));
+        return spawned;
     }
     // Closes the controls screen that opens a match (any key) until the
     // level's floor fills the view.

@@ -178,7 +178,7 @@ TEST(Resends, AMessageNeverAcknowledgedIsResentWithinItsBoundAndThePeerIsFoundGo
     auto service = [&](bool player_answers, const std::function<bool()>& done) {
         const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(30);
         while (!done() && std::chrono::steady_clock::now() < end) {
-            CNetplay::bound_resends(host);
+            CNetplay::bound_resends(host, 0);
             ENetEvent ev;
             while (enet_host_service(host, &ev, 2) > 0) {
                 if (ev.type == ENET_EVENT_TYPE_CONNECT) to_player = ev.peer;
@@ -209,18 +209,23 @@ TEST(Resends, AMessageNeverAcknowledgedIsResentWithinItsBoundAndThePeerIsFoundGo
     ASSERT_EQ(message->roundTripTimeoutLimit, 32 * first_wait);
     // Each time ENet resent it, its doubled wait is brought back to the
     // bound, for 15 resends; from the 16th send on it waits its limit and
-    // ENet doubles it on as before.
+    // ENet doubles it on as before. (The bound's floor of half a second is
+    // left out here, and never shortens a wait this short.)
     std::map<int, enet_uint32> wait_after;  // by the sends so far
-    int doubled_past = 0;
+    int doubled_past = 0, floor_shortened = 0;
     ASSERT_TRUE(service(false, [&] {
         if (message->roundTripTimeout > first_wait * CNetplay::resend_backoff &&
             message->roundTripTimeout != message->roundTripTimeoutLimit)
             ++doubled_past;
+        const enet_uint32 before = message->roundTripTimeout;
         CNetplay::bound_resends(host);
+        floor_shortened += message->roundTripTimeout < before;
+        CNetplay::bound_resends(host, 0);
         wait_after[message->sendAttempts] = std::max(wait_after[message->sendAttempts], message->roundTripTimeout);
         return message->sendAttempts >= 17;
     })) << "sent " << message->sendAttempts << " times";
     EXPECT_GT(doubled_past, 0);
+    EXPECT_EQ(floor_shortened, 0);
     for (const auto& [sends, wait] : wait_after)
         if (sends < 16)
             EXPECT_EQ(wait, sends == 1 ? first_wait : 2 * first_wait) << sends << " sends";
