@@ -406,6 +406,7 @@ TEST_F(HostActions, AnInputActsNoFurtherBackThan100StepsAndHalfTheRoundTrip) {
         restart_periodic_clock();
         take_outgoing();
         global::players[1].ping = static_cast<int16_t>(r.ping);
+        if (r.silence > 0) heard_after_silence(1, r.silence);
         const int now = clock_value();
         const CPlayerPos kept = global::players[1].past_positions[r.at - 1];
         const CPlayerPos turned = global::players[1].past_positions[r.at - 3];
