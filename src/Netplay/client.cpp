@@ -18,6 +18,7 @@
 #include "Netplay/net_internal.hpp"
 #include "Netplay/net_probes.hpp"
 #include "Netplay/netplay.hpp"
+#include "Netplay/reckoning.hpp"
 #include "Netplay/refusals.hpp"
 #include "Netplay/trust_rules.hpp"
 #include "global.hpp"
@@ -95,6 +96,22 @@ int replies_counted = 0;
 bool request_in_game = false;
 // Steps of the running match on this side (never moved by the host's clock).
 int own_steps = 0;
+// The wall clock, in steps, when the last own step was counted. The network
+// thread takes the host's messages whenever they come, also while the main
+// loop is held up (a long frame, a loaded machine, the level loading): such
+// a message came later than the own steps say, by the steps the loop owes
+// and those it has yet to find owed, which it takes afterwards. Its bound
+// counts them, or it would put the host's clock that much ahead for as long
+// as it lasts. (Steps the loop never takes, outside the match, leave such a
+// bound lower than it could be: the estimate takes the highest.)
+long long own_step_wall = 0;
+
+// The own step a message that comes now came at, as the main loop will
+// have counted it once it caught up.
+int own_steps_now() {
+    const long long since = std::clamp<long long>(wall_steps() - own_step_wall, 0, trust::host_stamp_life);
+    return own_steps + steps_owed() + static_cast<int>(since);
+}
 
 void forget_old_stamps() {
     while (!host_stamps.empty() && own_steps - host_stamps.front().steps > trust::host_stamp_life)
@@ -103,8 +120,8 @@ void forget_old_stamps() {
 
 // A message of the host stamped with the clock value `stamp` came now.
 void note_host_stamp(int stamp) {
-    const int bound = stamp - own_steps;
-    const CHostStamp fresh{own_steps, bound};
+    const int at = own_steps_now();
+    const CHostStamp fresh{at, stamp - at};
     while (!host_stamps.empty() && drift_rank(host_stamps.back()) <= drift_rank(fresh)) host_stamps.pop_back();
     host_stamps.push_back(fresh);
     forget_old_stamps();
@@ -389,6 +406,7 @@ void reset_join_state() {
     send_time = -1;
     restart_clock();
     own_steps = 0;
+    own_step_wall = wall_steps();
     followed_moves = CFollowedMoves{};
     caught_up = CCaughtUp{};
     echo_gaps = CEchoGaps{};
@@ -403,6 +421,7 @@ bool clock_is_set() {
 
 void count_own_step() {
     ++own_steps;
+    own_step_wall = wall_steps();
     // A set clock off the host's stamps by more than a step or two asks
     // again (until it is set, every reply is asked for anyway).
     const std::optional<int> estimate = host_clock_estimate();
@@ -416,6 +435,7 @@ void steps_let_go(int steps) {
     // steps the host's stamps are reckoned by.
     steps = std::min(steps, trust::max_told_move);
     own_steps += steps;
+    own_step_wall = wall_steps();
     const int v = clock_value() + steps;
     int seconds = 0, ticks = 0;
     stamp_split(v, &seconds, &ticks);

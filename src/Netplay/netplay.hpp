@@ -127,9 +127,10 @@ void processOutgoingActions();
 // Host, main thread, once per logic step: applies the clients' actions that
 // are due (rewinding the ships they concern) and sends the periodic state.
 void processIncomingActions();
-// Host, main thread, before each logic step: the steps the main loop owes
+// Main thread, before each logic step: the steps the main loop owes
 // besides it, which it runs at once (a loop that stood still catches up):
-// the host's clock is not behind the wall clock by those for good.
+// a host's clock is not behind the wall clock by those for good, and a
+// client's own steps are that many more by the wall clock.
 void set_steps_owed(int steps);
 // Client, main thread: the main loop let `steps` steps go rather than run
 // them (a machine that kept it from them): the match clock moves on by

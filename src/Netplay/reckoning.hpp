@@ -10,7 +10,7 @@
 namespace CNetplay {
 
 // The wall clock in steps of 10 ms, by which the host measures how far its
-// own steps fell behind.
+// own steps fell behind, and a client how long its main loop was held up.
 long long wall_steps();
 // The host tells the slot's player its clock in a clock reply.
 void note_clock_told(int slot);
@@ -22,8 +22,8 @@ void reckon_step(int slot);
 // fell behind since it last told the player its clock, and with a move of
 // the host's own clock until the player heard the notice of it.
 int lead_cap(int slot);
-// The steps the host's main loop owes besides the present one (see
-// set_steps_owed).
+// The steps the main loop owes besides the present one (see
+// set_steps_owed), on a host or a client.
 int steps_owed();
 // Once per host step for each remote slot, and before each clock reply:
 // whether the host's own clock fell far enough behind the wall clock since

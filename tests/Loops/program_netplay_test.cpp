@@ -249,7 +249,7 @@ TEST_F(DisplayProgramNetPlay, OneHostsOneJoinsTheyFlyFireChatAndLeave) {
     // Both screens then show the joined ship at the same place.
     // Should the two come to rest a little apart, a new press of the brake
     // is an input whose answer puts them together.
-    ASSERT_TRUE(spawn(joiner, "the joiner")) << joiner.output();
+    ASSERT_TRUE(spawn(joiner, "the joiner")) << "the joiner:\n" << joiner.output() << "the host:\n" << host.output();
     joiner.key_down("Down");
     host.key("x");
     // A new press of the brake, each few seconds the views stay apart.
@@ -382,7 +382,7 @@ TEST_F(DisplayProgramNetPlay, OneHostsOneJoinsTheyFlyFireChatAndLeave) {
     driver::pause(1.0);
     const driver::Shot middle = host.shot();
     driver::pause(5.0);
-    ASSERT_TRUE(spawn(host, "the host")) << host.output();
+    ASSERT_TRUE(spawn(host, "the host")) << "the host:\n" << host.output() << "the joiner:\n" << joiner.output();
     host.key_down("Down");
     // The camera key finds the host's ship once the joined program has
     // heard of its spawn: pressed again while the views stay apart (it

@@ -112,6 +112,10 @@ bytes pickups(std::vector<uint16_t> timers) {
 
 void receive(const bytes& b) { clientReceive(b.data(), b.size()); }
 
+// The wall clock in steps, as the client reads it: it moves on only with
+// the own steps (and where a test holds the main loop up).
+long long wall = 0;
+
 // A joined instance with the network down: what the thread would do with
 // each message, without the thread. Levels come from the game folder.
 class ClientMessages : public testkit::WorldTest {
@@ -124,10 +128,13 @@ protected:
         runner_ = std::make_unique<matchkit::MatchRunner>(c);
         global::options.name = "Joiner";
         global::options.model = 4;
+        set_wall_clock([] { return wall; });
         fresh();
     }
     void TearDown() override {
         fresh();
+        set_wall_clock(nullptr);
+        set_steps_owed(0);
         runner_.reset();
         testkit::WorldTest::TearDown();
     }
@@ -410,9 +417,22 @@ void host_word(int stamp) {
     receive(encoded(m));
 }
 
-// This side's own steps of the match, the clock moving on by one each.
+// This side's own steps of the match, the clock moving on by one each, and
+// the wall clock with them.
 void own_steps(int n) {
     for (int i = 0; i < n; ++i) {
+        ++wall;
+        count_own_step();
+        set_clock_steps(clock_steps() + 1);
+    }
+}
+
+// `n` of the steps a main loop held up owes, taken at once as it catches up
+// (each told the steps still owed besides it), `left` still owed after
+// them; the wall clock stands.
+void catch_up(int n, int left = 0) {
+    for (int owed = left + n - 1; owed >= left; --owed) {
+        set_steps_owed(owed);
         count_own_step();
         set_clock_steps(clock_steps() + 1);
     }
@@ -596,6 +616,36 @@ TEST_F(ClientMessages, StepsLetGoMoveTheClockOnByThem) {
     global::game_state = global::GAME;
     EXPECT_EQ(clock_steps(), 2342);
     EXPECT_EQ(caught_up.count, 1);
+}
+
+// The network thread takes the host's words also while the main loop is
+// held up (a long frame, a loaded machine): such a word came at the own step
+// the loop reaches once it caught up, not at the one it stood at. Counted
+// at the older one, a word kept the clock that far ahead of the host's for
+// as long as it was kept, and the host refused every action as stamped far
+// ahead of its clock.
+TEST_F(ClientMessages, AWordThatComesWhileTheMainLoopIsHeldUpCameAtTheStepItCatchesUpTo) {
+    fresh();
+    join();
+    set_by_three_replies();
+    ASSERT_EQ(clock_steps(), 2302);
+    ASSERT_EQ(estimated_host_clock(), std::optional<int>(2302));
+    clock_out_of_sync = false;
+    // Held up for two seconds; the host, keeping its pace, sent a word two
+    // steps before it came, and another as the loop had caught up half.
+    wall += 200;
+    host_word(2500);
+    catch_up(100, 100);
+    host_word(2500);
+    catch_up(100);
+    set_steps_owed(0);
+    EXPECT_EQ(clock_steps(), 2502);
+    EXPECT_EQ(estimated_host_clock(), std::optional<int>(2502));
+    own_steps(1);
+    EXPECT_FALSE(clock_out_of_sync);
+    // So it stands after a reply too.
+    reply_after(4, 2501);
+    EXPECT_EQ(clock_steps(), 2503);
 }
 
 TEST_F(ClientMessages, ALevelNameUnfitForAPathIsAMissingLevel) {
