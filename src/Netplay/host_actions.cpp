@@ -587,6 +587,7 @@ struct CBelief {
     bool placed = false;    // the host's history reaches the step it acts at
     CVector where;          // where the host had the ship then
     int moved = 0;          // steps the player's clock may have moved over the primary's span
+    int unfollowed = 0;     // steps of the host's own move the player may not have followed at the stamp
 };
 
 // One pull, what the host believes of its ship, and its weapon.
@@ -637,6 +638,7 @@ CBelief believe(const CNetworkAction& a, int at, int age, const CWeapon& weapon)
                          late_parting * static_cast<float>(excused_lateness(slot, age, b.at)));
     b.parting = b.cut ? CDrop::cut : b.excused > 0.0f ? CDrop::late_controls : CDrop::parted;
     b.placed = position_at(slot, b.at, &b.where);
+    b.unfollowed = unfollowed_move(slot, b.stamp);
     // What the player's clock may have moved since the primary's heat, or
     // the converger's charge or lock, began to build (a lock cycle at most).
     if (weapon.primary) {
@@ -681,12 +683,37 @@ CFinding charge_claim(CPullCase& c) {
 
 CFinding ship_in_play(CPullCase& c) { return c.belief.in_play ? fits : fails(CRefusal::out_of_play); }
 
+// Around a move of the host's own clock the two copies of the ship stand a
+// move's steps apart by their stamps: the player's clock moves back by it
+// at once, its ship flies on, and the host's copy keeps the player's
+// earlier stamps until the player took in the host's word on its ship. A
+// pull from where the host's copy was (or will be) the move's steps away
+// from its stamp came from the ship where the player had it: it would act
+// out of its turn, and goes uncounted.
+CFinding unfollowed(CPullCase& c) {
+    c.belief.parting = CDrop::host_moved;
+    return apart();
+}
+
+// Whether `fits_at` holds at the steps back a move of the host's own clock
+// puts either way of the pull's own.
+template <class F>
+bool fits_across_move(const CBelief& b, F fits_at) {
+    return b.unfollowed > 0 && (fits_at(std::max(b.at - b.unfollowed, 0)) || fits_at(b.at + b.unfollowed));
+}
+
 CFinding near_ship(CPullCase& c) {
     const CBelief& b = c.belief;
     if (!b.placed) return apart();
-    const float off = (CVector(c.a.pos.x, c.a.pos.y) - CVector(b.where.x, b.where.y)).len();
+    const auto off_at = [&](const CVector& where) { return (CVector(c.a.pos.x, c.a.pos.y) - CVector(where.x, where.y)).len(); };
+    const float off = off_at(b.where);
     if (off <= shot_reach) return fits;
     if (off <= shot_reach + b.excused || b.newsless) return apart();
+    if (fits_across_move(b, [&](int at) {
+            CVector where;
+            return position_at(c.a.num, at, &where) && off_at(where) <= shot_reach;
+        }))
+        return unfollowed(c);
     return fails(CRefusal::far_from_ship);
 }
 
@@ -697,6 +724,8 @@ CFinding headed_as_ship(CPullCase& c) {
     const float off = turned_off(c.a.num, b.at, c.a.ang_pos);
     if (off <= trust::aim_margin) return fits;
     if (b.excused > 0.0f || b.newsless || off <= trust::aim_parting) return apart();
+    if (fits_across_move(b, [&](int at) { return turned_off(c.a.num, at, c.a.ang_pos) <= trust::aim_margin; }))
+        return unfollowed(c);
     return fails(CRefusal::headed_otherwise);
 }
 

@@ -148,6 +148,15 @@ bool stamped_before_following(int slot, int lead) {
     return lead > natural_lead(slot) + fell && lead <= m.lead_before + fell;
 }
 
+int unfollowed_move(int slot, int stamp) {
+    if (!valid_slot(slot)) return 0;
+    const CSlotRecord& record = slot_records[slot];
+    const COwnMove& m = record.reckoning.own;
+    if (m.noticed_at == INT_MIN || stamp < m.noticed_at - m.told) return 0;
+    const int until = std::min(record.delivery.heard_at(m.noticed_at), m.noticed_at + trust::max_late) + trust::max_late;
+    return clock_value() > until ? 0 : m.told;
+}
+
 void reckon_step(int slot) {
     CClockReckoning& r = slot_records[slot].reckoning;
     if (!r.fresh) return;

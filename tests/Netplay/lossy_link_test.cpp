@@ -555,9 +555,6 @@ HarshMatch play_harsh() {
 // datagram lost again and again: the match is played again, twice at most).
 TEST(SlowNetHarshLink, TheClientsClockFollowsTheHostsOverAHarshLink) {
     if (!release_build) GTEST_SKIP() << "the match runs on the release build";
-    // (Not yet within its bound in every match, even on a quiet machine: a
-    // measurement, run by hand with ZENTROVA_CLOCK_MEASURE=1 until it is.)
-    if (std::getenv("ZENTROVA_CLOCK_MEASURE") == nullptr) GTEST_SKIP() << "a measurement: ZENTROVA_CLOCK_MEASURE=1 runs it";
     HarshMatch m = play_harsh();
     for (int again = 0; again < 2 && m.failure == "the link ended the connection"; ++again) m = play_harsh();
     std::printf("HARSH %d samples, %d after the first 20 s, %d judged: the client's clock off by %d steps at worst (%d "

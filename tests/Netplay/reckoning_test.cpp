@@ -293,6 +293,67 @@ TEST_F(OwnMoves, AShotFromTheCopyAStallPartedIsDroppedUntilThePlayerTookTheWordI
     }
 }
 
+// Around a stall of the host's own (150 steps) the player's copy of its ship
+// stands the move's steps apart from the host's by their stamps: the
+// player's clock moves back at once as its ship flies on, and the host's
+// copy keeps the earlier stamps until the player took in its word on the
+// ship. A ray headed as the host's copy was 150 steps before or after its
+// stamp goes uncounted (dropped for the host's move); one headed as the
+// copy never was near its stamp is refused, and so is one headed 150 steps
+// off once the player long heard of the move. (The ship turns a hundredth
+// of a radian a step.)
+TEST_F(OwnMoves, ARayHeadedAsTheHostsCopyWasAMovesStepsAwayGoesUncountedAroundTheMove) {
+    CPlayerWrap& slot = global::players[1];
+    float heading = 0.0f;
+    const auto turn = [&](int n) {
+        for (int i = 0; i < n; ++i) {
+            step(1);
+            heading += 0.01f;
+            slot.player->set_ang_pos(heading);
+            slot.push_pos();
+        }
+    };
+    turn(250);
+    wall += 150;
+    turn(1);
+    ASSERT_EQ(own_move_told(1), 150);
+    turn(80);
+    struct Row {
+        const char* what;
+        int headed;  // steps after the ray's own step the host's copy was headed so
+        bool dropped, refused;
+    };
+    const Row rows[] = {
+        {"as the copy at its stamp", 0, false, false},
+        {"as the copy 150 steps earlier", -150, true, false},
+        {"as the copy now, where it will be 150 steps on", 60, true, false},
+        {"as the copy 75 steps earlier", -75, false, true},
+    };
+    // Stamped 60 steps back, headed as the copy was `headed` steps after that.
+    const auto ray = [&](int headed) {
+        ahead(global::HITSCAN_SHOT, -60);
+        global::incoming_actions.top()->ang_pos = heading - 0.01f * static_cast<float>(60 - headed);
+        const CPullFigures before = pull_figures(1);
+        step(1);
+        const CPullFigures after = pull_figures(1);
+        return std::make_pair(after.of(CDrop::host_moved) - before.of(CDrop::host_moved),
+                              after.of(CRefusal::headed_otherwise) - before.of(CRefusal::headed_otherwise));
+    };
+    for (const Row& r : rows) {
+        SCOPED_TRACE(r.what);
+        const auto [dropped, refused] = ray(r.headed);
+        EXPECT_EQ(dropped, r.dropped ? 1u : 0u);
+        EXPECT_EQ(refused, r.refused ? 1u : 0u);
+        turn(5);
+    }
+    // 300 steps after the notice was heard (nothing was sent to the slot:
+    // heard as it went) the player long followed.
+    turn(300);
+    const auto [dropped, refused] = ray(-150);
+    EXPECT_EQ(dropped, 0u);
+    EXPECT_EQ(refused, 1u);
+}
+
 // A host whose main loop stood still and then catches up on the steps it
 // owes at once (as the program's loop does) has not moved its clock for
 // good: it tells nothing, and an input its player stamped 140 steps ahead
