@@ -588,13 +588,33 @@ TEST_F(DisplayProgramPlay, SplitScreenPlayersFlyFireDieAndRespawnWithOtherWeapon
         driver::Shot last;
         double turned[2] = {0.0, 0.0};
         double widest = 0.0;  // the widest turn from one shot to the next
+        // Per view, the turns from one shot to the next of 2 degrees or
+        // more, each way.
+        int moves[2][2] = {{0, 0}, {0, 0}};
         void see(driver::Shot now) {
             for (int v = 0; v < 2; ++v) {
                 const double t = turn(aim_degrees(last, v, true), aim_degrees(now, v, true));
                 turned[v] += t;
                 widest = std::max(widest, std::abs(t));
+                if (std::abs(t) >= 2.0) ++moves[v][t > 0 ? 1 : 0];
             }
             last = std::move(now);
+        }
+        void start() {
+            widest = 0.0;
+            for (auto& m : moves) m[0] = m[1] = 0;
+        }
+        // A ship's turn, held and coasting, goes one way: read the right way
+        // round, its steps from shot to shot all go that way. A turn of
+        // more than half a circle between two shots reads the other way
+        // round, and the rest of the turn (its coast at least) then shows
+        // both ways. A whole turn between two shots, of the key held a
+        // frame's steps and its coast, is no less than 60 degrees: one that
+        // reads less went round further than half a circle. (`by`: the
+        // turn read from its start.)
+        bool one_way(int v, double by) const {
+            const int n = moves[v][0] + moves[v][1];
+            return n > 0 && (moves[v][0] == 0 || moves[v][1] == 0) && (n > 1 || std::abs(by) >= 60.0);
         }
     };
     // At rest: three shots in a row with both crosshairs still (a loaded
@@ -615,14 +635,15 @@ TEST_F(DisplayProgramPlay, SplitScreenPlayersFlyFireDieAndRespawnWithOtherWeapon
     // its turn with the right sign while it turned less than half a circle.
     // A loaded machine may run so many steps between two shots that a
     // crosshair turns 150 degrees or more, which tells no way of turning
-    // for sure: the turn is then made again from rest, until both are read
-    // from shots nearer together.
+    // for sure, or the whole turn falls between two shots: the turn is then
+    // made again from rest, until both are read from shots nearer together
+    // (see Aims::one_way).
     const auto turns = [&](const char* (&keys)[2], double (&by)[2]) {
         Aims aims{game.shot()};
         const auto clean_turn = [&] {
             at_rest(aims);
             const double from[2] = {aims.turned[0], aims.turned[1]};
-            aims.widest = 0.0;
+            aims.start();
             bool held[2] = {true, true};
             game.key_down(std::string(keys[0]) + " " + keys[1]);
             wait_for(game, 30.0, [&](const driver::Shot& s) {
@@ -638,7 +659,8 @@ TEST_F(DisplayProgramPlay, SplitScreenPlayersFlyFireDieAndRespawnWithOtherWeapon
                 if (held[v]) game.key_up(keys[v]);
             at_rest(aims);
             for (int v = 0; v < 2; ++v) by[v] = aims.turned[v] - from[v];
-            return aims.widest < 150.0 && std::abs(by[0]) >= 15.0 && std::abs(by[1]) >= 15.0;
+            return aims.widest < 150.0 && aims.one_way(0, by[0]) && aims.one_way(1, by[1]) && std::abs(by[0]) >= 15.0 &&
+                   std::abs(by[1]) >= 15.0;
         };
         driver::await(std::string("both crosshairs turned 15 degrees, read from near shots (keys ") + keys[0] + ", " +
                           keys[1] + ")",

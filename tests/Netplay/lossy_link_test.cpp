@@ -373,14 +373,15 @@ TEST(SlowNetLossyLink, TwoInstancesPlayAMinuteAndAgreeOverALinkThatDelaysAndDrop
         // end. (The client sees each ship, its own too, go down and come
         // back when the host's word arrives, which the link holds back by
         // different amounts: the word of an end held back a second longer
-        // than the word of the return shows a wait a second short.) Each
-        // ship that went down is back in play by now.
+        // than the word of the return shows a wait a second short.) A ship
+        // that came back has a wait to judge; one a mine or rocket still in
+        // flight downed after the fight stopped may still wait.
         for (int s : {0, 1}) {
-            if (o.host.slots.at(s).deaths > 0) {
+            if (o.host.slots.at(s).respawns > 0) {
                 EXPECT_GE(o.host.slots.at(s).wait, respawn_steps) << s;
             }
         }
-        if (o.client.slots.at(1).deaths > 0) {
+        if (o.client.slots.at(1).respawns > 0) {
             EXPECT_GE(o.client.num("askwait"), respawn_steps);
         }
         // No ship in play outside the level, on either side.
