@@ -1801,7 +1801,18 @@ int charge_burst(int port, int clients) {
         Cheater& c = *all[k];
         if (!c.refresh_clock()) return 1;
         const int asked = c.est.value;
-        if (!c.idle_until([&] { return !c.track.empty() && c.track.rbegin()->first >= asked; })) return 1;
+        // A host the machine starves runs behind the wall clock, and the
+        // keepalives' stamps outrun it until it refuses them as far ahead:
+        // the clock is asked afresh until an answer shows.
+        const auto answered = [&] { return !c.track.empty() && c.track.rbegin()->first >= asked; };
+        {
+            const CHangGuard hang("the host's answer to a keepalive");
+            while (!answered() && hang.holds()) {
+                c.idle(100);
+                if (!answered() && !c.refresh_clock()) return 1;
+            }
+        }
+        if (!answered()) return 1;
         const std::pair<CVector, float> state = c.track.rbegin()->second;
         int ticks = 0, secs = 0;
         stamp_split(c.est.now() - 1, &secs, &ticks);
