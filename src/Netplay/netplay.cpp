@@ -77,11 +77,11 @@ void reap_network_thread() {
 namespace {
 
 // Whether the message's wait was shortened to its bound (`floor_ms` at the
-// least). ENet sets the
-// message's limit to `limit_times` times its first wait when it first sends
-// it; the bounded waits of `sends` sends took 1 + resend_backoff x (sends - 1)
-// first waits, and once they took as long as ENet's own doubling takes to
-// reach the limit (limit_times - 1 first waits), the wait is the limit.
+// least). ENet sets the message's limit to `limit_times` times its first
+// wait when it first sends it; the bounded waits of `sends` sends took
+// 1 + resend_backoff x (sends - 1) first waits, and once they took as long
+// as ENet's own doubling takes to reach the limit (limit_times - 1 first
+// waits), the wait is the limit.
 bool bound_wait(ENetOutgoingCommand& c, enet_uint32 limit_times, enet_uint32 floor_ms) {
     if (c.roundTripTimeoutLimit == 0 || limit_times < 2 || c.sendAttempts == 0) return false;
     const enet_uint32 first = c.roundTripTimeoutLimit / limit_times;
