@@ -33,8 +33,8 @@ struct Area {
 constexpr Area world_view{380, 148, 1000, 428};
 // A square around the followed ship, where its shots show first.
 constexpr Area around_ship{262, 134, 762, 634};
-// The message log's lines at the bottom left.
-constexpr Area log_lines{0, 0, 600, 110};
+// The band of the message log's newest line at the bottom left.
+constexpr Area newest_log_line{10, 8, 345, 42};
 // The loadout window of a ship waiting to spawn, and its "Spawn!" row.
 constexpr Area loadout_window{40, 420, 340, 740};
 constexpr Area spawn_row{50, 424, 330, 464};
@@ -88,6 +88,26 @@ int pixels_where(const driver::Shot& s, Area r, bool (*is)(const unsigned char* 
 
 // The chat colour (cyan).
 bool cyan(const unsigned char* p) { return p[0] < 90 && p[1] > 170 && p[2] > 170; }
+
+// Short runs (1 to 10 pixels) of cyan along the rows of an area: the
+// strokes of a line of cyan text, some 450 for the chat line below. The
+// level's cyan lights behind the log are long lines and a few lamps, far
+// fewer, so the measure holds wherever the view stands.
+int cyan_strokes(const driver::Shot& s, Area r) {
+    int strokes = 0;
+    for (int y = r.y0; y < r.y1; ++y) {
+        int run = 0;
+        for (int x = r.x0; x <= r.x1; ++x) {
+            if (x < r.x1 && cyan(s.at(x, y))) {
+                ++run;
+                continue;
+            }
+            strokes += run >= 1 && run <= 10;
+            run = 0;
+        }
+    }
+    return strokes;
+}
 
 // The info screen of a join that found no host in time: its line ("Could
 // not reach the host.") in plain text where the title shows its name, wider
@@ -356,19 +376,24 @@ TEST_F(DisplayProgramNetPlay, OneHostsOneJoinsTheyFlyFireChatAndLeave) {
                 "(on its own screen %d and %d)\n",
                 fired, still, own_fired, own_still);
 
-    // A chat line of the joined player shows in the host's log, in the
-    // chat's colour. The joined ship stays on its brake meanwhile: the
-    // host's view follows it, and the level behind the log has cyan lights
-    // of its own. The shots' light fades first.
-    driver::pause(1.0);
-    const int cyan_before = pixels_where(host.shot(), log_lines, cyan);
+    // A chat line of the joined player shows as the newest line of the
+    // host's log, in the chat's colour. The host's view follows the joined
+    // ship, so the level behind the log changes: the line is told by the
+    // strokes of its text, not by its colour alone.
+    const int strokes_before = cyan_strokes(host.shot(), newest_log_line);
     ASSERT_TRUE(open_chat(joiner, "the joiner")) << "the chat line did not open";
     joiner.save_shot(shot_path("6_joined_chat_open"));
     joiner.type("hello from the other side");
     joiner.key("Return");
-    EXPECT_TRUE(await("the joined player's chat line in the host's log",
-                      [&] { return pixels_where(host.shot(), log_lines, cyan) > cyan_before + 40; }))
-        << cyan_before << " " << pixels_where(host.shot(), log_lines, cyan);
+    int strokes = 0;
+    EXPECT_TRUE(await("the joined player's chat line in the host's log", [&] {
+        const driver::Shot s = host.shot();
+        strokes = cyan_strokes(s, newest_log_line);
+        return strokes >= std::max(250, strokes_before + 200);
+    })) << "cyan strokes in the log's newest line: " << strokes_before << " before the line was sent, " << strokes
+        << " at last";
+    std::printf("Cyan strokes in the newest line of the host's log: %d with the chat line, %d before\n", strokes,
+                strokes_before);
     host.save_shot(shot_path("6_host_reads_chat"));
     joiner.key_up("Down");
 
