@@ -628,39 +628,38 @@ TEST_F(DisplayProgramPlay, SplitScreenPlayersFlyFireDieAndRespawnWithOtherWeapon
             still = now_still ? still + 1 : 0;
         }
     };
-    // Each player's key is held until its crosshair has turned 15 degrees
-    // (what a loaded machine's game makes of a short press varies). A held
-    // key turns a ship 4 degrees a step at most, and it coasts some 75
-    // degrees after the key is let go: between two shots a crosshair reads
-    // its turn with the right sign while it turned less than half a circle.
-    // A loaded machine may run so many steps between two shots that a
-    // crosshair turns 150 degrees or more, which tells no way of turning
-    // for sure, or the whole turn falls between two shots: the turn is then
-    // made again from rest, until both are read from shots nearer together
-    // (see Aims::one_way).
+    // The keys are pressed briefly: a press is let go after `hold` seconds,
+    // with no look in between. The game takes keys at its steps and runs
+    // the steps due between two frames at once; a loaded machine draws a
+    // frame only every 30 to 50 steps. A press let go within one frame's
+    // time may end before the game's next steps (no turn at all: `hold`
+    // grows) and one held over two frames brings the ship near its full
+    // speed, 4 degrees a step, for a frame's steps, half a circle or more
+    // between two frames, which tells no way of turning (`hold` shrinks).
+    // Held over one frame's steps, a ship turns at most some 130 degrees
+    // and coasts on up to 75 more over the next frames: read from shot to
+    // shot with the right sign. A turn that reads both ways, or falls whole
+    // between two shots, is made again from rest, until both are read from
+    // shots nearer together (see Aims::one_way).
+    double hold = 0.05;
     const auto turns = [&](const char* (&keys)[2], double (&by)[2]) {
         Aims aims{game.shot()};
         const auto clean_turn = [&] {
             at_rest(aims);
             const double from[2] = {aims.turned[0], aims.turned[1]};
             aims.start();
-            bool held[2] = {true, true};
-            game.key_down(std::string(keys[0]) + " " + keys[1]);
-            wait_for(game, 30.0, [&](const driver::Shot& s) {
-                aims.see(s);
-                for (int v = 0; v < 2; ++v)
-                    if (held[v] && (aims.widest >= 150.0 || std::abs(aims.turned[v] - from[v]) >= 15.0)) {
-                        game.key_up(keys[v]);
-                        held[v] = false;
-                    }
-                return !held[0] && !held[1];
-            });
-            for (int v = 0; v < 2; ++v)
-                if (held[v]) game.key_up(keys[v]);
+            const std::string both = std::string(keys[0]) + " " + keys[1];
+            game.key_down(both);
+            driver::pause(hold);
+            game.key_up(both);
             at_rest(aims);
             for (int v = 0; v < 2; ++v) by[v] = aims.turned[v] - from[v];
-            return aims.widest < 150.0 && aims.one_way(0, by[0]) && aims.one_way(1, by[1]) && std::abs(by[0]) >= 15.0 &&
-                   std::abs(by[1]) >= 15.0;
+            const bool clean = aims.widest < 150.0 && aims.one_way(0, by[0]) && aims.one_way(1, by[1]);
+            if (std::abs(by[0]) < 15.0 || std::abs(by[1]) < 15.0)
+                hold = std::min(hold * 1.5, 2.0);
+            else if (!clean)
+                hold = std::max(hold / 1.5, 0.02);
+            return clean && std::abs(by[0]) >= 15.0 && std::abs(by[1]) >= 15.0;
         };
         driver::await(std::string("both crosshairs turned 15 degrees, read from near shots (keys ") + keys[0] + ", " +
                           keys[1] + ")",
