@@ -13,7 +13,9 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <chrono>
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -46,6 +48,23 @@ namespace {
 bool gave_up = false;
 int programs_alive = 0;
 
+// An X connection the server drops would end the test on SIGPIPE with no
+// word of why: the write fails instead, and the test ends with a line that
+// names the server. The programs the test starts get the default back.
+Display* open_display(const char* name) {
+    static const bool once = [] {
+        std::signal(SIGPIPE, SIG_IGN);
+        XSetIOErrorHandler([](Display* d) -> int {
+            std::printf("The X server %s dropped the test's connection: %s\n", DisplayString(d), std::strerror(errno));
+            std::fflush(stdout);
+            std::_Exit(1);
+        });
+        return true;
+    }();
+    (void)once;
+    return XOpenDisplay(name);
+}
+
 }  // namespace
 
 bool await(const std::string& what, const std::function<bool()>& done, double poll_s) {
@@ -73,7 +92,7 @@ void rest_pointer(const std::string& display, int x, int y) {
 bool display_answers(const std::string& name, double seconds) {
     const auto end = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
     for (;;) {
-        if (Display* d = XOpenDisplay(name.c_str())) {
+        if (Display* d = open_display(name.c_str())) {
             int opcode = 0, event = 0, error = 0;
             const bool glx = XQueryExtension(d, "GLX", &opcode, &event, &error);
             XCloseDisplay(d);
@@ -112,6 +131,7 @@ bool OwnDisplay::start(int number) {
     std::snprintf(display, sizeof display, ":%d", number);
     pid_ = fork();
     if (pid_ == 0) {
+        std::signal(SIGPIPE, SIG_DFL);
         close(fds[0]);
         std::freopen("/dev/null", "w", stderr);
         if (number < 0)
@@ -206,6 +226,7 @@ void Program::start(const std::string& exe) {
     const std::string log = (dir / "output.txt").string();
     pid_ = fork();
     if (pid_ == 0) {
+        std::signal(SIGPIPE, SIG_DFL);
         if (!display_.empty()) setenv("DISPLAY", display_.c_str(), 1);
         if (chdir(dir.c_str()) != 0) _exit(127);
         if (std::freopen(log.c_str(), "w", stdout) == nullptr) _exit(127);
@@ -290,7 +311,7 @@ void Program::type(const std::string& text) { xdo("type --delay 60 '" + text + "
 
 Shot Program::shot() const {
     Shot s;
-    Display* d = XOpenDisplay(display_.empty() ? nullptr : display_.c_str());
+    Display* d = open_display(display_.empty() ? nullptr : display_.c_str());
     if (d == nullptr) return s;
     XImage* img = XGetImage(d, DefaultRootWindow(d), x_, y_, static_cast<unsigned>(w_), static_cast<unsigned>(h_),
                             AllPlanes, ZPixmap);

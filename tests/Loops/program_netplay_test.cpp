@@ -411,10 +411,14 @@ TEST_F(DisplayProgramNetPlay, OneHostsOneJoinsTheyFlyFireChatAndLeave) {
     host.key_down("Down");
     // The camera key finds the host's ship once the joined program has
     // heard of its spawn: pressed again while the views stay apart (it
-    // turns between that ship and the player's own).
+    // turns between that ship and the player's own). A press shows as a
+    // jump of the joined player's view; only after it is the view judged,
+    // so that a loaded program's late answer is not pressed away again.
     const auto on_host_ship = [&] { return same_view() && difference(middle, host_view, world_view) > 0.04; };
     const bool followed = await("both screens on the host's ship away from the middle", [&] {
+        const driver::Shot before = joiner.shot();
         joiner.key("x");
+        within(10, [&] { return difference(before, joiner.shot(), world_view) > 0.03; });
         return within(4, on_host_ship);
     }, 0);
     EXPECT_TRUE(followed) << views_differ() << ", from the middle by " << difference(middle, host_view, world_view);
