@@ -326,16 +326,23 @@ bool news_unheard(int slot, int t) {
     return false;
 }
 
-// An input too late to act (held back over 300 steps): the host's copy of
-// the ship flew without it from its stamp on. The echo at the end of the
-// step tells the player, and everyone, the ship's present state with the
-// controls it has, stamped now.
-void note_parting(int slot, int stamp, const CPlayer& ship) {
+// The host's copy of the slot's ship flew on without the player's controls
+// from `stamp` on; the host tells so now.
+void mark_parted(int slot, int stamp) {
     CLateControls& late = slot_records[slot].late;
     // A parting the player has heard of is over.
     if (slot_records[slot].delivery.newest_heard_by(clock_value()) >= late.told) late.parted_from = INT_MAX;
     late.parted_from = std::min(late.parted_from, stamp);
     late.told = clock_value();
+}
+
+// An input too late to act (held back over 300 steps): the host's copy of
+// the ship flew without it from its stamp on. The echo at the end of the
+// step tells the player, and everyone, the ship's present state with the
+// controls it has, stamped now.
+void note_parting(int slot, int stamp, const CPlayer& ship) {
+    mark_parted(slot, stamp);
+    CLateControls& late = slot_records[slot].late;
     late.echo = true;
     CNetworkAction& e = late.last;
     e = CNetworkAction();
@@ -355,9 +362,18 @@ void notice(int slot) {
 
 void echo(const CNetworkAction& a) { global::outgoing_actions.push_back(new CNetworkAction(a)); }
 
+// An input stamped while the ship was in play that came once it was out of
+// play: the wreck's path is not rewound, so the host's copy flew its last
+// steps without it, and the player's pulls from its stamp on came from a
+// copy that may stand apart from the host's.
+void note_unreplayed(int slot, int stamp) {
+    if (in_play_at(slot, stamp)) mark_parted(slot, stamp);
+}
+
 void apply_input(const CNetworkAction& a, int age, CPlayer* ship) {
     CPlayerWrap& slot = global::players[a.num];
     slot.last_input = static_cast<int16_t>(age);
+    if (ship->destroyed || ship->waiting_for_spawn) note_unreplayed(a.num, clock_value() - age);
     if (ship->destroyed && !ship->waiting_for_spawn) return;  // the burning wreck takes no controls
     if (ship->waiting_for_spawn && (a.flags & BIT_PRIMARY) != 0) ask_respawn(a.num, ship, clock_value() - age);
     // The echo tells the ship's state at the input's step with the host's
@@ -387,6 +403,7 @@ void apply_input(const CNetworkAction& a, int age, CPlayer* ship) {
 void apply_late_input(const CNetworkAction& a, int age, int at, CPlayer* ship) {
     CPlayerWrap& slot = global::players[a.num];
     slot.last_input = static_cast<int16_t>(std::min(at, static_cast<int>(INT16_MAX)));
+    if (ship->destroyed || ship->waiting_for_spawn) note_unreplayed(a.num, clock_value() - age);
     if (ship->destroyed && !ship->waiting_for_spawn) return;
     if (ship->waiting_for_spawn && (a.flags & BIT_PRIMARY) != 0) ask_respawn(a.num, ship, clock_value() - age);
     // The echo carries the host's own counters at the step it acted at.

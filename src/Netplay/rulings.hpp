@@ -36,7 +36,8 @@ enum class CRefusal {
 //   have heard of it;
 // - `parted`: from off the host's copy, or headed otherwise, where the two
 //   copies may have parted otherwise (no word from the host, a collision
-//   taken apart) or the host's history does not reach;
+//   taken apart, controls that came once the ship was down, which its wreck
+//   never took) or the host's history does not reach;
 // - `crowded`: more actions of the slot than it may send in a step, or than
 //   wait for the host's replays;
 // - `host_moved`: stamped by the player's clock before it followed a move

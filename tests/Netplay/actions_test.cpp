@@ -1363,6 +1363,66 @@ TEST_F(HostActions, AShotPointsWhereItsShipPointed) {
     EXPECT_EQ(refused_shots(1) - refused, 3u);
 }
 
+// An input stamped while the ship flew that comes once it went down finds a
+// wreck that takes no controls: the host's copy flew its last steps without
+// it. A shot from those steps headed as the player's copy then had it never
+// acts, and is not held against the player; with no such input, or with one
+// stamped after the ship's end, it is.
+TEST_F(HostActions, AShotHeadedAsAnInputTheWreckNeverTookIsDroppedUncounted) {
+    start(true);
+    processIncomingActions();
+    struct Row {
+        const char* what;
+        int slot;       // a ship of its own for each row
+        int input_age;  // -1: no input came after the ship's end
+        bool counted;
+    };
+    const std::vector<Row> rows = {
+        {"no input came after the end", 1, -1, true},
+        {"an input stamped before the end came after it", 2, 50, false},
+        {"an input stamped after the end", 3, 0, true},
+    };
+    for (const Row& r : rows) {
+        SCOPED_TRACE(r.what);
+        const int s = r.slot;
+        line_up(ship(s), ship(s % 3 + 1), CVector(60, 40), global::BLASTER, global::LAUNCHER);
+        ship(s % 3 + 1)->pos = CVector(140, 100);
+        ship(s)->set_ang_pos(1.0f);
+        // Entry k is k + 1 steps back: the ship turned towards smaller headings.
+        for (int k = 0; k < 100; ++k) {
+            CPlayerPos p;
+            p.pos = ship(s)->pos;
+            p.ang = 1.0f + 0.02f * static_cast<float>(k + 1);
+            global::players[s].past_positions.push_back(p);
+        }
+        processIncomingActions();
+        runner_->kill(s);
+        processIncomingActions();  // the host notes the ship's end now
+        ASSERT_TRUE(ship(s)->destroyed);
+        if (r.input_age >= 0) {
+            global::incoming_actions.push(aged(global::INPUT_ACTION, s, r.input_age));
+            processIncomingActions();
+        }
+        take_outgoing();
+        const std::size_t before = particles.size();
+        const CPullFigures figures = pull_figures(s);
+        CNetworkAction* a = aged(global::REGULAR_SHOT, s, 40);
+        a->primary = 1;
+        a->pos = ship(s)->pos;
+        a->ang_pos = global::players[s].past_positions[39].ang + 1.0f;
+        global::incoming_actions.push(a);
+        processIncomingActions();
+        int echoes = 0;
+        for (const CNetworkAction& e : take_outgoing()) echoes += e.action_type == global::REGULAR_SHOT;
+        EXPECT_EQ(echoes, 0);
+        EXPECT_EQ(particles.size(), before);
+        const CPullFigures after = pull_figures(s);
+        EXPECT_EQ(after.refused - figures.refused, r.counted ? 1u : 0u);
+        EXPECT_EQ(after.of(CRefusal::headed_otherwise) - figures.of(CRefusal::headed_otherwise), r.counted ? 1u : 0u);
+        EXPECT_EQ(after.dropped - figures.dropped, r.counted ? 0u : 1u);
+    }
+}
+
 // A batch of pulls cannot beat a weapon's rate: inside any window of W
 // steps a slot's pulls of one weapon number at most (W + m) / rate + 1, m
 // being what the host's replies may have moved the player's clock there.
