@@ -301,8 +301,9 @@ TEST_F(DisplayProgramNetPlay, OneHostsOneJoinsTheyFlyFireChatAndLeave) {
           [&] { return difference(before_flight, joiner.shot(), world_view) > 0.08; });
     // ... and the host's too: the host took the thrust in (a loaded host
     // may hear of it late).
-    await("the host's view moved on with the joined ship's thrust",
-          [&] { return difference(before_flight, host.shot(), world_view) > 0.08; });
+    const bool host_moved_on = await("the host's view moved on with the joined ship's thrust",
+                                     [&] { return difference(before_flight, host.shot(), world_view) > 0.08; });
+    EXPECT_TRUE(host_moved_on) << "the host:\n" << host.output() << "the joiner:\n" << joiner.output();
     joiner.key_up("Up");
     joiner.key_down("Down");
     driver::pause(2.0);
