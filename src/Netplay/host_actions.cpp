@@ -327,7 +327,8 @@ bool news_unheard(int slot, int t) {
 }
 
 // The host's copy of the slot's ship flew on without the player's controls
-// from `stamp` on; the host tells so now.
+// from `stamp` on: until the player heard a word the host sent from now on,
+// its pulls stamped since may come from a copy apart from the host's.
 void mark_parted(int slot, int stamp) {
     CLateControls& late = slot_records[slot].late;
     // A parting the player has heard of is over.
