@@ -303,7 +303,7 @@ TEST_F(DisplayProgramNetPlay, OneHostsOneJoinsTheyFlyFireChatAndLeave) {
     // may hear of it late).
     const bool host_moved_on = await("the host's view moved on with the joined ship's thrust",
                                      [&] { return difference(before_flight, host.shot(), world_view) > 0.08; });
-    EXPECT_TRUE(host_moved_on) << "the host:\n" << host.output() << "the joiner:\n" << joiner.output();
+    EXPECT_TRUE(host_moved_on);
     joiner.key_up("Up");
     joiner.key_down("Down");
     driver::pause(2.0);
@@ -440,8 +440,11 @@ TEST_F(DisplayProgramNetPlay, OneHostsOneJoinsTheyFlyFireChatAndLeave) {
     const int joiner_status = leave_and_quit(joiner, "the joiner", "8_joined_left");
     const int host_status = leave_and_quit(host, "the host", nullptr);
 
+    // The programs' lines reach their files in blocks, but for refusals:
+    // whole only now that both have quit.
     const std::string host_out = host.output();
     const std::string joiner_out = joiner.output();
+    if (HasFailure()) std::printf("The host's output:\n%s\nThe joiner's output:\n%s\n", host_out.c_str(), joiner_out.c_str());
     EXPECT_EQ(host_status, 0) << host_out;
     EXPECT_EQ(joiner_status, 0) << joiner_out;
     EXPECT_NE(host_out.find("A new client connected from 127.0.0.1:"), std::string::npos) << host_out;
