@@ -367,14 +367,14 @@ void echo(const CNetworkAction& a) { global::outgoing_actions.push_back(new CNet
 // play: the wreck's path is not rewound, so the host's copy flew its last
 // steps without it, and the player's pulls from its stamp on came from a
 // copy that may stand apart from the host's.
-void note_unreplayed(int slot, int stamp) {
-    if (in_play_at(slot, stamp)) mark_parted(slot, stamp);
+void note_unreplayed(int slot, int stamp, const CPlayer& ship) {
+    if (!in_play(ship) && in_play_at(slot, stamp)) mark_parted(slot, stamp);
 }
 
 void apply_input(const CNetworkAction& a, int age, CPlayer* ship) {
     CPlayerWrap& slot = global::players[a.num];
     slot.last_input = static_cast<int16_t>(age);
-    if (ship->destroyed || ship->waiting_for_spawn) note_unreplayed(a.num, clock_value() - age);
+    note_unreplayed(a.num, clock_value() - age, *ship);
     if (ship->destroyed && !ship->waiting_for_spawn) return;  // the burning wreck takes no controls
     if (ship->waiting_for_spawn && (a.flags & BIT_PRIMARY) != 0) ask_respawn(a.num, ship, clock_value() - age);
     // The echo tells the ship's state at the input's step with the host's
@@ -404,7 +404,7 @@ void apply_input(const CNetworkAction& a, int age, CPlayer* ship) {
 void apply_late_input(const CNetworkAction& a, int age, int at, CPlayer* ship) {
     CPlayerWrap& slot = global::players[a.num];
     slot.last_input = static_cast<int16_t>(std::min(at, static_cast<int>(INT16_MAX)));
-    if (ship->destroyed || ship->waiting_for_spawn) note_unreplayed(a.num, clock_value() - age);
+    note_unreplayed(a.num, clock_value() - age, *ship);
     if (ship->destroyed && !ship->waiting_for_spawn) return;
     if (ship->waiting_for_spawn && (a.flags & BIT_PRIMARY) != 0) ask_respawn(a.num, ship, clock_value() - age);
     // The echo carries the host's own counters at the step it acted at.

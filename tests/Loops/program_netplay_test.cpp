@@ -444,7 +444,8 @@ TEST_F(DisplayProgramNetPlay, OneHostsOneJoinsTheyFlyFireChatAndLeave) {
     // whole only now that both have quit.
     const std::string host_out = host.output();
     const std::string joiner_out = joiner.output();
-    if (HasFailure()) std::printf("The host's output:\n%s\nThe joiner's output:\n%s\n", host_out.c_str(), joiner_out.c_str());
+    if (HasFailure())
+        std::printf("The host's output:\n%s\nThe joiner's output:\n%s\n", host_out.c_str(), joiner_out.c_str());
     EXPECT_EQ(host_status, 0) << host_out;
     EXPECT_EQ(joiner_status, 0) << joiner_out;
     EXPECT_NE(host_out.find("A new client connected from 127.0.0.1:"), std::string::npos) << host_out;
