@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <climits>
 #include <cstdio>
 #include <deque>
 #include <memory>
@@ -91,6 +92,8 @@ int aged_bound(const CHostStamp& h, int now) { return h.bound - (now - h.steps) 
 
 bool clock_set = false;
 int replies_counted = 0;
+// See record_unbroken_since (INT_MIN: no break since the clock started).
+int unbroken_since = INT_MIN;
 // The pending request went out while the match ran: its reply counts
 // towards setting the clock only then.
 bool request_in_game = false;
@@ -154,6 +157,7 @@ void restart_clock() {
     round_trips.clear();
     clock_set = false;
     replies_counted = 0;
+    unbroken_since = INT_MIN;
     forget_state_order();
 }
 
@@ -440,9 +444,12 @@ void steps_let_go(int steps) {
     int seconds = 0, ticks = 0;
     stamp_split(v, &seconds, &ticks);
     set_clock(ticks, std::min(seconds, 65535));
+    unbroken_since = clock_value();
     ++caught_up.count;
     caught_up.steps += steps;
 }
+
+int record_unbroken_since() { return unbroken_since; }
 
 std::optional<int> estimated_host_clock() {
     std::lock_guard<std::recursive_mutex> lock(net_lock);
@@ -571,6 +578,7 @@ void clock_notice(const CNetMessage& m) {
     int seconds = 0, ticks = 0;
     stamp_split(v, &seconds, &ticks);
     set_clock(ticks, seconds);
+    unbroken_since = clock_value();
     for (CHostStamp& h : host_stamps) h.bound -= moved;
     ++followed_moves.count;
     if (now - v > std::abs(followed_moves.worst)) followed_moves.worst = v - now;

@@ -40,11 +40,12 @@ void set_motion(CPlayer* ship, const CNetworkAction& a, int age, bool own) {
 // from where the host had it. Only for a ship in play here whose history
 // reaches the stamp, and for a word at most a second old: an older one was
 // held back on the way, and meanwhile the two sides flew the ship each on
-// its own.
+// its own. A stamp from before a jump of the clock is not compared: the
+// entry as many steps back is of another step.
 void watch_gap(const CNetworkAction& a, int age, const CPlayer& ship) {
     const auto& history = global::players[a.num].past_positions;
     if (ship.destroyed || ship.waiting_for_spawn || age < 1 || age > max_age ||
-        static_cast<int>(history.size()) < age)
+        static_cast<int>(history.size()) < age || clock_value() - age < record_unbroken_since())
         return;
     const CVector here = history[static_cast<std::size_t>(age - 1)].pos;
     const float gap = (CVector(a.pos.x, a.pos.y) - CVector(here.x, here.y)).len();

@@ -45,7 +45,8 @@ std::optional<int> estimated_host_clock();
 // ships since the welcome: the largest distance between where the host had
 // a ship at a message's stamp and where this side had it then (ships in
 // play here), its slot, how many were compared and how many of them were
-// more than 2 units apart.
+// more than 2 units apart. A message stamped before this side's clock
+// jumped (steps let go, the host's word of its own move) is not compared.
 struct CEchoGaps {
     float worst = 0.0f;
     int slot = -1;

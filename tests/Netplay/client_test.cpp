@@ -618,6 +618,74 @@ TEST_F(ClientMessages, StepsLetGoMoveTheClockOnByThem) {
     EXPECT_EQ(caught_up.count, 1);
 }
 
+// The host's word on another ship is compared with where this side had the
+// ship at its stamp, as many entries back in the ship's record as the
+// stamp's age. Once the clock jumped (steps the main loop let go, the
+// host's word of its own move), the entries before the jump are of other
+// steps: a word stamped before it is not compared, one stamped after is.
+TEST_F(ClientMessages, AWordStampedBeforeAJumpOfTheClockIsNotComparedWithTheRecord) {
+    struct Row {
+        const char* what;
+        int let_go;  // steps the main loop let go, or 0
+        int moved;   // the host's word of its own move, or 0
+    };
+    const Row rows[] = {
+        {"no jump", 0, 0},
+        {"steps let go", 20, 0},
+        {"the host's own move", 0, 30},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.what);
+        fresh();
+        join();
+        set_by_three_replies();
+        receive(new_player(3, 0));
+        CPlayer* other = global::players[3].player;
+        ASSERT_NE(other, nullptr);
+        other->waiting_for_spawn = false;
+        other->destroyed = false;
+        // A ship that stood still at (100, 100) all along.
+        auto& record = global::players[3].past_positions;
+        const auto record_steps = [&](int n) {
+            for (int i = 0; i < n; ++i) {
+                CPlayerPos p;
+                p.pos = CVector(100, 100);
+                record.push_front(p);
+            }
+        };
+        record_steps(50);
+        // The host had it 40 units off, at a stamp `age` steps back.
+        const auto word = [&](int age) {
+            const uint64_t before = echo_gaps.count;
+            CNetMessage m = of_type(NET_INPUT, 3);
+            const int stamp = clock_steps() - age;
+            m.act.seconds = static_cast<int16_t>(stamp / 100);
+            m.act.ticks = static_cast<uint8_t>(stamp % 100);
+            m.act.pos = CVector(140, 100);
+            receive(encoded(m));
+            clientActions();
+            return echo_gaps.count - before;
+        };
+        if (row.let_go > 0) steps_let_go(row.let_go);
+        if (row.moved > 0) {
+            CNetMessage m = of_type(NET_CLOCK_OUT_OF_SYNC, 2);
+            m.moved = row.moved;
+            receive(encoded(m));
+        }
+        const bool jumped = row.let_go > 0 || row.moved > 0;
+        EXPECT_EQ(word(10), jumped ? 0u : 1u);
+        EXPECT_EQ(echo_gaps.over_two, jumped ? 0u : 1u);
+        EXPECT_FLOAT_EQ(echo_gaps.worst, jumped ? 0.0f : 40.0f);
+        // (The word set the ship and its record anew.) Five steps on,
+        // recorded one by one: a word of them is compared, one of before
+        // them only where the clock did not jump.
+        own_steps(5);
+        record_steps(5);
+        EXPECT_EQ(word(3), 1u);
+        EXPECT_EQ(word(8), jumped ? 0u : 1u);
+    }
+}
+
 // The network thread takes the host's words also while the main loop is
 // held up (a long frame, a loaded machine): such a word came at the own step
 // the loop reaches once it caught up, not at the one it stood at. Counted
