@@ -297,13 +297,25 @@ TEST_F(DisplayProgramNetPlay, OneHostsOneJoinsTheyFlyFireChatAndLeave) {
     joiner.hold("Left", 0.3);
     joiner.key_down("Up");
     driver::pause(0.8);
-    await("the joiner's own view moved on with its thrust",
-          [&] { return difference(before_flight, joiner.shot(), world_view) > 0.08; });
+    // (The most either view moved from the picture at rest is kept, and a
+    // view that never moved on is saved.)
+    double own_moved = 0, host_moved = 0;
+    const bool own_moved_on = await("the joiner's own view moved on with its thrust", [&] {
+        own_moved = std::max(own_moved, difference(before_flight, joiner.shot(), world_view));
+        return own_moved > 0.08;
+    });
     // ... and the host's too: the host took the thrust in (a loaded host
     // may hear of it late).
-    const bool host_moved_on = await("the host's view moved on with the joined ship's thrust",
-                                     [&] { return difference(before_flight, host.shot(), world_view) > 0.08; });
-    EXPECT_TRUE(host_moved_on);
+    const bool host_moved_on = await("the host's view moved on with the joined ship's thrust", [&] {
+        host_moved = std::max(host_moved, difference(before_flight, host.shot(), world_view));
+        return host_moved > 0.08;
+    });
+    if (!own_moved_on || !host_moved_on) {
+        joiner.save_shot(shot_path("no_flight_joined"));
+        host.save_shot(shot_path("no_flight_host"));
+    }
+    EXPECT_TRUE(own_moved_on) << "the joiner's view differed from the picture at rest by " << own_moved << " at most";
+    EXPECT_TRUE(host_moved_on) << "the host's view differed from the picture at rest by " << host_moved << " at most";
     joiner.key_up("Up");
     joiner.key_down("Down");
     driver::pause(2.0);
