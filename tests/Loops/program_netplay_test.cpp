@@ -292,7 +292,12 @@ TEST_F(DisplayProgramNetPlay, OneHostsOneJoinsTheyFlyFireChatAndLeave) {
     // the host's answer to the next input puts them together, so the
     // brake is pressed once more at rest.
     // (Thrust is held until the joined player's own view and the host's have
-    // moved on: a loaded machine's game may run few steps in a short press.)
+    // moved on: a loaded machine's game may run few steps in a short press.
+    // A view has moved on when it differs from the picture at rest by more
+    // than 0.04. Two views of one place differ by less than 0.02; the floor
+    // is much alike everywhere, and a flight that ended in the corner by
+    // the start, the ship pressed into it, differed by 0.065 at most.)
+    constexpr double moved_on = 0.04;
     joiner.key_up("Down");
     joiner.hold("Left", 0.3);
     joiner.key_down("Up");
@@ -302,13 +307,13 @@ TEST_F(DisplayProgramNetPlay, OneHostsOneJoinsTheyFlyFireChatAndLeave) {
     double own_moved = 0, host_moved = 0;
     const bool own_moved_on = await("the joiner's own view moved on with its thrust", [&] {
         own_moved = std::max(own_moved, difference(before_flight, joiner.shot(), world_view));
-        return own_moved > 0.08;
+        return own_moved > moved_on;
     });
     // ... and the host's too: the host took the thrust in (a loaded host
     // may hear of it late).
     const bool host_moved_on = await("the host's view moved on with the joined ship's thrust", [&] {
         host_moved = std::max(host_moved, difference(before_flight, host.shot(), world_view));
-        return host_moved > 0.08;
+        return host_moved > moved_on;
     });
     if (!own_moved_on || !host_moved_on) {
         joiner.save_shot(shot_path("no_flight_joined"));
@@ -325,7 +330,7 @@ TEST_F(DisplayProgramNetPlay, OneHostsOneJoinsTheyFlyFireChatAndLeave) {
     EXPECT_TRUE(await("both screens showing the joined ship at rest at one place after its flight",
                       alike_or_brake_again, 0))
         << views_differ();
-    EXPECT_GT(difference(before_flight, host_view, world_view), 0.04);
+    EXPECT_GT(difference(before_flight, host_view, world_view), moved_on);
     save_views("4_after_flight");
 
     // The joined player fires both weapons, a stream of rays and a rocket;
