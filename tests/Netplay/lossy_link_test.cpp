@@ -50,7 +50,9 @@ constexpr int respawn_steps = 499;
 // A UDP relay for one client: it listens on a free port of 127.0.0.1 and
 // passes each datagram on, both ways, `delay` later (give or take up to
 // `jitter`, drawn for each), dropping a share `loss` of them as drawn from a
-// fixed seed.
+// fixed seed. Each time its thread wakes it takes every datagram waiting: a
+// burst taken one a wake waited for the thread's turns, which a loaded
+// machine spaces out, and the link grew worse than asked.
 class LossyRelay {
 public:
     LossyRelay(int host_port, std::chrono::milliseconds delay, double loss, uint32_t seed,
@@ -77,6 +79,11 @@ public:
     }
     long passed() const { return passed_; }
     long dropped() const { return dropped_; }
+    // How late the relay passed datagrams on, beyond the delay it drew for
+    // them: the most, and how many by over 20 ms (a machine that kept its
+    // thread from running makes the link worse than asked).
+    long latest_ms() const { return latest_ms_; }
+    long late_passes() const { return late_passes_; }
 
 private:
     struct Datagram {
@@ -92,23 +99,29 @@ private:
         EXPECT_EQ(bind(s, reinterpret_cast<sockaddr*>(&a), sizeof a), 0);
         return s;
     }
+    // Takes every datagram waiting on the socket.
     void take(int s, bool to_host) {
+        while (take_one(s, to_host)) {
+        }
+    }
+    bool take_one(int s, bool to_host) {
         uint8_t buf[2048];
         sockaddr_in from{};
         socklen_t n = sizeof from;
         const ssize_t got = recvfrom(s, buf, sizeof buf, MSG_DONTWAIT, reinterpret_cast<sockaddr*>(&from), &n);
-        if (got < 0) return;
+        if (got < 0) return false;
         if (to_host) {
             client_ = from;
             has_client_ = true;
         }
         if (std::bernoulli_distribution(loss_)(rng_)) {
             ++dropped_;
-            return;
+            return true;
         }
         const auto spread = std::chrono::milliseconds(
             jitter_.count() > 0 ? std::uniform_int_distribution<long>(-jitter_.count(), jitter_.count())(rng_) : 0);
         held_.emplace(clock_type::now() + delay_ + spread, Datagram{to_host, std::vector<uint8_t>(buf, buf + got)});
+        return true;
     }
     void run() {
         while (!stop_) {
@@ -122,6 +135,10 @@ private:
             if (fds[1].revents & POLLIN) take(inner_, false);
             const auto now = clock_type::now();
             while (!held_.empty() && held_.begin()->first <= now) {
+                const long late =
+                    std::chrono::duration_cast<std::chrono::milliseconds>(now - held_.begin()->first).count();
+                if (late > latest_ms_) latest_ms_ = late;
+                if (late > 20) ++late_passes_;
                 const Datagram& d = held_.begin()->second;
                 if (d.to_host)
                     sendto(inner_, d.bytes.data(), d.bytes.size(), 0, reinterpret_cast<const sockaddr*>(&host_),
@@ -144,7 +161,7 @@ private:
     bool has_client_ = false;
     std::multimap<clock_type::time_point, Datagram> held_;
     std::atomic<bool> stop_{false};
-    std::atomic<long> passed_{0}, dropped_{0};
+    std::atomic<long> passed_{0}, dropped_{0}, latest_ms_{0}, late_passes_{0};
     std::thread thread_;
 };
 
@@ -374,10 +391,12 @@ TEST(SlowNetLossyLink, TwoInstancesPlayAMinuteAndAgreeOverALinkThatDelaysAndDrop
         // back when the host's word arrives, which the link holds back by
         // different amounts: the word of an end held back a second longer
         // than the word of the return shows a wait a second short.) A ship
-        // that came back has a wait to judge; one a mine or rocket still in
-        // flight downed after the fight stopped may still wait.
+        // that came back after an end has a wait to judge (its first spawn
+        // counts among its returns, and a ship that was never downed has
+        // none); one a mine or rocket still in flight downed after the fight
+        // stopped may still wait.
         for (int s : {0, 1}) {
-            if (o.host.slots.at(s).respawns > 0) {
+            if (o.host.slots.at(s).wait >= 0) {
                 EXPECT_GE(o.host.slots.at(s).wait, respawn_steps) << s;
             }
         }
@@ -533,10 +552,10 @@ HarshMatch play_harsh() {
     std::snprintf(figures, sizeof figures,
                   "host let %ld steps go (%ld for want of the CPU), client %ld (%ld); the client's moves by "
                   "the host's notice of its own %d (largest %d), on by the steps it let go %ld in all, other moves "
-                  "%d at most; datagrams dropped %ld of %ld",
+                  "%d at most; datagrams dropped %ld of %ld, passed on late by up to %ld ms (%ld by over 20 ms)",
                   h.count("lost"), h.count("starved"), c.count("lost"), c.count("starved"), c.num("followed"),
                   c.num("followedmove"), c.count("caughtup"), c.num("clockmove"), relay.dropped(),
-                  relay.dropped() + relay.passed());
+                  relay.dropped() + relay.passed(), relay.latest_ms(), relay.late_passes());
     m.lines.push_back(figures);
     if (m.worst_judged > 15 || m.refused != 0) {
         for (const std::string& l : host.lines())
