@@ -201,6 +201,19 @@ TEST_F(DisplayProgramNetPlay, OneHostsOneJoinsTheyFlyFireChatAndLeave) {
     driver::Program host(exe, scratch / "host", host_display.name());
     ASSERT_TRUE(host.wait_window(30)) << host.output();
     driver::Program joiner(exe, scratch / "joiner", joiner_display.name());
+    // A test that ends early on a failure prints what the programs have
+    // written so far (their refusals come at once, the rest in blocks).
+    bool outputs_printed = false;
+    const auto print_outputs = [&] {
+        if (outputs_printed || !HasFailure()) return;
+        outputs_printed = true;
+        std::printf("The host's output:\n%s\nThe joiner's output:\n%s\n", host.output().c_str(),
+                    joiner.output().c_str());
+    };
+    struct AtEnd {
+        std::function<void()> run;
+        ~AtEnd() { run(); }
+    } at_end{print_outputs};
     ASSERT_TRUE(joiner.wait_window(30)) << joiner.output();
     ASSERT_TRUE(wait_title(host, "the host"));
     ASSERT_TRUE(wait_title(joiner, "the joiner"));
@@ -461,8 +474,7 @@ TEST_F(DisplayProgramNetPlay, OneHostsOneJoinsTheyFlyFireChatAndLeave) {
     // whole only now that both have quit.
     const std::string host_out = host.output();
     const std::string joiner_out = joiner.output();
-    if (HasFailure())
-        std::printf("The host's output:\n%s\nThe joiner's output:\n%s\n", host_out.c_str(), joiner_out.c_str());
+    print_outputs();
     EXPECT_EQ(host_status, 0) << host_out;
     EXPECT_EQ(joiner_status, 0) << joiner_out;
     EXPECT_NE(host_out.find("A new client connected from 127.0.0.1:"), std::string::npos) << host_out;
