@@ -1020,13 +1020,16 @@ void take_due_actions(bool advanced) {
         const int arrived = a->arrived == INT_MIN ? clock_value() : a->arrived;
         if (age < 0 && stamped_before_following(a->num, clock_value() - age - arrived)) {
             // Stamped before its player followed the host's own move: it
-            // would act that much out of its turn. It goes, uncounted; the
-            // host's copy of the ship flies on without its controls from its
-            // arrival (the player hears of it), and its trigger and a request
-            // to come back count from then.
+            // would act that much out of its turn. It goes, uncounted. The
+            // host's copy of the ship flew without its controls up to now
+            // (the player hears of it), and takes them from now on, unrewound:
+            // a key the player let go stays let go, as in the player's game,
+            // and does not wait for the next key. Its trigger and a request
+            // to come back count from its arrival.
             if (is_pull(*a)) book(a->num, CRuling::dropping(CDrop::host_moved));
             CPlayer* ship = active_slot_ship(a->num);
             if (ship != nullptr && a->action_type == global::INPUT_ACTION) {
+                if (in_play(*ship)) apply_client_controls(*ship, *a, clock_slack);
                 note_trigger(*a, arrived, *ship);
                 if (!ship->waiting_for_spawn) note_parting(a->num, arrived, *ship);
                 if (ship->waiting_for_spawn && (a->flags & BIT_PRIMARY) != 0) ask_respawn(a->num, ship, arrived);

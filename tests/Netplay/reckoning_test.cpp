@@ -228,18 +228,24 @@ TEST_F(OwnMoves, ActionsStampedBeforeThePlayerFollowedGoUncounted) {
 // Through the host's processing: after a stall of 150 steps, slot 1's
 // input and ray stamped 140 steps ahead go uncounted (the ray is booked as
 // dropped for the host's move), its input 140 steps ahead before the stall
-// would have been refused, and one 250 steps ahead is refused.
+// would have been refused, and one 250 steps ahead is refused. The dropped
+// input's keys are the ship's from then on: the brake it let go stays let
+// go (before, the host's copy kept braking until the player's next key).
 TEST_F(OwnMoves, TheHostDropsWhatThePlayerStampedBeforeItFollowedAndRefusesWhatNoMoveExplains) {
     step(20);
+    CPlayer& ship = *global::players[1].player;
     const uint64_t refused = refusals.total(1);
+    ship.handbrake = true;
     ahead(global::INPUT_ACTION, 140);
     step(1);
     EXPECT_EQ(refusals.total(1) - refused, 1u) << "no move explains a stamp 140 steps ahead";
+    EXPECT_TRUE(ship.handbrake) << "a refused input sets no key";
     wall += 150;
     step(1);
     ahead(global::INPUT_ACTION, 140);
     ahead(global::HITSCAN_SHOT, 141);
     step(1);
+    EXPECT_FALSE(ship.handbrake);
     EXPECT_EQ(refusals.total(1) - refused, 1u);
     EXPECT_EQ(pull_figures(1).of(CDrop::host_moved), 1u);
     EXPECT_EQ(pull_figures(1).refused, 0u);
