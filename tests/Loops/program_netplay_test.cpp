@@ -238,10 +238,18 @@ TEST_F(DisplayProgramNetPlay, OneHostsOneJoinsTheyFlyFireChatAndLeave) {
     // waits for the host some seconds (its info screen then says it could
     // not reach it, and its Ok leads back to the address): on a machine too
     // loaded for that, the player joins again, and the test says so.
+    // A loaded program may take the first keys typed before the click that
+    // puts the address field in hand (a typed address once read ".0.1", and
+    // sixty joins failed): the field is emptied first, and the address is
+    // typed anew at each join, so that keys lost are the emptying's.
+    const auto type_address = [&] {
+        joiner.click(join_address.x, join_address.y);
+        for (int i = 0; i < 16; ++i) joiner.key("BackSpace");
+        joiner.type("127.0.0.1");
+    };
     joiner.click(main_menu_item(1).x, main_menu_item(1).y);
     ASSERT_TRUE(await("the joiner's join window", [&] { return screen_marks::join_title(joiner.shot()); }));
-    joiner.click(join_address.x, join_address.y);
-    joiner.type("127.0.0.1");
+    type_address();
     joiner.save_shot(shot_path("2_join_address"));
     joiner.click(join_button.x, join_button.y);
     int joins = 1;
@@ -252,6 +260,7 @@ TEST_F(DisplayProgramNetPlay, OneHostsOneJoinsTheyFlyFireChatAndLeave) {
             await("the joiner's join window after its failed join",
                   [&] { return screen_marks::join_title(joiner.shot()); });
             std::printf("Join %d found no host in time; the player joins again\n", joins++);
+            type_address();
             joiner.click(join_button.x, join_button.y);
             return false;
         }
