@@ -239,7 +239,7 @@ TEST_F(DisplayProgramNetPlay, OneHostsOneJoinsTheyFlyFireChatAndLeave) {
     // not reach it, and its Ok leads back to the address): on a machine too
     // loaded for that, the player joins again, and the test says so.
     // A loaded program may take the first keys typed before the click that
-    // puts the address field in hand (a typed address once read ".0.1", and
+    // puts the address field in hand (a typed address once read ".0.", and
     // sixty joins failed): the field is emptied first, and the address is
     // typed anew at each join, so that keys lost are the emptying's.
     const auto type_address = [&] {

@@ -230,7 +230,7 @@ TEST_F(OwnMoves, ActionsStampedBeforeThePlayerFollowedGoUncounted) {
 // dropped for the host's move), its input 140 steps ahead before the stall
 // would have been refused, and one 250 steps ahead is refused. The dropped
 // input's keys are the ship's from then on: the brake it let go stays let
-// go (before, the host's copy kept braking until the player's next key).
+// go, and the host's copy does not brake on until the player's next key.
 TEST_F(OwnMoves, TheHostDropsWhatThePlayerStampedBeforeItFollowedAndRefusesWhatNoMoveExplains) {
     step(20);
     CPlayer& ship = *global::players[1].player;
