@@ -52,15 +52,15 @@ int held_winner = -1;
 // least. The message that came quickest gives the highest such bound, and
 // that bound and half the round trip (the quicker of ENet's measure, which
 // no lost datagram holds up, and the quickest recent clock request's) is
-// the estimate of the host's clock. A link that loses
-// datagrams holds back everything behind a lost one on the one channel, for
-// seconds, a clock reply as much as the rest: of the many messages of a few
-// seconds some come as quickly as the link allows, where one reply in a
-// second seldom does. Over a link that loses one in five, a message that
-// quick may not come for half a minute: a bound holds as long as the two
-// clocks run at one pace, so it gives up only a step every
-// `stamp_drift_steps` of its age, as far as two machines' clocks may run
-// apart, and is forgotten after `host_stamp_life`.
+// the estimate of the host's clock. A link that loses datagrams holds back
+// everything behind a lost one on the one channel, for seconds: over a link
+// that loses one in five, a message of it as quick as the link allows may
+// not come for half a minute. The clock request and its reply go on a
+// channel of their own, which only their own lost datagrams hold back: most
+// replies come that quickly. A bound holds as long as the two clocks run at
+// one pace, so it gives up only a step every `stamp_drift_steps` of its
+// age, as far as two machines' clocks may run apart, and is forgotten after
+// `host_stamp_life`.
 //
 // A clock reply moves the clock towards the estimate: whole while the clock
 // is not yet set (the first replies after the welcome or a new level), and
@@ -334,10 +334,10 @@ void handle(ENetEvent& ev) {
         leave_match(global::DISCONNECTED);
         break;
     case ENET_EVENT_TYPE_RECEIVE:
-        if (ev.channelID == 0)
+        if (fits_channel(ev.channelID, ev.packet->data, ev.packet->dataLength))
             clientReceive(ev.packet->data, ev.packet->dataLength);
         else
-            refusals.note(CRefusals::host_peer, "a message on channel 1");
+            refusals.note(CRefusals::host_peer, "a message on channel 1 other than a clock reply");
         enet_packet_destroy(ev.packet);
         break;
     default:

@@ -137,7 +137,7 @@ bool send_noted(int slot, ENetPeer* peer, const uint8_t* data, std::size_t lengt
     auto* n = new CNumbered{slot, 0, d.era()};
     packet->userData = n;
     packet->freeCallback = on_let_go;
-    if (enet_peer_send(peer, 0, packet) != 0) {
+    if (enet_peer_send(peer, channel_of(data, length), packet) != 0) {
         enet_packet_destroy(packet);
         return false;
     }

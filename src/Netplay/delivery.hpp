@@ -1,9 +1,10 @@
 #pragma once
 // What each remote player had heard from the host, and when. Everything the
-// host sends goes on one reliable channel, so a player has taken in every
-// packet up to one once ENet holds the acknowledgements of it and of all
-// packets before it: a packet lost again and again holds back everything
-// behind it, for seconds on a bad link. The host notes, per slot, the clock
+// host sends but its clock replies goes on one reliable channel, so a player
+// has taken in every packet up to one once ENet holds the acknowledgements
+// of it and of all packets before it (the replies, on a channel of their
+// own, are counted with the rest): a packet lost again and again holds back
+// everything behind it, for seconds on a bad link. The host notes, per slot, the clock
 // each packet went out at and the clock by which it and all before it were
 // acknowledged, so that it can tell how old the host's newest word a player
 // had could be at a given moment: a player who heard nothing new for seconds
@@ -29,8 +30,8 @@ namespace CNetplay {
 
 class CDelivery {
 public:
-    // A packet with the reliable sequence number `seq` on channel 0 went out
-    // at the clock value `clock`.
+    // The packet numbered `seq` (number_packet) went out at the clock
+    // value `clock`.
     void sent(uint16_t seq, int clock);
     // At the clock value `now`, `oldest` is the sequence number of the
     // oldest packet not yet acknowledged, or none when all are: every packet
@@ -78,9 +79,11 @@ private:
     uint16_t next_number_ = 0;
 };
 
-// Queues the message of `length` bytes at `data` to the slot's peer on
-// channel 0, as a packet of its own noted as sent at the clock value
-// `clock`. False when ENet did not take it.
+// Queues the message of `length` bytes at `data` to the slot's peer on its
+// channel (channel_of), as a packet of its own noted as sent at the clock
+// value `clock`. The packets of both channels are numbered in one count: a
+// step counts as heard once every packet up to its own was acknowledged,
+// whichever channel it went on. False when ENet did not take it.
 bool send_noted(int slot, ENetPeer* peer, const uint8_t* data, std::size_t length, int clock);
 // Takes the acknowledgements that came for the slot's packets (ENet let go
 // of them), at the clock value `now`.

@@ -66,6 +66,20 @@ void apply_client_controls(CPlayer& ship, const CNetworkAction& a, int clock_sla
 // comes with the inputs, and the new primary would fire on it by itself.
 void give_weapons(CPlayer& ship, int primary, int secondary);
 
+// The channel a message goes on. Everything goes on channel 0, in one
+// order, but for the clock request and its reply: on channel 1 they are held
+// back by no datagram of the rest that a link lost, only by their own, so a
+// player's clock follows the host's as closely over a lossy link as over a
+// clean one. (Nothing orders them against the rest, and nothing needs to:
+// the host's word that its own clock moved goes on channel 0 with the
+// stamps it moves.)
+inline constexpr enet_uint8 clock_channel = 1;
+enet_uint8 channel_of(const uint8_t* data, std::size_t length);
+// Whether a message may come on the channel it came on: any on channel 0
+// (a peer may send its clock messages there too), only the clock's on the
+// clock channel.
+bool fits_channel(enet_uint8 channel, const uint8_t* data, std::size_t length);
+
 // Host: queues the message to the peer of every remote slot but `except`
 // (-1: all of them) and flushes. A packet queued to nobody is released.
 void broadcast(const CNetWriter& w, int except);

@@ -238,6 +238,14 @@ bool remote_slot(int s) {
     return w.active && !w.local_bot && !(s == 1 && global::splitscreen);
 }
 
+enet_uint8 channel_of(const uint8_t* data, std::size_t length) {
+    return length > 0 && data[0] == NET_CLOCK ? clock_channel : 0;
+}
+
+bool fits_channel(enet_uint8 channel, const uint8_t* data, std::size_t length) {
+    return channel == 0 || (channel == clock_channel && channel_of(data, length) == clock_channel);
+}
+
 namespace {
 
 // Queues one packet to every peer given and flushes `host`; a packet that
@@ -247,8 +255,9 @@ void send_packet(ENetHost* host, const CNetWriter& w, const std::vector<ENetPeer
     ENetPacket* packet = enet_packet_create(w.data(), static_cast<std::size_t>(w.size()), ENET_PACKET_FLAG_RELIABLE);
     if (packet == nullptr) return;
     bool taken = false;
+    const enet_uint8 channel = channel_of(packet->data, packet->dataLength);
     for (ENetPeer* p : to) {
-        if (enet_peer_send(p, 0, packet) != 0) continue;
+        if (enet_peer_send(p, channel, packet) != 0) continue;
         taken = true;
         payload_sent += static_cast<uint64_t>(w.size());
     }

@@ -119,8 +119,9 @@ void syncRead(const CNetMessage& m);
 void spawnRead(const CNetMessage& m);
 
 // Host: handles one received packet of the peer holding `slot` (checked,
-// dropped with one line when bad). Used by the server thread.
-void hostReceive(int slot, const enet_uint8* data, std::size_t length);
+// dropped with one line when bad). Used by the server thread. `in_order`:
+// it came on channel 0, behind everything the peer sent before it there.
+void hostReceive(int slot, const enet_uint8* data, std::size_t length, bool in_order = true);
 
 // Host: sends the echoes and clock notices waiting on the outgoing queue.
 void processOutgoingActions();

@@ -142,11 +142,11 @@ void on_disconnect(ENetPeer* p) {
 void on_receive(const ENetEvent& ev) {
     const int s = slot_of_peer(ev.peer);
     if (s < 0 || global::players[s].peer != ev.peer) return;  // a peer without a slot is not heard
-    if (ev.channelID != 0) {
-        refusals.note(s, "a message on channel 1");
+    if (!fits_channel(ev.channelID, ev.packet->data, ev.packet->dataLength)) {
+        refusals.note(s, "a message on channel 1 other than a clock request");
         return;
     }
-    hostReceive(s, ev.packet->data, ev.packet->dataLength);
+    hostReceive(s, ev.packet->data, ev.packet->dataLength, ev.channelID == 0);
 }
 
 void handle(ENetEvent& ev) {
@@ -605,7 +605,7 @@ int stamp_of(const CNetMessage& m, const CHostHandler* h) {
 
 }  // namespace
 
-void hostReceive(int slot, const enet_uint8* data, std::size_t length) {
+void hostReceive(int slot, const enet_uint8* data, std::size_t length, bool in_order) {
     std::lock_guard<std::recursive_mutex> lock(net_lock);
     payload_received += length;
     if (!valid_slot(slot)) return;
@@ -621,7 +621,10 @@ void hostReceive(int slot, const enet_uint8* data, std::size_t length) {
         refusals.note(slot, "it speaks for another slot");
         return;
     }
-    note_heard(slot, stamp_of(m, handler));
+    // What the host heard from the slot in a step tells how long the one
+    // channel held its messages back: a clock request on the clock's own
+    // channel tells nothing of that.
+    if (in_order) note_heard(slot, stamp_of(m, handler));
     m.act.arrived = clock_value();  // how far back a timed action may act depends on it
     if (handler == nullptr) {
         refusals.note(slot, "a type that is not for the host");

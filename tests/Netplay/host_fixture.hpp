@@ -54,6 +54,7 @@ public:
                 if (ev.type == ENET_EVENT_TYPE_DISCONNECT) disconnected = true;
                 if (ev.type == ENET_EVENT_TYPE_RECEIVE) {
                     got.emplace_back(ev.packet->data, ev.packet->data + ev.packet->dataLength);
+                    channels.push_back(ev.channelID);
                     enet_packet_destroy(ev.packet);
                 }
             }
@@ -79,6 +80,7 @@ public:
     bool connected = false;
     bool disconnected = false;
     std::vector<bytes> got;
+    std::vector<int> channels;  // the channel each of `got` came on
 
 protected:
     RawEnd() = default;
@@ -116,6 +118,13 @@ public:
         return out;
     }
     bool has(int type) const { return !of(type).empty(); }
+    // The channels the messages of one type came on, in arrival order.
+    std::vector<int> channels_of(int type) const {
+        std::vector<int> out;
+        for (std::size_t i = 0; i < got.size(); ++i)
+            if (!got[i].empty() && got[i][0] == type) out.push_back(channels[i]);
+        return out;
+    }
     // The client's own slot from its welcome, or -1.
     int slot() const {
         auto w = of(CNetplay::NET_WELCOME);

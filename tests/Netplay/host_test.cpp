@@ -1,12 +1,14 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <climits>
 #include <cmath>
 #include <limits>
 #include <thread>
 
 #include "Entities/level.hpp"
 #include "Netplay/refusals.hpp"
+#include "Netplay/slot_record.hpp"
 #include "host_fixture.hpp"
 
 namespace {
@@ -43,16 +45,37 @@ TEST_F(NetHost, AClientIsWelcomedIntoSlotOneAndReceivesTheStates) {
         EXPECT_TRUE(global::players[0].active);
         EXPECT_EQ(global::players[0].player, global::local_players[0]);
     }
-    // The clock answers a request with the host's clock.
+    // The clock answers a request with the host's clock, on the clock's
+    // own channel, whichever channel the request came on; every other
+    // message came on channel 0. Only a request on channel 0 counts as a
+    // step the slot was heard in: the other channel tells nothing of how
+    // long channel 0 held the slot's messages back.
+    for (int channel : {1, 0}) {
+        SCOPED_TRACE(channel);
+        {
+            guard g(net_lock);
+            global::level.time_seconds = static_cast<uint16_t>(258 + channel);
+            global::level.time_ticks = 5;
+            for (int i = 0; i < 10; ++i) talk_step();  // a request is answered once in ten steps
+        }
+        const std::size_t replies = c.of(NET_CLOCK).size();
+        c.send(bytes{NET_CLOCK}, channel);
+        ASSERT_TRUE(c.wait([&] { return c.of(NET_CLOCK).size() > replies; }));
+        EXPECT_EQ(c.of(NET_CLOCK).back().seconds, 258 + channel);
+        EXPECT_EQ(c.of(NET_CLOCK).back().ticks, 5);
+        EXPECT_EQ(c.channels_of(NET_CLOCK).back(), 1);
+        guard g(net_lock);
+        EXPECT_EQ(slot_records[1].heard.last, channel == 0 ? clock_value() : INT_MIN);
+    }
     {
         guard g(net_lock);
-        global::level.time_seconds = 258;
-        global::level.time_ticks = 5;
+        EXPECT_EQ(refusals.total(1), 0u);
     }
-    c.send(bytes{NET_CLOCK});
-    ASSERT_TRUE(c.wait([&] { return c.has(NET_CLOCK); }));
-    EXPECT_EQ(c.of(NET_CLOCK).front().seconds, 258);
-    EXPECT_EQ(c.of(NET_CLOCK).front().ticks, 5);
+    for (std::size_t i = 0; i < c.got.size(); ++i) {
+        if (c.got[i][0] != NET_CLOCK) {
+            EXPECT_EQ(c.channels[i], 0) << "message type " << int(c.got[i][0]);
+        }
+    }
 }
 
 TEST_F(NetHost, BotsFillSlotsFromTwoAndAreAddedAndKicked) {

@@ -463,9 +463,10 @@ void expect_kept_pace(const char* who, const Pace& before, const Pace& after) {
 
 // A harsh link (300 ms each way, a fifth of the datagrams dropped, each
 // held 250 to 350 ms): the client's clock is compared with the host's every
-// 50 of the host's steps for 75 s while the two fight. Everything goes on
-// one reliable channel, so a datagram lost again and again holds back all
-// behind it for seconds, clock replies too. The client estimates the host's
+// 50 of the host's steps for 75 s while the two fight. Everything but the
+// clock's request and reply goes on one reliable channel, so a datagram lost
+// again and again holds back all behind it for seconds; the clock's own
+// channel only by its own lost datagrams. The client estimates the host's
 // present clock; both are read within a few milliseconds of each other, so
 // a few steps of difference are the reading's own.
 struct HarshMatch {

@@ -14,6 +14,7 @@
 #include "Entities/level.hpp"
 #include "Loops/input_handling.hpp"
 #include "Netplay/net_internal.hpp"
+#include "Netplay/refusals.hpp"
 #include "host_fixture.hpp"
 
 namespace {
@@ -287,8 +288,43 @@ TEST_F(NetClientPeriodic, AClockOutOfStepIsAskedForAgainAtTheStartOfASecond) {
         ASSERT_EQ(got.size(), c.asks ? 1u : 0u);
         if (c.asks) {
             EXPECT_EQ(got[0].type, NET_CLOCK);
+            // On the clock's own channel; the marker on channel 0.
+            EXPECT_EQ(host_->channels[from], 1);
+            EXPECT_EQ(host_->channels.back(), 0);
         }
     }
+}
+
+// The host's clock reply is taken on the clock's own channel; any other
+// message there is refused and does nothing.
+TEST_F(NetClientPeriodic, OnTheClocksChannelOnlyTheClockReplyIsTaken) {
+    const auto on_channel_1 = [&](const CNetMessage& m) {
+        CNetWriter w;
+        encode(m, w);
+        host_->send(bytes(w.data(), w.data() + w.size()), 1);
+    };
+    {
+        guard g(net_lock);
+        send_time = 3;  // a request is out
+    }
+    CNetMessage chat;
+    chat.type = NET_CHAT;
+    chat.host_form = true;
+    chat.slot = 0;
+    chat.text = "not on this channel";
+    on_channel_1(chat);
+    CNetMessage reply;
+    reply.type = NET_CLOCK;
+    reply.host_form = true;
+    reply.seconds = 7;
+    reply.ticks = 60;
+    on_channel_1(reply);
+    ASSERT_TRUE(host_->wait([&] {
+        guard g(net_lock);
+        return send_time == -1 && refusals.total(CRefusals::host_peer) == 1;
+    }));
+    guard g(net_lock);
+    for (const auto& m : global::message_log.messages) EXPECT_EQ(m.msg.find("not on this channel"), std::string::npos);
 }
 
 }  // namespace
