@@ -78,14 +78,16 @@ inline constexpr float shot_reach = 20.0f;
 inline constexpr float aim_margin = 0.02f;
 inline constexpr float aim_parting = 0.5f;
 
-// What the host takes from one slot: an honest client sends a few actions
-// a second (its controls when they change; shots at its weapon's rate, at
-// most one in 10 steps, the Machinegun's), and a link that held its traffic
-// back delivers up to `max_late` steps of it at once. A slot may spend up
-// to `action_burst` actions in one step and gets back `actions_per_step`
-// each step; what comes beyond is dropped.
-inline constexpr int action_burst = 300;
-inline constexpr int actions_per_step = 1;
+// What the host takes from one slot: an honest client sends its controls
+// each time they change, which is each step while it steers at the edge of
+// a turn and twice in a step when two keys change in one frame (a fight
+// over a lossy link sent 600 in 1,000 steps), and its shots at its weapons'
+// rates (at most one in 10 steps each, the Machinegun's); a link that held
+// its traffic back delivers up to `max_late` steps of it at once. A slot
+// may spend up to `action_burst` actions in one step and gets back
+// `actions_per_step` each step; what comes beyond is refused.
+inline constexpr int action_burst = 600;
+inline constexpr int actions_per_step = 2;
 // The ship-steps the host replays at most in one step for the late actions
 // of all slots together, meant to cost about 2 ms (zentrova_bench's
 // BM_ReplayBudgetStep measures it); what it leaves waits for the next step.

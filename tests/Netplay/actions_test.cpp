@@ -992,11 +992,13 @@ TEST_F(HostActions, AShotIsRuledOnByTheHostsCopyOfTheShipAtTheShotsTime) {
 TEST_F(HostActions, ASlotGetsThroughAFewActionsAStepAfterABurst) {
     start(true);
     take_outgoing();
-    // A burst as a held-back link delivers it, 500 inputs 50 steps late,
-    // and 5 inputs of another slot in the same step. The host replays 700
-    // ship-steps a step at most, taking the slots in turn: the other slot's
-    // 5 (3 steps each) and 14 of the burst act at once.
-    for (int i = 0; i < 500; ++i) {
+    // A burst as a held-back link delivers it, 590 inputs 50 steps late
+    // (within the slot's share of 600 and the lane's bound), and 5 inputs
+    // of another slot in the same step. The host replays 700 ship-steps a
+    // step at most, taking the slots in turn: the other slot's 5 (3 steps
+    // each) and 14 of the burst act at once.
+    ASSERT_EQ(trust::action_burst, 600);
+    for (int i = 0; i < 590; ++i) {
         CNetworkAction* a = aged(global::INPUT_ACTION, 1, 50);
         a->flags = i % 2 ? BIT_LEFT : BIT_RIGHT;
         global::incoming_actions.push(a);
@@ -1014,30 +1016,33 @@ TEST_F(HostActions, ASlotGetsThroughAFewActionsAStepAfterABurst) {
     ASSERT_EQ(replay_budget, 700);
     EXPECT_EQ(echoes_of(first, 1), 14);
     EXPECT_EQ(replay_figures().most, 5 * 3 + 14 * 50);
-    EXPECT_EQ(replay_figures().waiting, 486u);
+    EXPECT_EQ(replay_figures().waiting, 576u);
     // The rest wait for the next steps, 700 ship-steps a step (and the
-    // action that crosses the mark): 300 act, the slot's share of a burst,
-    // and one more for each step of the clock meanwhile; the others are
-    // refused.
-    int echoes = 14, steps = 0;
+    // action that crosses the mark), and all act: none is refused or let go.
+    int steps = 0;
     while (replay_figures().waiting > 0 && steps < 100) {
         tick();
         ++steps;
         processIncomingActions();
-        echoes += echoes_of(take_outgoing(), 1);
+        take_outgoing();
     }
     EXPECT_EQ(replay_figures().waiting, 0u);
-    EXPECT_GE(steps, 20);
-    EXPECT_GE(echoes, 300);
-    EXPECT_LE(echoes, 300 + steps);
+    EXPECT_GE(steps, 40);
+    EXPECT_EQ(refusals.total(1), 0u);
+    EXPECT_EQ(replay_figures().dropped, 0u);
     EXPECT_LT(replay_figures().most, replay_budget + 100);
-    // Then one for every step of the clock; another slot has its own share.
-    for (int step = 0; step < 3; ++step) {
+    // A slot that goes on sending 10 a step spends what is left of its
+    // share, then gets `actions_per_step` through each step and the rest
+    // are refused; another slot has its own share.
+    const uint64_t refused = refusals.total(1);
+    int sent = 0, through = 0;
+    for (int step = 0; step < 60; ++step) {
         tick();
         for (int i = 0; i < 10; ++i) {
-            global::incoming_actions.push(aged(global::INPUT_ACTION, 1, 100));
+            global::incoming_actions.push(aged(global::INPUT_ACTION, 1, 3));
             if (i < 5) global::incoming_actions.push(aged(global::INPUT_ACTION, 2, 3));
         }
+        sent += 10;
         processIncomingActions();
         int mine = 0, other = 0;
         for (const CNetworkAction& e : take_outgoing()) {
@@ -1045,9 +1050,14 @@ TEST_F(HostActions, ASlotGetsThroughAFewActionsAStepAfterABurst) {
             mine += e.num == 1;
             other += e.num == 2;
         }
-        EXPECT_EQ(mine, 1) << step;
+        through += mine;
         EXPECT_EQ(other, 5) << step;
+        if (step >= 50) {
+            EXPECT_EQ(mine, trust::actions_per_step) << step;
+        }
     }
+    EXPECT_EQ(refusals.total(1) - refused, static_cast<uint64_t>(sent - through));
+    EXPECT_GT(sent - through, 0);
 }
 
 // The host keeps of a slot's stamps only the lead that can still be the
@@ -1124,6 +1134,46 @@ TEST_F(HostActions, EveryPullIsBookedOnceWhereItsRulingEnds) {
                 << refusal_name(static_cast<CRefusal>(k));
         EXPECT_EQ(refusals.total(1) > messages, r.message_refused);
     }
+}
+
+// An honest client sends its controls each time they change: each step
+// while it steers at the edge of a turn, and twice in a step when two keys
+// change in one frame. A link that holds its traffic back delivers it in
+// bursts. None of it is refused: 4,000 steps of such steering, 1.1 inputs a
+// step, each 50 steps' worth at once.
+TEST_F(HostActions, AClientWhoseControlsChangeEveryStepLosesNone) {
+    start(true);
+    while (clock_value() < 1000) tick();
+    processIncomingActions();
+    take_outgoing();
+    const uint64_t messages = refusals.total(1);
+    int sent = 0;
+    for (int step = 0; step < 4000; ++step) {
+        tick();
+        if (step % 50 == 49) {
+            for (int age = 49; age >= 0; --age) {
+                const int at = step - age;
+                const int inputs = at % 10 == 0 ? 2 : 1;
+                for (int k = 0; k < inputs; ++k) {
+                    CNetworkAction* a = aged(global::INPUT_ACTION, 1, age);
+                    a->flags = (at + k) % 2 == 0 ? BIT_LEFT : BIT_RIGHT;
+                    global::incoming_actions.push(a);
+                    ++sent;
+                }
+            }
+        }
+        processIncomingActions();
+        take_outgoing();
+    }
+    // The last burst takes its turns.
+    for (int step = 0; step < 50 && replay_figures().waiting > 0; ++step) {
+        tick();
+        processIncomingActions();
+        take_outgoing();
+    }
+    EXPECT_EQ(sent, 4400);
+    EXPECT_EQ(replay_figures().waiting, 0u);
+    EXPECT_EQ(refusals.total(1), messages);
 }
 
 // What the host heard from a slot belongs to the match clock it heard it
@@ -2025,9 +2075,12 @@ TEST_F(HostActions, ANewOccupantOfASlotStartsWithAFullShare) {
         for (const CNetworkAction& e : take_outgoing()) echoes += e.action_type == global::INPUT_ACTION && e.num == 1;
         return echoes;
     };
-    EXPECT_EQ(burst(400), 300);
+    // (The lanes hold no more than the share: a burst within both.)
+    ASSERT_EQ(trust::action_burst, 600);
+    EXPECT_EQ(burst(500), 500);
+    EXPECT_EQ(burst(300), 100);
     drop_slot_actions(1);  // as a new player takes the slot
-    EXPECT_EQ(burst(200), 200);
+    EXPECT_EQ(burst(500), 500);
 }
 
 // A client that holds its controls only says so now and then; the host
