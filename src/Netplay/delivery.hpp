@@ -4,12 +4,12 @@
 // has taken in every packet up to one once ENet holds the acknowledgements
 // of it and of all packets before it (the replies, on a channel of their
 // own, are counted with the rest): a packet lost again and again holds back
-// everything behind it, for seconds on a bad link. The host notes, per slot, the clock
-// each packet went out at and the clock by which it and all before it were
-// acknowledged, so that it can tell how old the host's newest word a player
-// had could be at a given moment: a player who heard nothing new for seconds
-// flies its ship on its own meanwhile, and may not yet know that the host's
-// copy of it went down or came back elsewhere.
+// everything behind it, for seconds on a bad link. The host notes, per
+// slot, the clock each packet went out at and the clock by which it and all
+// before it were acknowledged, so that it can tell how old the host's
+// newest word a player had could be at a given moment: a player who heard
+// nothing new for seconds flies its ship on its own meanwhile, and may not
+// yet know that the host's copy of it went down or came back elsewhere.
 //
 // The host numbers the packets to each slot itself and learns of each
 // acknowledgement through ENet's public interface: ENet lets go of (frees)
