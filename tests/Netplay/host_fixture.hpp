@@ -71,10 +71,10 @@ public:
         enet_peer_send(peer_, static_cast<enet_uint8>(channel), p);
         enet_host_flush(host_);
     }
-    void send(const CNetplay::CNetMessage& m) {
+    void send(const CNetplay::CNetMessage& m, int channel = 0) {
         CNetplay::CNetWriter w;
         CNetplay::encode(m, w);
-        send(bytes(w.data(), w.data() + w.size()));
+        send(bytes(w.data(), w.data() + w.size()), channel);
     }
 
     bool connected = false;

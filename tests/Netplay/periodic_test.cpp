@@ -298,11 +298,6 @@ TEST_F(NetClientPeriodic, AClockOutOfStepIsAskedForAgainAtTheStartOfASecond) {
 // The host's clock reply is taken on the clock's own channel; any other
 // message there is refused and does nothing.
 TEST_F(NetClientPeriodic, OnTheClocksChannelOnlyTheClockReplyIsTaken) {
-    const auto on_channel_1 = [&](const CNetMessage& m) {
-        CNetWriter w;
-        encode(m, w);
-        host_->send(bytes(w.data(), w.data() + w.size()), 1);
-    };
     {
         guard g(net_lock);
         send_time = 3;  // a request is out
@@ -312,13 +307,13 @@ TEST_F(NetClientPeriodic, OnTheClocksChannelOnlyTheClockReplyIsTaken) {
     chat.host_form = true;
     chat.slot = 0;
     chat.text = "not on this channel";
-    on_channel_1(chat);
+    host_->send(chat, 1);
     CNetMessage reply;
     reply.type = NET_CLOCK;
     reply.host_form = true;
     reply.seconds = 7;
     reply.ticks = 60;
-    on_channel_1(reply);
+    host_->send(reply, 1);
     ASSERT_TRUE(host_->wait([&] {
         guard g(net_lock);
         return send_time == -1 && refusals.total(CRefusals::host_peer) == 1;
