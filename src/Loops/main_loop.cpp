@@ -43,6 +43,11 @@ bool CStepClock::step_due() const { return backlog_ms >= step_ms; }
 
 int CStepClock::steps_owed() const { return backlog_ms >= step_ms ? static_cast<int>(backlog_ms / step_ms - 1) : 0; }
 
+int CStepClock::steps_owed_at(uint32_t now) const {
+    const uint64_t backlog = backlog_ms + static_cast<uint32_t>(now - new_time);
+    return backlog >= step_ms ? static_cast<int>(backlog / step_ms - 1) : 0;
+}
+
 void CStepClock::consume() { backlog_ms -= step_ms; }
 
 void main_step() {
@@ -83,8 +88,9 @@ int run_program() {
         clock.advance(SDL_GetTicks());
         while (clock.step_due()) {
             // A host that stood still catches up at once: its clock is not
-            // behind the wall clock by the steps it still owes.
-            CNetplay::set_steps_owed(clock.steps_owed());
+            // behind the wall clock by the steps it still owes, counted to
+            // now (steps held up as it catches up add to them).
+            CNetplay::set_steps_owed(clock.steps_owed_at(SDL_GetTicks()));
             main_step();
             clock.consume();
             ++tick_counter;

@@ -22,6 +22,11 @@ struct CStepClock {
     bool step_due() const;
     // The steps owed besides the next one: a backlog caught up on at once.
     int steps_owed() const;
+    // The same at the tick reading `now`, with the time since the last
+    // reading: steps that take long (a loaded machine) make the loop owe
+    // more as it catches up, which the backlog learns only at the next
+    // reading.
+    int steps_owed_at(uint32_t now) const;
     // Takes one step's time off the backlog.
     void consume();
 };

@@ -110,10 +110,15 @@ int own_steps = 0;
 long long own_step_wall = 0;
 
 // The own step a message that comes now came at, as the main loop will
-// have counted it once it caught up.
+// have counted it once it caught up: the steps it owes now (told before
+// its step and counted on by the wall clock since, so that steps it takes
+// long over as it catches up count too), or, for a loop that tells none,
+// the wall clock's steps since its last own step.
 int own_steps_now() {
+    if (loop_tells_owed())
+        return own_steps + static_cast<int>(std::min<long long>(steps_owed(), trust::host_stamp_life));
     const long long since = std::clamp<long long>(wall_steps() - own_step_wall, 0, trust::host_stamp_life);
-    return own_steps + steps_owed() + static_cast<int>(since);
+    return own_steps + static_cast<int>(since);
 }
 
 void forget_old_stamps() {
@@ -411,6 +416,7 @@ void reset_join_state() {
     restart_clock();
     own_steps = 0;
     own_step_wall = wall_steps();
+    forget_steps_owed();
     followed_moves = CFollowedMoves{};
     caught_up = CCaughtUp{};
     echo_gaps = CEchoGaps{};
@@ -425,6 +431,7 @@ bool clock_is_set() {
 
 void count_own_step() {
     ++own_steps;
+    count_loop_step();
     own_step_wall = wall_steps();
     // A set clock off the host's stamps by more than a step or two asks
     // again (until it is set, every reply is asked for anyway).

@@ -19,7 +19,16 @@ namespace CNetplay {
 namespace {
 
 std::function<long long()> wall_source;
-int owed = 0;
+// What the main loop told last (set_steps_owed): the steps it owed besides
+// the step it was about to take, the wall clock then, and the steps it had
+// taken (count_loop_step).
+struct COwedSteps {
+    int steps = 0;
+    long long wall = 0;
+    long at_step = -2;
+};
+COwedSteps owed;
+long loop_steps = 0;
 
 using trust::steps_between_requests;
 using trust::tells_kept;
@@ -94,10 +103,28 @@ void set_wall_clock(std::function<long long()> source) { wall_source = std::move
 
 void set_steps_owed(int steps) {
     std::lock_guard<std::recursive_mutex> lock(net_lock);
-    owed = std::max(steps, 0);
+    owed.steps = std::max(steps, 0);
+    owed.wall = wall_steps();
+    owed.at_step = loop_steps;
 }
 
-int steps_owed() { return owed; }
+void count_loop_step() { ++loop_steps; }
+
+void forget_steps_owed() { owed = COwedSteps{}; }
+
+long long steps_owed() {
+    // The loop told them before the step it is about to take (a network
+    // turn between the telling and the step), or before the step it took
+    // last: the wall clock's steps since it told add to them, as they do
+    // while the steps it catches up on take long. A loop that told nothing
+    // before its latest step owes what it told last.
+    const long long since = std::clamp<long long>(wall_steps() - owed.wall, 0, trust::max_told_move);
+    if (owed.at_step == loop_steps) return owed.steps + 1 + since;
+    if (owed.at_step + 1 == loop_steps) return owed.steps + since;
+    return owed.steps;
+}
+
+bool loop_tells_owed() { return owed.at_step + 1 >= loop_steps; }
 
 long long wall_steps() {
     if (wall_source) return wall_source();
@@ -115,7 +142,7 @@ bool tell_own_move(int slot) {
     if (!valid_slot(slot)) return false;
     CClockReckoning& r = slot_records[slot].reckoning;
     // What the main loop still owes it catches up on at once: no move.
-    const long long moved = behind_since_tell(r) - owed;
+    const long long moved = behind_since_tell(r) - steps_owed();
     if (r.fresh || moved < trust::own_move_notice) return false;
     COwnMove& m = r.own;
     // Until the player heard the notice its clock runs ahead by the move.

@@ -22,9 +22,18 @@ void reckon_step(int slot);
 // fell behind since it last told the player its clock, and with a move of
 // the host's own clock until the player heard the notice of it.
 int lead_cap(int slot);
-// The steps the main loop owes besides the present one (see
-// set_steps_owed), on a host or a client.
-int steps_owed();
+// The steps the main loop owes now besides the one it is in (see
+// set_steps_owed), on a host or a client: as it told them before its latest
+// step or the one it is about to take, with the wall clock's steps since.
+long long steps_owed();
+// A step of the main loop was taken (the host's step of its actions, a
+// client's own step): what the loop told before it is of it.
+void count_loop_step();
+// The main loop told what it owes before its latest step, or before the
+// step it is about to take: steps_owed counts the time since.
+bool loop_tells_owed();
+// A new hosting or join: what a main loop told before is forgotten.
+void forget_steps_owed();
 // Once per host step for each remote slot, and before each clock reply:
 // whether the host's own clock fell far enough behind the wall clock since
 // it last told the player its clock (`trust::own_move_notice`), less what

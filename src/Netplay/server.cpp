@@ -243,6 +243,7 @@ void initServer() {
     std::lock_guard<std::recursive_mutex> lock(net_lock);
     clear_queues();
     restart_periodic_clock();
+    forget_steps_owed();
     refusals.reset();
     server = host;
     player_is_host = true;
@@ -482,6 +483,7 @@ long host_step_count() { return host_steps; }
 
 void talk_step() {
     ++host_steps;
+    count_loop_step();
     for (int s = 1; s < global::player_slots; ++s)
         if (talk_of(s).clock_held && host_steps - talk_of(s).clock_answered >= clock_answer_steps) answer_clock(s);
 }

@@ -74,4 +74,56 @@ TEST(DisplayNetMainLoop, AHostAndAClientPlayTogetherThroughTheProgramsMainLoop) 
     EXPECT_EQ(host.finish(), 0);
 }
 
+// Two players fight on the program's own main loops while now one loop,
+// now the other, is held up: a frame takes long and so does the first step
+// of the catching up after it, as on a machine where other work takes the
+// processor in bursts. The steps a loop catches up on are owed until it
+// took them, however long they take: the host tells no move of its own
+// clock (it fell behind nothing for good), the joiner follows none, and
+// the host refuses nothing the joiner sends. (Counted on the loop's word of
+// what it owes before the held-up steps, the host told its player of moves
+// it never made, the player's clock ran behind the host's by them, and
+// shots came "far from" and "headed otherwise than" the host's copy.)
+TEST(DisplayNetMainLoop, LoopsHeldUpNowAndThenCostTheJoinerNoAction) {
+    const testkit::LeaksDoNotFail leaks;
+    Peer host({"host", "0", "arena", "--main-loop"});
+    const int port_line = host.wait_prefix("PORT ");
+    ASSERT_GE(port_line, 0) << "host running " << host.running();
+    const int port = std::atoi(host.line(port_line).substr(5).c_str());
+    Peer client({"join", std::to_string(port), "Joiner", "--main-loop"});
+    const View joined = client.wait_view([](const View& v) { return v.num("game") == GAME && v.slots.size() == 2; },
+                                         hang_guard_ms, "the joined match with both ships");
+    ASSERT_EQ(joined.slots.size(), 2u) << "host running " << host.running() << ", client running " << client.running();
+    // The weapons the host rules on: the plasma blaster, the dual lasers,
+    // the machine gun and the Ion converger, and launchers.
+    host.send("arm 1 0 2 3 0 1");
+    client.send("arm 0 0 2 2 0 5 3 3 1 1");
+    host.send("fight 1");
+    client.send("fight 0");
+    // Twelve hold-ups of each loop, of 150 to 370 ms, each once the loop
+    // held before took 100 steps more.
+    for (int i = 0; i < 24; ++i) {
+        Peer& held = i % 2 == 0 ? client : host;
+        const std::size_t from = held.count();
+        held.send("stall " + std::to_string(150 + 20 * (i / 2)));
+        ASSERT_GE(held.wait_prefix("STALLED ", hang_guard_ms, from), 0) << i;
+        held.wait_steps(100);
+    }
+    host.send("fight -1");
+    client.send("fight -1");
+    const View ruled = host.wait_quiet();
+    const View own = client.view();
+    ASSERT_EQ(ruled.slots.count(1), 1u);
+    const Slot& joiner = ruled.slots.at(1);
+    EXPECT_EQ(own_moves_told(host, 1), 0);
+    EXPECT_EQ(own.num("followed"), 0);
+    EXPECT_EQ(joiner.refused, 0);
+    EXPECT_EQ(joiner.shots, 0);
+    EXPECT_GT(joiner.pulls, 10) << "the fight went on";
+    std::printf("The joiner's pulls: %ld acted, %ld dropped, %ld refused; host steps %ld, joiner steps %ld\n",
+                joiner.pulls, joiner.dropped, joiner.shots, ruled.count("steps"), own.count("steps"));
+    EXPECT_EQ(client.finish(), 0);
+    EXPECT_EQ(host.finish(), 0);
+}
+
 }  // namespace

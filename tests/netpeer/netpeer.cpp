@@ -41,7 +41,11 @@
 //   stall <ms>       (headless) the instance stops for <ms> milliseconds within a step,
 //                    holding the network lock as a step that long would
 //                    (its network thread waits too), then lets the steps it
-//                    missed go; prints "STALLED ms=<ms> lost=<steps>" after
+//                    missed go; prints "STALLED ms=<ms> lost=<steps>" after.
+//                    (--main-loop) the loop is held <ms> in a frame and again
+//                    in the first step of the catching up that follows, each
+//                    time holding the network lock, and takes every step it
+//                    owes; prints "STALLED ms=<ms> lost=0" after.
 //   quit             stops the network and ends the program
 // New lines of the message log are printed as "LOG <line>".
 //
@@ -643,11 +647,29 @@ bool main_loop_turn(Peer& peer, CStepClock& clock, bool* closed) {
     };
     take_input();
     const auto start = clock_type::time_point();
-    clock.advance(static_cast<uint32_t>(
-        std::chrono::duration_cast<std::chrono::milliseconds>(clock_type::now() - start).count()));
+    const auto ticks = [&] {
+        return static_cast<uint32_t>(std::chrono::duration_cast<std::chrono::milliseconds>(clock_type::now() - start).count());
+    };
+    // A hold-up asked for (stall): the loop is held in a frame, and again
+    // in the first step of the catching up that follows, as a machine that
+    // takes the processor away now and then holds it.
+    const int hold_ms = peer.stall_ms;
+    peer.stall_ms = 0;
+    const auto hold = [&] {
+        guard g(CNetplay::net_lock);
+        std::this_thread::sleep_for(std::chrono::milliseconds(hold_ms));
+    };
+    if (hold_ms > 0) hold();
+    clock.advance(ticks());
+    bool held = hold_ms <= 0;
     while (clock.step_due() && !quit) {
-        CNetplay::set_steps_owed(clock.steps_owed());
+        CNetplay::set_steps_owed(clock.steps_owed_at(ticks()));
         main_step();
+        if (!held) {
+            hold();
+            held = true;
+            say("STALLED ms=" + std::to_string(hold_ms) + " lost=0");
+        }
         clock.consume();
         ++peer.pace.taken;
         if (clock.step_due()) take_input();
