@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <signal.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -416,6 +417,45 @@ TEST_F(DisplayProgramNetPlay, OneHostsOneJoinsTheyFlyFireChatAndLeave) {
                 "(on its own screen %d and %d)\n",
                 fired, still, own_fired, own_still);
 
+    // The joined player fights on for a while as people fight: thrust held,
+    // turns both ways, double-tapped strafes, the brake, both triggers held
+    // and pulled anew. Meanwhile now one program, now the other, stutters:
+    // held up for a tenth of a second or so, let run for 2 to 42 ms,
+    // held again, as a machine busy with other work holds them. Each then
+    // catches up on the steps it owes, and a hold-up lands now and then in
+    // the middle of that. The host refuses none of what the joined player
+    // sends (judged from its output at the end). (The keys' pace is the
+    // player's; nothing is judged by it.)
+    const char* const turns[] = {"Left", "Right"};
+    joiner.key_down("Up");
+    for (int round = 0; round < 36; ++round) {
+        const char* turn = turns[round % 2];
+        switch (round % 4) {
+        case 0: joiner.key_down("z"); break;
+        case 1: joiner.key("x"); break;
+        case 2:
+            joiner.key(turn);
+            joiner.key(turn);  // a double tap strafes
+            break;
+        default:
+            joiner.key_up("z");
+            joiner.hold("Down", 0.2);
+            break;
+        }
+        joiner.key_down(turn);
+        driver::Program& held = round % 3 == 2 ? host : joiner;
+        for (int stutter = 0; stutter < 8 && held.pid() > 0; ++stutter) {
+            ::kill(held.pid(), SIGSTOP);
+            driver::pause(0.06 + 0.02 * ((round + stutter) % 5));
+            ::kill(held.pid(), SIGCONT);
+            driver::pause(0.002 + 0.008 * ((round * 7 + stutter) % 6));
+        }
+        driver::pause(0.3 + 0.1 * (round % 3));
+        joiner.key_up(turn);
+    }
+    joiner.key_up("z");
+    joiner.key_up("Up");
+
     // A chat line of the joined player shows as the newest line of the
     // host's log, in the chat's colour. The host's view follows the joined
     // ship, so the level behind the log changes: the line is told by the
@@ -492,6 +532,8 @@ TEST_F(DisplayProgramNetPlay, OneHostsOneJoinsTheyFlyFireChatAndLeave) {
     EXPECT_NE(joiner_out.find("Assigned id 1\n"), std::string::npos) << joiner_out;
     testkit::expect_no_error_reports(host_out);
     testkit::expect_no_error_reports(joiner_out);
+    // Every action of the joined player counted: the host refused none.
+    EXPECT_EQ(host_out.find(" of slot 1 (the last: "), std::string::npos) << host_out;
 }
 
 }  // namespace
