@@ -281,6 +281,10 @@ void stopServer() {
     }
     end_network_thread();
     if (server != nullptr) {
+        // Every player hears that the host is gone now, not once ENet's
+        // time-out falls due (up to a minute of a match standing still).
+        for (std::size_t i = 0; i < server->peerCount; ++i)
+            if (server->peers[i].state == ENET_PEER_STATE_CONNECTED) enet_peer_disconnect_now(&server->peers[i], 0);
         enet_host_destroy(server);
         server = nullptr;
         enet_deinitialize();

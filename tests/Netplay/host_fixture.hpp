@@ -100,6 +100,10 @@ public:
         peer_ = enet_host_connect(host_, &a, 2, 0);
     }
 
+    // ENet's time-out of the host lies beyond any wait of a test: only the
+    // host's own word ends the connection.
+    void never_time_out() { enet_peer_timeout(peer_, 0, 600000, 600000); }
+
     // Leaves at once: a disconnect notice and nothing more.
     void vanish() {
         enet_peer_disconnect_now(peer_, 0);

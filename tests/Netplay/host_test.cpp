@@ -557,6 +557,18 @@ TEST_F(NetHost, StartingAndStoppingEmptyTheQueuesAndFreeThePort) {
     EXPECT_TRUE(c.wait([&] { return c.has(NET_WELCOME); }));
 }
 
+// A host that stops tells its players at once: a player whose time-out of
+// the host lies ten minutes off hears of the end all the same.
+TEST_F(NetHost, AStoppingHostDisconnectsItsPlayers) {
+    const int port = host();
+    RawClient c(port);
+    c.never_time_out();
+    ASSERT_TRUE(c.wait([&] { return c.has(NET_WELCOME); }));
+    ASSERT_FALSE(c.disconnected);
+    stopServer();
+    EXPECT_TRUE(c.wait([&] { return c.disconnected; }));
+}
+
 // Stopping from inside a logic step (the lock held, twice) while a peer
 // floods the port: the thread gives up the lock it waits for and ends.
 TEST(NetStop, StoppingWhileHoldingTheLockUnderAFloodNeverHangs) {

@@ -140,16 +140,11 @@ TEST(NetTwoProcesses, AClientJoinsPlaysChatsFollowsTheMapAndIsKickedOrLosesTheHo
     s = second.wait_view([](const View& v) { return v.slots.count(1) == 0; });
     EXPECT_EQ(s.slots.count(1), 0u);
 
-    // The host quits; the second client finds it gone. The host says
-    // nothing as it goes: the client learns of it by ENet's time-out, which
-    // falls due at the client's retransmissions, each twice as late as the
-    // one before, starting from its estimate of the round trip (the time
-    // plus four times its spread). On an idle machine that is 5 seconds; on
-    // a loaded one a host held up for 0.6 seconds shortly before it quit
-    // leaves the client a time-out of 42 seconds, and it can reach about a
-    // minute, so the wait is two.
+    // The host quits; the second client finds it gone: the host tells its
+    // players as it stops. (The instance's own time-out of the host lies
+    // 20 to 40 seconds off; on a loaded machine ENet's can reach a minute.)
     EXPECT_EQ(host.finish(), 0);
-    EXPECT_GE(second.wait_prefix("Server disconnected!", 120000), 0);
+    EXPECT_GE(second.wait_prefix("Server disconnected!"), 0);
     s = second.view();
     EXPECT_EQ(s.num("info"), DISCONNECTED);
     EXPECT_EQ(s.num("menu"), INFO);
