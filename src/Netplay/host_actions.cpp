@@ -214,9 +214,13 @@ CSlotRecord& fire_records(int slot, const CWeapon& primary) {
 // `fire_held`: its player holds the trigger as it comes back (a request to
 // come back is a press). A new life starts with a cold primary; an Ion
 // converger charges from the player's own return on, which its game takes
-// in once it hears of it, trigger held or not, with no further word.
+// in once it hears of it, trigger held or not, with no further word. Every
+// player hears the weapons it came back with, its own player too: one that
+// chose anew in its loadout window after its request went out (a slow
+// link holds the word of the return back) fires what its ship carries.
 void respawn_now(int slot, CPlayer* ship, bool fire_held) {
     global::level.respawn_player(ship);
+    loadoutSend(slot);
     ship->waiting_for_spawn = false;
     global::players[slot].past_positions.clear();
     slot_records[slot].fire_weapon = -1;

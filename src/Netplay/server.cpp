@@ -500,11 +500,22 @@ namespace {
 // them in the loadout window, shown from the ship's end until it comes back,
 // and the one channel brings them ahead of the request to come back). New
 // weapons for a ship in play are refused and counted; the same weapons
-// again change nothing.
+// again change nothing. A player may still choose anew in its window after
+// the host brought its ship back on an earlier request (a slow link holds
+// the word of the return back): its game hears the weapons the ship
+// carries, so that it fires them, and not the ones it chose.
 bool weapons_may_change(int slot, const CPlayer& ship, int primary, int secondary) {
     if (ship.destroyed || ship.waiting_for_spawn) return true;
     if (ship.primary.weapon_type == primary && ship.secondary.weapon_type == secondary) return true;
     refusals.note(slot, "new weapons for a ship in play");
+    CNetMessage m;
+    m.type = NET_LOADOUT;
+    m.slot = slot;
+    m.primary = ship.primary.weapon_type;
+    m.secondary = ship.secondary.weapon_type;
+    CNetWriter w;
+    encode(m, w);
+    send_to_slot(slot, w);
     return false;
 }
 

@@ -314,6 +314,20 @@ TEST_F(ClientMessages, AfterTheWelcomeEachMessageDoesItsOneThing) {
              EXPECT_EQ(host->primary.weapon_type, global::LASERS);
              EXPECT_EQ(host->secondary.weapon_type, global::RAILGUN);
          }},
+        {"the host's word of the own ship's weapons rearms it (a choice it refused)",
+         [] {
+             CPlayer* own = global::players[2].player;
+             own->primary = global::weapons_pri[global::CHARGER];
+             own->secondary = global::weapons_sec[global::MINES];
+             CNetMessage m = of_type(NET_LOADOUT, 2);
+             m.primary = global::BLASTER;
+             m.secondary = global::SHOTGUN;
+             return encoded(m);
+         },
+         [](CPlayer* own, CPlayer*) {
+             EXPECT_EQ(own->primary.weapon_type, global::BLASTER);
+             EXPECT_EQ(own->secondary.weapon_type, global::SHOTGUN);
+         }},
         {"frag limit", [] { return frag_limit(200); }, [](CPlayer*, CPlayer*) { EXPECT_EQ(global::frag_limit, 200); }},
         {"chat is logged", [] { return chat("#(000,255,255)[Host] hi"); },
          [](CPlayer*, CPlayer*) {

@@ -298,7 +298,8 @@ TEST_F(NetHost, ClientMessagesChangeTheirOwnSlotOnly) {
     }
 
     // New weapons for a ship in play are refused and counted; the name and
-    // the ship type of player information still count.
+    // the ship type of player information still count. Its player hears
+    // which weapons the ship carries, each time; the other player nothing.
     info.name = "Ace2";
     info.model = 4;
     info.primary = 1;
@@ -311,7 +312,12 @@ TEST_F(NetHost, ClientMessagesChangeTheirOwnSlotOnly) {
     load.primary = 1;
     load.secondary = 4;
     a.send(load);
-    a.pump(100);
+    ASSERT_TRUE(a.wait([&] { return a.of(NET_LOADOUT).size() == 2; }));
+    for (const CNetMessage& told : a.of(NET_LOADOUT)) {
+        EXPECT_EQ(told.slot, sa);
+        EXPECT_EQ(told.primary, 2);
+        EXPECT_EQ(told.secondary, 3);
+    }
     b.pump(50);
     {
         guard g(net_lock);
@@ -320,7 +326,6 @@ TEST_F(NetHost, ClientMessagesChangeTheirOwnSlotOnly) {
         EXPECT_EQ(p->primary.weapon_type, 2);
         EXPECT_EQ(p->secondary.weapon_type, 3);
         EXPECT_EQ(refusals.total(sa), 2u);
-        EXPECT_FALSE(a.has(NET_LOADOUT));
         EXPECT_FALSE(b.has(NET_LOADOUT));
         // Out of play (a wreck, its player in the loadout window) it takes them.
         p->destroyed = true;
@@ -328,9 +333,9 @@ TEST_F(NetHost, ClientMessagesChangeTheirOwnSlotOnly) {
 
     // A loadout goes back to every client, its sender included.
     a.send(load);
-    ASSERT_TRUE(a.wait([&] { return a.has(NET_LOADOUT); }));
+    ASSERT_TRUE(a.wait([&] { return a.of(NET_LOADOUT).size() == 3; }));
     ASSERT_TRUE(b.wait([&] { return b.has(NET_LOADOUT); }));
-    EXPECT_EQ(a.of(NET_LOADOUT).front().secondary, 4);
+    EXPECT_EQ(a.of(NET_LOADOUT).back().secondary, 4);
 
     // A chat line reaches the log and the other client, not its sender.
     CNetMessage chat;
@@ -531,6 +536,52 @@ TEST_F(NetHost, LateInputsShotsAndRaysAreEchoedToEveryClient) {
     }
     guard g(net_lock);
     EXPECT_TRUE(global::outgoing_actions.empty());
+}
+
+// A waiting ship its player asks back comes back with the weapons the host
+// gave it, and every player, its own too, hears which: the player may have
+// chosen others in its window since its choice went out.
+TEST_F(NetHost, AShipBackOnItsRequestIsArmedAsTheHostHasIt) {
+    const int port = host();
+    RawClient a(port), b(port);
+    ASSERT_TRUE(a.wait([&] { return a.has(NET_WELCOME); }));
+    ASSERT_TRUE(b.wait([&] { return b.has(NET_WELCOME); }));
+    const int sa = a.slot();
+    {
+        guard g(net_lock);
+        global::level.time_seconds = 5;
+        global::level.time_ticks = 50;
+        CPlayer* p = global::players[sa].player;
+        ASSERT_TRUE(p->waiting_for_spawn);
+        p->counter = 0;
+        give_weapons(*p, global::BLASTER, global::SHOTGUN);
+    }
+    CNetMessage ask;
+    ask.type = NET_INPUT;
+    ask.act.num = sa;
+    ask.act.seconds = 5;
+    ask.act.ticks = 50;
+    ask.act.flags = BIT_PRIMARY;
+    a.send(ask);
+    const auto queued = [] {
+        guard g(net_lock);
+        return global::incoming_actions.size() == 1;
+    };
+    for (int i = 0; i < 3000 && !queued(); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    ASSERT_TRUE(queued());
+    {
+        guard g(net_lock);
+        processIncomingActions();
+        EXPECT_FALSE(global::players[sa].player->waiting_for_spawn);
+    }
+    for (RawClient* c : {&a, &b}) {
+        SCOPED_TRACE(c == &a ? "its own player" : "the other player");
+        ASSERT_TRUE(c->wait([&] { return c->has(NET_LOADOUT); }));
+        const CNetMessage told = c->of(NET_LOADOUT).back();
+        EXPECT_EQ(told.slot, sa);
+        EXPECT_EQ(told.primary, global::BLASTER);
+        EXPECT_EQ(told.secondary, global::SHOTGUN);
+    }
 }
 
 TEST_F(NetHost, StartingAndStoppingEmptyTheQueuesAndFreeThePort) {
