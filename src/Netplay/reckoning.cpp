@@ -69,10 +69,12 @@ long long lead_in_all(int slot) {
     return std::clamp<long long>(lead, 0, INT_MAX / 2);
 }
 
-// The tell is noted: the host's fall behind the wall clock counts from now.
+// The tell is noted: the host's fall behind the wall clock counts from now,
+// and the steps its main loop still owes are behind already: the loop
+// takes them soon (no fall for good), or lets them go (a fall it tells).
 void note_tell(CClockReckoning& r, const CClockTell& t) {
     r.told_steps = host_step_count();
-    r.told_wall = wall_steps();
+    r.told_wall = wall_steps() - steps_owed();
     r.tells.push_back(t);
     if (r.tells.size() > tells_kept) r.tells.pop_front();
     r.own_told += t.own;
@@ -92,7 +94,10 @@ void tell(int slot, bool whole, bool fresh = false) {
         move = trust::clock_move;
     // (A move of the host's own that the player may not have heard of yet
     // is held apart: the reply does not carry it on.)
-    const long long ran = std::min<long long>(r.base + behind_since_tell(r), trust::max_future);
+    // (What the main loop still owes is no lead beyond the tell: it counts
+    // as behind from the tell on.)
+    const long long ran =
+        std::min<long long>(r.base + std::max<long long>(behind_since_tell(r) - steps_owed(), 0), trust::max_future);
     r.base = whole ? natural : static_cast<int>(std::max<long long>(ran - trust::clock_move, natural));
     note_tell(r, {clock_value(), whole, move, 0});
 }
