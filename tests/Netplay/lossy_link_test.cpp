@@ -340,10 +340,11 @@ TEST(SlowNetLossyLink, TwoInstancesPlayAMinuteAndAgreeOverALinkThatDelaysAndDrop
         EXPECT_GE(o.host.slots.at(0).deaths + o.host.slots.at(1).deaths, fought);
         EXPECT_GE(o.host_frags, fought);
         EXPECT_EQ(o.client_frags, o.host_frags);
-        // (An instance that the machine starved of the processor lets the
-        // steps it fell behind on go: its clock falls behind the other's
-        // and everything it sends and takes in comes late. The host
-        // reckons with its own stall, so its players lose nothing by it.)
+        // (A host that the machine starved of the processor lets the steps
+        // it fell behind on go: its clock falls behind the wall clock and
+        // everything it sends and takes in comes late. It reckons with its
+        // own stall, so its players lose nothing by it. A client takes the
+        // steps it owes back to back and lets none go.)
         std::printf("PACE %d ms: host let go %ld steps (%ld for want of the CPU), client %ld (%ld)\n",
                     settings[i].delay_ms, o.host.count("lost"), o.host.count("starved"), o.client.count("lost"),
                     o.client.count("starved"));
@@ -370,16 +371,10 @@ TEST(SlowNetLossyLink, TwoInstancesPlayAMinuteAndAgreeOverALinkThatDelaysAndDrop
                             std::to_string(ruled.refusals[k]);
         std::printf("PULLS %d ms: sent %ld, acted %ld, refused %ld%s, dropped %ld (%s)\n", settings[i].delay_ms,
                     o.client.slots.at(1).pulls, ruled.pulls, ruled.shots, refusals.c_str(), ruled.dropped, drops.c_str());
-        // (A client the machine starved of the processor let its own steps
-        // go: its ship stood still while the host's copy flew on, and what
-        // it fired from there is its own machine's doing, told and not
-        // judged. A starved host costs its players nothing.)
-        if (o.client.count("starved") <= 20) {
-            EXPECT_EQ(ruled.shots, 0);
-        } else {
-            std::printf("PULLS %d ms: the client was starved for %ld steps: its refusals are not judged\n",
-                        settings[i].delay_ms, o.client.count("starved"));
-        }
+        // (A client the machine starved of the processor takes the steps
+        // it owes back to back, as the program does, and is judged as any
+        // other; a starved host costs its players nothing.)
+        EXPECT_EQ(ruled.shots, 0);
         EXPECT_EQ(ruled.of(CNetplay::CDrop::crowded), 0);
         EXPECT_EQ(o.client.slots.at(1).pulls, ruled.pulls + ruled.shots + ruled.dropped);
         EXPECT_GT(ruled.pulls, 10);

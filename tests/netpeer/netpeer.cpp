@@ -224,9 +224,9 @@ std::chrono::nanoseconds cpu_time() {
 }
 
 // How an instance keeps pace with the wall clock: it takes a logic step
-// every 10 ms, and when it falls more than 100 ms behind it lets the steps
-// it missed go (a joined instance's clock moving on by them, as the
-// program's main loop, which runs them at once, moves it). Of the steps
+// every 10 ms; a joined one that falls behind takes the steps it owes back
+// to back, and a hosting one that falls more than 100 ms behind lets the
+// steps it missed go. Of the steps
 // let go, `starved` are those the machine cost it; the rest its own work
 // cost: with a core of its own whenever it asked, the steps it took since
 // it was last on time would have left it behind by the CPU time they took
@@ -725,7 +725,12 @@ int run(Peer& peer) {
         if (clock_type::now() < next) peer.pace.on_time();
         std::this_thread::sleep_until(next);
         const auto now = clock_type::now();
-        if (now > next + std::chrono::milliseconds(100)) {
+        // A joined instance takes the steps it owes back to back, as the
+        // program's main loop does: its ship flies through them, and its
+        // clock with it. A hosting one lets them go: its clock, the match's,
+        // falls behind the wall clock, as a host's may, and its players
+        // hear of it.
+        if (peer.host && now > next + std::chrono::milliseconds(100)) {
             const long behind = std::chrono::duration_cast<std::chrono::milliseconds>(now - next).count() / 10;
             if (peer.stalled) {
                 // Asked for: neither the machine's doing nor the steps' work.
@@ -736,10 +741,6 @@ int run(Peer& peer) {
             } else {
                 peer.pace.let_go(behind);
             }
-            // A joined instance's clock moves on by them, as the program's
-            // main loop, which runs them at once, moves it (the host's is the
-            // match's: it fell behind).
-            if (!peer.host) CNetplay::steps_let_go(static_cast<int>(behind));
             next = now;
         }
         if (peer.stalled) {
