@@ -112,13 +112,13 @@ long long own_step_wall = 0;
 // The own step a message that comes now came at, as the main loop will
 // have counted it once it caught up: the steps it owes now (told before
 // its step and counted on by the wall clock since, so that steps it takes
-// long over as it catches up count too), or, for a loop that tells none,
-// the wall clock's steps since its last own step.
+// long over as it catches up count too), and at least the wall clock's
+// steps since its last own step (steps outside the match, as a level
+// loads, are no own steps; a loop that tells nothing owes those).
 int own_steps_now() {
-    if (loop_tells_owed())
-        return own_steps + static_cast<int>(std::min<long long>(steps_owed(), trust::host_stamp_life));
-    const long long since = std::clamp<long long>(wall_steps() - own_step_wall, 0, trust::host_stamp_life);
-    return own_steps + static_cast<int>(since);
+    long long ahead = std::max<long long>(wall_steps() - own_step_wall, 0);
+    if (loop_tells_owed()) ahead = std::max(ahead, steps_owed());
+    return own_steps + static_cast<int>(std::min<long long>(ahead, trust::host_stamp_life));
 }
 
 void forget_old_stamps() {

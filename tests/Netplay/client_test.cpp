@@ -730,6 +730,35 @@ TEST_F(ClientMessages, AWordThatComesWhileTheMainLoopIsHeldUpCameAtTheStepItCatc
     EXPECT_EQ(clock_steps(), 2503);
 }
 
+// A step of the catching up may itself be held up (the machine takes the
+// processor away in the middle of it): the loop owes the steps of that
+// hold-up too, beyond what it told before the step, and a word that comes
+// meanwhile came at the own step the loop reaches once it caught up on
+// them all. Counted by what the loop told, the word put the host's clock a
+// second ahead for minutes.
+TEST_F(ClientMessages, AWordThatComesAsAStepOfTheCatchingUpIsHeldUpCountsTheHoldUp) {
+    fresh();
+    join();
+    set_by_three_replies();
+    ASSERT_EQ(clock_steps(), 2302);
+    clock_out_of_sync = false;
+    // Held up for a second; half the steps owed taken at once.
+    wall += 100;
+    catch_up(50, 50);
+    // The next step is held up for another second before it counts; the
+    // host, keeping its pace, sent a word two steps before it came.
+    set_steps_owed(49);
+    wall += 100;
+    count_own_step();
+    set_clock_steps(clock_steps() + 1);
+    host_word(2500);
+    // The loop catches up on everything it owes.
+    catch_up(149);
+    set_steps_owed(0);
+    EXPECT_EQ(clock_steps(), 2502);
+    EXPECT_EQ(estimated_host_clock(), std::optional<int>(2502));
+}
+
 TEST_F(ClientMessages, ALevelNameUnfitForAPathIsAMissingLevel) {
     for (const std::string bad : {"../arena", "a\\b", ""}) {
         SCOPED_TRACE(bad);
