@@ -306,7 +306,7 @@ void clock_reply(const CNetMessage& m) {
     // A reply timed outside the match (awaiting the level) does not set the
     // clock for good: another request follows once the match runs.
     if (counted && ++replies_counted >= replies_to_set) clock_set = true;
-    clock_out_of_sync = !clock_set || std::abs(target - v) > 1;
+    clock_out_of_sync = !clock_set || std::abs(target - v) > trust::reply_tolerance;
 }
 
 void pickups(const CNetMessage& m) {

@@ -55,8 +55,8 @@ using trust::keepalive_steps;
 //
 // Lateness is only the client's word, so it counts no further than the
 // silences the host heard since: a link that holds one datagram back holds
-// back everything behind it on the one reliable channel, and nothing is
-// heard from the slot meanwhile. A client that sends all along and stamps
+// back everything behind it on the channel of the actions (all but the
+// clock's messages go on it), and nothing is heard from the slot meanwhile. A client that sends all along and stamps
 // its actions seconds back is excused nothing.
 //
 // How far the slot's clock runs from the host's: a player's stamps count
@@ -93,8 +93,8 @@ int clock_lead(int slot) {
 int latest_host_clock(int slot, int t) { return t - clock_lead(slot); }
 
 // How late, beyond the step `cut` it acted at, the slot's action `age`
-// steps old may count as having come. Held up on the one reliable channel,
-// it was heard only after the steps the host heard nothing from the slot
+// steps old may count as having come. Held up on the channel of the
+// actions, it was heard only after the steps the host heard nothing from the slot
 // since the action was sent: no later than that.
 int excused_lateness(int slot, int age, int cut) {
     const CHeard& h = slot_records[slot].heard;
@@ -683,7 +683,9 @@ CFinding fails(CRefusal why) { return {CFinding::fails, why}; }
 CFinding apart() { return {CFinding::apart}; }
 
 // A failure the player could not have known better of (the host's word of
-// its ship had not reached it) is dropped for `unaware`, or not excused.
+// its ship had not reached it) is dropped, as `unheard_end` where the ship
+// was gone and under the belief's parting where the copies stood apart,
+// or not excused.
 enum class CExcuse { none, ship_gone, copies_apart };
 
 struct CCheck {

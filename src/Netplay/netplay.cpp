@@ -100,6 +100,12 @@ ENetOutgoingCommand& command_of(ENetListIterator it) { return *reinterpret_cast<
 
 }  // namespace
 
+// The peer's and commands' fields written below are those of ENet 1.3 up to
+// 1.3.17; later versions keep reliable commands waiting to go out in a
+// list of their own.
+static_assert(ENET_VERSION >= ENET_VERSION_CREATE(1, 3, 0) && ENET_VERSION <= ENET_VERSION_CREATE(1, 3, 17),
+              "bound_resends writes the fields of ENet 1.3.0 to 1.3.17's peers and commands");
+
 void bound_resends(ENetHost* host, unsigned floor_ms) {
     for (std::size_t i = 0; i < host->peerCount; ++i) {
         ENetPeer& p = host->peers[i];

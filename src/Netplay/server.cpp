@@ -72,8 +72,10 @@ bool within_rate(const CRate& rate, int& credit, long& at) {
 void answer_clock(int slot) {
     talk_of(slot).clock_answered = host_steps;
     talk_of(slot).clock_held = false;
-    // A move of the host's own clock not yet told is told first: the player
-    // takes this reply whole only after the notice.
+    // A move of the host's own clock not yet told is told first, on the
+    // channel of the stamps it moves back; the reply goes on the clock's own
+    // channel and may come before it. The player moves its clock by the
+    // notice whenever it comes, and this reply by a few steps at most.
     if (tell_own_move(slot)) serverSend(slot, NET_CLOCK_OUT_OF_SYNC);
     serverSend(slot, NET_CLOCK);
     note_clock_told(slot);

@@ -41,6 +41,9 @@ inline constexpr int max_told_move = 65535;
 inline constexpr int host_stamp_life = 12000;
 inline constexpr int stamp_drift_steps = 2000;
 inline constexpr int clock_tolerance = 2;
+// A reply that leaves the clock further than this from the estimate is
+// followed by another request.
+inline constexpr int reply_tolerance = 1;
 
 // An action stamped further ahead of the host's clock than this is dropped
 // after one notice; no reckoning of a client's clock runs further ahead.
@@ -155,7 +158,8 @@ static_assert(max_late <= history_steps && client_max_late <= history_steps);
 // A stamp's lead over the host's clock is known only as far as the stamps
 // that may be taken at all.
 static_assert(max_future <= max_reach);
-// A burst of held-back traffic spends at most one action a step of it.
+// A burst of held-back traffic spends at most `actions_per_step` actions a
+// step of it.
 static_assert(action_burst >= max_late * actions_per_step);
 // The leads kept cover every action old enough to be judged.
 static_assert(offset_window >= max_late && heard_window >= offset_window);
