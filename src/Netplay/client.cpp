@@ -97,6 +97,8 @@ int unbroken_since = INT_MIN;
 // The pending request went out while the match ran: its reply counts
 // towards setting the clock only then.
 bool request_in_game = false;
+// The own steps the main loop owed when the pending request went out.
+int request_owed = 0;
 // Steps of the running match on this side (never moved by the host's clock).
 int own_steps = 0;
 // The wall clock, in steps, when the last own step was counted. The network
@@ -109,17 +111,19 @@ int own_steps = 0;
 // bound lower than it could be: the estimate takes the highest.)
 long long own_step_wall = 0;
 
-// The own step a message that comes now came at, as the main loop will
-// have counted it once it caught up: the steps it owes now (told before
-// its step and counted on by the wall clock since, so that steps it takes
-// long over as it catches up count too), and at least the wall clock's
-// steps since its last own step (steps outside the match, as a level
-// loads, are no own steps; a loop that tells nothing owes those).
-int own_steps_now() {
+// The own steps the main loop owes now: those it told before its step,
+// counted on by the wall clock since (steps it takes long over as it
+// catches up count too), and at least the wall clock's steps since its last
+// own step (steps outside the match, as a level loads, are no own steps; a
+// loop that tells nothing owes those).
+int own_steps_owed() {
     long long ahead = std::max<long long>(wall_steps() - own_step_wall, 0);
     if (loop_tells_owed()) ahead = std::max(ahead, steps_owed());
-    return own_steps + static_cast<int>(std::min<long long>(ahead, trust::host_stamp_life));
+    return static_cast<int>(std::min<long long>(ahead, trust::host_stamp_life));
 }
+// The own step a message that comes now came at, as the main loop will
+// have counted it once it caught up.
+int own_steps_now() { return own_steps + own_steps_owed(); }
 
 void forget_old_stamps() {
     while (!host_stamps.empty() && own_steps - host_stamps.front().steps > trust::host_stamp_life)
@@ -290,7 +294,11 @@ void welcome(const CNetMessage& m) {
 void clock_reply(const CNetMessage& m) {
     const bool counted = send_time >= 0 && request_in_game;
     if (counted) {
-        round_trips.push_front(send_time);
+        // Counted in own steps; those the loop still owes by now beyond
+        // what it owed as the request went out passed too (a loop held up as
+        // the reply came counted a round trip a second short, and its clock
+        // ran that much behind the host's).
+        round_trips.push_front(std::max(send_time + own_steps_owed() - request_owed, 0));
         if (round_trips.size() > round_trips_kept) round_trips.pop_back();
     }
     send_time = -1;
@@ -551,6 +559,7 @@ void syncClock() {
     encode(m, w);
     send_to_host(w);
     send_time = 0;
+    request_owed = own_steps_owed();
     request_in_game = global::game_state == global::GAME;
 }
 

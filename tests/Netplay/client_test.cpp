@@ -759,6 +759,27 @@ TEST_F(ClientMessages, AWordThatComesAsAStepOfTheCatchingUpIsHeldUpCountsTheHold
     EXPECT_EQ(estimated_host_clock(), std::optional<int>(2502));
 }
 
+// A reply that comes while the main loop is held up took the steps the loop
+// owes by then too: its round trip counts them, and the clock the reply
+// sets is the host's once the loop caught up. (Counted in own steps alone,
+// the round trip came out a second short, and the clock stayed half of it
+// behind the host's for as long as the reply was among the quickest.)
+TEST_F(ClientMessages, TheRoundTripOfAReplyThatComesWhileTheLoopIsHeldUpCountsTheStepsOwed) {
+    fresh();
+    join();
+    last_ping = 2000;  // ENet's measure: far longer
+    request_clock();
+    // 20 own steps, then the loop is held up for 100 more; the host heard
+    // the request 60 steps after it went out and answered at 1000.
+    own_steps(20);
+    wall += 100;
+    send_time = 20;
+    receive(clock_reply(10, 0));
+    catch_up(100);
+    EXPECT_EQ(clock_steps(), 1060);
+    EXPECT_EQ(estimated_host_clock(), std::optional<int>(1060));
+}
+
 TEST_F(ClientMessages, ALevelNameUnfitForAPathIsAMissingLevel) {
     for (const std::string bad : {"../arena", "a\\b", ""}) {
         SCOPED_TRACE(bad);
