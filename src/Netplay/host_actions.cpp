@@ -56,8 +56,9 @@ using trust::keepalive_steps;
 // Lateness is only the client's word, so it counts no further than the
 // silences the host heard since: a link that holds one datagram back holds
 // back everything behind it on the channel of the actions (all but the
-// clock's messages go on it), and nothing is heard from the slot meanwhile. A client that sends all along and stamps
-// its actions seconds back is excused nothing.
+// clock's messages go on it), and nothing is heard from the slot meanwhile.
+// A client that sends all along and stamps its actions seconds back is
+// excused nothing.
 //
 // How far the slot's clock runs from the host's: a player's stamps count
 // its own steps from the clock the host last told it, and either side may
@@ -94,8 +95,8 @@ int latest_host_clock(int slot, int t) { return t - clock_lead(slot); }
 
 // How late, beyond the step `cut` it acted at, the slot's action `age`
 // steps old may count as having come. Held up on the channel of the
-// actions, it was heard only after the steps the host heard nothing from the slot
-// since the action was sent: no later than that.
+// actions, it was heard only after the steps the host heard nothing from
+// the slot since the action was sent: no later than that.
 int excused_lateness(int slot, int age, int cut) {
     const CHeard& h = slot_records[slot].heard;
     const int sent = clock_value() - age;
