@@ -905,17 +905,22 @@ CReplayFigures replay_counts;
 // Applies, echoes or refuses one due action `age` steps old of a ship in
 // play. Returns the ship-steps the host replayed for it, at least 1 (each
 // action takes its turn).
+// Whether the slot's share has room for the action `age` steps old; past
+// it the action is refused. Every action the host takes in spends it,
+// whatever path it takes.
+bool within_share(const CNetworkAction& a, int age) {
+    if (slot_records[a.num].action_budget > 0) return true;
+    refusals.note(a.num, "more actions than a client sends in a step");
+    // (One older than the host's records would never have acted.)
+    if (is_pull(a)) book(a.num, CRuling::dropping(age > max_late ? CDrop::cut : CDrop::crowded));
+    return false;
+}
+
 int take_action(const CNetworkAction& a, int age, CPlayer* ship) {
     // The step it acts at, steps back: its own, or the oldest its reach allows.
     const int at = std::min(age, reach_of(a));
-    CSlotRecord& record = slot_records[a.num];
     const bool pull = is_pull(a);
-    if (record.action_budget <= 0) {
-        refusals.note(a.num, "more actions than a client sends in a step");
-        // (One older than the host's records would never have acted.)
-        if (pull) book(a.num, CRuling::dropping(age > max_late ? CDrop::cut : CDrop::crowded));
-        return 1;
-    }
+    if (!within_share(a, age)) return 1;
     // A shot or ray stamped over 3 s back is too late to rule on: the
     // host's records no longer reach its stamp, and it never acts. A link
     // held it back (or the host kept it waiting for its turn): no refusal.
@@ -1033,8 +1038,13 @@ void take_due_actions(bool advanced) {
             // a key the player let go stays let go, as in the player's game,
             // and does not wait for the next key. Its trigger and a request
             // to come back count from its arrival.
-            if (is_pull(*a)) book(a->num, CRuling::dropping(CDrop::host_moved));
             CPlayer* ship = active_slot_ship(a->num);
+            if (!within_share(*a, age)) {
+                ship = nullptr;
+            } else {
+                --slot_records[a->num].action_budget;
+                if (is_pull(*a)) book(a->num, CRuling::dropping(CDrop::host_moved));
+            }
             if (ship != nullptr && a->action_type == global::INPUT_ACTION) {
                 if (in_play(*ship)) apply_client_controls(*ship, *a, clock_slack);
                 note_trigger(*a, arrived, *ship);

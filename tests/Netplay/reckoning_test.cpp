@@ -255,6 +255,20 @@ TEST_F(OwnMoves, TheHostDropsWhatThePlayerStampedBeforeItFollowedAndRefusesWhatN
     EXPECT_EQ(refusals.total(1) - refused, 2u);
 }
 
+// What the host drops as stamped before its player followed still spends
+// the slot's share: of 1,000 such inputs in one step, a full share's worth
+// is taken in and the rest refused, as of inputs stamped as any other.
+TEST_F(OwnMoves, InputsStampedBeforeThePlayerFollowedSpendTheShare) {
+    step(20);
+    wall += 150;
+    step(1);
+    const uint64_t refused = refusals.total(1);
+    for (int i = 0; i < 1000; ++i) ahead(global::INPUT_ACTION, 140);
+    step(1);
+    EXPECT_EQ(global::incoming_actions.size(), 0u);
+    EXPECT_EQ(refusals.total(1) - refused, 1000u - trust::action_burst);
+}
+
 // The input the host dropped as stamped before its player followed parted
 // the host's copy of the ship from the player's, which the host's word on
 // the ship (sent at once) ends. A shot from where the player's copy flew is
