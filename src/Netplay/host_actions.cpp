@@ -829,21 +829,25 @@ std::optional<int> rule_on_pull(const CNetworkAction& a, int at, int age, const 
     return c.belief.at;
 }
 
-void apply_shot(const CNetworkAction& a, int at, int age, CPlayer* ship) {
+// Each returns the ship-steps the host replayed for the pull: none but its
+// ruling's when it does not act.
+int apply_shot(const CNetworkAction& a, int at, int age, CPlayer* ship) {
     CWeapon& weapon = a.primary == 1 ? ship->primary : ship->secondary;
     const std::optional<int> acts_at = rule_on_pull(a, at, age, weapon, *ship);
-    if (!acts_at) return;
+    if (!acts_at) return 1;
     weapon.past_shot(ship, a.pos, a.ang_pos, *acts_at);
     echo(a);
+    return std::max(*acts_at, 1);
 }
 
 // A ray is traced from where the host had the shooter at the ray's step.
 // The converger's charge makes its damage (a twentieth of it): never more
 // than a full charge's.
-void apply_hitscan(const CNetworkAction& a, int at, int age, CPlayer* ship) {
+// The ray's trace rewinds the shooter and the ship it hits.
+int apply_hitscan(const CNetworkAction& a, int at, int age, CPlayer* ship) {
     CWeapon& weapon = a.primary == 1 ? ship->primary : ship->secondary;
     const std::optional<int> acts_at = rule_on_pull(a, at, age, weapon, *ship);
-    if (!acts_at) return;
+    if (!acts_at) return 1;
     if (a.flags != 0) ship->primary.overheat = CChargeRecord::acting(a.flags);
     int target = -1;
     const CVector point = weapon.past_hitscan(ship, a.ang_pos, *acts_at, &target);
@@ -854,6 +858,7 @@ void apply_hitscan(const CNetworkAction& a, int at, int age, CPlayer* ship) {
     e.ang_pos = ship->ang_pos;
     e.target = target;
     echo(e);
+    return std::max(2 * *acts_at, 1);
 }
 
 // Once per step of the match clock: one slot's state (slots 0..15 at ticks
@@ -902,9 +907,6 @@ int next_turn = 0;
 using trust::lane_bound;
 CReplayFigures replay_counts;
 
-// Applies, echoes or refuses one due action `age` steps old of a ship in
-// play. Returns the ship-steps the host replayed for it, at least 1 (each
-// action takes its turn).
 // Whether the slot's share has room for the action `age` steps old; past
 // it the action is refused. Every action the host takes in spends it,
 // whatever path it takes.
@@ -916,6 +918,9 @@ bool within_share(const CNetworkAction& a, int age) {
     return false;
 }
 
+// Applies, echoes or refuses one due action `age` steps old of a ship in
+// play. Returns the ship-steps the host replayed for it, at least 1 (each
+// action takes its turn).
 int take_action(const CNetworkAction& a, int age, CPlayer* ship) {
     // The step it acts at, steps back: its own, or the oldest its reach allows.
     const int at = std::min(age, reach_of(a));
@@ -952,17 +957,20 @@ int take_action(const CNetworkAction& a, int age, CPlayer* ship) {
         else
             apply_input(a, age, ship);
         return std::max(at, 1);
-    case global::REGULAR_SHOT: apply_shot(a, at, age, ship); return std::max(at, 1);
-    // The ray's trace rewinds the shooter and the ship it hits.
-    case global::HITSCAN_SHOT: apply_hitscan(a, at, age, ship); return std::max(2 * at, 1);
+    case global::REGULAR_SHOT: return apply_shot(a, at, age, ship);
+    case global::HITSCAN_SHOT: return apply_hitscan(a, at, age, ship);
     default: return 1;
     }
 }
 
 // The due actions of each slot that wait for their turn, in stamp order.
 // The host replays at most `replay_budget` ship-steps a step for all slots
-// together, taking one action of each slot in turn (round robin, from where
-// the last step stopped); what the budget leaves waits for the next step.
+// together: each slot with actions waiting first takes an equal part of it
+// (an honest slot's few actions a step act in their step, however others
+// crowd the replays), then the slots take one action each in turn (round
+// robin, from where the last step stopped) what is left; what the budget
+// leaves waits for the next step. A pull that does not act costs its
+// ruling only.
 // A slot with `lane_bound` actions waiting has the further ones dropped.
 
 bool earlier(const CNetworkAction* a, const std::unique_ptr<CNetworkAction>& b) { return ActionCompare{}(b.get(), a); }
@@ -992,21 +1000,48 @@ void enter_lane(CNetworkAction* a) {
     lane.insert(std::upper_bound(lane.begin(), lane.end(), a, earlier), std::move(owned));
 }
 
-// Takes the waiting actions in turns until the budget of the step is spent.
+// The most ship-steps the host replays for the action: what its acting
+// would cost.
+int replay_cost_at_most(const CNetworkAction& a) {
+    const int at = std::min(stamp_age(a.seconds, a.ticks), reach_of(a));
+    return std::max(a.action_type == global::HITSCAN_SHOT ? 2 * at : at, 1);
+}
+
+// Takes the waiting actions until the budget of the step is spent: first
+// each slot with actions waiting its part of the budget (an equal part for
+// each, as far as its actions fit in it at their most), then the slots in
+// turn, one action each, what is left.
 void take_turns() {
     int spent = 0;
+    int spent_by[global::player_slots] = {};
+    // Takes the next action of slot s, if any (within `part`, if given).
+    const auto take_next = [&](int s, std::optional<int> part = std::nullopt) {
+        auto& lane = slot_records[s].lane;
+        if (lane.empty()) return false;
+        if (part && spent_by[s] + replay_cost_at_most(*lane.front()) > *part) return false;
+        const std::unique_ptr<CNetworkAction> a = std::move(lane.front());
+        lane.pop_front();
+        CPlayer* ship = active_slot_ship(s);
+        const int cost = ship != nullptr ? take_action(*a, stamp_age(a->seconds, a->ticks), ship) : 0;
+        spent += cost;
+        spent_by[s] += cost;
+        return true;
+    };
+    int waiting_slots = 0;
+    for (const CSlotRecord& r : slot_records) waiting_slots += r.lane.empty() ? 0 : 1;
+    const int part = waiting_slots > 0 ? replay_budget / waiting_slots : 0;
+    for (int k = 0; k < global::player_slots; ++k) {
+        const int s = (next_turn + k) % global::player_slots;
+        while (take_next(s, part)) {
+        }
+    }
     bool any = true;
     while (any && spent < replay_budget) {
         any = false;
         for (int k = 0; k < global::player_slots && spent < replay_budget; ++k) {
             const int s = (next_turn + k) % global::player_slots;
-            auto& lane = slot_records[s].lane;
-            if (lane.empty()) continue;
+            if (!take_next(s)) continue;
             any = true;
-            const std::unique_ptr<CNetworkAction> a = std::move(lane.front());
-            lane.pop_front();
-            CPlayer* ship = active_slot_ship(s);
-            if (ship != nullptr) spent += take_action(*a, stamp_age(a->seconds, a->ticks), ship);
             if (spent >= replay_budget) next_turn = (s + 1) % global::player_slots;
         }
     }

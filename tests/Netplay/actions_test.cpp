@@ -96,10 +96,10 @@ int rays_acted() {
 // queue to be read.
 class Actions : public testkit::WorldTest {
 protected:
-    void start(bool host) {
+    void start(bool host, int ships = 4) {
         matchkit::Config c;
         c.host = host;
-        c.ships = 4;
+        c.ships = ships;
         runner_ = std::make_unique<matchkit::MatchRunner>(c);
         ASSERT_EQ(runner_->start(), 0);
         runner_->spawn_all();
@@ -986,6 +986,48 @@ TEST_F(HostActions, AShotIsRuledOnByTheHostsCopyOfTheShipAtTheShotsTime) {
             EXPECT_EQ(booked.dropped_by[k] - was_booked.dropped_by[k], r.dropped && static_cast<int>(*r.dropped) == k ? 1u : 0u)
                 << drop_name(static_cast<CDrop>(k));
         ship(1)->destroyed = ship(1)->waiting_for_spawn = false;
+    }
+}
+
+// Six slots crowd the host's replays each step, and an honest slot sends
+// one input a step: its input acts in its own step, every step, and none
+// waits. Each slot with actions waiting first takes its part of the
+// budget; a ray that does not act costs its ruling only.
+TEST_F(HostActions, AnHonestSlotsInputActsInItsStepHoweverSixSlotsCrowdTheReplays) {
+    struct Row {
+        const char* crowd;
+        int kind;  // what each of the six sends, 150 steps back, 5 a step
+        bool far_off;
+        int spent;  // ship-steps replayed in the last step
+    };
+    start(true, 8);
+    take_outgoing();
+    // (All 30 rays ruled on each step, 1 each, and the input 3 steps back;
+    // of the inputs, each slot's part of 100 and one more in turn.)
+    for (const Row& r : {Row{"rays from 100 units off their ships, refused", global::HITSCAN_SHOT, true, 30 + 3},
+                         Row{"inputs, each replayed 100 steps", global::INPUT_ACTION, false, 3 + 6 * 100 + 100}}) {
+        SCOPED_TRACE(r.crowd);
+        int late_steps = 0;
+        for (int step = 0; step < 40; ++step) {
+            tick();
+            for (int s = 2; s < 8; ++s)
+                for (int i = 0; i < 5; ++i) {
+                    CNetworkAction* a = aged(r.kind, s, 150);
+                    a->primary = 1;
+                    a->pos = ship(s)->pos + (r.far_off ? CVector(100, 0) : CVector(0, 0));
+                    a->ang_pos = ship(s)->get_ang_pos();
+                    global::incoming_actions.push(a);
+                }
+            global::incoming_actions.push(aged(global::INPUT_ACTION, 1, 3));
+            processIncomingActions();
+            int mine = 0;
+            for (const CNetworkAction& e : take_outgoing()) mine += e.action_type == global::INPUT_ACTION && e.num == 1;
+            late_steps += mine != 1;
+        }
+        EXPECT_EQ(late_steps, 0);
+        EXPECT_EQ(replay_figures().last, r.spent);
+        EXPECT_EQ(slot_records[1].lane.size(), 0u);
+        EXPECT_EQ(refusals.total(1), 0u);
     }
 }
 
