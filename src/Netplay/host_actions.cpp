@@ -1201,9 +1201,11 @@ void processIncomingActions() {
         if (now > r.late.until) r.late.reach = 0.0f;
 
     if (advanced) periodic_sends();
-    // The echoes leave now rather than when the server thread next wakes
-    // (up to 50 ms later when no traffic comes in).
+    // The echoes, and everything else the step sent, leave now rather than
+    // when the server thread next wakes (up to 50 ms later when no traffic
+    // comes in), as few datagrams to each player as they fill.
     processOutgoingActions();
+    flush_host();
     refusals.flush();
 }
 

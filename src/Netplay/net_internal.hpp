@@ -81,10 +81,14 @@ enet_uint8 channel_of(const uint8_t* data, std::size_t length);
 bool fits_channel(enet_uint8 channel, const uint8_t* data, std::size_t length);
 
 // Host: queues the message to the peer of every remote slot but `except`
-// (-1: all of them) and flushes. A packet queued to nobody is released.
+// (-1: all of them). A packet queued to nobody is released.
 void broadcast(const CNetWriter& w, int except);
-// Host: the message to the peer of slot s, when it has one.
+// Host: queues the message to the peer of slot s, when it has one.
 void send_to_slot(int s, const CNetWriter& w);
+// Host: what was queued leaves now, in as few datagrams to each peer as it
+// fills: at the end of each logic step's actions and of each turn of the
+// network thread.
+void flush_host();
 // Client: the message to the host.
 void send_to_host(const CNetWriter& w);
 

@@ -147,6 +147,8 @@ void run_network_loop(ENetHost* host, const CThreadTurn& turn) {
             turn.handle(ev);
         }
         more = n == events_per_turn;
+        // What the turn's events sent leaves now, together.
+        if (net_up) enet_host_flush(host);
         refusals.flush();
         turn.end_turn();
     }
@@ -286,17 +288,21 @@ bool send_to_peer_of(int s, const CNetWriter& w) {
 
 }  // namespace
 
+// The host's messages are queued; they leave together, as few datagrams to
+// each player as they fill, when the turn that sent them ends (flush_host).
 void broadcast(const CNetWriter& w, int except) {
     if (server == nullptr) return;
-    bool sent = false;
     for (int s = 1; s < global::player_slots; ++s)
-        if (s != except && remote_slot(s) && global::players[s].peer != nullptr) sent = send_to_peer_of(s, w) || sent;
-    if (sent) enet_host_flush(server);
+        if (s != except && remote_slot(s) && global::players[s].peer != nullptr) send_to_peer_of(s, w);
 }
 
 void send_to_slot(int s, const CNetWriter& w) {
     if (server == nullptr || !valid_slot(s) || global::players[s].peer == nullptr) return;
-    if (send_to_peer_of(s, w)) enet_host_flush(server);
+    send_to_peer_of(s, w);
+}
+
+void flush_host() {
+    if (server != nullptr) enet_host_flush(server);
 }
 
 void send_to_host(const CNetWriter& w) {

@@ -608,6 +608,19 @@ TEST_F(NetHost, StartingAndStoppingEmptyTheQueuesAndFreeThePort) {
     EXPECT_TRUE(c.wait([&] { return c.has(NET_WELCOME); }));
 }
 
+// What a step sends leaves together at its end: twenty chat lines to three
+// players go as one datagram to each, not one a line.
+TEST_F(NetHost, AStepsMessagesLeaveInOneDatagramToEachPlayer) {
+    const int port = host();
+    RawClient a(port), b(port), c(port);
+    for (RawClient* r : {&a, &b, &c}) ASSERT_TRUE(r->wait([&] { return r->has(NET_WELCOME); }));
+    guard g(net_lock);
+    const enet_uint32 before = server->totalSentPackets;
+    for (int i = 0; i < 20; ++i) sendChatMsg(0, "line " + std::to_string(i));
+    processIncomingActions();
+    EXPECT_EQ(server->totalSentPackets - before, 3u);
+}
+
 // A host that stops tells its players at once: a player whose time-out of
 // the host lies ten minutes off hears of the end all the same.
 TEST_F(NetHost, AStoppingHostDisconnectsItsPlayers) {

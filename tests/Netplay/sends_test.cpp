@@ -411,6 +411,7 @@ TEST_F(NetSendsToClient, NothingIsSentOrRecordedWithTheNetworkDown) {
 
     net_up = true;
     serverSend(1, NET_CLOCK_OUT_OF_SYNC);
+    flush_host();  // as the end of a step or of a network turn does
     ASSERT_TRUE(client_->wait([&] { return client_->has(NET_CLOCK_OUT_OF_SYNC); }));
     ASSERT_EQ(client_->got.size(), 1u) << "first received: type " << static_cast<int>(client_->got.front()[0]);
 }
