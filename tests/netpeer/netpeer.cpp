@@ -73,6 +73,11 @@
 // prints "HEARD ..." with what came before the host's answer to a clock
 // request it then sends, and stays until "quit".
 //
+//   zentrova_netpeer crowd <port> <clients> <seconds>
+// connects that many bare clients, prints "CROWD ready" once all are in play,
+// and on "go" has each send its full share (two inputs a step, stamped a
+// step back) for that long; prints "CROWD done sent=<n>".
+//
 //   zentrova_netpeer probe <port> <count>
 // connects as a bare client and times <count> inputs from their sending to
 // the arrival of the host's echo; prints "RTT ..." with the figures in
@@ -1736,6 +1741,42 @@ int burst(int port, int clients, int bursts) {
     return 0;
 }
 
+// Bare clients in play, each sending its full share (two inputs a step,
+// stamped a step back) for `seconds`.
+int crowd(int port, int clients, int seconds) {
+    std::vector<std::unique_ptr<Cheater>> all;
+    for (int i = 0; i < clients; ++i) all.push_back(std::make_unique<Cheater>(port));
+    for (auto& c : all)
+        if (!c->join(global::BLASTER, global::LAUNCHER)) {
+            say("CROWD not in play");
+            return 1;
+        }
+    auto idle = [&] {
+        for (auto& c : all) c->idle(0);
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    };
+    say("CROWD ready");
+    if (!wait_for_go(idle)) return 1;
+    long sent = 0;
+    auto next = clock_type::now();
+    const auto end = next + std::chrono::seconds(seconds);
+    while (clock_type::now() < end) {
+        for (auto& c : all) {
+            c->input(CNetplay::BIT_LEFT, 1);
+            c->input(CNetplay::BIT_RIGHT, 1);
+            c->flush();
+            c->idle(0);
+            sent += 2;
+        }
+        next += std::chrono::milliseconds(10);
+        std::this_thread::sleep_until(next);
+    }
+    say("CROWD done sent=" + std::to_string(sent));
+    stay(idle);
+    for (auto& c : all) c->leave();
+    return 0;
+}
+
 int charge_burst(int port, int clients) {
     using namespace CNetplay;
     std::vector<std::unique_ptr<Cheater>> all;
@@ -2139,6 +2180,8 @@ int main(int argc, char** argv) {
     if (args.size() >= 3 && args[0] == "probe") return probe(std::atoi(args[1].c_str()), std::atoi(args[2].c_str()));
     if (args.size() >= 3 && args[0] == "cheat") return cheat(std::atoi(args[1].c_str()), args[2]);
     if (args.size() >= 3 && args[0] == "charge-burst") return charge_burst(std::atoi(args[1].c_str()), std::atoi(args[2].c_str()));
+    if (args.size() >= 4 && args[0] == "crowd")
+        return crowd(std::atoi(args[1].c_str()), std::atoi(args[2].c_str()), std::atoi(args[3].c_str()));
     if (args.size() >= 4 && args[0] == "burst")
         return burst(std::atoi(args[1].c_str()), std::atoi(args[2].c_str()), std::atoi(args[3].c_str()));
     std::fprintf(stderr, "usage: zentrova_netpeer host [bots] [level] | join <port> <name> | hostile <port> <seconds> | "
