@@ -1095,7 +1095,7 @@ TEST_F(HostActions, ASlotGetsThroughAFewActionsAStepAfterABurst) {
         through += mine;
         EXPECT_EQ(other, 5) << step;
         if (step >= 50) {
-            EXPECT_EQ(mine, trust::actions_per_step) << step;
+            EXPECT_EQ(mine, 2) << step;  // two a step
         }
     }
     EXPECT_EQ(refusals.total(1) - refused, static_cast<uint64_t>(sent - through));
@@ -1181,8 +1181,10 @@ TEST_F(HostActions, EveryPullIsBookedOnceWhereItsRulingEnds) {
 // An honest client sends its controls each time they change: each step
 // while it steers at the edge of a turn, and twice in a step when two keys
 // change in one frame. A link that holds its traffic back delivers it in
-// bursts. None of it is refused: 4,000 steps of such steering, 1.1 inputs a
-// step, each 50 steps' worth at once.
+// bursts. None of it is refused: 4,000 steps of such steering, 1.5 inputs a
+// step (two keys at once every other step), each 50 steps' worth at once.
+// (At one input a step the share, 600 at once, would run out after 1,200
+// steps.)
 TEST_F(HostActions, AClientWhoseControlsChangeEveryStepLosesNone) {
     start(true);
     while (clock_value() < 1000) tick();
@@ -1195,7 +1197,7 @@ TEST_F(HostActions, AClientWhoseControlsChangeEveryStepLosesNone) {
         if (step % 50 == 49) {
             for (int age = 49; age >= 0; --age) {
                 const int at = step - age;
-                const int inputs = at % 10 == 0 ? 2 : 1;
+                const int inputs = at % 2 == 0 ? 2 : 1;
                 for (int k = 0; k < inputs; ++k) {
                     CNetworkAction* a = aged(global::INPUT_ACTION, 1, age);
                     a->flags = (at + k) % 2 == 0 ? BIT_LEFT : BIT_RIGHT;
@@ -1213,7 +1215,7 @@ TEST_F(HostActions, AClientWhoseControlsChangeEveryStepLosesNone) {
         processIncomingActions();
         take_outgoing();
     }
-    EXPECT_EQ(sent, 4400);
+    EXPECT_EQ(sent, 6000);
     EXPECT_EQ(replay_figures().waiting, 0u);
     EXPECT_EQ(refusals.total(1), messages);
 }
