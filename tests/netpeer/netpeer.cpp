@@ -40,8 +40,9 @@
 //                    ahead of the ship of <slot>, facing it
 //   stall <ms>       (headless) the instance stops for <ms> milliseconds within a step,
 //                    holding the network lock as a step that long would
-//                    (its network thread waits too), then lets the steps it
-//                    missed go; prints "STALLED ms=<ms> lost=<steps>" after.
+//                    (its network thread waits too); a hosting one then lets
+//                    the steps it missed go, a joined one takes them back to
+//                    back; prints "STALLED ms=<ms> lost=<steps let go>" after.
 //                    (--main-loop) the loop is held <ms> in a frame and again
 //                    in the first step of the catching up that follows, each
 //                    time holding the network lock, and takes every step it
