@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <thread>
 #include <cstdlib>
 #include <functional>
 #include <mutex>
@@ -215,6 +216,17 @@ protected:
         CNetplay::initServer();
         EXPECT_TRUE(CNetplay::net_up.load());
         return CNetplay::server != nullptr ? CNetplay::server->address.port : 0;
+    }
+
+    // Waits until the network thread has queued `n` client actions for the
+    // logic step (30 s at most).
+    static bool actions_queued(std::size_t n) {
+        const auto queued = [n] {
+            guard g(CNetplay::net_lock);
+            return global::incoming_actions.size() == n;
+        };
+        for (int i = 0; i < 3000 && !queued(); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        return queued();
     }
 
     static bool active(int s) {

@@ -485,12 +485,7 @@ TEST_F(NetHost, LateInputsShotsAndRaysAreEchoedToEveryClient) {
     CNetMessage ray = sent(NET_HITSCAN, 49);
     ray.act.primary = 1;  // the machinegun
     for (const CNetMessage* m : {&input, &shot, &ray}) a.send(*m);
-    const auto queued = [] {
-        guard g(net_lock);
-        return global::incoming_actions.size() == 3;
-    };
-    for (int i = 0; i < 3000 && !queued(); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    ASSERT_TRUE(queued());
+    ASSERT_TRUE(actions_queued(3));
     {
         guard g(net_lock);
         processIncomingActions();
@@ -563,12 +558,7 @@ TEST_F(NetHost, AShipBackOnItsRequestIsArmedAsTheHostHasIt) {
     ask.act.ticks = 50;
     ask.act.flags = BIT_PRIMARY;
     a.send(ask);
-    const auto queued = [] {
-        guard g(net_lock);
-        return global::incoming_actions.size() == 1;
-    };
-    for (int i = 0; i < 3000 && !queued(); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    ASSERT_TRUE(queued());
+    ASSERT_TRUE(actions_queued(1));
     {
         guard g(net_lock);
         processIncomingActions();
