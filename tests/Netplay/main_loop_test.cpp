@@ -85,7 +85,7 @@ TEST(DisplayNetMainLoop, AHostAndAClientPlayTogetherThroughTheProgramsMainLoop) 
 // player's clock ran behind the host's by them, and shots came "far from"
 // and "headed otherwise than" the host's copy. What the host refused is
 // told; the played-through network test judges it.)
-TEST(DisplayNetMainLoop, LoopsHeldUpNowAndThenCostTheJoinerNoAction) {
+TEST(DisplayNetMainLoop, HeldUpLoopsMakeTheHostTellNoMoveOfItsClock) {
     const testkit::LeaksDoNotFail leaks;
     Peer host({"host", "0", "arena", "--main-loop"});
     const int port_line = host.wait_prefix("PORT ");
