@@ -664,11 +664,13 @@ CBelief believe(const CNetworkAction& a, int at, int age, const CWeapon& weapon)
     b.unfollowed = unfollowed_move(slot, b.stamp);
     // What the player's clock may have moved since the primary's heat, or
     // the converger's charge or lock, began to build (a lock cycle at most).
+    // The heat record already stands moved back by the host's own moves
+    // (the weapon cooled through them): they count there, and only there.
     if (weapon.primary) {
         const bool converger = weapon.weapon_type == global::CHARGER;
         const CSlotRecord& r = fire_records(slot, weapon);
         const int from = std::max(converger ? r.charge.charging_since() : r.heat.warm_since(), b.stamp - trust::lock_cycle);
-        b.moved = clock_slack + clock_moved_between(slot, from, b.stamp);
+        b.moved = clock_slack + (converger ? clock_moved_between(slot, from, b.stamp) : replies_moved_between(slot, from, b.stamp));
     }
     return b;
 }

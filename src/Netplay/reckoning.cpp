@@ -209,8 +209,14 @@ int lead_cap(int slot) {
 
 long own_moves_told(int slot) { return valid_slot(slot) ? slot_records[slot].reckoning.own_told : 0; }
 
-int clock_moved_between(int slot, int from, int to, int came_by) {
-    if (!valid_slot(slot)) return 0;
+namespace {
+
+struct CMoved {
+    int replies = 0;
+    int own = 0;
+};
+
+CMoved moved_between(int slot, int from, int to, int came_by) {
     // A reply sent at the host's clock R takes effect on the player's clock
     // once the player heard it: no sooner than R by a clock that runs
     // behind the host's by a round trip at most (and a reply's own move
@@ -248,7 +254,19 @@ int clock_moved_between(int slot, int from, int to, int came_by) {
     }
     const int asked = (std::max(to - from, 0) / steps_between_requests + 2) * trust::clock_move;
     const int range = trip + trust::clock_move;
-    return std::min({moved, asked, range}) + whole + own;
+    return {std::min({moved, asked, range}) + whole, own};
+}
+
+}  // namespace
+
+int clock_moved_between(int slot, int from, int to, int came_by) {
+    if (!valid_slot(slot)) return 0;
+    const CMoved m = moved_between(slot, from, to, came_by);
+    return m.replies + m.own;
+}
+
+int replies_moved_between(int slot, int from, int to) {
+    return valid_slot(slot) ? moved_between(slot, from, to, INT_MAX).replies : 0;
 }
 
 }  // namespace CNetplay

@@ -60,9 +60,13 @@ int unfollowed_move(int slot, int stamp);
 // this match, in all.
 long own_moves_told(int slot);
 // The most the slot's player's clock may have moved back, in steps, by
-// the host's replies between its stamps `from` and `to`. With `came_by`,
-// the host's clock when the later of the two messages came: what the host
-// told the player after that lies between none of them.
+// the host's replies between its stamps `from` and `to`, and by the moves
+// of the host's own it told meanwhile. With `came_by`, the host's clock when
+// the later of the two messages came: what the host told the player after
+// that lies between none of them.
 int clock_moved_between(int slot, int from, int to, int came_by = INT_MAX);
+// The same by the host's replies alone: for a record that already stands
+// moved back by the host's own moves (the heat, see tell_own_move).
+int replies_moved_between(int slot, int from, int to);
 
 }  // namespace CNetplay

@@ -374,6 +374,45 @@ TEST_F(OwnMoves, ARayHeadedAsTheHostsCopyWasAMovesStepsAwayGoesUncountedAroundTh
     EXPECT_EQ(refused, 1u);
 }
 
+// A machine gun held until its heat locks it, and held on: its first ray
+// after the lock acts the step after the lock ends, 331 steps after the
+// first ray the lock refused. A stall of the host's own (150 steps) after
+// the lock moves the player's clock back by as much, and the weapon cooled
+// through it: the first ray acts 150 steps sooner, and not one step sooner
+// than that. The move counts once.
+TEST_F(OwnMoves, ALockedGunFiresAgainAsSoonAsItsStallCooledItAndNoSooner) {
+    global::players[1].player->primary = global::weapons_pri[global::MACHINEGUN];
+    // The steps from the lock's first refusal to the first ray that acts,
+    // a ray held every step, stamped at the host's clock.
+    const auto lock_held = [&](int stall) {
+        slot_records[1].heat.reset();
+        int refused_at = -1;
+        for (int i = 0; i < 2000; ++i) {
+            const CPullFigures before = pull_figures(1);
+            ahead(global::HITSCAN_SHOT, 0);
+            step(1);
+            const CPullFigures after = pull_figures(1);
+            if (after.of(CRefusal::locked) > before.of(CRefusal::locked) && refused_at < 0) {
+                refused_at = clock_value();
+                if (stall > 0) {
+                    wall += stall;
+                    step(1);
+                    all_heard();
+                }
+            }
+            if (refused_at >= 0 && after.acted > before.acted) return clock_value() - refused_at;
+        }
+        return -1;
+    };
+    const int held = lock_held(0);
+    EXPECT_EQ(held, 331);
+    EXPECT_EQ(own_move_told(1), 0);
+    step(400);
+    const int after_stall = lock_held(150);
+    EXPECT_EQ(own_move_told(1), 150);
+    EXPECT_EQ(after_stall, held - 150);
+}
+
 // A host whose main loop stood still and then catches up on the steps it
 // owes at once (as the program's loop does) has not moved its clock for
 // good: it tells nothing, and an input its player stamped 140 steps ahead
