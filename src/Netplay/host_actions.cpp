@@ -1152,6 +1152,7 @@ void note_heard(int slot, int stamp) {
     // A new match starts its clock again.
     if (now < h.last) h = CHeard{};
     if (stamp != unstamped) {
+        if (h.first == INT_MIN) h.first = now;
         // A lead no greater than a newer one is never the most again.
         const int lead = stamp - now;
         while (!h.leads.empty() && h.leads.back().second <= lead) h.leads.pop_back();

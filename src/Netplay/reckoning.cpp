@@ -42,6 +42,10 @@ int round_trip(int slot) { return trust::ping_steps(global::players[slot].ping);
 long long behind_since_tell(const CClockReckoning& r) {
     return std::max<long long>((wall_steps() - r.told_wall) - (host_step_count() - r.told_steps), 0);
 }
+// The same since the player's bounds were last set afresh.
+long long behind_since_set(const CClockReckoning& r) {
+    return std::max<long long>((wall_steps() - r.set_wall) - (host_step_count() - r.set_steps), 0);
+}
 long long behind_in_all() { return wall_steps() - host_step_count(); }
 
 // The most a clock the host told whole runs ahead of the host's: half the
@@ -50,13 +54,15 @@ long long behind_in_all() { return wall_steps() - host_step_count(); }
 int natural_lead(int slot) { return round_trip(slot) / 2 + 2 * trust::clock_move; }
 
 // Whether the player may not have followed the host's latest own move yet:
-// its notice is not yet heard (one never acknowledged counts as heard 300
-// steps on).
-bool holds_move(const CSlotRecord& record) {
+// its notice is not yet heard, and not a round trip and the news' slack
+// since it went out (when a player that acknowledges at once on this link
+// has heard it: one that holds back its acknowledgements gains no longer).
+bool holds_move(int slot) {
+    const CSlotRecord& record = slot_records[slot];
     const COwnMove& m = record.reckoning.own;
     if (m.noticed_at == INT_MIN) return false;
     const int now = clock_value();
-    return record.delivery.heard_at(m.noticed_at) > now && now - m.noticed_at <= trust::max_late;
+    return record.delivery.heard_at(m.noticed_at) > now && now - m.noticed_at <= round_trip(slot) + trust::news_slack;
 }
 
 // The most the player's clock may run ahead of the host's now, unbounded.
@@ -65,16 +71,20 @@ long long lead_in_all(int slot) {
     const CClockReckoning& r = record.reckoning;
     const long long since = behind_since_tell(r);
     long long lead = r.base + since;
-    if (holds_move(record)) lead = std::max(lead, r.own.held_lead + since);
+    if (holds_move(slot)) lead = std::max(lead, r.own.held_lead + since);
     return std::clamp<long long>(lead, 0, INT_MAX / 2);
 }
 
 // The tell is noted: the host's fall behind the wall clock counts from now,
 // and the steps its main loop still owes are behind already: the loop
 // takes them soon (no fall for good), or lets them go (a fall it tells).
-void note_tell(CClockReckoning& r, const CClockTell& t) {
+void note_tell(CClockReckoning& r, const CClockTell& t, bool sets = false) {
     r.told_steps = host_step_count();
     r.told_wall = wall_steps() - steps_owed();
+    if (sets) {
+        r.set_steps = r.told_steps;
+        r.set_wall = r.told_wall;
+    }
     r.tells.push_back(t);
     if (r.tells.size() > tells_kept) r.tells.pop_front();
     r.own_told += t.own;
@@ -99,7 +109,7 @@ void tell(int slot, bool whole, bool fresh = false) {
     const long long ran =
         std::min<long long>(r.base + std::max<long long>(behind_since_tell(r) - steps_owed(), 0), trust::max_future);
     r.base = whole ? natural : static_cast<int>(std::max<long long>(ran - trust::clock_move, natural));
-    note_tell(r, {clock_value(), whole, move, 0});
+    note_tell(r, {clock_value(), whole, move, 0}, fresh);
 }
 
 }  // namespace
@@ -139,25 +149,44 @@ long long wall_steps() {
 
 void note_clock_told(int slot) {
     if (!valid_slot(slot)) return;
-    CClockReckoning& r = slot_records[slot].reckoning;
-    tell(slot, ++r.replies <= whole_replies);
+    // Whole while the player's game may still be setting its clock: before
+    // its first stamped word (its level loading) and for a while after, the
+    // first few; what the player asks later moves a set clock, whatever it
+    // asked before.
+    CSlotRecord& record = slot_records[slot];
+    const int first = record.heard.first;
+    const bool setting = first == INT_MIN || clock_value() - first <= trust::setting_steps;
+    tell(slot, ++record.reckoning.replies <= whole_replies && setting);
 }
 
 bool tell_own_move(int slot) {
     if (!valid_slot(slot)) return false;
     CClockReckoning& r = slot_records[slot].reckoning;
-    // What the main loop still owes it catches up on at once: no move.
-    const long long moved = behind_since_tell(r) - steps_owed();
+    // The player forgets its bounds after a while, and its replies then
+    // follow what fall came before the last tell.
+    if (host_step_count() - r.set_steps > trust::host_stamp_life) {
+        r.set_steps = r.told_steps;
+        r.set_wall = r.told_wall;
+    }
+    // The fall since the player's bounds were set, small ones between
+    // replies too (no reply moves the clock below its bounds). What the
+    // main loop still owes it catches up on at once: no move.
+    const long long owed_now = steps_owed();
+    const long long moved = behind_since_set(r) - owed_now;
     if (r.fresh || moved < trust::own_move_notice) return false;
     COwnMove& m = r.own;
     // Until the player heard the notice its clock runs ahead by the move.
-    m.lead_before = m.held_lead = static_cast<int>(std::min<long long>(lead_in_all(slot), INT_MAX / 2));
+    const long long lead = lead_in_all(slot);
+    m.lead_before = m.held_lead = static_cast<int>(std::min<long long>(lead, INT_MAX / 2));
     m.told = static_cast<int>(std::min<long long>(moved, trust::max_told_move));
     m.noticed_at = clock_value();
     m.behind_at = behind_in_all();
-    // The player's clock moves back by the move, and no further: it ran
-    // ahead by as much as before, and the next replies move it as they would.
-    note_tell(r, {clock_value(), false, 0, m.told});
+    // The player's clock moves back by the move, and no further; the next
+    // replies move it as they would. What the lead held of earlier falls
+    // the move takes back too.
+    const long long since = std::max<long long>(behind_since_tell(r) - owed_now, 0);
+    r.base = static_cast<int>(std::clamp<long long>(r.base + since - m.told, natural_lead(slot), trust::max_future));
+    note_tell(r, {clock_value(), false, 0, m.told}, true);
     // The heat the host's record built stands that much earlier on the
     // player's clock once it followed: the weapon cooled through the move.
     slot_records[slot].heat.shift(m.told);

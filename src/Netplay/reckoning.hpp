@@ -20,7 +20,8 @@ void reckon_step(int slot);
 // The most the slot's player's clock may run ahead of the host's now, in
 // steps (0 at least, `trust::max_future` at most): with the steps the host
 // fell behind since it last told the player its clock, and with a move of
-// the host's own clock until the player heard the notice of it.
+// the host's own clock until the player heard the notice of it (or a player
+// that acknowledges at once would have: a round trip and the news' slack).
 int lead_cap(int slot);
 // The steps the main loop owes now besides the one it is in (see
 // set_steps_owed), on a host or a client: as it told them before its latest
@@ -36,7 +37,9 @@ bool loop_tells_owed();
 void forget_steps_owed();
 // Once per host step for each remote slot, and before each clock reply:
 // whether the host's own clock fell far enough behind the wall clock since
-// it last told the player its clock (`trust::own_move_notice`), less what
+// the player last set its bounds on it afresh (the welcome, a new match or
+// the last notice; the replies between follow no fall)
+// (`trust::own_move_notice`), less what
 // its main loop still owes, to tell the player so now. When it does, the
 // move is noted as told (the notice carries it, own_move_told).
 bool tell_own_move(int slot);

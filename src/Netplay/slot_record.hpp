@@ -75,6 +75,7 @@ struct CHeardMark {
     int newest;  // the newest stamp heard in the step
 };
 struct CHeard {
+    int first = INT_MIN;  // the clock of the first stamped word of the match
     int last = INT_MIN;
     long quiet = 0;
     std::deque<CHeardMark> marks;            // oldest first
@@ -106,7 +107,8 @@ struct CClockTell {
     int own = 0;
 };
 // The host's own clock moves too: once it fell `own_move_notice` steps
-// behind the wall clock since it last told the player its clock, it tells
+// behind the wall clock since the player last set its bounds on it afresh
+// (the welcome, a new match or the last notice), it tells
 // the player by how much (its clock notice), and the player's clock moves
 // back by as much. Until the player heard the notice its clock runs ahead
 // by the move, and for a while its actions stamped before it followed still
@@ -124,6 +126,13 @@ struct CClockReckoning {
     int base = 0;              // the most the player's clock ran ahead at the last tell
     long told_steps = 0;       // the host's steps at the last tell
     long long told_wall = 0;   // the wall clock at the last tell, in steps
+    // The same at the last word that set the player's bounds on the host's
+    // clock afresh: the welcome or a new match, or a notice of a move of
+    // the host's own. A reply moves the player's clock toward its bounds,
+    // which a fall of the host's since then leaves too high: such falls add
+    // up until the host tells them.
+    long set_steps = 0;
+    long long set_wall = 0;
     std::deque<CClockTell> tells;  // oldest first, a few dozen back
     COwnMove own;
     long own_told = 0;         // the steps of the host's own moves told, in all

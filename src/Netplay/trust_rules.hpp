@@ -27,10 +27,12 @@ inline constexpr int clock_move = 5;
 inline constexpr int replies_to_set = 3;
 // The host's own clock moves too: a host that falls behind the wall clock (a
 // stall of its machine, steps it let go) leaves every player's clock ahead
-// of its own by as much. Once it fell this far behind since it last told a
-// player its clock, it tells the player by how much (its clock notice, which
-// carries at most `max_told_move`), and the player's clock moves back by
-// that. A move this small the replies follow a few steps at a time.
+// of its own by as much. Once it fell this far behind since the player last
+// set its bounds on the host's clock afresh, it tells the player by how much
+// (its clock notice, which carries at most `max_told_move`), and the
+// player's clock moves back by that. Smaller falls add up until they reach
+// it: a reply moves the clock toward the player's bounds, which no fall
+// lowers.
 inline constexpr int own_move_notice = 2 * clock_move;
 inline constexpr int max_told_move = 65535;
 // A client estimates the host's clock from the stamps of the host's
@@ -112,6 +114,12 @@ inline constexpr int clock_answer_steps = 10;
 // counts before its clock is set, and those of a request sent while its
 // level was still loading, which it does not count.
 inline constexpr int whole_replies = replies_to_set + 2;
+// The steps, from the player's first stamped word in a match, within which
+// its game sets its clock: it asks once a second from then on until three
+// replies came, which a link that loses many of them may hold back for
+// seconds. A reply the host sends later is one to a set clock, however few
+// came before it.
+inline constexpr int setting_steps = 1000;
 // A player asks for the clock once a second at most (at the turn of a
 // second of its clock, while its clock is off), so its set clock moves no
 // more often, however the link bunched the replies up.

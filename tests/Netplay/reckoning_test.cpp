@@ -413,6 +413,115 @@ TEST_F(OwnMoves, ALockedGunFiresAgainAsSoonAsItsStallCooledItAndNoSooner) {
     EXPECT_EQ(after_stall, held - 150);
 }
 
+// The host alone says which of its replies the player takes whole: those
+// it sends while the player's game sets its clock, at most five, from the
+// welcome until 10 s after the player's first stamped word. A player that
+// asks nothing then and asks mid-fight gets a reply that moves its clock a
+// few steps, however long the round trip: of 8 machine-gun rays of one
+// stamp after it, one acts, as with no reply at all.
+TEST_F(OwnMoves, RepliesCountAsWholeOnlyWhileThePlayersGameSetsItsClock) {
+    CPlayer& ship = *global::players[1].player;
+    ship.primary = global::weapons_pri[global::MACHINEGUN];
+    for (const int ping : {100, 200, 400}) {
+        SCOPED_TRACE(ping);
+        global::players[1].ping = static_cast<int16_t>(ping);
+        slot_records[1].new_match();
+        step(1);  // the new match is told whole
+        note_heard(1, clock_value());
+        step(trust::setting_steps + 1);
+        reply();
+        EXPECT_FALSE(last_tell().whole);
+        EXPECT_EQ(last_tell().move, trust::clock_move);
+        all_heard();
+        step(ping / 10 + 1);
+        const CPullFigures before = pull_figures(1);
+        for (int i = 0; i < 8; ++i) ahead(global::HITSCAN_SHOT, -2);
+        step(1);
+        EXPECT_EQ(pull_figures(1).acted - before.acted, 1u);
+    }
+    // Before the first stamped word (the level still loading), and within
+    // 10 s of it, the first five are whole, and no more.
+    slot_records[1].new_match();
+    step(1);
+    reply();
+    EXPECT_TRUE(last_tell().whole);
+    step(50);
+    note_heard(1, clock_value());
+    step(trust::setting_steps - 20);
+    for (int i = 0; i < 4; ++i) {
+        reply();
+        EXPECT_TRUE(last_tell().whole) << i;
+    }
+    reply();
+    EXPECT_FALSE(last_tell().whole);
+}
+
+// A host that falls a few steps behind the wall clock between each two
+// replies (9 a second) leaves the player's bounds on its clock that much
+// too high each time, and the replies move the clock toward those bounds:
+// the falls add up until they reach a notice's 10 steps, and the notice
+// tells them all. The lead the host reckons stays within a notice of the
+// lead of a clock told whole, as long as the fight lasts (without the
+// notices it crept up to 95 steps, and a dead ship's shots stamped that
+// long after its end counted as fired in play).
+TEST_F(OwnMoves, SmallFallsBetweenRepliesAddUpToANotice) {
+    for (int i = 0; i < 5; ++i) {
+        step(100);
+        reply();
+        all_heard();
+    }
+    int most = 0;
+    for (int i = 0; i < 30; ++i) {
+        step(50);
+        wall += 9;
+        step(50);
+        reply();
+        all_heard();
+        most = std::max(most, lead_cap(1));
+    }
+    EXPECT_EQ(notices(), 15) << "one for each two falls";
+    EXPECT_EQ(own_moves_told(1), 30 * 9);
+    EXPECT_LE(most, 15 + 2 * 9 - trust::clock_move);
+}
+
+// A move of the host's own counts in the player's lead until the player
+// heard its notice, or a round trip and the news' slack after it went out
+// (10 and 10 steps here): as long as a player that acknowledges at once on
+// this link holds it. A player that acknowledges nothing holds it no
+// longer: a shot of its ship, downed at the notice, stamped 91 steps after
+// the end, does not act (held 300 steps, the move's 150 steps in the lead
+// made it one fired in play).
+TEST_F(OwnMoves, APlayerThatAcknowledgesNothingHoldsAMoveInItsLeadNoLongerThanOneThatDoes) {
+    CPlayer& ship = *global::players[1].player;
+    ship.primary = global::weapons_pri[global::BLASTER];
+    for (const bool acks : {true, false}) {
+        SCOPED_TRACE(acks ? "acknowledging at once" : "acknowledging nothing");
+        slot_records[1].new_match();
+        step(21);
+        wall += 150;
+        step(1);
+        ASSERT_EQ(own_move_told(1), 150);
+        const int told = clock_value();
+        slot_records[1].delivery.sent(slot_records[1].delivery.number_packet(), told);
+        ship.destroyed = true;
+        std::vector<int> leads;
+        while (clock_value() < told + 95) {
+            step(1);
+            if (acks && clock_value() == told + 10) all_heard();
+            leads.push_back(lead_cap(1));
+        }
+        // (leads[k] is of the clock k + 1 steps after the notice's.)
+        EXPECT_EQ(leads[acks ? 8 : 19], 100);
+        EXPECT_EQ(leads[acks ? 9 : 20], 15);
+        EXPECT_EQ(leads[93], 15);
+        const CPullFigures before = pull_figures(1);
+        ahead(global::REGULAR_SHOT, 91 - 95);
+        step(1);
+        EXPECT_EQ(pull_figures(1).acted, before.acted);
+        ship.destroyed = false;
+    }
+}
+
 // A host whose main loop stood still and then catches up on the steps it
 // owes at once (as the program's loop does) has not moved its clock for
 // good: it tells nothing, and an input its player stamped 140 steps ahead
