@@ -7,10 +7,12 @@
 #include <cstdio>
 #include <functional>
 #include <map>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "instance.hpp"
+#include "lossy_relay.hpp"
 
 namespace {
 
@@ -24,6 +26,9 @@ constexpr bool release_build = true;
 using namespace netpeer;
 
 constexpr int GAME = 1;
+// Steps by which the host's tells of its own moves may differ from the
+// steps its loop let go (it measures by the wall clock).
+constexpr long trust_notice_steps = 5;
 
 struct Peer : Instance {
     explicit Peer(const std::vector<std::string>& args) : Instance(ZENTROVA_NETPEER, args) {}
@@ -54,6 +59,17 @@ struct Row {
     // host's reckoning allows for that move (and drops what was stamped
     // before it was followed), so the row's counts say nothing then.
     bool clocked = false;
+    // The host stalls this long (ms) once the cheater holds (it says "CHEAT
+    // holding"), letting the steps go, before it downs the ship (with
+    // down_on_hold) and tells the cheater to fire; the cheater is told the
+    // steps the host let go when it was downed.
+    int stall_on_hold = 0;
+    // The most of the cheater's pulls the host acts on (-1: any), and one
+    // more for every 10 steps of moves of its own clock the host told beyond
+    // the row's stall (each lets a weapon cool that much sooner).
+    long acted_most = -1;
+    // The cheater's link holds every datagram back this long each way (ms).
+    int delay_ms = 0;
 };
 
 using CNetplay::CDrop;
@@ -166,6 +182,27 @@ TEST(NetCheatingClient, TheHostRefusesWhatTheClientsShipCouldNotHaveFired) {
          .books = heat_or_rate_refused, .clocked = true},
         {.row = "mg-steady", .park = false, .down = false, .refused = 20, .launched = 0, .host_health = 0,
          .books = heat_or_rate_refused, .clocked = true},
+        // The machinegun locked by 20 rays at its rate, then a stall of the
+        // host's (1.5 s) and a ray every step of the host's clock for 100
+        // steps: the stall cooled it by 150 steps, and no more, so the lock
+        // holds through them (it lasts 331 steps; counting the stall twice
+        // let it fire again 31 steps after the first refusal).
+        {.row = "mg-stall-lock", .park = false, .down = false, .refused = 0, .launched = 0, .host_health = 0,
+         .books = heat_or_rate_refused, .stall_on_hold = 1500, .acted_most = 16},
+        // A link that acknowledges nothing from before a stall of the
+        // host's (1.5 s) through the ship's end: shots stamped by the clock
+        // the host told after the stall, from 30 steps after its end, never
+        // act (the stall held in the lead as long as the notice went
+        // unacknowledged made them fired in play).
+        // Over a link that holds each datagram back 100 ms: no clock
+        // request from its first until the fight, 11 s on, when the host's
+        // replies move a set clock a few steps, however few came before: of
+        // each 8 rays of one stamp that follow a reply, one acts (with the
+        // replies taken whole, four).
+        {.row = "mg-mid-whole", .park = false, .down = false, .refused = 21, .launched = 0, .host_health = 0,
+         .acted_most = 3, .delay_ms = 100},
+        {.row = "unacked-after-stall", .park = false, .down = false, .refused = 0, .launched = 0, .host_health = 100,
+         .down_on_hold = true, .stall_on_hold = 1500, .acted_most = 0},
     };
     // The pulls the host acted on, by row judged.
     std::map<std::string, long> acted;
@@ -176,7 +213,9 @@ TEST(NetCheatingClient, TheHostRefusesWhatTheClientsShipCouldNotHaveFired) {
         ASSERT_GT(port, 0);
         Peer honest({"join", std::to_string(port), "Honest"});
         ASSERT_EQ(honest.wait_view([](const View& v) { return v.num("game") == GAME; }).num("game"), GAME);
-        Peer cheater({"cheat", std::to_string(port), r.row});
+        std::optional<LossyRelay> relay;
+        if (r.delay_ms > 0) relay.emplace(port, std::chrono::milliseconds(r.delay_ms), 0.0, 1u);
+        Peer cheater({"cheat", std::to_string(relay ? relay->port() : port), r.row});
         const int ready = cheater.wait_prefix("CHEAT ready slot=");
         ASSERT_GE(ready, 0) << (cheater.count() > 0 ? cheater.line(static_cast<int>(cheater.count()) - 1) : "");
         const int slot = std::atoi(cheater.line(ready).substr(17).c_str());
@@ -189,12 +228,24 @@ TEST(NetCheatingClient, TheHostRefusesWhatTheClientsShipCouldNotHaveFired) {
         host.view();
         const long lost_before = steps_let_go(host);
         cheater.send("go");
-        if (r.down_on_hold) {
+        long stalled = 0;  // the steps the row's stall let go
+        if (r.down_on_hold || r.stall_on_hold > 0) {
             ASSERT_GE(cheater.wait_prefix("CHEAT holding"), 0);
-            host.send("down " + std::to_string(slot));
-            const View downed = host.wait_view([slot](const View& v) { return v.slots.count(slot) && v.slots.at(slot).destroyed; });
-            ASSERT_TRUE(downed.slots.count(slot) && downed.slots.at(slot).destroyed);
-            cheater.send("fire");
+            if (r.stall_on_hold > 0) {
+                const std::size_t from = host.count();
+                host.send("stall " + std::to_string(r.stall_on_hold));
+                const int at = host.wait_prefix("STALLED ", hang_guard_ms, from);
+                ASSERT_GE(at, 0) << "the host never said it stalled";
+                stalled = static_cast<long>(line_numbers(host.line(at))["lost"]);
+                EXPECT_GE(stalled, r.stall_on_hold / 10 - 20);
+            }
+            if (r.down_on_hold) {
+                host.send("down " + std::to_string(slot));
+                const View downed =
+                    host.wait_view([slot](const View& v) { return v.slots.count(slot) && v.slots.at(slot).destroyed; });
+                ASSERT_TRUE(downed.slots.count(slot) && downed.slots.at(slot).destroyed);
+            }
+            cheater.send(r.down_on_hold && stalled > 0 ? "fire " + std::to_string(stalled) : "fire");
         }
         if (r.move_on_hold) {
             ASSERT_GE(cheater.wait_prefix("CHEAT holding"), 0);
@@ -225,8 +276,10 @@ TEST(NetCheatingClient, TheHostRefusesWhatTheClientsShipCouldNotHaveFired) {
         // separate the shots from the ship's end cannot tell them from shots
         // fired before it, nor when the player could know of its end: the
         // row's counts then say nothing.
-        const long lost = steps_let_go(host) - lost_before;
-        const long own_told = own_moves_told(host, slot);
+        // (The row's own stall counts apart: the host told the cheater of
+        // it, to a few steps of the steps it let go.)
+        const long lost = steps_let_go(host) - lost_before - stalled;
+        const long own_told = std::max(own_moves_told(host, slot) - stalled - trust_notice_steps, 0L);
         std::printf("%s: the host let go %ld steps in the row, and told the cheater of %ld steps of its own clock's "
                     "moves\n",
                     r.row, lost, own_told);
@@ -239,7 +292,9 @@ TEST(NetCheatingClient, TheHostRefusesWhatTheClientsShipCouldNotHaveFired) {
         // stamps (a host short of the processor at the start of the match
         // does): more pulls may then act, or go uncounted as stamped before
         // the player followed, and the counts say nothing either.
-        if ((timed && lost > 20) || (r.clocked && (lost > 0 || !release_build)) || own_told != 0) {
+        // A row with a bound on the pulls that act is judged with the moves
+        // the host told beyond its stall; the others are not judged then.
+        if ((timed && lost > 20) || (r.clocked && (lost > 0 || !release_build)) || (own_told != 0 && r.acted_most < 0)) {
             std::printf("%s: the host let steps go or moved its own clock (above); what its shots did is not judged\n",
                         r.row);
         } else {
@@ -251,6 +306,9 @@ TEST(NetCheatingClient, TheHostRefusesWhatTheClientsShipCouldNotHaveFired) {
                 const auto n = line_numbers(cheater.line(done));
                 r.books(booked, n.count("sent") ? static_cast<long>(n.at("sent")) : -1,
                         n.count("ping") ? static_cast<long>(n.at("ping")) : -1);
+            }
+            if (r.acted_most >= 0) {
+                EXPECT_LE(booked.pulls, r.acted_most + own_told / 10) << own_told << " steps told beyond the row's stall";
             }
             acted[r.row] = booked.pulls;
         }

@@ -200,18 +200,20 @@ private:
     mutable bool told_ = false;
 };
 
-// Services a bare client until "go" (true) or "quit" or the end of the input.
-bool wait_for_go(const std::function<void()>& idle) {
+// Services a bare client until the command `word` (true) or "quit" or the
+// end of the input.
+bool wait_for_word(const std::string& word, const std::function<void()>& idle) {
     bool closed = false;
     while (!closed) {
         for (const std::string& l : read_commands(&closed)) {
-            if (l == "go") return true;
+            if (l == word) return true;
             if (l == "quit") return false;
         }
         idle();
     }
     return false;
 }
+bool wait_for_go(const std::function<void()>& idle) { return wait_for_word("go", idle); }
 
 // Services a bare client until "quit" or the end of the input.
 void stay(const std::function<void()>& idle) {
@@ -1211,7 +1213,11 @@ int forge(int port, int seconds) {
 //   unacked-after-death  prints "CHEAT holding" and takes in nothing (its
 //                      link acknowledges nothing) for 4 s; 30 steps after
 //                      "fire" (the test has the host down it first) it
-//                      sends 6 plasma shots 20 steps apart meanwhile
+//                      sends 6 plasma shots 20 steps apart meanwhile;
+//                      after "fire <n>" it stamps them <n> steps behind
+//                      the host's clock as it reckons it (the test has the
+//                      host stall first, and tells the steps it let go)
+//   unacked-after-stall  the same row
 //   lag-switch         stamps a machinegun ray at the host's ship, prints
 //                      "CHEAT holding" and holds every datagram back for
 //                      2 s (the test moves the host's ship meanwhile)
@@ -1219,6 +1225,10 @@ int forge(int port, int seconds) {
 //                      rounds, as after every death) and fires 5 rockets
 //                      160 steps apart
 //   mg-heat            30 machinegun rays at its rate, 10 steps apart
+//   mg-stall-lock      20 machinegun rays at its rate (the 16th finds it
+//                      locked), prints "CHEAT holding" and on "fire" (the
+//                      test has the host stall first) asks the clock and
+//                      sends a ray every step of it for 100 steps
 //   charge-claim       3 converger rays claiming a charge of 1100, the fire
 //                      never held
 //   small-charges      holds the converger's fire, then 300 rays claiming a
@@ -1236,6 +1246,10 @@ int forge(int port, int seconds) {
 //                      10 steps apart, and before the 7th, 14th, 21st and
 //                      28th a clock request, then a ray stamped 6 steps
 //                      before the one before
+//   mg-mid-whole       no clock request after its first until 11 s of the
+//                      host's clock after its answer; then three times, 100
+//                      steps apart, a clock request and 8 machinegun rays
+//                      of one stamp
 //   mg-asking          60 machinegun rays 10 steps apart, asking the clock
 //                      with every fifth
 //   mg-steady          the same 60 rays, asking the clock before them only
@@ -1268,6 +1282,7 @@ struct Cheater : ClockedClient {
     int behind = 0;          // steps all its stamps run behind its estimate of the host's clock
     int most_ping = 0;       // the longest round trip (ms) the host told of this slot since a row reset it
     int spawn_stamp = INT_MIN;  // the host's clock when the ship last came into play
+    int newest_stamp = INT_MIN; // the newest stamp of the host's word on any ship
     // The host's word on this ship: stamp -> position and heading.
     std::map<int, std::pair<CVector, float>> track;
     clock_type::time_point last_word;
@@ -1275,6 +1290,7 @@ struct Cheater : ClockedClient {
     void take(const CNetplay::CNetMessage& m) {
         using namespace CNetplay;
         const int stamp = stamp_value(m.act.seconds, m.act.ticks);
+        if (m.type == NET_SYNC || m.type == NET_INPUT) newest_stamp = std::max(newest_stamp, stamp);
         if (m.type == NET_SPAWN && m.act.num == slot) {
             spawned = true;
             destroyed = waiting = false;
@@ -1496,6 +1512,25 @@ int cheat_row(Cheater& c, const std::string& row) {
             c.mg_ray(c.est.now() - (first + apart * sent));
             c.flush();
         }
+    } else if (row == "mg-stall-lock") {
+        if (!c.refresh_clock()) return -1;
+        const int first = c.est.now();
+        for (; sent < 20; ++sent) {
+            if (!c.idle_until([&] { return c.est.now() >= first + 10 * sent; })) return -1;
+            c.mg_ray(c.est.now() - (first + 10 * sent));
+            c.flush();
+        }
+        say("CHEAT holding");
+        if (!wait_for_word("fire", [&] { c.idle(10); }) || !c.refresh_clock()) return -1;
+        // The trigger held, by the clock the host told after its stall.
+        const int from = c.est.now();
+        for (int last = from - 1; last < from + 99; c.idle(1)) {
+            if (c.est.now() == last) continue;
+            last = c.est.now();
+            c.mg_ray(0);
+            c.flush();
+            ++sent;
+        }
     } else if (row == "mg-batch") {
         if (!c.refresh_clock()) return -1;
         for (; sent < 20; ++sent) c.mg_ray(1 + 5 * sent);
@@ -1506,7 +1541,7 @@ int cheat_row(Cheater& c, const std::string& row) {
             c.flush();
             if (!c.idle_host_steps(15)) return -1;
         }
-    } else if (row == "unacked-after-death") {
+    } else if (row == "unacked-after-death" || row == "unacked-after-stall") {
         // Nothing taken in: no acknowledgement goes out.
         say("CHEAT holding");
         const auto end = clock_type::now() + std::chrono::seconds(4);
@@ -1514,9 +1549,10 @@ int cheat_row(Cheater& c, const std::string& row) {
         int next = 0;
         while (clock_type::now() < end && sent < 6) {
             for (const std::string& l : read_commands(&closed))
-                if (l == "fire" && !fire) {
+                if (l.rfind("fire", 0) == 0 && !fire) {
                     // The first 30 steps after the word: well after the ship's end.
                     fire = true;
+                    c.behind = l.size() > 5 ? std::atoi(l.c_str() + 5) : 0;
                     next = c.est.now() + 30;
                 }
             if (fire && c.est.now() >= next) {
@@ -1624,6 +1660,22 @@ int cheat_row(Cheater& c, const std::string& row) {
             c.mg_ray(c.est.now() - (first + 10 * i));
             c.flush();
             ++sent;
+        }
+    } else if (row == "mg-mid-whole") {
+        // No clock request after its first until 11 s of the host's clock
+        // after that first answer (by the stamps of the host's word); then
+        // three times, 100 of the host's steps apart: a request, and once
+        // answered, 8 rays of one stamp.
+        const int joined = c.est.value;
+        if (!c.idle_until([&] { return c.newest_stamp >= joined + 1100; })) return -1;
+        for (int batch = 0; batch < 3; ++batch) {
+            if (!c.refresh_clock()) return -1;
+            c.batch_clock = c.est.now();
+            for (int i = 0; i < 8; ++i, ++sent) c.mg_ray(1);
+            c.batch_clock = -1;
+            c.flush();
+            const int from = c.est.now();
+            if (!c.idle_until([&] { return c.newest_stamp >= from + 100; })) return -1;
         }
     } else if (row == "mg-asking" || row == "mg-steady") {
         // 60 rays at the weapon's rate, 10 steps apart, each sent once its
