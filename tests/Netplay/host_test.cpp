@@ -4,6 +4,7 @@
 #include <climits>
 #include <cmath>
 #include <limits>
+#include <map>
 #include <thread>
 
 #include "Entities/level.hpp"
@@ -621,6 +622,69 @@ TEST_F(NetHost, AStoppingHostDisconnectsItsPlayers) {
     ASSERT_FALSE(c.disconnected);
     stopServer();
     EXPECT_TRUE(c.wait([&] { return c.disconnected; }));
+}
+
+// A player that acknowledges nothing: the host's network turns keep each
+// wait before ENet sends its message again within the bound (twice the
+// first wait, and half a second at the least), where ENet alone doubles it
+// at each send, to four times the bound within a few sends. (The gaps
+// between sends are read from ENet's own times; a loaded machine may hold
+// a turn up, and half a second is left for that.)
+TEST_F(NetHost, TheNetworkTurnsBoundTheWaitsBeforeAResend) {
+    const int port = host();
+    RawClient c(port);
+    c.never_time_out();
+    ASSERT_TRUE(c.wait([&] { return c.has(NET_WELCOME); }));
+    const int slot = c.slot();
+    ASSERT_GT(slot, 0);
+    // The client takes nothing in from here on.
+    const uint8_t byte = 7;
+    ENetPacket* packet = enet_packet_create(&byte, 1, ENET_PACKET_FLAG_RELIABLE);
+    {
+        guard g(net_lock);
+        ENetPeer* peer = global::players[slot].peer;
+        ASSERT_NE(peer, nullptr);
+        enet_peer_timeout(peer, 0, 600000, 600000);
+        ASSERT_EQ(enet_peer_send(peer, 0, packet), 0);
+        enet_host_flush(server);
+    }
+    // The message's command, wherever it waits.
+    const auto command = [&]() -> ENetOutgoingCommand* {
+        ENetPeer* peer = global::players[slot].peer;
+        for (ENetList* list : {&peer->sentReliableCommands, &peer->outgoingCommands})
+            for (ENetListIterator it = enet_list_begin(list); it != enet_list_end(list); it = enet_list_next(it))
+                if (reinterpret_cast<ENetOutgoingCommand*>(it)->packet == packet)
+                    return reinterpret_cast<ENetOutgoingCommand*>(it);
+        return nullptr;
+    };
+    enet_uint32 first = 0;
+    std::map<enet_uint32, enet_uint32> sent_at;  // by the sends so far
+    const auto bound = [&] { return std::max<enet_uint32>(2 * first, resend_floor_ms); };
+    // The sends after which ENet's doubling alone waits four times the bound.
+    const auto doubled_past = [&] {
+        enet_uint32 wait = first, n = 1;
+        while (wait < 4 * bound()) wait *= 2, ++n;
+        return n + 1;
+    };
+    // (Against a hang only: the wait ends with that send.)
+    const auto give_up = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    while ((first == 0 || sent_at.size() < doubled_past()) && std::chrono::steady_clock::now() < give_up) {
+        {
+            guard g(net_lock);
+            const ENetOutgoingCommand* m = command();
+            ASSERT_NE(m, nullptr);
+            if (first == 0) first = m->roundTripTimeout;
+            if (m->sendAttempts > 0 && !sent_at.count(m->sendAttempts)) sent_at[m->sendAttempts] = m->sentTime;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    ASSERT_GT(first, 0u);
+    ASSERT_GE(sent_at.size(), doubled_past());
+    enet_uint32 longest = 0;
+    for (auto it = std::next(sent_at.begin()); it != sent_at.end(); ++it)
+        if (sent_at.count(it->first - 1)) longest = std::max(longest, it->second - sent_at[it->first - 1]);
+    EXPECT_GE(longest, bound() - 5);
+    EXPECT_LT(longest, 2 * bound()) << "first wait " << first << " ms, " << sent_at.size() << " sends";
 }
 
 // Stopping from inside a logic step (the lock held, twice) while a peer
