@@ -1141,12 +1141,24 @@ TEST_F(HostActions, EveryPullIsBookedOnceWhereItsRulingEnds) {
         bool message_refused;
         int budget = trust::action_burst;  // the slot's share left
         int waiting = 0;                   // inputs of the slot waiting, stamped a step after it
+        float off = 0.0f;                  // units off the ship (20 are within a shot's reach)
+        float turned = 0.0f;               // radians off the ship's heading
+        bool late = false;                 // the slot's controls came 50 steps late just before
+        bool ended = false;                // the ship went down 20 steps before, its player unaware
     };
     const std::vector<Row> rows = {
         {"301 steps old", 301, CDrop::cut, std::nullopt, false},
         {"101 steps ahead", -101, std::nullopt, CRefusal::far_ahead, true},
         {"beyond the slot's share", 10, CDrop::crowded, std::nullopt, true, 0},
         {"beyond the actions that may wait", 10, CDrop::crowded, std::nullopt, true, trust::action_burst, 600},
+        {.what = "headed a little off the ship", .age = 10, .dropped = CDrop::parted, .refused = std::nullopt,
+         .message_refused = false, .turned = 0.3f},
+        {.what = "headed far off the ship", .age = 10, .dropped = std::nullopt, .refused = CRefusal::headed_otherwise,
+         .message_refused = true, .turned = 1.5f},
+        {.what = "off the ship as far as its late controls excuse", .age = 10, .dropped = CDrop::late_controls,
+         .refused = std::nullopt, .message_refused = false, .off = 30.0f, .late = true},
+        {.what = "after the ship's end, the player unaware", .age = 10, .dropped = CDrop::unheard_end,
+         .refused = std::nullopt, .message_refused = false, .ended = true},
     };
     for (const Row& r : rows) {
         SCOPED_TRACE(r.what);
@@ -1154,14 +1166,29 @@ TEST_F(HostActions, EveryPullIsBookedOnceWhereItsRulingEnds) {
         while (clock_value() < 1000) tick();
         processIncomingActions();
         take_outgoing();
+        if (r.late) {
+            slot_records[1].late.until = clock_value() + trust::late_excuse_steps;
+            slot_records[1].late.reach = trust::late_parting * 50.0f;
+        }
+        if (r.ended) {
+            ship(1)->destroyed = true;
+            processIncomingActions();
+            // The news of it went out, and the link acknowledged nothing since.
+            slot_records[1].delivery.sent(slot_records[1].delivery.number_packet(), clock_value());
+            for (int k = 0; k < 20; ++k) {
+                tick();
+                processIncomingActions();
+            }
+            take_outgoing();
+        }
         slot_records[1].action_budget = r.budget;
         for (int i = 0; i < r.waiting; ++i) push_input(r.age - 1, false);
         const CPullFigures was = pull_figures(1);
         const uint64_t messages = refusals.total(1);
         CNetworkAction* a = aged(global::HITSCAN_SHOT, 1, r.age);
         a->primary = 1;
-        a->pos = ship(1)->pos;
-        a->ang_pos = ship(1)->get_ang_pos();
+        a->pos = ship(1)->pos + CVector(0, r.off);
+        a->ang_pos = ship(1)->get_ang_pos() + r.turned;
         global::incoming_actions.push(a);
         processIncomingActions();
         while (replay_figures().waiting > 0) processIncomingActions();
@@ -1175,6 +1202,8 @@ TEST_F(HostActions, EveryPullIsBookedOnceWhereItsRulingEnds) {
             EXPECT_EQ(now.refused_by[k] - was.refused_by[k], r.refused && static_cast<int>(*r.refused) == k ? 1u : 0u)
                 << refusal_name(static_cast<CRefusal>(k));
         EXPECT_EQ(refusals.total(1) > messages, r.message_refused);
+        ship(1)->destroyed = false;
+        slot_records[1].late = CLateControls{};
     }
 }
 

@@ -70,6 +70,9 @@ struct Row {
     long acted_most = -1;
     // The cheater's link holds every datagram back this long each way (ms).
     int delay_ms = 0;
+    // The row's shots are timed against the ship's end: a host that let
+    // steps go cannot tell them from shots fired before it.
+    bool timed = false;
 };
 
 using CNetplay::CDrop;
@@ -122,7 +125,8 @@ TEST(NetCheatingClient, TheHostRefusesWhatTheClientsShipCouldNotHaveFired) {
         // Shots after the player was told of its death: none flies. (A
         // host that falls behind the wall clock sees the cheater's clock run
         // ahead of its own, and lets the first of them go uncounted.)
-        {"after-death", false, true, 4, 0, 100},
+        {.row = "after-death", .park = false, .down = true, .refused = 4, .launched = 0, .host_health = 100,
+         .timed = true},
         // Three bolts aimed straight back at a ship 30 units behind: a
         // shot points where its ship points.
         {"backward-bolts", true, false, 2, 0, 100, -1, -30.0f},
@@ -132,7 +136,8 @@ TEST(NetCheatingClient, TheHostRefusesWhatTheClientsShipCouldNotHaveFired) {
         // no more act than its rate allows over those 95 steps.
         {"mg-batch", true, false, 9, 0, 34},
         // Keepalives stamped 100 steps ahead buy a dead ship no time.
-        {"ahead-after-death", false, true, 2, 0, 100},
+        {.row = "ahead-after-death", .park = false, .down = true, .refused = 2, .launched = 0, .host_health = 100,
+         .timed = true},
         // Nor does a link that acknowledges nothing: the shots never fly
         // (before the player could have heard of its death they count
         // against no one).
@@ -283,7 +288,7 @@ TEST(NetCheatingClient, TheHostRefusesWhatTheClientsShipCouldNotHaveFired) {
         std::printf("%s: the host let go %ld steps in the row, and told the cheater of %ld steps of its own clock's "
                     "moves\n",
                     r.row, lost, own_told);
-        const bool timed = std::string(r.row).find("death") != std::string::npos || r.down_on_hold || r.move_on_hold;
+        const bool timed = r.timed || r.down_on_hold || r.move_on_hold;
         // (The rows that play the heat against the clock's moves are judged
         // on the release build alone: a sanitizer build's host falls behind
         // the wall clock and catches up, and tells its players of moves.)

@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <climits>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <vector>
@@ -116,6 +117,26 @@ protected:
         a->pos = global::players[1].player->pos + off;
         a->ang_pos = global::players[1].player->get_ang_pos();
         global::incoming_actions.push(a);
+    }
+
+    // Slot 1's primary held from cold: the steps from the lock's first
+    // refusal to the first ray that acts after it, a ray every step stamped
+    // at the host's clock; `at_lock` runs at the first refusal.
+    static int steps_locked(const std::function<void()>& at_lock) {
+        slot_records[1].heat.reset();
+        int refused_at = -1;
+        for (int i = 0; i < 2000; ++i) {
+            const CPullFigures before = pull_figures(1);
+            ahead(global::HITSCAN_SHOT, 0);
+            step(1);
+            const CPullFigures after = pull_figures(1);
+            if (after.of(CRefusal::locked) > before.of(CRefusal::locked) && refused_at < 0) {
+                refused_at = clock_value();
+                at_lock();
+            }
+            if (refused_at >= 0 && after.acted > before.acted) return clock_value() - refused_at;
+        }
+        return -1;
     }
 
     std::unique_ptr<matchkit::MatchRunner> runner_;
@@ -382,27 +403,13 @@ TEST_F(OwnMoves, ARayHeadedAsTheHostsCopyWasAMovesStepsAwayGoesUncountedAroundTh
 // than that. The move counts once.
 TEST_F(OwnMoves, ALockedGunFiresAgainAsSoonAsItsStallCooledItAndNoSooner) {
     global::players[1].player->primary = global::weapons_pri[global::MACHINEGUN];
-    // The steps from the lock's first refusal to the first ray that acts,
-    // a ray held every step, stamped at the host's clock.
-    const auto lock_held = [&](int stall) {
-        slot_records[1].heat.reset();
-        int refused_at = -1;
-        for (int i = 0; i < 2000; ++i) {
-            const CPullFigures before = pull_figures(1);
-            ahead(global::HITSCAN_SHOT, 0);
+    const auto lock_held = [](int stall) {
+        return steps_locked([stall] {
+            if (stall == 0) return;
+            wall += stall;
             step(1);
-            const CPullFigures after = pull_figures(1);
-            if (after.of(CRefusal::locked) > before.of(CRefusal::locked) && refused_at < 0) {
-                refused_at = clock_value();
-                if (stall > 0) {
-                    wall += stall;
-                    step(1);
-                    all_heard();
-                }
-            }
-            if (refused_at >= 0 && after.acted > before.acted) return clock_value() - refused_at;
-        }
-        return -1;
+            all_heard();
+        });
     };
     const int held = lock_held(0);
     EXPECT_EQ(held, 331);
@@ -411,6 +418,33 @@ TEST_F(OwnMoves, ALockedGunFiresAgainAsSoonAsItsStallCooledItAndNoSooner) {
     const int after_stall = lock_held(150);
     EXPECT_EQ(own_move_told(1), 150);
     EXPECT_EQ(after_stall, held - 150);
+}
+
+// A reply the player takes whole may move its clock back by a round trip
+// and a half and a move (20 steps here) as the weapon's lock runs: the
+// first ray after the lock may come that much sooner by its stamps, and
+// acts. A reply to a set clock moves it a move's 5 steps at most.
+TEST_F(OwnMoves, AReplysMoveOfThePlayersClockBringsTheLocksEndForwardByAsMuch) {
+    global::players[1].player->primary = global::weapons_pri[global::MACHINEGUN];
+    const int held = steps_locked([] {});
+    const int whole = steps_locked([] {
+        reply();
+        all_heard();
+    });
+    EXPECT_TRUE(slot_records[1].reckoning.tells.back().whole);
+    EXPECT_EQ(held - whole, last_tell().move);
+    EXPECT_EQ(last_tell().move, 20);
+    for (int i = 0; i < 5; ++i) {
+        step(100);
+        reply();
+    }
+    step(400);
+    const int set = steps_locked([] {
+        reply();
+        all_heard();
+    });
+    EXPECT_FALSE(last_tell().whole);
+    EXPECT_EQ(held - set, trust::clock_move);
 }
 
 // The host alone says which of its replies the player takes whole: those
@@ -519,6 +553,47 @@ TEST_F(OwnMoves, APlayerThatAcknowledgesNothingHoldsAMoveInItsLeadNoLongerThanOn
         step(1);
         EXPECT_EQ(pull_figures(1).acted, before.acted);
         ship.destroyed = false;
+    }
+}
+
+// The two copies stand apart by a move's steps only from the move on: a ray
+// stamped before the host's clock stood where the move began (20 steps
+// before the notice of a 20-step stall) was fired before it parted them,
+// and one headed as the copy was 20 steps later is refused; one stamped
+// after is dropped for the move. (The ship turns 0.05 radians a step: 20
+// steps part the headings further than a collision may.)
+TEST_F(OwnMoves, OnlyARayStampedAfterTheMoveBeganIsExcusedForIt) {
+    CPlayerWrap& slot = global::players[1];
+    float heading = 0.0f;
+    const auto turn = [&](int n) {
+        for (int i = 0; i < n; ++i) {
+            step(1);
+            heading += 0.05f;
+            slot.player->set_ang_pos(heading);
+            slot.push_pos();
+        }
+    };
+    turn(250);
+    wall += 20;
+    turn(1);
+    ASSERT_EQ(own_move_told(1), 20);
+    const int noticed = clock_value();
+    turn(30);
+    struct Row {
+        int stamped;  // steps before the notice
+        bool dropped, refused;
+    };
+    for (const Row& r : {Row{35, false, true}, Row{15, true, false}}) {
+        SCOPED_TRACE(r.stamped);
+        // Headed as the host's copy was 20 steps after the stamp.
+        const int age = clock_value() - (noticed - r.stamped);
+        ahead(global::HITSCAN_SHOT, -age);
+        global::incoming_actions.top()->ang_pos = heading - 0.05f * static_cast<float>(age - 20);
+        const CPullFigures before = pull_figures(1);
+        step(1);
+        const CPullFigures after = pull_figures(1);
+        EXPECT_EQ(after.of(CDrop::host_moved) - before.of(CDrop::host_moved), r.dropped ? 1u : 0u);
+        EXPECT_EQ(after.of(CRefusal::headed_otherwise) - before.of(CRefusal::headed_otherwise), r.refused ? 1u : 0u);
     }
 }
 
