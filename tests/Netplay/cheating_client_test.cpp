@@ -57,7 +57,8 @@ struct Row {
     // The row plays the heat against the clock's moves: a host that let a
     // step go moved its own clock, which the player's follows, and the
     // host's reckoning allows for that move (and drops what was stamped
-    // before it was followed), so the row's counts say nothing then.
+    // before it was followed), so the row is then judged by `acted_most`
+    // alone, widened by the move.
     bool clocked = false;
     // The host stalls this long (ms) once the cheater holds (it says "CHEAT
     // holding"), letting the steps go, before it downs the ship (with
@@ -180,20 +181,20 @@ TEST(NetCheatingClient, TheHostRefusesWhatTheClientsShipCouldNotHaveFired) {
         // whole, each followed by a ray stamped back: the heat and the rate
         // count on (no more act than of an honest one's 30, mg-heat's).
         {.row = "mg-late-whole", .park = false, .down = false, .refused = 14, .launched = 0, .host_health = 0,
-         .books = heat_or_rate_refused, .clocked = true},
+         .books = heat_or_rate_refused, .clocked = true, .acted_most = 15},
         // Asking the clock twice a second while firing 60 rays at the rate
         // moves no lock: no more act than of the same rays without asking.
         {.row = "mg-asking", .park = false, .down = false, .refused = 20, .launched = 0, .host_health = 0,
-         .books = heat_or_rate_refused, .clocked = true},
+         .books = heat_or_rate_refused, .clocked = true, .acted_most = 27},
         {.row = "mg-steady", .park = false, .down = false, .refused = 20, .launched = 0, .host_health = 0,
-         .books = heat_or_rate_refused, .clocked = true},
+         .books = heat_or_rate_refused, .clocked = true, .acted_most = 27},
         // The machinegun locked by 20 rays at its rate, then a stall of the
         // host's (1.5 s) and a ray every step of the host's clock for 100
         // steps: the stall cooled it by 150 steps, and no more, so the lock
         // holds through them (it lasts 331 steps; counting the stall twice
         // let it fire again 31 steps after the first refusal).
         {.row = "mg-stall-lock", .park = false, .down = false, .refused = 0, .launched = 0, .host_health = 0,
-         .books = heat_or_rate_refused, .stall_on_hold = 1500, .acted_most = 16},
+         .books = heat_or_rate_refused, .stall_on_hold = 1500, .acted_most = 15},
         // A link that acknowledges nothing from before a stall of the
         // host's (1.5 s) through the ship's end: shots stamped by the clock
         // the host told after the stall, from 30 steps after its end, never
@@ -297,11 +298,16 @@ TEST(NetCheatingClient, TheHostRefusesWhatTheClientsShipCouldNotHaveFired) {
         // stamps (a host short of the processor at the start of the match
         // does): more pulls may then act, or go uncounted as stamped before
         // the player followed, and the counts say nothing either.
-        // A row with a bound on the pulls that act is judged with the moves
-        // the host told beyond its stall; the others are not judged then.
-        if ((timed && lost > 20) || (r.clocked && (lost > 0 || !release_build)) || (own_told != 0 && r.acted_most < 0)) {
+        // A row with a bound on the pulls that act is judged by it alone
+        // then, the bound widened by the moves the host told beyond the
+        // row's stall; the others are not judged.
+        const bool moved = own_told != 0 || (r.clocked && lost > 0);
+        if ((timed && lost > 20) || (r.clocked && !release_build) || (moved && r.acted_most < 0)) {
             std::printf("%s: the host let steps go or moved its own clock (above); what its shots did is not judged\n",
                         r.row);
+        } else if (moved) {
+            std::printf("%s: the host moved its own clock (above); judged by the pulls that acted alone\n", r.row);
+            EXPECT_LE(booked.pulls, r.acted_most + own_told / 10) << own_told << " steps told beyond the row's stall";
         } else {
             EXPECT_GE(h.slots.at(slot).shots, r.refused);
             EXPECT_LE(c.slots.at(slot).shots, r.launched);

@@ -23,6 +23,7 @@
 #include <thread>
 #include <vector>
 
+#include "Netplay/trust_rules.hpp"
 #include "instance.hpp"
 #include "lossy_relay.hpp"
 
@@ -629,9 +630,16 @@ TEST(NetForgedShots, FifteenSlotsOfRefusedConvergerRaysNeverPutTheHostBehind) {
         EXPECT_EQ(refused, 4500);
         EXPECT_EQ(dropped, 0);
     } else {
+        // A move lets each ray claim a held step's charge more for each of
+        // its steps: one short of a full charge's worth of steps lets none
+        // of these act. (What went uncounted as stamped before its player
+        // followed the move is told.)
         std::printf("CHARGE: the host let %ld steps go, and told its players of %ld steps of its own clock's moves: "
-                    "not judged\n",
+                    "judged by the move\n",
                     host_after.lost - host_before.lost, own_told);
+        if ((own_told + 2 * CNetplay::trust::clock_move) * CNetplay::trust::charge_per_step < CNetplay::trust::full_discharge) {
+            EXPECT_EQ(acted, 0);
+        }
     }
     EXPECT_EQ(acted + refused + dropped, 4500);
     expect_kept_pace("host", host_before, host_after);
