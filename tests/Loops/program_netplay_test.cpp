@@ -452,6 +452,15 @@ TEST_F(DisplayProgramNetPlay, OneHostsOneJoinsTheyFlyFireChatAndLeave) {
         }
         driver::pause(0.3 + 0.1 * (round % 3));
         joiner.key_up(turn);
+        // Halfway, each board as it stands (frames a second, the joined
+        // player's round trip), for the one who reads the screenshots.
+        if (round == 18)
+            for (driver::Program* game : {&host, &joiner}) {
+                game->key_down("Tab");
+                driver::pause(0.3);
+                game->save_shot(shot_path(game == &host ? "7_fight_board_host" : "7_fight_board_joined"));
+                game->key_up("Tab");
+            }
     }
     joiner.key_up("z");
     joiner.key_up("Up");
