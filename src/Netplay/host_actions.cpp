@@ -376,12 +376,25 @@ void note_unreplayed(int slot, int stamp, const CPlayer& ship) {
     if (!in_play(ship) && in_play_at(slot, stamp)) mark_parted(slot, stamp);
 }
 
+// What an input stamped `stamp` tells the host besides its keys, whichever
+// way it is taken: the trigger as its player held it; that the host's copy
+// of the ship flew without it (it comes too late to act at all, or
+// `acts` at its step while the ship has gone out of play); and, for a
+// waiting ship, a request to come back (no state that goes stale: a
+// waiting ship comes back however late it came).
+void take_in_word(const CNetworkAction& a, int stamp, CPlayer* ship, bool acts) {
+    note_trigger(a, stamp, *ship);
+    if (acts)
+        note_unreplayed(a.num, stamp, *ship);
+    else if (!ship->waiting_for_spawn)
+        note_parting(a.num, stamp, *ship);
+    if (ship->waiting_for_spawn && (a.flags & BIT_PRIMARY) != 0) ask_respawn(a.num, ship, stamp);
+}
+
 void apply_input(const CNetworkAction& a, int age, CPlayer* ship) {
     CPlayerWrap& slot = global::players[a.num];
     slot.last_input = static_cast<int16_t>(age);
-    note_unreplayed(a.num, clock_value() - age, *ship);
     if (ship->destroyed && !ship->waiting_for_spawn) return;  // the burning wreck takes no controls
-    if (ship->waiting_for_spawn && (a.flags & BIT_PRIMARY) != 0) ask_respawn(a.num, ship, clock_value() - age);
     // The echo tells the ship's state at the input's step with the host's
     // own counters, as the input found them.
     auto set_and_echo = [&] {
@@ -409,9 +422,7 @@ void apply_input(const CNetworkAction& a, int age, CPlayer* ship) {
 void apply_late_input(const CNetworkAction& a, int age, int at, CPlayer* ship) {
     CPlayerWrap& slot = global::players[a.num];
     slot.last_input = static_cast<int16_t>(std::min(at, static_cast<int>(INT16_MAX)));
-    note_unreplayed(a.num, clock_value() - age, *ship);
     if (ship->destroyed && !ship->waiting_for_spawn) return;
-    if (ship->waiting_for_spawn && (a.flags & BIT_PRIMARY) != 0) ask_respawn(a.num, ship, clock_value() - age);
     // The echo carries the host's own counters at the step it acted at.
     CNetworkAction taken = a;
     auto set = [&] {
@@ -927,33 +938,27 @@ int take_action(const CNetworkAction& a, int age, CPlayer* ship) {
     // The step it acts at, steps back: its own, or the oldest its reach allows.
     const int at = std::min(age, reach_of(a));
     const bool pull = is_pull(a);
+    // Every action taken spends the slot's share, whatever comes of it.
     if (!within_share(a, age)) return 1;
+    --slot_records[a.num].action_budget;
     // A shot or ray stamped over 3 s back is too late to rule on: the
     // host's records no longer reach its stamp, and it never acts. A link
     // held it back (or the host kept it waiting for its turn): no refusal.
     // An input acts at the oldest step the reach allows, however late, but
-    // for one that waited here beyond the records too.
+    // for one that waited here beyond the records too: what else it tells
+    // counts all the same.
     if (at > max_late || (a.action_type != global::INPUT_ACTION && age > max_late)) {
         ++replay_counts.aged;
-        // The trigger it tells of was the player's all the same.
-        if (a.action_type == global::INPUT_ACTION) note_trigger(a, clock_value() - age, *ship);
         if (pull) book(a.num, CRuling::dropping(CDrop::cut));
         if (a.action_type == global::INPUT_ACTION) {
             widen_reach(a.num, age, at);
-            if (!ship->waiting_for_spawn) note_parting(a.num, clock_value() - age, *ship);
-        }
-        // A request to come back is no state that goes stale: a waiting
-        // ship comes back however late it came.
-        if (a.action_type == global::INPUT_ACTION && ship->waiting_for_spawn && (a.flags & BIT_PRIMARY) != 0) {
-            --slot_records[a.num].action_budget;
-            ask_respawn(a.num, ship, clock_value() - age);
+            take_in_word(a, clock_value() - age, ship, false);
         }
         return 1;
     }
-    --slot_records[a.num].action_budget;
     switch (a.action_type) {
     case global::INPUT_ACTION:
-        note_trigger(a, clock_value() - age, *ship);
+        take_in_word(a, clock_value() - age, ship, true);
         if (age > max_age)
             apply_late_input(a, age, at, ship);
         else
@@ -1084,9 +1089,7 @@ void take_due_actions(bool advanced) {
             }
             if (ship != nullptr && a->action_type == global::INPUT_ACTION) {
                 if (in_play(*ship)) apply_client_controls(*ship, *a, clock_slack);
-                note_trigger(*a, arrived, *ship);
-                if (!ship->waiting_for_spawn) note_parting(a->num, arrived, *ship);
-                if (ship->waiting_for_spawn && (a->flags & BIT_PRIMARY) != 0) ask_respawn(a->num, ship, arrived);
+                take_in_word(*a, arrived, ship, false);
             }
         } else if (age < -max_future - steps_owed()) {
             // A clock this far ahead is no lag and no move of the host's

@@ -1031,6 +1031,29 @@ TEST_F(HostActions, AnHonestSlotsInputActsInItsStepHoweverSixSlotsCrowdTheReplay
     }
 }
 
+// Actions too old for the host's records to rule on still spend the
+// slot's share: with 100 actions of it left, of 300 rays stamped 400 steps
+// back in one step the last 200 are beyond the share and refused as
+// messages. (Every one is booked as dropped for its age: none could have
+// acted.)
+TEST_F(HostActions, ActionsTooOldToActSpendTheShare) {
+    start(true);
+    line_up(ship(1), ship(2), CVector(60, 40), global::MACHINEGUN, global::LAUNCHER);
+    while (clock_value() < 1000) tick();
+    processIncomingActions();
+    take_outgoing();
+    const CPullFigures was = pull_figures(1);
+    const uint64_t messages = refusals.total(1);
+    slot_records[1].action_budget = 100;
+    for (int i = 0; i < 300; ++i) push_ray(400, 0, ship(1)->pos, ship(1)->get_ang_pos());
+    processIncomingActions();
+    take_outgoing();
+    const CPullFigures now = pull_figures(1);
+    EXPECT_EQ(now.of(CDrop::cut) - was.of(CDrop::cut), 300u);
+    EXPECT_EQ(refusals.total(1) - messages, 200u);
+    EXPECT_EQ(now.acted, was.acted);
+}
+
 TEST_F(HostActions, ASlotGetsThroughAFewActionsAStepAfterABurst) {
     start(true);
     take_outgoing();
