@@ -524,8 +524,9 @@ int pull_spacing(const CWeapon& w, const CNetworkAction& a) {
 // lasers) comes with its one message. The Ion converger's charge bounds its
 // rays, not this count.
 std::optional<CRefusal> too_soon(const CNetworkAction& a, const CWeapon& w) {
-    CPulls& p = slot_records[a.num].pulls[a.primary == 1 ? 1 : 0];
-    if (p.weapon_type != w.weapon_type) p = CPulls{w.weapon_type, {}};
+    const CPulls& p = slot_records[a.num].pulls[a.primary == 1 ? 1 : 0];
+    // (The pulls of another weapon say nothing of this one's.)
+    if (p.weapon_type != w.weapon_type) return std::nullopt;
     const int stamp = stamp_value(a.seconds, a.ticks);
     const int needs = pull_spacing(w, a);
     const bool counted = !(w.primary && w.weapon_type == global::CHARGER);
@@ -547,6 +548,7 @@ std::optional<CRefusal> too_soon(const CNetworkAction& a, const CWeapon& w) {
 
 void note_pull(const CNetworkAction& a, const CWeapon& w) {
     CPulls& p = slot_records[a.num].pulls[a.primary == 1 ? 1 : 0];
+    if (p.weapon_type != w.weapon_type) p = CPulls{w.weapon_type, {}};
     p.recent.push_back({stamp_value(a.seconds, a.ticks), pull_spacing(w, a), came_at(a)});
     if (p.recent.size() > pulls_kept) p.recent.pop_front();
 }
@@ -679,7 +681,7 @@ CBelief believe(const CNetworkAction& a, int at, int age, const CWeapon& weapon)
     // (the weapon cooled through them): they count there, and only there.
     if (weapon.primary) {
         const bool converger = weapon.weapon_type == global::CHARGER;
-        const CSlotRecord& r = fire_records(slot, weapon);
+        const CSlotRecord& r = slot_records[slot];
         const int from = std::max(converger ? r.charge.charging_since() : r.heat.warm_since(), b.stamp - trust::lock_cycle);
         b.moved = clock_slack + (converger ? clock_moved_between(slot, from, b.stamp) : replies_moved_between(slot, from, b.stamp));
     }
@@ -691,6 +693,8 @@ CBelief believe(const CNetworkAction& a, int at, int age, const CWeapon& weapon)
 struct CFinding {
     enum Kind { fits, apart, fails } kind = fits;
     CRefusal why = CRefusal::foreign_shot;
+    // Why copies found apart stand so, where it is not the belief's parting.
+    std::optional<CDrop> parting = std::nullopt;
 };
 constexpr CFinding fits{};
 CFinding fails(CRefusal why) { return {CFinding::fails, why}; }
@@ -704,22 +708,22 @@ enum class CExcuse { none, ship_gone, copies_apart };
 
 struct CCheck {
     CExcuse excuse;
-    CFinding (*find)(CPullCase&);
+    CFinding (*find)(const CPullCase&);
 };
 
-CFinding weapon_kind(CPullCase& c) {
+CFinding weapon_kind(const CPullCase& c) {
     if ((c.weapon.bullet_type == global::HITSCAN) == c.ray()) return fits;
     return fails(c.ray() ? CRefusal::foreign_ray : CRefusal::foreign_shot);
 }
 
 // No converger holds more than a full charge, nor lets go of less than any
 // release discharges, however its clock moved.
-CFinding charge_claim(CPullCase& c) {
+CFinding charge_claim(const CPullCase& c) {
     if (!c.converger() || (c.a.flags >= CChargeRecord::least_ray && c.a.flags <= trust::full_discharge)) return fits;
     return fails(CRefusal::charge_not_built);
 }
 
-CFinding ship_in_play(CPullCase& c) { return c.belief.in_play ? fits : fails(CRefusal::out_of_play); }
+CFinding ship_in_play(const CPullCase& c) { return c.belief.in_play ? fits : fails(CRefusal::out_of_play); }
 
 // Around a move of the host's own clock the two copies of the ship stand a
 // move's steps apart by their stamps: the player's clock moves back by it
@@ -728,10 +732,7 @@ CFinding ship_in_play(CPullCase& c) { return c.belief.in_play ? fits : fails(CRe
 // pull from where the host's copy was (or will be) the move's steps away
 // from its stamp came from the ship where the player had it: it would act
 // out of its turn, and goes uncounted.
-CFinding unfollowed(CPullCase& c) {
-    c.belief.parting = CDrop::host_moved;
-    return apart();
-}
+CFinding unfollowed() { return {CFinding::apart, CRefusal::foreign_shot, CDrop::host_moved}; }
 
 // Whether `fits_at` holds at the steps back a move of the host's own clock
 // puts either way of the pull's own.
@@ -740,7 +741,7 @@ bool fits_across_move(const CBelief& b, F fits_at) {
     return b.unfollowed > 0 && (fits_at(std::max(b.at - b.unfollowed, 0)) || fits_at(b.at + b.unfollowed));
 }
 
-CFinding near_ship(CPullCase& c) {
+CFinding near_ship(const CPullCase& c) {
     const CBelief& b = c.belief;
     if (!b.placed) return apart();
     const auto off_at = [&](const CVector& where) { return (CVector(c.a.pos.x, c.a.pos.y) - CVector(where.x, where.y)).len(); };
@@ -751,30 +752,30 @@ CFinding near_ship(CPullCase& c) {
             CVector where;
             return position_at(c.a.num, at, &where) && off_at(where) <= shot_reach;
         }))
-        return unfollowed(c);
+        return unfollowed();
     return fails(CRefusal::far_from_ship);
 }
 
 // A heading a little off (the copies' spins parted in a collision the two
 // took apart) never acts; one far off is held against the player.
-CFinding headed_as_ship(CPullCase& c) {
+CFinding headed_as_ship(const CPullCase& c) {
     const CBelief& b = c.belief;
     const float off = turned_off(c.a.num, b.at, c.a.ang_pos);
     if (off <= trust::aim_margin) return fits;
     if (b.excused > 0.0f || b.newsless || off <= trust::aim_parting) return apart();
     if (fits_across_move(b, [&](int at) { return turned_off(c.a.num, at, c.a.ang_pos) <= trust::aim_margin; }))
-        return unfollowed(c);
+        return unfollowed();
     return fails(CRefusal::headed_otherwise);
 }
 
-CFinding weapon_rate(CPullCase& c) {
+CFinding weapon_rate(const CPullCase& c) {
     const std::optional<CRefusal> why = too_soon(c.a, c.weapon);
     return why ? fails(*why) : fits;
 }
 
 // Rounds as the host's copy has them when it rules: what the spawn gave,
 // what the copy picked up since, less the shots it took.
-CFinding rounds_left(CPullCase& c) {
+CFinding rounds_left(const CPullCase& c) {
     return c.weapon.primary || c.ship.secondary.ammo > 0 ? fits : fails(CRefusal::no_rounds);
 }
 
@@ -782,10 +783,10 @@ CFinding rounds_left(CPullCase& c) {
 // pulls it took and of the converger's trigger, allowing for what the
 // player's clock may have moved meanwhile. (The converger's record took
 // the ray in before this, whatever came of the other checks.)
-CFinding heat_or_charge(CPullCase& c) {
+CFinding heat_or_charge(const CPullCase& c) {
     if (!c.weapon.primary) return fits;
     if (c.converger()) return c.charge_taken ? fits : fails(CRefusal::charge_not_built);
-    return fire_records(c.a.num, c.weapon).heat.pull(c.belief.stamp, c.belief.moved) ? fits : fails(CRefusal::locked);
+    return slot_records[c.a.num].heat.allows(c.belief.stamp, c.belief.moved) ? fits : fails(CRefusal::locked);
 }
 
 // The checks in order, cheap ones first; the record of heat and charge last.
@@ -799,7 +800,7 @@ constexpr CCheck record_check{CExcuse::copies_apart, heat_or_charge};
 
 CRuling verdict(const CPullCase& c, const CCheck& check, const CFinding& f) {
     const CBelief& b = c.belief;
-    if (f.kind == CFinding::apart) return CRuling::dropping(b.parting);
+    if (f.kind == CFinding::apart) return CRuling::dropping(f.parting.value_or(b.parting));
     if (b.cut) return CRuling::dropping(CDrop::cut);
     if (b.unheard && check.excuse == CExcuse::ship_gone) return CRuling::dropping(CDrop::unheard_end);
     if (b.unheard && check.excuse == CExcuse::copies_apart) return CRuling::dropping(b.parting);
@@ -820,6 +821,8 @@ std::optional<int> rule_on_pull(const CNetworkAction& a, int at, int age, const 
         book(slot, ruling);
         return std::nullopt;
     }
+    // The records of the primary are of this weapon from here on.
+    if (weapon.primary) fire_records(slot, weapon);
     c.belief = believe(a, at, age, weapon);
     for (const CCheck& check : cheap_checks) {
         const CFinding f = check.find(c);
@@ -838,7 +841,9 @@ std::optional<int> rule_on_pull(const CNetworkAction& a, int at, int age, const 
     }
     book(slot, ruling);
     if (ruling.kind != CRuling::acts) return std::nullopt;
+    // What acts goes into the records: its pull, and the primary's heat.
     note_pull(a, weapon);
+    if (weapon.primary && !c.converger()) slot_records[slot].heat.pull(c.belief.stamp, c.belief.moved);
     return c.belief.at;
 }
 
