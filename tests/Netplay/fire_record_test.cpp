@@ -472,6 +472,22 @@ TEST(ChargeRecord, AShipBackInPlayChargesFromWhenItsPlayersGameTookTheReturnIn) 
     EXPECT_FALSE(c.ray(800, 300, 5));
 }
 
+// Back at 621 with the trigger held: a game that took the return in by 640
+// charged from then, went off full by itself before 769 and locked. A ray at
+// 769 of a charge of 300 is that full charge, stamped late, and the lock runs
+// from it: a second at 850 claiming 700 is refused. Only a game that took
+// the return in at 700 or so could have charged that much by 850 after the
+// first ray, and the word of the return had reached the player by 640.
+TEST(ChargeRecord, ATakeInLaterThanThePlayerHadTheWordOfTheReturnExplainsNoRay) {
+    for (const int heard_by : {640, INT_MAX}) {
+        SCOPED_TRACE(heard_by);
+        CChargeRecord c;
+        c.came_back(621, true);
+        EXPECT_TRUE(c.ray(769, 300, 5, heard_by));
+        EXPECT_EQ(c.ray(850, 700, 5, heard_by), heard_by == INT_MAX);
+    }
+}
+
 // Back at 1000 with the trigger held, the player's game took the return in
 // at 1020 (a link of 200 ms each way), where its weapon charged from the
 // next press, at 1020. Let go just short of a full charge (950 at 1115), it
