@@ -119,6 +119,17 @@ protected:
         global::incoming_actions.push(a);
     }
 
+    // `n` host steps, slot 1's ship turning `rate` radians a step from
+    // `heading` (which follows it), its history kept.
+    static void turn_steps(int n, float rate, float& heading) {
+        CPlayerWrap& slot = global::players[1];
+        for (int i = 0; i < n; ++i) {
+            step(1);
+            heading += rate;
+            slot.player->set_ang_pos(heading);
+            slot.push_pos();
+        }
+    }
     // Slot 1's primary held from cold: the steps from the lock's first
     // refusal to the first ray that acts after it, a ray every step stamped
     // at the host's clock; `at_lock` runs at the first refusal.
@@ -344,16 +355,8 @@ TEST_F(OwnMoves, AShotFromTheCopyAStallPartedIsDroppedUntilThePlayerTookTheWordI
 // off once the player long heard of the move. (The ship turns a hundredth
 // of a radian a step.)
 TEST_F(OwnMoves, ARayHeadedAsTheHostsCopyWasAMovesStepsAwayGoesUncountedAroundTheMove) {
-    CPlayerWrap& slot = global::players[1];
     float heading = 0.0f;
-    const auto turn = [&](int n) {
-        for (int i = 0; i < n; ++i) {
-            step(1);
-            heading += 0.01f;
-            slot.player->set_ang_pos(heading);
-            slot.push_pos();
-        }
-    };
+    const auto turn = [&](int n) { turn_steps(n, 0.01f, heading); };
     turn(250);
     wall += 150;
     turn(1);
@@ -563,16 +566,8 @@ TEST_F(OwnMoves, APlayerThatAcknowledgesNothingHoldsAMoveInItsLeadNoLongerThanOn
 // after is dropped for the move. (The ship turns 0.05 radians a step: 20
 // steps part the headings further than a collision may.)
 TEST_F(OwnMoves, OnlyARayStampedAfterTheMoveBeganIsExcusedForIt) {
-    CPlayerWrap& slot = global::players[1];
     float heading = 0.0f;
-    const auto turn = [&](int n) {
-        for (int i = 0; i < n; ++i) {
-            step(1);
-            heading += 0.05f;
-            slot.player->set_ang_pos(heading);
-            slot.push_pos();
-        }
-    };
+    const auto turn = [&](int n) { turn_steps(n, 0.05f, heading); };
     turn(250);
     wall += 20;
     turn(1);
