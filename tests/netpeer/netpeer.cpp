@@ -1750,18 +1750,30 @@ int cheat(int port, const std::string& row) {
     return 0;
 }
 
-int burst(int port, int clients, int bursts) {
+// That many bare clients, each joined and in play with the Plasma blaster
+// and the Rocket launcher (empty when one never came into play, after the
+// line "<what> not in play").
+std::vector<std::unique_ptr<Cheater>> join_bare(int port, int clients, const std::string& what) {
     std::vector<std::unique_ptr<Cheater>> all;
     for (int i = 0; i < clients; ++i) all.push_back(std::make_unique<Cheater>(port));
     for (auto& c : all)
         if (!c->join(global::BLASTER, global::LAUNCHER)) {
-            say("BURST not in play");
-            return 1;
+            say(what + " not in play");
+            return {};
         }
-    auto idle = [&] {
-        for (auto& c : all) c->idle(0);
-        std::this_thread::sleep_for(std::chrono::milliseconds(5));
-    };
+    return all;
+}
+
+// Services every one of the clients once, then rests 5 ms.
+void idle_all(const std::vector<std::unique_ptr<Cheater>>& all) {
+    for (auto& c : all) c->idle(0);
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+}
+
+int burst(int port, int clients, int bursts) {
+    const std::vector<std::unique_ptr<Cheater>> all = join_bare(port, clients, "BURST");
+    if (all.empty()) return 1;
+    auto idle = [&] { idle_all(all); };
     // The host's clock by its answers to the first client, every client idling meanwhile.
     Cheater& asker = *all.front();
     auto ask_clock = [&] {
@@ -1797,17 +1809,9 @@ int burst(int port, int clients, int bursts) {
 // Bare clients in play, each sending its full share (two inputs a step,
 // stamped a step back) for `seconds`.
 int crowd(int port, int clients, int seconds) {
-    std::vector<std::unique_ptr<Cheater>> all;
-    for (int i = 0; i < clients; ++i) all.push_back(std::make_unique<Cheater>(port));
-    for (auto& c : all)
-        if (!c->join(global::BLASTER, global::LAUNCHER)) {
-            say("CROWD not in play");
-            return 1;
-        }
-    auto idle = [&] {
-        for (auto& c : all) c->idle(0);
-        std::this_thread::sleep_for(std::chrono::milliseconds(5));
-    };
+    const std::vector<std::unique_ptr<Cheater>> all = join_bare(port, clients, "CROWD");
+    if (all.empty()) return 1;
+    auto idle = [&] { idle_all(all); };
     say("CROWD ready");
     if (!wait_for_go(idle)) return 1;
     long sent = 0;
