@@ -82,11 +82,16 @@ CVector CWeapon::past_hitscan(CPlayer* player, float ang, int time, int* target)
     if (ship != nullptr) *target = ship->network_id;
     if (!CNetplay::is_server()) return hit;
 
-    // The effects act on the ships where they stood when the ray was fired.
+    // The effects act on the ships where they stood when the ray was fired,
+    // drawn along the heading the message names. That heading is the
+    // player's game's, judged to lie within a few steps of the host's copy:
+    // the copy keeps its own, or each ray would set its turn back.
     in_past(player, time, [&] {
         auto fire = [&] {
+            const float own = player->get_ang_pos();
             player->set_ang_pos(ang);
             hitscan_effect(player, hit, ship, time);
+            player->set_ang_pos(own);
         };
         if (ship != nullptr)
             in_past(ship, time, fire);

@@ -250,6 +250,39 @@ TEST_F(Rays, ActionsForTheWrongKindOfWeaponDoNothing) {
     }
 }
 
+// The host traces a player's ray along the heading the player's game had,
+// which may be a step of a turn off its own copy's (its claims are judged
+// within a few steps). The ray is drawn from that heading, but the host's
+// copy flies on as it flew: each ray of a gun held through a turn set it a
+// step back, and the copies drifted apart until the player's rays were
+// refused as headed otherwise.
+TEST_F(Rays, APastRayLeavesTheShootersHeadingAsTheHostsCopyHadIt) {
+    for (const int time : {0, 3}) {
+        SCOPED_TRACE(time);
+        const int slot = time == 0 ? 0 : 2;
+        CPlayer* p = ship(slot, 100.0f * static_cast<float>(slot), 0);
+        p->left = true;
+        p->set_ang_vel(0.06f);
+        // Steps flown as a replay flies them, each recorded: the rewind
+        // brings the ship back to the present unchanged.
+        for (int k = 0; k < 5; ++k) {
+            global::players[slot].push_pos();
+            replay_step(p);
+        }
+        const float heading = p->get_ang_pos();
+        const float spin = p->get_ang_vel();
+        const CVector at = p->pos;
+        CWeapon& w = arm_primary(p, global::MACHINEGUN);
+        int target = -1;
+        w.past_hitscan(p, heading - 0.06f * static_cast<float>(time + 1), time, &target);
+        EXPECT_EQ(target, -1);
+        EXPECT_FLOAT_EQ(p->get_ang_pos(), heading);
+        EXPECT_FLOAT_EQ(p->get_ang_vel(), spin);
+        EXPECT_FLOAT_EQ(p->pos.x, at.x);
+        EXPECT_FLOAT_EQ(p->pos.y, at.y);
+    }
+}
+
 TEST_F(Rays, PastRaysTestShipsWhereTheyStood) {
     CPlayer* p = ship(0, 0, 0);
     CPlayer* q = ship(1, 40, 40);

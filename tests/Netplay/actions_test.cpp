@@ -789,6 +789,65 @@ TEST_F(HostActions, ARayTakesItsChargeAndIsTracedFromWhereTheShooterStood) {
     }
 }
 
+// The player's game sends a ray with the heading its ship had as the step
+// began, stamped with the step it fired in: in a turn, a step's turn behind
+// the host's copy at that stamp, which the check allows. The host traces the
+// ray along that heading, but its copy flies on as it flew: through a turn
+// with the gun held, at any lateness of the rays, each ray acts and leaves
+// the copy exactly where it was.
+TEST_F(HostActions, RaysOfAGunHeldThroughATurnLeaveTheHostsCopyTurningAsItWas) {
+    start(true);
+    slot_1_flown_by_its_player();
+    CPlayer* p = ship(1);
+    const auto& history = global::players[1].past_positions;
+    for (const int late : {0, 4}) {
+        SCOPED_TRACE(late);
+        p->primary = global::weapons_pri[global::MACHINEGUN];
+        p->pos = CVector(60, 40);
+        p->vel = CVector(0, 0);
+        p->set_ang_pos(0.0f);
+        p->set_ang_vel(0.0f);
+        global::players[1].past_positions.clear();
+        restart_periodic_clock();
+        CNetworkAction* in = aged(global::INPUT_ACTION, 1, 0);
+        in->flags = BIT_LEFT | BIT_PRIMARY;
+        global::incoming_actions.push(in);
+        processIncomingActions();
+        take_outgoing();
+        const CPullFigures before = pull_figures(1);
+        int acted = 0;
+        for (int step = 1; step <= 60; ++step) {
+            ASSERT_EQ(runner_->run(1), "");
+            if (step % 10 != 0) {
+                processIncomingActions();
+                continue;
+            }
+            // Fired `late` steps ago, with the heading the ship had as the
+            // step before began.
+            const CPlayerPos& fired = history[static_cast<std::size_t>(late)];
+            push_ray(late, 0, fired.pos, fired.ang);
+            const float heading = p->get_ang_pos();
+            const float spin = p->get_ang_vel();
+            const CVector at = p->pos;
+            processIncomingActions();
+            acted += rays_acted();
+            EXPECT_FLOAT_EQ(p->get_ang_pos(), heading) << "step " << step;
+            EXPECT_FLOAT_EQ(p->get_ang_vel(), spin) << "step " << step;
+            EXPECT_FLOAT_EQ(p->pos.x, at.x) << "step " << step;
+            EXPECT_FLOAT_EQ(p->pos.y, at.y) << "step " << step;
+        }
+        EXPECT_GT(p->get_ang_vel(), 0.05f);  // turning all along
+        EXPECT_EQ(acted, 6);
+        const CPullFigures after = pull_figures(1);
+        EXPECT_EQ(after.acted - before.acted, 6u);
+        EXPECT_EQ(after.refused - before.refused, 0u);
+        EXPECT_EQ(after.dropped - before.dropped, 0u);
+        global::incoming_actions.push(aged(global::INPUT_ACTION, 1, 0));
+        processIncomingActions();
+        take_outgoing();
+    }
+}
+
 // A shot acts at its stamp's step as far back as its reach allows: 100
 // steps (and half the round trip, 0 here), however long the slot went
 // unheard meanwhile. Beyond that it is ruled on as from the oldest step the
