@@ -181,15 +181,15 @@ void CPlayer::advance(int time, bool local, std::deque<CPlayerPos>* history) {
         }
     }
     // The cursor walks from the oldest record towards the newest; -1 is past
-    // the newest.
+    // the newest. A frame that took in several key events at one step left
+    // a record of each with that step's stamp: the step flew with the last.
     int cursor = static_cast<int>(past_states.size()) - 1;
     for (int c = start; c < start + time; ++c) {
-        if (local && cursor >= 0) {
+        while (local && cursor >= 0) {
             const CPlayerState* st = past_states[static_cast<std::size_t>(cursor)];
-            if (stamp_value(st->seconds, st->ticks) == c) {
-                apply_state(st);
-                --cursor;
-            }
+            if (stamp_value(st->seconds, st->ticks) > c) break;
+            apply_state(st);
+            --cursor;
         }
         record(start + time - 1 - c);
         replay_step(this);

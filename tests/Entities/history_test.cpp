@@ -364,6 +364,44 @@ TEST_F(History, AdvanceAppliesEachRecordAtItsStepAndRestoresTheControls) {
     EXPECT_EQ(p->past_states.size(), 2u);
 }
 
+// A frame that takes in several key events at one step (a slow or held-up
+// loop: a tap pressed and let go before the frame came) records each at
+// that step's stamp. The step flew with the last of them, and so does the
+// replay; the records after them still act at their own steps.
+TEST_F(History, OfRecordsOfOneStepTheReplayFliesTheNewestAndGoesOnToTheNext) {
+    const Pose start{CVector(0, 0), CVector(0.1f, 0.0f), 0.3f, 0.0f};
+    struct Pressed {
+        int age;
+        bool left;
+    };
+    // A tap of the left key within one frame six steps ago, then the key held
+    // from three steps ago.
+    const std::vector<Pressed> presses{{6, true}, {6, false}, {3, true}};
+    auto by_hand = [&] {
+        set_pose(p, start);
+        p->left = p->right = p->forward = p->handbrake = false;
+        p->left_tap = p->right_tap = p->boost_cooldown = 0;
+        for (int k = 0; k < 10; ++k) {
+            p->left = k >= 7;
+            replay_step(p);
+        }
+        return pose_of(p);
+    };
+    const Pose want = by_hand();
+    set_pose(p, start);
+    p->left = p->right = p->forward = p->handbrake = false;
+    p->left_tap = p->right_tap = p->boost_cooldown = 0;
+    for (const Pressed& r : presses) p->past_states.push_front(record(r.age, r.left, false));
+    p->advance(10, true);
+    const Pose got = pose_of(p);
+    EXPECT_FLOAT_EQ(got.ang, want.ang);
+    EXPECT_FLOAT_EQ(got.angv, want.angv);
+    EXPECT_FLOAT_EQ(got.pos.x, want.pos.x);
+    EXPECT_FLOAT_EQ(got.pos.y, want.pos.y);
+    EXPECT_FALSE(p->left);  // the controls of before the call
+    EXPECT_EQ(p->past_states.size(), 3u);
+}
+
 TEST_F(History, AdvanceOfAnotherShipExtrapolatesWithItsPresentControls) {
     const Pose start{CVector(0, 0), CVector(0.1f, 0.0f), 0.3f, 0.0f};
     set_pose(p, start);
