@@ -420,7 +420,7 @@ TEST_F(DisplayProgramNetPlay, OneHostsOneJoinsTheyFlyFireChatAndLeave) {
     // The joined player fights on for a while as people fight: thrust held,
     // turns both ways, double-tapped strafes, the brake, both triggers held
     // and pulled anew. Meanwhile now one program, now the other, stutters:
-    // held up for a tenth of a second or so, let run for 10 to 50 ms,
+    // held up for a tenth of a second or so, let run for 2 to 42 ms,
     // held again, as a machine busy with other work holds them. Each then
     // catches up on the steps it owes, and a hold-up lands now and then in
     // the middle of that. The host refuses none of what the joined player
@@ -433,10 +433,18 @@ TEST_F(DisplayProgramNetPlay, OneHostsOneJoinsTheyFlyFireChatAndLeave) {
         switch (round % 4) {
         case 0: joiner.key_down("z"); break;
         case 1: joiner.key("x"); break;
-        case 2:
+        case 2: {
+            // A double tap strafes. Every other one comes while the joined
+            // program is held up, as a busy machine holds it: its next
+            // frame takes in the whole tap, both presses and releases, at
+            // one step of its clock.
+            const bool held_up = round % 8 == 2 && joiner.pid() > 0;
+            if (held_up) ::kill(joiner.pid(), SIGSTOP);
             joiner.key(turn);
-            joiner.key(turn);  // a double tap strafes
+            joiner.key(turn);
+            if (held_up) ::kill(joiner.pid(), SIGCONT);
             break;
+        }
         default:
             joiner.key_up("z");
             joiner.hold("Down", 0.2);
@@ -444,11 +452,11 @@ TEST_F(DisplayProgramNetPlay, OneHostsOneJoinsTheyFlyFireChatAndLeave) {
         }
         joiner.key_down(turn);
         driver::Program& held = round % 3 == 2 ? host : joiner;
-        for (int stutter = 0; stutter < 6 && held.pid() > 0; ++stutter) {
+        for (int stutter = 0; stutter < 8 && held.pid() > 0; ++stutter) {
             ::kill(held.pid(), SIGSTOP);
             driver::pause(0.06 + 0.02 * ((round + stutter) % 5));
             ::kill(held.pid(), SIGCONT);
-            driver::pause(0.01 + 0.01 * ((round * 7 + stutter) % 5));
+            driver::pause(0.002 + 0.01 * ((round * 7 + stutter) % 5));
         }
         driver::pause(0.3 + 0.1 * (round % 3));
         joiner.key_up(turn);
