@@ -253,9 +253,9 @@ TEST_F(Rays, ActionsForTheWrongKindOfWeaponDoNothing) {
 // The host traces a player's ray along the heading the player's game had,
 // which may be a step of a turn off its own copy's (its claims are judged
 // within a few steps). The ray is drawn from that heading, but the host's
-// copy flies on as it flew: each ray of a gun held through a turn set it a
-// step back, and the copies drifted apart until the player's rays were
-// refused as headed otherwise.
+// copy flies on as it flew: were it to take the heading on, each ray of a
+// gun held through a turn would set it a step back, and the copies would
+// drift apart until the player's rays were refused as headed otherwise.
 TEST_F(Rays, APastRayLeavesTheShootersHeadingAsTheHostsCopyHadIt) {
     for (const int time : {0, 3}) {
         SCOPED_TRACE(time);
