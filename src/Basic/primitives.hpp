@@ -79,20 +79,26 @@ inline float cosine(float x) {
 inline float max(float num1, float num2) { return num2 > num1 ? num2 : num1; }
 inline float min(float num1, float num2) { return num2 <= num1 ? num2 : num1; }
 
+// The angle a within one turn, from 0 to full_turn, as a turn by it points:
+// CTurn(fold_turn(a)) is CTurn(a) exactly. Angles far outside one turn
+// (level files can hold any number of degrees) are first folded back; the
+// usual range needs one correction.
+inline float fold_turn(float a) {
+    if (std::isfinite(a) && (a < -full_turn || a > 2.0f * full_turn)) a = std::fmod(a, full_turn);
+    if (a < 0.0f)
+        a += full_turn;
+    else if (a > full_turn)
+        a -= full_turn;
+    return a;
+}
+
 // The cosine and sine of a turn by a radians, as rotate() takes them.
 struct CTurn {
     float c = 1.0f;
     float s = 0.0f;
 
     explicit CTurn(float a) {
-        // Angles far outside one turn (level files can hold any number of
-        // degrees) are first folded back; the usual range needs one correction.
-        if (std::isfinite(a) && (a < -full_turn || a > 2.0f * full_turn)) a = std::fmod(a, full_turn);
-        if (a < 0.0f)
-            a += full_turn;
-        else if (a > full_turn)
-            a -= full_turn;
-        a -= half_turn;
+        a = fold_turn(a) - half_turn;
         // Half a turn away, sine and cosine change sign.
         c = -cosine(a);
         s = -sine(a);

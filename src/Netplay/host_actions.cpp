@@ -556,12 +556,18 @@ void note_pull(const CNetworkAction& a, const CWeapon& w) {
 // How far, in radians, the heading `ang` lies outside what the host's copy
 // of the slot's ship turned through from `at + clock_slack` to
 // `at - clock_slack` steps back (the few steps the player's clock may have
-// moved), compared modulo a whole turn: 0 within it.
+// moved), compared modulo a whole turn: 0 within it. Every heading is
+// folded into one turn first, as a turn by it points: a spawn heading keeps
+// the level's number of degrees until the ship turns, and the difference of
+// two large floats would round part of a heading away.
 float turned_off(int slot, int at, float ang) {
     const CPlayer* ship = slot_ship(slot);
     const auto& history = global::players[slot].past_positions;
     const int n = static_cast<int>(history.size());
-    auto heading = [&](int k) { return k <= 0 || n == 0 ? ship->get_ang_pos() : history[static_cast<std::size_t>(std::min(k, n) - 1)].ang; };
+    auto heading = [&](int k) {
+        return fold_turn(k <= 0 || n == 0 ? ship->get_ang_pos() : history[static_cast<std::size_t>(std::min(k, n) - 1)].ang);
+    };
+    ang = fold_turn(ang);
     // Headings unwrapped from the oldest step of the window on.
     const float first = heading(at + clock_slack);
     float prev = first, unwrapped = 0.0f, lo = 0.0f, hi = 0.0f;
@@ -939,7 +945,11 @@ bool within_share(const CNetworkAction& a, int age) {
 // Applies, echoes or refuses one due action `age` steps old of a ship in
 // play. Returns the ship-steps the host replayed for it, at least 1 (each
 // action takes its turn).
-int take_action(const CNetworkAction& a, int age, CPlayer* ship) {
+int take_action(const CNetworkAction& message, int age, CPlayer* ship) {
+    // A shot's angle is folded into one turn as its flight folds it, before
+    // any check reads it: what is judged is the direction it flies.
+    CNetworkAction a = message;
+    if (a.action_type == global::REGULAR_SHOT || a.action_type == global::HITSCAN_SHOT) a.ang_pos = fold_turn(a.ang_pos);
     // The step it acts at, steps back: its own, or the oldest its reach allows.
     const int at = std::min(age, reach_of(a));
     const bool pull = is_pull(a);

@@ -7,6 +7,8 @@
 
 #include <cmath>
 #include <cstdio>
+#include <iomanip>
+#include <limits>
 #include <memory>
 #include <optional>
 #include <vector>
@@ -1566,6 +1568,72 @@ TEST_F(HostActions, AShotPointsWhereItsShipPointed) {
     take_outgoing();
     EXPECT_EQ(ship(2)->health, 100);
     EXPECT_EQ(refused_shots(1) - refused, 3u);
+}
+
+// A shot's angle may be any finite float, and an honest one may be large: a
+// ship keeps its spawn heading, the level's number of degrees, until it
+// turns. It is judged along the direction it flies, the angle folded into
+// one turn: from 2^23 on, either sign, an angle that points along the ship
+// acts, and one that points 2.5 radians off it is refused, whatever the
+// difference of the two large numbers would say.
+TEST_F(HostActions, AShotsLargeAngleIsJudgedAlongTheDirectionItFlies) {
+    start(true);
+    processIncomingActions();
+    const float heading = 5.4976f;
+    // The first float from `from` on, away from zero, whose turn points
+    // within 0.005 radians of `toward`.
+    auto pointing = [](float from, float toward) {
+        float a = from;
+        for (int i = 0; i < 1000000; ++i) {
+            if (std::fabs(std::remainder(fold_turn(a) - toward, full_turn)) < 0.005f) return a;
+            a = std::nextafter(a, from < 0.0f ? -INFINITY : INFINITY);
+        }
+        return std::numeric_limits<float>::quiet_NaN();
+    };
+    struct Row {
+        int kind;       // REGULAR_SHOT (the blaster's plasma) or HITSCAN_SHOT (the machine gun's ray)
+        float from;     // where the search for the angle starts
+        float off;      // where it points, less the ship's heading
+        bool acts;
+    };
+    std::vector<Row> rows;
+    for (const int kind : {global::REGULAR_SHOT, global::HITSCAN_SHOT})
+        for (const float from : {8388608.0f, -8388608.0f, 67109568.0f, -67109568.0f, 1.0e9f, -3.0e12f})
+            for (const float off : {0.0f, 2.5f}) rows.push_back({kind, from, off, off == 0.0f});
+    for (const Row& r : rows) {
+        const float ang = pointing(r.from, heading + r.off);
+        SCOPED_TRACE(testing::Message() << (r.kind == global::REGULAR_SHOT ? "plasma" : "ray") << " at angle "
+                                        << std::setprecision(12) << ang << ", " << r.off << " off");
+        ASSERT_FALSE(std::isnan(ang));
+        line_up(ship(1), ship(2), CVector(60, 40), r.kind == global::REGULAR_SHOT ? global::BLASTER : global::MACHINEGUN,
+                global::LAUNCHER);
+        ship(2)->pos = CVector(140, 100);
+        ship(1)->set_ang_pos(heading);
+        CPlayerPos still;
+        still.pos = ship(1)->pos;
+        still.ang = heading;
+        global::players[1].past_positions.assign(100, still);
+        processIncomingActions();
+        take_outgoing();
+        const CPullFigures was = pull_figures(1);
+        CNetworkAction* a = aged(r.kind, 1, 2);
+        a->primary = 1;
+        a->pos = ship(1)->pos;
+        a->ang_pos = ang;
+        global::incoming_actions.push(a);
+        processIncomingActions();
+        const CPullFigures now = pull_figures(1);
+        EXPECT_EQ(now.acted - was.acted, r.acts ? 1u : 0u);
+        EXPECT_EQ(now.of(CRefusal::headed_otherwise) - was.of(CRefusal::headed_otherwise), r.acts ? 0u : 1u);
+        // What acts flies along the folded angle: the ray's echo ends on it.
+        for (const CNetworkAction& e : take_outgoing()) {
+            if (e.action_type != global::HITSCAN_SHOT_POSITION && e.action_type != global::HITSCAN_SHOT_PLAYER) continue;
+            const CVector along = (CVector(e.pos.x, e.pos.y) - CVector(e.pos_alt.x, e.pos_alt.y)).norm();
+            const CVector flies = CVector(0, 1).rotate(ang);
+            EXPECT_NEAR(along.x, flies.x, 1e-3);
+            EXPECT_NEAR(along.y, flies.y, 1e-3);
+        }
+    }
 }
 
 // An input stamped while the ship flew that comes once it went down finds a
