@@ -27,7 +27,6 @@
 namespace CNetplay {
 
 CFollowedMoves followed_moves;
-CCaughtUp caught_up;
 
 namespace {
 
@@ -426,7 +425,6 @@ void reset_join_state() {
     own_step_wall = wall_steps();
     forget_steps_owed();
     followed_moves = CFollowedMoves{};
-    caught_up = CCaughtUp{};
     echo_gaps = CEchoGaps{};
     for (uint64_t& n : shots_applied) n = 0;
     for (CLifeEvents& e : life_events) e = CLifeEvents{};
@@ -445,23 +443,6 @@ void count_own_step() {
     // again (until it is set, every reply is asked for anyway).
     const std::optional<int> estimate = host_clock_estimate();
     if (clock_set && estimate && std::abs(*estimate - clock_value()) > trust::clock_tolerance) clock_out_of_sync = true;
-}
-
-void steps_let_go(int steps) {
-    std::lock_guard<std::recursive_mutex> lock(net_lock);
-    if (player_is_host || global::game_state != global::GAME || steps <= 0) return;
-    // As the steps would have moved them: the clock, and the count of own
-    // steps the host's stamps are reckoned by.
-    steps = std::min(steps, trust::max_told_move);
-    own_steps += steps;
-    own_step_wall = wall_steps();
-    const int v = clock_value() + steps;
-    int seconds = 0, ticks = 0;
-    stamp_split(v, &seconds, &ticks);
-    set_clock(ticks, std::min(seconds, 65535));
-    unbroken_since = clock_value();
-    ++caught_up.count;
-    caught_up.steps += steps;
 }
 
 int record_unbroken_since() { return unbroken_since; }

@@ -105,9 +105,9 @@ void reset_join_state();
 // asks for the host's clock again.
 void count_own_step();
 // Client: the clock value from which this side's record of the ships runs
-// one entry a step. Before it the clock jumped (steps the main loop let go,
-// the host's word of a move of its own clock): an entry's age no longer
-// tells the step it was taken at.
+// one entry a step. Before it the clock jumped (by the host's word of a
+// move of its own clock): an entry's age no longer tells the step it was
+// taken at.
 int record_unbroken_since();
 // Client: the slot of a winner the host announced before the level was
 // loaded, or -1; it is then forgotten.

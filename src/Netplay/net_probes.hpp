@@ -31,13 +31,6 @@ struct CFollowedMoves {
     int worst = 0;
 };
 extern CFollowedMoves followed_moves;
-// Client: the moves of the match clock on by the steps its main loop let go
-// (steps_let_go): how many, and the steps in all.
-struct CCaughtUp {
-    int count = 0;
-    long steps = 0;
-};
-extern CCaughtUp caught_up;
 // Client: the host's clock now as the stamps of its messages tell, if any
 // came lately.
 std::optional<int> estimated_host_clock();
@@ -46,7 +39,7 @@ std::optional<int> estimated_host_clock();
 // a ship at a message's stamp and where this side had it then (ships in
 // play here), its slot, how many were compared and how many of them were
 // more than 2 units apart. A message stamped before this side's clock
-// jumped (steps let go, the host's word of its own move) is not compared.
+// jumped (by the host's word of its own move) is not compared.
 struct CEchoGaps {
     float worst = 0.0f;
     int slot = -1;

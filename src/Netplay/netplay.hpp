@@ -133,10 +133,6 @@ void processIncomingActions();
 // a host's clock is not behind the wall clock by those for good, and a
 // client's own steps are that many more by the wall clock.
 void set_steps_owed(int steps);
-// Client, main thread: the main loop let `steps` steps go rather than run
-// them (a machine that kept it from them): the match clock moves on by
-// them, as the steps would have moved it, and keeps with the host's.
-void steps_let_go(int steps);
 
 // --- Joining ---------------------------------------------------------------------------
 

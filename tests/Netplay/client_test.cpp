@@ -608,45 +608,19 @@ TEST_F(ClientMessages, TheHostsNoticeOfItsOwnMoveMovesTheClockBackByIt) {
     EXPECT_EQ(followed_moves.worst, -2157);
 }
 
-// Steps the main loop let go (a machine that kept it from them) move the
-// clock on by them, as the steps would have, and what the host's stamps tell
-// of the host's clock with it: the clock keeps with the host's. Outside a
-// running match they change nothing.
-TEST_F(ClientMessages, StepsLetGoMoveTheClockOnByThem) {
-    fresh();
-    join();
-    set_by_three_replies();
-    ASSERT_EQ(clock_steps(), 2302);
-    clock_out_of_sync = false;
-    steps_let_go(39);
-    EXPECT_EQ(clock_steps(), 2341);
-    EXPECT_EQ(caught_up.count, 1);
-    EXPECT_EQ(caught_up.steps, 39);
-    EXPECT_EQ(estimated_host_clock(), std::optional<int>(2341));
-    own_steps(1);
-    EXPECT_FALSE(clock_out_of_sync);
-    global::game_state = global::AWAITING_LEVEL;
-    steps_let_go(50);
-    global::game_state = global::GAME;
-    EXPECT_EQ(clock_steps(), 2342);
-    EXPECT_EQ(caught_up.count, 1);
-}
-
 // The host's word on another ship is compared with where this side had the
 // ship at its stamp, as many entries back in the ship's record as the
-// stamp's age. Once the clock jumped (steps the main loop let go, the
-// host's word of its own move), the entries before the jump are of other
-// steps: a word stamped before it is not compared, one stamped after is.
+// stamp's age. Once the clock jumped (by the host's word of its own move),
+// the entries before the jump are of other steps: a word stamped before it
+// is not compared, one stamped after is.
 TEST_F(ClientMessages, AWordStampedBeforeAJumpOfTheClockIsNotComparedWithTheRecord) {
     struct Row {
         const char* what;
-        int let_go;  // steps the main loop let go, or 0
-        int moved;   // the host's word of its own move, or 0
+        int moved;  // the host's word of its own move, or 0
     };
     const Row rows[] = {
-        {"no jump", 0, 0},
-        {"steps let go", 20, 0},
-        {"the host's own move", 0, 30},
+        {"no jump", 0},
+        {"the host's own move", 30},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.what);
@@ -680,13 +654,12 @@ TEST_F(ClientMessages, AWordStampedBeforeAJumpOfTheClockIsNotComparedWithTheReco
             clientActions();
             return echo_gaps.count - before;
         };
-        if (row.let_go > 0) steps_let_go(row.let_go);
         if (row.moved > 0) {
             CNetMessage m = of_type(NET_CLOCK_OUT_OF_SYNC, 2);
             m.moved = row.moved;
             receive(encoded(m));
         }
-        const bool jumped = row.let_go > 0 || row.moved > 0;
+        const bool jumped = row.moved > 0;
         EXPECT_EQ(word(10), jumped ? 0u : 1u);
         EXPECT_EQ(echo_gaps.over_two, jumped ? 0u : 1u);
         EXPECT_FLOAT_EQ(echo_gaps.worst, jumped ? 0.0f : 40.0f);

@@ -431,10 +431,10 @@ HarshMatch play_harsh() {
     char figures[512];
     std::snprintf(figures, sizeof figures,
                   "host let %ld steps go (%ld for want of the CPU), client %ld (%ld); the client's moves by "
-                  "the host's notice of its own %d (largest %d), on by the steps it let go %ld in all, other moves "
-                  "%d at most; datagrams dropped %ld of %ld, passed on late by up to %ld ms (%ld by over 20 ms)",
+                  "the host's notice of its own %d (largest %d), other moves %d at most; datagrams dropped %ld "
+                  "of %ld, passed on late by up to %ld ms (%ld by over 20 ms)",
                   h.count("lost"), h.count("starved"), c.count("lost"), c.count("starved"), c.num("followed"),
-                  c.num("followedmove"), c.count("caughtup"), c.num("clockmove"), relay.dropped(),
+                  c.num("followedmove"), c.num("clockmove"), relay.dropped(),
                   relay.dropped() + relay.passed(), relay.latest_ms(), relay.late_passes());
     m.lines.push_back(figures);
     if (m.worst_judged > 15 || m.refused != 0) {

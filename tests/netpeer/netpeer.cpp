@@ -304,7 +304,6 @@ struct Peer {
     bool stalled = false;    // the last step stalled: the steps it missed go as stalled
     long stall_lost = 0;     // the steps the last stall let go
     int last_followed = 0;   // moves of the clock by the host's notice, as of the last step (client)
-    int last_caught_up = 0;  // moves of the clock on by steps let go, as of the last step (client)
 
     // The hit the "down" command asked for, within the logic step as a shot's would land.
     void hit_down() {
@@ -351,7 +350,6 @@ struct Peer {
           << " starved=" << pace.starved << " stalled=" << pace.stalled << " waiting=" << waiting_actions()
           << " clockset=" << (!host && CNetplay::clock_is_set())
           << " followed=" << CNetplay::followed_moves.count << " followedmove=" << CNetplay::followed_moves.worst
-          << " caughtup=" << CNetplay::caught_up.steps
           << " hostclock=" << CNetplay::estimated_host_clock().value_or(-1) << " ping=" << CNetplay::ping();
         say(s.str());
         for (int i = 0; i < global::player_slots; ++i) {
@@ -598,15 +596,12 @@ struct Peer {
             }
         }
         if (host) return;
-        // (A move by the host's word that its own clock moved, and one on by
-        // the steps this instance let go, are counted apart: followed_moves,
-        // caught_up.)
+        // (A move by the host's word that its own clock moved is counted
+        // apart: followed_moves.)
         const bool set = global::game_state == global::GAME && CNetplay::clock_is_set();
         const int clock = clock_value();
-        const bool followed =
-            CNetplay::followed_moves.count != last_followed || CNetplay::caught_up.count != last_caught_up;
+        const bool followed = CNetplay::followed_moves.count != last_followed;
         last_followed = CNetplay::followed_moves.count;
-        last_caught_up = CNetplay::caught_up.count;
         if (set && last_clock >= 0 && !followed) {
             const int move = clock - last_clock - 1;
             if (std::abs(move) > std::abs(worst_clock_move)) worst_clock_move = move;
