@@ -283,8 +283,12 @@ void stopServer() {
     }
     end_network_thread();
     if (server != nullptr) {
-        // Every player hears that the host is gone now, not once ENet's
-        // time-out falls due (up to a minute of a match standing still).
+        // Each connected peer is sent a disconnect notice once, unreliably,
+        // so that a player that gets it learns the host is gone now rather
+        // than once ENet's time-out falls due (up to a minute of a match
+        // standing still). ENet does not promise it arrives, and a peer still
+        // connecting is sent none: such players learn it from their own
+        // time-out.
         for (std::size_t i = 0; i < server->peerCount; ++i)
             if (server->peers[i].state == ENET_PEER_STATE_CONNECTED) enet_peer_disconnect_now(&server->peers[i], 0);
         enet_host_destroy(server);

@@ -101,24 +101,29 @@ struct CClockTell {
     // starts with it).
     int move = 0;
     // The host's notice of a move of its own clock: the steps the host fell
-    // behind the wall clock since it last told the player, which the
-    // player's clock moves back by. Moves of the host's own add up, however
-    // close together.
+    // behind the wall clock since the player's bounds on its clock were last
+    // set afresh (the welcome, a new match or the last notice), the small
+    // falls between replies added up, less what the main loop still owes
+    // (`max_told_move` at most); the player's clock moves back by as much.
+    // The moves of several notices add up, however close together.
     int own = 0;
 };
 // The host's own clock moves too: once it fell `own_move_notice` steps
 // behind the wall clock since the player last set its bounds on it afresh
-// (the welcome, a new match or the last notice), it tells
-// the player by how much (its clock notice), and the player's clock moves
-// back by as much. Until the player heard the notice its clock runs ahead
-// by the move, and for a while its actions stamped before it followed still
-// come (see reckoning.hpp).
+// (the welcome, a new match or the last notice), less what its main loop
+// still owes, it tells the player by how much (its clock notice), and the
+// player's clock moves back by as much. Until the player heard the notice
+// its clock runs ahead by the move, and for a while its actions stamped
+// before it followed still come (see reckoning.hpp).
 struct COwnMove {
     int told = 0;              // the move of the latest notice, in steps
     int noticed_at = INT_MIN;  // the host's clock at the latest notice
     long long behind_at = 0;   // the host's fall behind the wall clock then, in all
     int lead_before = 0;       // the most the player's clock ran ahead then, the move with it
-    int held_lead = 0;         // the same, held until the player heard the notice
+    // The same, held in the lead until the player heard the notice or a
+    // round trip and the news' slack passed since it went out, whichever
+    // comes first (as long as a player that acknowledges at once holds it).
+    int held_lead = 0;
 };
 struct CClockReckoning {
     bool fresh = true;         // told whole by a welcome or a new match: noted at the next step
@@ -130,7 +135,9 @@ struct CClockReckoning {
     // clock afresh: the welcome or a new match, or a notice of a move of
     // the host's own. A reply moves the player's clock toward its bounds,
     // which a fall of the host's since then leaves too high: such falls add
-    // up until the host tells them.
+    // up until the host tells them. Once these are older than the player
+    // keeps the host's stamps (`host_stamp_life`), the last tell stands for
+    // them.
     long set_steps = 0;
     long long set_wall = 0;
     std::deque<CClockTell> tells;  // oldest first, a few dozen back

@@ -192,14 +192,9 @@ TEST(NetCheatingClient, TheHostRefusesWhatTheClientsShipCouldNotHaveFired) {
         // host's (1.5 s) and a ray every step of the host's clock for 100
         // steps: the stall cooled it by 150 steps, and no more, so the lock
         // holds through them (it lasts 331 steps; counting the stall twice
-        // let it fire again 31 steps after the first refusal).
+        // would let it fire again 31 steps after the first refusal).
         {.row = "mg-stall-lock", .park = false, .down = false, .refused = 0, .launched = 0, .host_health = 0,
          .books = heat_or_rate_refused, .stall_on_hold = 1500, .acted_most = 15},
-        // A link that acknowledges nothing from before a stall of the
-        // host's (1.5 s) through the ship's end: shots stamped by the clock
-        // the host told after the stall, from 30 steps after its end, never
-        // act (the stall held in the lead as long as the notice went
-        // unacknowledged made them fired in play).
         // Over a link that holds each datagram back 100 ms: no clock
         // request from its first until the fight, 11 s on, when the host's
         // replies move a set clock a few steps, however few came before: of
@@ -207,6 +202,11 @@ TEST(NetCheatingClient, TheHostRefusesWhatTheClientsShipCouldNotHaveFired) {
         // replies taken whole, four).
         {.row = "mg-mid-whole", .park = false, .down = false, .refused = 21, .launched = 0, .host_health = 0,
          .acted_most = 3, .delay_ms = 100},
+        // A link that acknowledges nothing from before a stall of the
+        // host's (1.5 s) through the ship's end: shots stamped by the clock
+        // the host told after the stall, from 30 steps after its end, never
+        // act (a lead that held the stall for as long as the notice went
+        // unacknowledged would count them fired in play).
         {.row = "unacked-after-stall", .park = false, .down = false, .refused = 0, .launched = 0, .host_health = 100,
          .down_on_hold = true, .stall_on_hold = 1500, .acted_most = 0},
     };
@@ -344,8 +344,8 @@ TEST(NetCheatingClient, TheHostRefusesWhatTheClientsShipCouldNotHaveFired) {
 // by step) no farther than an honest ship of its model with the boost held
 // goes, at most 0.64 units a step in its best 100 steps at top speed (the
 // tests of the host's counters measure it), with a margin for the walls it
-// slides along. (A host that took the claim flew it 1.4 units a step over
-// the row, walls and all: over 3 in open space.)
+// slides along. (A host that took the claim would fly it 1.4 units a step
+// over the row, walls and all: over 3 in open space.)
 TEST(NetCheatingClient, AClaimedBoostCooldownGetsTheHostsCopyNoFartherThanAnHonestShip) {
     Peer host({"host", "0", "arena"});
     const int port = host.port();
