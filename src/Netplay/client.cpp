@@ -293,10 +293,11 @@ void welcome(const CNetMessage& m) {
 void clock_reply(const CNetMessage& m) {
     const bool counted = send_time >= 0 && request_in_game;
     if (counted) {
-        // Counted in own steps; those the loop still owes by now beyond
-        // what it owed as the request went out passed too (a loop held up as
-        // the reply came counted a round trip a second short, and its clock
-        // ran that much behind the host's).
+        // Counted in own steps, with those the loop owes by now beyond what
+        // it owed as the request went out: they passed too, though the loop
+        // has yet to take them. (A reply that comes while the loop is held
+        // up would otherwise count its round trip short by the hold-up, and
+        // leave the clock behind the host's.)
         round_trips.push_front(std::max(send_time + own_steps_owed() - request_owed, 0));
         if (round_trips.size() > round_trips_kept) round_trips.pop_back();
     }

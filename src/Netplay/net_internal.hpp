@@ -163,7 +163,7 @@ inline constexpr int events_per_turn = 64;
 // its own doubling reached `timeoutLimit` (32) times the first and nothing
 // was acknowledged for its few seconds: a message resent as long as that
 // doubling would have taken waits as ENet has it again, so a peer is found
-// gone when it was before.
+// gone about when ENet's own doubling would find it gone.
 // A bound is `resend_floor_ms` at the least: on a near link, where the
 // first wait is a few milliseconds, a peer stalled for a while (a loaded
 // machine) would otherwise be sent everything again many times a second.

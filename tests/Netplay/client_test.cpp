@@ -735,8 +735,9 @@ TEST_F(ClientMessages, AWordThatComesAsAStepOfTheCatchingUpIsHeldUpCountsTheHold
 // A reply that comes while the main loop is held up took the steps the loop
 // owes by then too: its round trip counts them, and the clock the reply
 // sets is the host's once the loop caught up. (Counted in own steps alone,
-// the round trip came out a second short, and the clock stayed half of it
-// behind the host's for as long as the reply was among the quickest.)
+// the round trip would come out a second short, and the clock would stay
+// half of it behind the host's for as long as the reply was among the
+// quickest.)
 TEST_F(ClientMessages, TheRoundTripOfAReplyThatComesWhileTheLoopIsHeldUpCountsTheStepsOwed) {
     fresh();
     join();

@@ -78,10 +78,11 @@ struct Outcome {
 // runs differ: thirty-six runs on a busy machine showed at 75 ms up to 2.7
 // units, 1.1 % of the echoes over 2 units and at least 950 echoes compared;
 // at 200 ms up to 64 units (under 6 in most runs), 1.9 % over 2 units and
-// at least 440 echoes compared (ninety runs before the host kept three
-// seconds of history showed up to 25 and 150 units). Since the reach stops
-// at 150 steps, a stall of a second at 75 ms (on a machine other work keeps
-// busy) parts them by up to 20 units. The bounds leave room for that tail.
+// at least 440 echoes compared (a host that kept only a second of history
+// would part them further: ninety runs of one showed up to 25 and 150
+// units). Since the reach stops at 150 steps, a stall of a second at 75 ms
+// (on a machine other work keeps busy) parts them by up to 20 units. The
+// bounds leave room for that tail.
 struct Setting {
     int delay_ms;
     double loss;

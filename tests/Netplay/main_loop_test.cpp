@@ -80,11 +80,11 @@ TEST(DisplayNetMainLoop, AHostAndAClientPlayTogetherThroughTheProgramsMainLoop) 
 // processor in bursts. The steps a loop catches up on are owed until it
 // took them, however long they take: the host tells no move of its own
 // clock (it fell behind nothing for good) and the joiner follows none.
-// (Counted on the loop's word of what it owes before the held-up steps, the
-// host told its player of moves it never made, 9 in such a fight, the
-// player's clock ran behind the host's by them, and shots came "far from"
-// and "headed otherwise than" the host's copy. What the host refused is
-// told; the played-through network test judges it.)
+// (A host that counted on the loop's word of what it owes before the
+// held-up steps alone would tell its player of moves it never made, the
+// player's clock would run behind the host's by them, and shots would come
+// "far from" and "headed otherwise than" the host's copy. What the host
+// refused is told; the played-through network test judges it.)
 TEST(DisplayNetMainLoop, HeldUpLoopsMakeTheHostTellNoMoveOfItsClock) {
     const testkit::LeaksDoNotFail leaks;
     Peer host({"host", "0", "arena", "--main-loop"});

@@ -498,9 +498,9 @@ TEST_F(OwnMoves, RepliesCountAsWholeOnlyWhileThePlayersGameSetsItsClock) {
 // too high each time, and the replies move the clock toward those bounds:
 // the falls add up until they reach a notice's 10 steps, and the notice
 // tells them all. The lead the host reckons stays within a notice of the
-// lead of a clock told whole, as long as the fight lasts (without the
-// notices it crept up to 95 steps, and a dead ship's shots stamped that
-// long after its end counted as fired in play).
+// lead of a clock told whole, as long as the fight lasts (untold, the falls
+// would raise it to 95 steps, and a dead ship's shots stamped that long
+// after its end would count as fired in play).
 TEST_F(OwnMoves, SmallFallsBetweenRepliesAddUpToANotice) {
     for (int i = 0; i < 5; ++i) {
         step(100);
@@ -527,7 +527,7 @@ TEST_F(OwnMoves, SmallFallsBetweenRepliesAddUpToANotice) {
 // this link holds it. A player that acknowledges nothing holds it no
 // longer: a shot of its ship, downed at the notice, stamped 91 steps after
 // the end, does not act (held 300 steps, the move's 150 steps in the lead
-// made it one fired in play).
+// would make it one fired in play).
 TEST_F(OwnMoves, APlayerThatAcknowledgesNothingHoldsAMoveInItsLeadNoLongerThanOneThatDoes) {
     CPlayer& ship = *global::players[1].player;
     ship.primary = global::weapons_pri[global::BLASTER];
