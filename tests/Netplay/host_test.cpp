@@ -627,9 +627,11 @@ TEST_F(NetHost, AStoppingHostDisconnectsItsPlayers) {
 // A player that acknowledges nothing: the host's network turns keep each
 // wait before ENet sends its message again within the bound (twice the
 // first wait, and half a second at the least), where ENet alone doubles it
-// at each send, to four times the bound within a few sends. (The gaps
-// between sends are read from ENet's own times; a loaded machine may hold
-// a turn up, and half a second is left for that.)
+// at each send, to four times the bound within a few sends. The waits are
+// read as the network loop leaves them, whenever the test looks: ENet
+// doubles the wait as it sends again, and the next turn bounds it before
+// ENet looks at the message again, so a wait seen is at most twice the
+// bound (the double of a bounded one), however late either thread ran.
 TEST_F(NetHost, TheNetworkTurnsBoundTheWaitsBeforeAResend) {
     const int port = host();
     RawClient c(port);
@@ -658,7 +660,7 @@ TEST_F(NetHost, TheNetworkTurnsBoundTheWaitsBeforeAResend) {
         return nullptr;
     };
     enet_uint32 first = 0;
-    std::map<enet_uint32, enet_uint32> sent_at;  // by the sends so far
+    std::map<enet_uint32, enet_uint32> most_wait;  // seen after each send so far
     const auto bound = [&] { return std::max<enet_uint32>(2 * first, resend_floor_ms); };
     // The sends after which ENet's doubling alone waits four times the bound.
     const auto doubled_past = [&] {
@@ -667,24 +669,29 @@ TEST_F(NetHost, TheNetworkTurnsBoundTheWaitsBeforeAResend) {
         return n + 1;
     };
     // (Against a hang only: the wait ends with that send.)
-    const auto give_up = std::chrono::steady_clock::now() + std::chrono::seconds(60);
-    while ((first == 0 || sent_at.size() < doubled_past()) && std::chrono::steady_clock::now() < give_up) {
+    const auto give_up = std::chrono::steady_clock::now() + std::chrono::seconds(120);
+    while ((first == 0 || most_wait.size() < doubled_past()) && std::chrono::steady_clock::now() < give_up) {
         {
             guard g(net_lock);
             const ENetOutgoingCommand* m = command();
             ASSERT_NE(m, nullptr);
             if (first == 0) first = m->roundTripTimeout;
-            if (m->sendAttempts > 0 && !sent_at.count(m->sendAttempts)) sent_at[m->sendAttempts] = m->sentTime;
+            if (m->sendAttempts > 0) {
+                enet_uint32& most = most_wait[m->sendAttempts];
+                most = std::max(most, m->roundTripTimeout);
+            }
         }
         std::this_thread::sleep_for(std::chrono::milliseconds(1));
     }
     ASSERT_GT(first, 0u);
-    ASSERT_GE(sent_at.size(), doubled_past());
+    ASSERT_GE(most_wait.size(), doubled_past());
     enet_uint32 longest = 0;
-    for (auto it = std::next(sent_at.begin()); it != sent_at.end(); ++it)
-        if (sent_at.count(it->first - 1)) longest = std::max(longest, it->second - sent_at[it->first - 1]);
-    EXPECT_GE(longest, bound() - 5);
-    EXPECT_LT(longest, 2 * bound()) << "first wait " << first << " ms, " << sent_at.size() << " sends";
+    for (const auto& [sends, wait] : most_wait) {
+        EXPECT_LE(wait, 2 * bound()) << "after send " << sends << ", first wait " << first << " ms";
+        longest = std::max(longest, wait);
+    }
+    // The waits did grow to the bound: it is no tighter than it says.
+    EXPECT_GE(longest, bound());
 }
 
 // Stopping from inside a logic step (the lock held, twice) while a peer
