@@ -147,16 +147,53 @@ long long wall_steps() {
     return duration_cast<milliseconds>(steady_clock::now().time_since_epoch()).count() / 10;
 }
 
+namespace {
+
+// The requests for the clock a player whose game sets it would have sent
+// by now and that did not come: its game asks at the turn of a second of
+// its clock from its first stamped word on, each time once it took in the
+// reply to the one before (a round trip, and the steps its game may take).
+// A request that comes later than such a game's would have stands for
+// those it would have sent meanwhile, each answered by a reply it took
+// whole. (A reply the player never acknowledged counts as heard 300 steps
+// on.)
+int requests_missed(int slot) {
+    const CSlotRecord& record = slot_records[slot];
+    const CClockReckoning& r = record.reckoning;
+    const int wait = round_trip(slot) + trust::take_in_steps;
+    int due = 0;
+    if (r.last_reply == INT_MIN) {
+        due = record.heard.first + steps_between_requests + wait;
+    } else {
+        const int heard = std::min(record.delivery.heard_at(r.last_reply), r.last_reply + trust::max_late);
+        due = heard + steps_between_requests + wait;
+    }
+    const int now = clock_value();
+    if (now <= due) return 0;
+    // Once a second, or at every turn of a second after its reply came.
+    const int every = steps_between_requests * (1 + wait / steps_between_requests);
+    return 1 + (now - due) / every;
+}
+
+}  // namespace
+
 void note_clock_told(int slot) {
     if (!valid_slot(slot)) return;
     // Whole while the player's game may still be setting its clock: before
-    // its first stamped word (its level loading) and for a while after, the
-    // first few; what the player asks later moves a set clock, whatever it
-    // asked before.
+    // its first stamped word (its level loading), and after it the first
+    // few that a game which asks once a second would have had by now,
+    // within a while of that word. A player that asked less often gets no
+    // more whole than such a game would: what it asks later moves a set
+    // clock.
     CSlotRecord& record = slot_records[slot];
+    CClockReckoning& r = record.reckoning;
     const int first = record.heard.first;
     const bool setting = first == INT_MIN || clock_value() - first <= trust::setting_steps;
-    tell(slot, ++record.reckoning.replies <= whole_replies && setting);
+    if (first != INT_MIN) {
+        r.replies = std::min(r.replies + requests_missed(slot), whole_replies);
+        r.last_reply = clock_value();
+    }
+    tell(slot, ++r.replies <= whole_replies && setting);
 }
 
 bool tell_own_move(int slot) {

@@ -127,7 +127,8 @@ struct COwnMove {
 };
 struct CClockReckoning {
     bool fresh = true;         // told whole by a welcome or a new match: noted at the next step
-    int replies = 0;           // replies since the clock was last told whole
+    int replies = 0;           // replies since the clock was last told whole (with those missed)
+    int last_reply = INT_MIN;  // the host's clock at the last reply after the player's first stamped word
     int base = 0;              // the most the player's clock ran ahead at the last tell
     long told_steps = 0;       // the host's steps at the last tell
     long long told_wall = 0;   // the wall clock at the last tell, in steps

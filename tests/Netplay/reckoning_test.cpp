@@ -450,47 +450,68 @@ TEST_F(OwnMoves, AReplysMoveOfThePlayersClockBringsTheLocksEndForwardByAsMuch) {
     EXPECT_EQ(held - set, trust::clock_move);
 }
 
-// The host alone says which of its replies the player takes whole: those
-// it sends while the player's game sets its clock, at most five, from the
-// welcome until 10 s after the player's first stamped word. A player that
-// asks nothing then and asks mid-fight gets a reply that moves its clock a
-// few steps, however long the round trip: of 8 machine-gun rays of one
-// stamp after it, one acts, as with no reply at all.
+// The host counts a clock reply whole (one the player may take whole, from
+// as far ahead as it ran to a round trip behind) only while the player's
+// game may still be setting its clock: before its first stamped word, and
+// after it the first five that a game asking once a second from that word
+// would have had by then. A player that asks nothing then, and asks
+// mid-fight or just before a burst 9 s on, gets a reply that moves its
+// clock a few steps, however long the round trip: of 8 machine-gun rays of
+// one stamp after it, one acts, as with no reply at all.
 TEST_F(OwnMoves, RepliesCountAsWholeOnlyWhileThePlayersGameSetsItsClock) {
     CPlayer& ship = *global::players[1].player;
     ship.primary = global::weapons_pri[global::MACHINEGUN];
-    for (const int ping : {100, 200, 400}) {
+    for (const int silent : {900, trust::setting_steps + 1})
+        for (const int ping : {100, 200, 400}) {
+            SCOPED_TRACE(testing::Message() << "silent " << silent << " steps, ping " << ping);
+            global::players[1].ping = static_cast<int16_t>(ping);
+            slot_records[1].new_match();
+            step(1);  // the new match is told whole
+            note_heard(1, clock_value());
+            step(silent);
+            reply();
+            EXPECT_FALSE(last_tell().whole);
+            EXPECT_EQ(last_tell().move, trust::clock_move);
+            all_heard();
+            step(ping / 10 + 1);
+            const CPullFigures before = pull_figures(1);
+            for (int i = 0; i < 8; ++i) ahead(global::HITSCAN_SHOT, -2);
+            step(1);
+            EXPECT_EQ(pull_figures(1).acted - before.acted, 1u);
+        }
+    // Before the first stamped word (the level still loading) the replies
+    // are whole; after it, those of a request once a second, each asked
+    // once the reply before came, are whole up to the fifth, and no more.
+    for (const int ping : {100, 400}) {
         SCOPED_TRACE(ping);
         global::players[1].ping = static_cast<int16_t>(ping);
         slot_records[1].new_match();
-        step(1);  // the new match is told whole
-        note_heard(1, clock_value());
-        step(trust::setting_steps + 1);
-        reply();
-        EXPECT_FALSE(last_tell().whole);
-        EXPECT_EQ(last_tell().move, trust::clock_move);
-        all_heard();
-        step(ping / 10 + 1);
-        const CPullFigures before = pull_figures(1);
-        for (int i = 0; i < 8; ++i) ahead(global::HITSCAN_SHOT, -2);
         step(1);
-        EXPECT_EQ(pull_figures(1).acted - before.acted, 1u);
+        reply();
+        EXPECT_TRUE(last_tell().whole);
+        step(50);
+        all_heard();
+        note_heard(1, clock_value());
+        for (int i = 0; i < 5; ++i) {
+            step(trust::steps_between_requests + ping / 10);
+            reply();
+            EXPECT_EQ(last_tell().whole, i < 4) << i;
+            step(ping / 20);
+            all_heard();
+        }
     }
-    // Before the first stamped word (the level still loading), and within
-    // 10 s of it, the first five are whole, and no more.
+    // A player that waited three seconds for its first request has three
+    // whole replies left, as a game asking once a second would have had.
+    global::players[1].ping = 100;
     slot_records[1].new_match();
     step(1);
-    reply();
-    EXPECT_TRUE(last_tell().whole);
-    step(50);
     note_heard(1, clock_value());
-    step(trust::setting_steps - 20);
+    step(300);
     for (int i = 0; i < 4; ++i) {
         reply();
-        EXPECT_TRUE(last_tell().whole) << i;
+        EXPECT_EQ(last_tell().whole, i < 3) << i;
+        all_heard();
     }
-    reply();
-    EXPECT_FALSE(last_tell().whole);
 }
 
 // A host that falls a few steps behind the wall clock between each two
