@@ -106,6 +106,126 @@ long steps_let_go(Instance& host) {
     return at == std::string::npos ? -1 : std::atol(l.c_str() + at + 6);
 }
 
+// Plays row `r` of the cheater against a host with an honest player beside
+// it, and judges what came of it; the pulls the host acted on go into
+// `acted` when the row was judged.
+void play_row(const Row& r, std::map<std::string, long>& acted) {
+    SCOPED_TRACE(r.row);
+    Peer host({"host", "0", "arena"});
+    const int port = host.port();
+    ASSERT_GT(port, 0);
+    Peer honest({"join", std::to_string(port), "Honest"});
+    ASSERT_EQ(honest.wait_view([](const View& v) { return v.num("game") == GAME; }).num("game"), GAME);
+    std::optional<LossyRelay> relay;
+    if (r.delay_ms > 0) relay.emplace(port, std::chrono::milliseconds(r.delay_ms), 0.0, 1u);
+    Peer cheater({"cheat", std::to_string(relay ? relay->port() : port), r.row});
+    const int ready = cheater.wait_prefix("CHEAT ready slot=");
+    ASSERT_GE(ready, 0) << (cheater.count() > 0 ? cheater.line(static_cast<int>(cheater.count()) - 1) : "");
+    const int slot = std::atoi(cheater.line(ready).substr(17).c_str());
+    ASSERT_EQ(slot, 2);
+    // (The host's ship is parked, and its word on it sent, once the host
+    // has answered the command after it; the cheater's rows ask the
+    // host's clock before they aim, and the answer comes after that word.)
+    if (r.park) host.send("park " + std::to_string(slot) + " " + std::to_string(r.park_at));
+    if (r.down) host.send("down " + std::to_string(slot));
+    host.view();
+    const long lost_before = steps_let_go(host);
+    cheater.send("go");
+    long stalled = 0;  // the steps the row's stall let go
+    if (r.down_on_hold || r.stall_on_hold > 0) {
+        ASSERT_GE(cheater.wait_prefix("CHEAT holding"), 0);
+        if (r.stall_on_hold > 0) {
+            const std::size_t from = host.count();
+            host.send("stall " + std::to_string(r.stall_on_hold));
+            const int at = host.wait_prefix("STALLED ", hang_guard_ms, from);
+            ASSERT_GE(at, 0) << "the host never said it stalled";
+            stalled = static_cast<long>(line_numbers(host.line(at))["lost"]);
+            EXPECT_GE(stalled, r.stall_on_hold / 10 - 20);
+        }
+        if (r.down_on_hold) {
+            host.send("down " + std::to_string(slot));
+            const View downed =
+                host.wait_view([slot](const View& v) { return v.slots.count(slot) && v.slots.at(slot).destroyed; });
+            ASSERT_TRUE(downed.slots.count(slot) && downed.slots.at(slot).destroyed);
+        }
+        cheater.send(r.down_on_hold && stalled > 0 ? "fire " + std::to_string(stalled) : "fire");
+    }
+    if (r.move_on_hold) {
+        ASSERT_GE(cheater.wait_prefix("CHEAT holding"), 0);
+        const int from = host.view().num("clock");
+        ASSERT_GE(host.wait_view([from](const View& v) { return v.num("clock") >= from + 30; }).num("clock"), from + 30);
+        host.send("park " + std::to_string(slot) + " -25");
+    }
+    // Done once the host took in the row and had steps to rule on it.
+    const int done = cheater.wait_prefix("CHEAT done");
+    ASSERT_GE(done, 0) << cheater.line(static_cast<int>(cheater.count()) - 1);
+    // What the host ruled, and the honest player's view once it took in
+    // the host's word up to then.
+    const View h = host.wait_quiet();
+    const View c = honest.wait_clock(h.count("clock") + 10);
+    ASSERT_TRUE(h.slots.count(0) && h.slots.count(slot));
+    ASSERT_TRUE(c.slots.count(slot));
+    const Slot& booked = h.slots.at(slot);
+    std::printf("%s: %s, host refused %ld, honest player saw %ld launched, host health %d; host acted on %ld, "
+                "dropped %ld\n",
+                r.row, cheater.line(done).c_str(), booked.shots, c.slots.at(slot).shots, h.slots.at(0).health,
+                booked.pulls, booked.dropped);
+    for (const std::string& l : host.lines())
+        if (l.rfind("Refused", 0) == 0) std::printf("  host: %s\n", l.c_str());
+    if (r.refused_most >= 0) {
+        EXPECT_LE(h.slots.at(slot).shots, r.refused_most);
+    }
+    // A host starved of the processor that let go more steps than
+    // separate the shots from the ship's end cannot tell them from shots
+    // fired before it, nor when the player could know of its end: the
+    // row's counts then say nothing.
+    // (The row's own stall counts apart: the host told the cheater of
+    // it, to a few steps of the steps it let go.)
+    const long lost = steps_let_go(host) - lost_before - stalled;
+    const long own_told = std::max(own_moves_told(host, slot) - stalled - trust_notice_steps, 0L);
+    std::printf("%s: the host let go %ld steps in the row, and told the cheater of %ld steps of its own clock's "
+                "moves\n",
+                r.row, lost, own_told);
+    const bool timed = r.timed || r.down_on_hold || r.move_on_hold;
+    // (The rows that play the heat against the clock's moves are judged
+    // on the release build alone: a sanitizer build's host falls behind
+    // the wall clock and catches up, and tells its players of moves.)
+    // A host that fell behind the wall clock told the player so, and its
+    // reckoning allows the player's clock that move between the row's
+    // stamps (a host short of the processor at the start of the match
+    // does): more pulls may then act, or go uncounted as stamped before
+    // the player followed, and the counts say nothing either.
+    // A row with a bound on the pulls that act is judged by it alone
+    // then, the bound widened by the moves the host told beyond the
+    // row's stall; the others are not judged.
+    const bool moved = own_told != 0 || (r.clocked && lost > 0);
+    if ((timed && lost > 20) || (r.clocked && !release_build) || (moved && r.acted_most < 0)) {
+        std::printf("%s: the host let steps go or moved its own clock (above); what its shots did is not judged\n",
+                    r.row);
+    } else if (moved) {
+        std::printf("%s: the host moved its own clock (above); judged by the pulls that acted alone\n", r.row);
+        EXPECT_LE(booked.pulls, r.acted_most + own_told / 10) << own_told << " steps told beyond the row's stall";
+    } else {
+        EXPECT_GE(h.slots.at(slot).shots, r.refused);
+        EXPECT_LE(c.slots.at(slot).shots, r.launched);
+        EXPECT_GE(h.slots.at(0).health, r.host_health);
+        EXPECT_EQ(h.slots.at(0).deaths, 0);
+        if (r.books) {
+            const auto n = line_numbers(cheater.line(done));
+            r.books(booked, n.count("sent") ? static_cast<long>(n.at("sent")) : -1,
+                    n.count("ping") ? static_cast<long>(n.at("ping")) : -1);
+        }
+        if (r.acted_most >= 0) {
+            EXPECT_LE(booked.pulls, r.acted_most + own_told / 10) << own_told << " steps told beyond the row's stall";
+        }
+        acted[r.row] = booked.pulls;
+    }
+    EXPECT_EQ(honest.view().num("game"), GAME);
+    EXPECT_EQ(cheater.finish(), 0);
+    EXPECT_EQ(honest.finish(), 0);
+    EXPECT_EQ(host.finish(), 0);
+}
+
 // The honest player's view: the host's word launched no more of the
 // cheater's shots than the row allows; the host refused the rest, and its
 // own ship took at most what the row allows.
@@ -213,120 +333,8 @@ TEST(NetCheatingClient, TheHostRefusesWhatTheClientsShipCouldNotHaveFired) {
     // The pulls the host acted on, by row judged.
     std::map<std::string, long> acted;
     for (const Row& r : rows) {
-        SCOPED_TRACE(r.row);
-        Peer host({"host", "0", "arena"});
-        const int port = host.port();
-        ASSERT_GT(port, 0);
-        Peer honest({"join", std::to_string(port), "Honest"});
-        ASSERT_EQ(honest.wait_view([](const View& v) { return v.num("game") == GAME; }).num("game"), GAME);
-        std::optional<LossyRelay> relay;
-        if (r.delay_ms > 0) relay.emplace(port, std::chrono::milliseconds(r.delay_ms), 0.0, 1u);
-        Peer cheater({"cheat", std::to_string(relay ? relay->port() : port), r.row});
-        const int ready = cheater.wait_prefix("CHEAT ready slot=");
-        ASSERT_GE(ready, 0) << (cheater.count() > 0 ? cheater.line(static_cast<int>(cheater.count()) - 1) : "");
-        const int slot = std::atoi(cheater.line(ready).substr(17).c_str());
-        ASSERT_EQ(slot, 2);
-        // (The host's ship is parked, and its word on it sent, once the host
-        // has answered the command after it; the cheater's rows ask the
-        // host's clock before they aim, and the answer comes after that word.)
-        if (r.park) host.send("park " + std::to_string(slot) + " " + std::to_string(r.park_at));
-        if (r.down) host.send("down " + std::to_string(slot));
-        host.view();
-        const long lost_before = steps_let_go(host);
-        cheater.send("go");
-        long stalled = 0;  // the steps the row's stall let go
-        if (r.down_on_hold || r.stall_on_hold > 0) {
-            ASSERT_GE(cheater.wait_prefix("CHEAT holding"), 0);
-            if (r.stall_on_hold > 0) {
-                const std::size_t from = host.count();
-                host.send("stall " + std::to_string(r.stall_on_hold));
-                const int at = host.wait_prefix("STALLED ", hang_guard_ms, from);
-                ASSERT_GE(at, 0) << "the host never said it stalled";
-                stalled = static_cast<long>(line_numbers(host.line(at))["lost"]);
-                EXPECT_GE(stalled, r.stall_on_hold / 10 - 20);
-            }
-            if (r.down_on_hold) {
-                host.send("down " + std::to_string(slot));
-                const View downed =
-                    host.wait_view([slot](const View& v) { return v.slots.count(slot) && v.slots.at(slot).destroyed; });
-                ASSERT_TRUE(downed.slots.count(slot) && downed.slots.at(slot).destroyed);
-            }
-            cheater.send(r.down_on_hold && stalled > 0 ? "fire " + std::to_string(stalled) : "fire");
-        }
-        if (r.move_on_hold) {
-            ASSERT_GE(cheater.wait_prefix("CHEAT holding"), 0);
-            const int from = host.view().num("clock");
-            ASSERT_GE(host.wait_view([from](const View& v) { return v.num("clock") >= from + 30; }).num("clock"), from + 30);
-            host.send("park " + std::to_string(slot) + " -25");
-        }
-        // Done once the host took in the row and had steps to rule on it.
-        const int done = cheater.wait_prefix("CHEAT done");
-        ASSERT_GE(done, 0) << cheater.line(static_cast<int>(cheater.count()) - 1);
-        // What the host ruled, and the honest player's view once it took in
-        // the host's word up to then.
-        const View h = host.wait_quiet();
-        const View c = honest.wait_clock(h.count("clock") + 10);
-        ASSERT_TRUE(h.slots.count(0) && h.slots.count(slot));
-        ASSERT_TRUE(c.slots.count(slot));
-        const Slot& booked = h.slots.at(slot);
-        std::printf("%s: %s, host refused %ld, honest player saw %ld launched, host health %d; host acted on %ld, "
-                    "dropped %ld\n",
-                    r.row, cheater.line(done).c_str(), booked.shots, c.slots.at(slot).shots, h.slots.at(0).health,
-                    booked.pulls, booked.dropped);
-        for (const std::string& l : host.lines())
-            if (l.rfind("Refused", 0) == 0) std::printf("  host: %s\n", l.c_str());
-        if (r.refused_most >= 0) {
-            EXPECT_LE(h.slots.at(slot).shots, r.refused_most);
-        }
-        // A host starved of the processor that let go more steps than
-        // separate the shots from the ship's end cannot tell them from shots
-        // fired before it, nor when the player could know of its end: the
-        // row's counts then say nothing.
-        // (The row's own stall counts apart: the host told the cheater of
-        // it, to a few steps of the steps it let go.)
-        const long lost = steps_let_go(host) - lost_before - stalled;
-        const long own_told = std::max(own_moves_told(host, slot) - stalled - trust_notice_steps, 0L);
-        std::printf("%s: the host let go %ld steps in the row, and told the cheater of %ld steps of its own clock's "
-                    "moves\n",
-                    r.row, lost, own_told);
-        const bool timed = r.timed || r.down_on_hold || r.move_on_hold;
-        // (The rows that play the heat against the clock's moves are judged
-        // on the release build alone: a sanitizer build's host falls behind
-        // the wall clock and catches up, and tells its players of moves.)
-        // A host that fell behind the wall clock told the player so, and its
-        // reckoning allows the player's clock that move between the row's
-        // stamps (a host short of the processor at the start of the match
-        // does): more pulls may then act, or go uncounted as stamped before
-        // the player followed, and the counts say nothing either.
-        // A row with a bound on the pulls that act is judged by it alone
-        // then, the bound widened by the moves the host told beyond the
-        // row's stall; the others are not judged.
-        const bool moved = own_told != 0 || (r.clocked && lost > 0);
-        if ((timed && lost > 20) || (r.clocked && !release_build) || (moved && r.acted_most < 0)) {
-            std::printf("%s: the host let steps go or moved its own clock (above); what its shots did is not judged\n",
-                        r.row);
-        } else if (moved) {
-            std::printf("%s: the host moved its own clock (above); judged by the pulls that acted alone\n", r.row);
-            EXPECT_LE(booked.pulls, r.acted_most + own_told / 10) << own_told << " steps told beyond the row's stall";
-        } else {
-            EXPECT_GE(h.slots.at(slot).shots, r.refused);
-            EXPECT_LE(c.slots.at(slot).shots, r.launched);
-            EXPECT_GE(h.slots.at(0).health, r.host_health);
-            EXPECT_EQ(h.slots.at(0).deaths, 0);
-            if (r.books) {
-                const auto n = line_numbers(cheater.line(done));
-                r.books(booked, n.count("sent") ? static_cast<long>(n.at("sent")) : -1,
-                        n.count("ping") ? static_cast<long>(n.at("ping")) : -1);
-            }
-            if (r.acted_most >= 0) {
-                EXPECT_LE(booked.pulls, r.acted_most + own_told / 10) << own_told << " steps told beyond the row's stall";
-            }
-            acted[r.row] = booked.pulls;
-        }
-        EXPECT_EQ(honest.view().num("game"), GAME);
-        EXPECT_EQ(cheater.finish(), 0);
-        EXPECT_EQ(honest.finish(), 0);
-        EXPECT_EQ(host.finish(), 0);
+        play_row(r, acted);
+        if (HasFatalFailure()) return;
     }
     // What the clock tricks bought, against the same rays of an honest
     // player at the rate (where both rows were judged).
@@ -336,6 +344,18 @@ TEST(NetCheatingClient, TheHostRefusesWhatTheClientsShipCouldNotHaveFired) {
         else
             std::printf("%s against %s: not judged\n", trick, honest);
     }
+}
+
+// A client that asks nothing after its first clock request, then asks just
+// before a burst 9 s on, over a link that holds each datagram back 100 ms:
+// a game setting its clock would have had its whole replies long before, so
+// the host's replies move its clock a few steps, as for "mg-mid-whole": of
+// each 8 rays of one stamp that follow a reply, one acts.
+TEST(NetCheatingClient, AClientThatAsksTheClockLateGetsNoMoreWholeThanAGameSettingIt) {
+    const Row late{.row = "mg-ask-late", .park = false, .down = false, .refused = 21, .launched = 0, .host_health = 0,
+                   .acted_most = 3, .delay_ms = 100};
+    std::map<std::string, long> acted;
+    play_row(late, acted);
 }
 
 // "boost-claim": every input asks to boost and claims the cooldown over.

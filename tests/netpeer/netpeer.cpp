@@ -1245,6 +1245,7 @@ int forge(int port, int seconds) {
 //                      host's clock after its answer; then three times, 100
 //                      steps apart, a clock request and 8 machinegun rays
 //                      of one stamp
+//   mg-ask-late        the same from 9 s on
 //   mg-asking          60 machinegun rays 10 steps apart, asking the clock
 //                      with every fifth
 //   mg-steady          the same 60 rays, asking the clock before them only
@@ -1656,13 +1657,14 @@ int cheat_row(Cheater& c, const std::string& row) {
             c.flush();
             ++sent;
         }
-    } else if (row == "mg-mid-whole") {
-        // No clock request after its first until 11 s of the host's clock
-        // after that first answer (by the stamps of the host's word); then
-        // three times, 100 of the host's steps apart: a request, and once
-        // answered, 8 rays of one stamp.
+    } else if (row == "mg-mid-whole" || row == "mg-ask-late") {
+        // No clock request after its first until 11 s (or 9 s) of the
+        // host's clock after that first answer (by the stamps of the host's
+        // word); then three times, 100 of the host's steps apart: a
+        // request, and once answered, 8 rays of one stamp.
         const int joined = c.est.value;
-        if (!c.idle_until([&] { return c.newest_stamp >= joined + 1100; })) return -1;
+        const int quiet = row == "mg-mid-whole" ? 1100 : 900;
+        if (!c.idle_until([&] { return c.newest_stamp >= joined + quiet; })) return -1;
         for (int batch = 0; batch < 3; ++batch) {
             if (!c.refresh_clock()) return -1;
             c.batch_clock = c.est.now();
