@@ -511,45 +511,87 @@ int pull_spacing(const CWeapon& w, const CNetworkAction& a) {
     return w.firerate - clock_slack;
 }
 
-// Whether the pull `a` of the weapon comes too soon after, or too shortly
-// before, a pull the host acted on; or whether the pulls the host acted on
-// with stamps inside some window of W steps around it, it among them, number
-// more than (W + m) / firerate + 1 (so a batch of pulls, each spaced right
-// from its neighbours by a clock that moved, cannot beat the rate either).
-// m is the most the host's replies may have moved the player's clock back
-// between the two stamps (a reply taken whole by more than a few steps):
-// the stamps of the pulls before a move stand that much later in the
-// player's new reckoning, and the spacing is taken so. No reply clears the
-// record. Every projectile of one pull (the shotgun's pellets, the two
-// lasers) comes with its one message. The Ion converger's charge bounds its
-// rays, not this count.
+// Whether the slot's message of order `seq` was sent after the player's
+// game followed the host's latest move of its own clock (see CFollowed).
+bool sent_after_following(int slot, uint64_t seq) {
+    const CSlotRecord& r = slot_records[slot];
+    return r.followed.notice != INT_MIN && r.followed.notice == r.reckoning.own.noticed_at && seq >= r.followed.from;
+}
+
+// What the rate says of the pull `a` of the weapon against the pull `q` the
+// host acted on: whether it comes too soon after it, or too shortly before
+// it; or whether the pulls the host acted on with stamps inside the window
+// of W steps between the two, `a` among them, number more than
+// (W + m) / firerate + 1 (so a batch of pulls, each spaced right from its
+// neighbours by a clock that moved, cannot beat the rate either).
+// m is the most the player's clock may have moved back between the two
+// stamps: by the host's replies (one taken whole by more than a few steps),
+// and by the moves of the host's own clock, while a pull it weighs may have
+// been sent before the player followed them. The stamps of the pulls before
+// a move stand that much later in the player's new reckoning, and the
+// spacing is taken so. With `own` false no move of the host's own counts,
+// and `latest` is the order of the latest message of those it weighed.
+struct CRateFinding {
+    std::optional<CRefusal> why;
+    uint64_t latest = 0;
+};
+CRateFinding rate_against(const CNetworkAction& a, const CWeapon& w, const CPulls& p, const CPull& q, bool own) {
+    const int slot = a.num;
+    const int stamp = stamp_value(a.seconds, a.ticks);
+    const int lo = std::min(q.stamp, stamp);
+    const int hi = std::max(q.stamp, stamp);
+    CRateFinding f{std::nullopt, std::max(a.seq, q.seq)};
+    if (hi - lo > trust::max_reach) return f;
+    const CClockMoves m = clock_moves_between(slot, lo, hi, std::max(q.arrived, came_at(a)));
+    const auto moved = [&](bool apart) { return m.replies + (own && apart ? m.own : 0); };
+    const bool a_after = sent_after_following(slot, a.seq);
+    bool apart = !a_after || !sent_after_following(slot, q.seq);
+    if (hi - lo + moved(apart) < (q.stamp <= stamp ? pull_spacing(w, a) : q.needs)) {
+        f.why = CRefusal::faster_than_fires;
+        return f;
+    }
+    if (w.primary && w.weapon_type == global::CHARGER) return f;
+    int inside = 1;
+    for (const CPull& r : p.recent) {
+        if (r.stamp < lo || r.stamp > hi) continue;
+        ++inside;
+        apart = apart || !sent_after_following(slot, r.seq);
+        f.latest = std::max(f.latest, r.seq);
+    }
+    if (inside > (hi - lo + moved(apart)) / std::max(w.firerate, 1) + 1) f.why = CRefusal::more_than_fires;
+    return f;
+}
+
+// Whether the pull `a` of the weapon breaks the rate against a pull the
+// host acted on (see rate_against). No reply clears the record. Every
+// projectile of one pull (the shotgun's pellets, the two lasers) comes with
+// its one message. The Ion converger's charge bounds its rays, not this
+// count.
 std::optional<CRefusal> too_soon(const CNetworkAction& a, const CWeapon& w) {
     const CPulls& p = slot_records[a.num].pulls[a.primary == 1 ? 1 : 0];
     // (The pulls of another weapon say nothing of this one's.)
     if (p.weapon_type != w.weapon_type) return std::nullopt;
-    const int stamp = stamp_value(a.seconds, a.ticks);
-    const int needs = pull_spacing(w, a);
-    const bool counted = !(w.primary && w.weapon_type == global::CHARGER);
-    const int rate = std::max(w.firerate, 1);
-    const int came = came_at(a);
-    for (const CPull& q : p.recent) {
-        const int lo = std::min(q.stamp, stamp);
-        const int hi = std::max(q.stamp, stamp);
-        if (hi - lo > trust::max_reach) continue;
-        const int moved = clock_moved_between(a.num, lo, hi, std::max(q.arrived, came));
-        if (hi - lo + moved < (q.stamp <= stamp ? needs : q.needs)) return CRefusal::faster_than_fires;
-        if (!counted) continue;
-        int inside = 1;
-        for (const CPull& r : p.recent) inside += r.stamp >= lo && r.stamp <= hi;
-        if (inside > (hi - lo + moved) / rate + 1) return CRefusal::more_than_fires;
-    }
+    for (const CPull& q : p.recent)
+        if (const CRateFinding f = rate_against(a, w, p, q, true); f.why) return f.why;
     return std::nullopt;
 }
 
+// The pull `a` acts: it goes into the record. When only a move of the
+// host's own clock let it act against an earlier pull, that move lies
+// among the pulls weighed: the latest of them was sent once the player had
+// followed it, and every message since was (see CFollowed).
 void note_pull(const CNetworkAction& a, const CWeapon& w) {
-    CPulls& p = slot_records[a.num].pulls[a.primary == 1 ? 1 : 0];
+    CSlotRecord& record = slot_records[a.num];
+    CPulls& p = record.pulls[a.primary == 1 ? 1 : 0];
     if (p.weapon_type != w.weapon_type) p = CPulls{w.weapon_type, {}};
-    p.recent.push_back({stamp_value(a.seconds, a.ticks), pull_spacing(w, a), came_at(a)});
+    const int notice = record.reckoning.own.noticed_at;
+    for (const CPull& q : p.recent) {
+        const CRateFinding f = rate_against(a, w, p, q, false);
+        if (!f.why || notice == INT_MIN) continue;
+        if (record.followed.notice != notice) record.followed = CFollowed{notice, UINT64_MAX};
+        record.followed.from = std::min(record.followed.from, f.latest);
+    }
+    p.recent.push_back({stamp_value(a.seconds, a.ticks), pull_spacing(w, a), came_at(a), a.seq});
     if (p.recent.size() > pulls_kept) p.recent.pop_front();
 }
 

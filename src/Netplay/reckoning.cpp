@@ -277,12 +277,7 @@ long own_moves_told(int slot) { return valid_slot(slot) ? slot_records[slot].rec
 
 namespace {
 
-struct CMoved {
-    int replies = 0;
-    int own = 0;
-};
-
-CMoved moved_between(int slot, int from, int to, int came_by) {
+CClockMoves moved_between(int slot, int from, int to, int came_by) {
     // A reply sent at the host's clock R takes effect on the player's clock
     // once the player heard it: no sooner than R by a clock that runs
     // behind the host's by a round trip at most (and a reply's own move
@@ -326,9 +321,12 @@ CMoved moved_between(int slot, int from, int to, int came_by) {
 }  // namespace
 
 int clock_moved_between(int slot, int from, int to, int came_by) {
-    if (!valid_slot(slot)) return 0;
-    const CMoved m = moved_between(slot, from, to, came_by);
+    const CClockMoves m = clock_moves_between(slot, from, to, came_by);
     return m.replies + m.own;
+}
+
+CClockMoves clock_moves_between(int slot, int from, int to, int came_by) {
+    return valid_slot(slot) ? moved_between(slot, from, to, came_by) : CClockMoves{};
 }
 
 int replies_moved_between(int slot, int from, int to) {

@@ -68,6 +68,13 @@ long own_moves_told(int slot);
 // the later of the two messages came: what the host told the player after
 // that lies between none of them.
 int clock_moved_between(int slot, int from, int to, int came_by = INT_MAX);
+// The same in its two parts: by the host's replies, and by the moves of the
+// host's own clock it told.
+struct CClockMoves {
+    int replies = 0;
+    int own = 0;
+};
+CClockMoves clock_moves_between(int slot, int from, int to, int came_by = INT_MAX);
 // The same by the host's replies alone: for a record that already stands
 // moved back by the host's own moves (the heat, see tell_own_move).
 int replies_moved_between(int slot, int from, int to);

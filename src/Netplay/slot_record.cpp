@@ -15,6 +15,7 @@ void CSlotRecord::new_match() {
     late = CLateControls{};
     unchanged = CUnchanged{};
     pulls[0] = pulls[1] = CPulls{};
+    followed = CFollowed{};
     heat = CHeatRecord{};
     charge = CChargeRecord{};
     fire_weapon = -1;

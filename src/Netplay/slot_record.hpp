@@ -164,6 +164,18 @@ struct CPull {
     int stamp = 0;
     int needs = 0;
     int arrived = 0;  // the host's clock when its message came
+    uint64_t seq = 0; // the order its message came in
+};
+// Where, in the order the slot's messages came, the player's game had
+// followed the host's latest move of its own clock (its notice). A pull
+// that acted only because that move may lie between its stamp and an
+// earlier pull's was sent after the player followed the move (or was
+// never honest); a player's messages come in the order it sent them, so
+// every message from that pull on was sent after it too, and no move of
+// the host's own lies between two of them.
+struct CFollowed {
+    int notice = INT_MIN;        // the host's clock at the notice (INT_MIN: none known)
+    uint64_t from = UINT64_MAX;  // the order of the first message known sent after it
 };
 struct CPulls {
     int weapon_type = -1;
@@ -198,6 +210,7 @@ struct CSlotRecord {
     CLateControls late;
     CUnchanged unchanged;
     CPulls pulls[2];          // the secondary's (0) and the primary's (1)
+    CFollowed followed;
     // The primary's heat, or the Ion converger's charge, as the host's own
     // record has them; `fire_weapon` is the primary they are of (-1: none).
     CHeatRecord heat;

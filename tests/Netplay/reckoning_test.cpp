@@ -423,6 +423,69 @@ TEST_F(OwnMoves, ALockedGunFiresAgainAsSoonAsItsStallCooledItAndNoSooner) {
     EXPECT_EQ(after_stall, held - 150);
 }
 
+// A stall of the host's (1.5 s) moves the player's clock back once, when it
+// follows the notice: a pull fired before it and one fired after may stand
+// a step apart by their stamps, and the move lies between them. It lies
+// between no two pulls sent after the player followed it. A cold weapon's
+// 20 pulls one step apart, all fired after the player followed, act no more
+// than two such bursts with no stall would, one on either side of the move
+// (with the move counted between any two of them, 10 of the machine gun's
+// and 6 of the plasma's acted, against 4 and 2); a pull before the stall,
+// one a step after it by its stamp and ten more at the weapon's rate all
+// act.
+TEST_F(OwnMoves, AMoveOfTheHostsOwnLiesBetweenThePullsOfEitherSideOnly) {
+    CPlayer& ship = *global::players[1].player;
+    for (const int weapon : {global::MACHINEGUN, global::BLASTER}) {
+        const int kind = weapon == global::MACHINEGUN ? global::HITSCAN_SHOT : global::REGULAR_SHOT;
+        SCOPED_TRACE(kind == global::HITSCAN_SHOT ? "machine gun" : "plasma");
+        std::vector<uint64_t> acted;
+        for (const int stall : {0, 150}) {
+            slot_records[1].new_match();
+            ship.primary = global::weapons_pri[weapon];
+            step(1);
+            for (int i = 0; i < 5; ++i) {
+                step(100);
+                reply();
+                all_heard();
+            }
+            wall += stall;
+            step(1);
+            all_heard();
+            step(20);
+            const CPullFigures before = pull_figures(1);
+            for (int i = 0; i < 20; ++i) ahead(kind, i - 20);
+            step(1);
+            acted.push_back(pull_figures(1).acted - before.acted);
+        }
+        EXPECT_EQ(own_move_told(1), 150);
+        EXPECT_GE(acted[0], 2u);
+        EXPECT_LE(acted[1], 2 * acted[0]) << "after a stall, against " << acted[0] << " with none";
+
+        // The move between a pull before the stall and those after.
+        slot_records[1].new_match();
+        ship.primary = global::weapons_pri[weapon];
+        step(1);
+        for (int i = 0; i < 5; ++i) {
+            step(100);
+            reply();
+            all_heard();
+        }
+        const CPullFigures before = pull_figures(1);
+        ahead(kind, 0);
+        step(1);
+        wall += 150;
+        step(1);
+        all_heard();
+        for (int i = 0; i < 11; ++i) {
+            ahead(kind, 0);
+            step(ship.primary.firerate);
+        }
+        const CPullFigures after = pull_figures(1);
+        EXPECT_EQ(after.acted - before.acted, 12u);
+        EXPECT_EQ(after.refused - before.refused, 0u);
+    }
+}
+
 // A reply the player takes whole may move its clock back by a round trip
 // and a half and a move (20 steps here) as the weapon's lock runs: the
 // first ray after the lock may come that much sooner by its stamps, and
