@@ -1050,28 +1050,40 @@ TEST_F(HostActions, AShotIsRuledOnByTheHostsCopyOfTheShipAtTheShotsTime) {
     }
 }
 
-// Six slots crowd the host's replays each step, and an honest slot sends
+// Other slots crowd the host's replays each step, and an honest slot sends
 // one input a step: its input acts in its own step, every step, and none
-// waits. Each slot with actions waiting first takes its part of the
-// budget; a ray that does not act costs its ruling only.
-TEST_F(HostActions, AnHonestSlotsInputActsInItsStepHoweverSixSlotsCrowdTheReplays) {
+// waits. Each slot with actions waiting first takes its part of the budget;
+// a ray that does not act costs its ruling only. Fourteen crowding slots
+// each replaying 100 steps an input ask twice the budget in one round of
+// turns: without the parts the honest slot's turn would come after the
+// budget was spent in every other step.
+TEST_F(HostActions, AnHonestSlotsInputActsInItsStepHoweverTheOtherSlotsCrowdTheReplays) {
     struct Row {
         const char* crowd;
-        int kind;  // what each of the six sends, 150 steps back, 5 a step
+        int slots;  // crowding slots, from slot 2 on
+        int kind;   // what each sends, 150 steps back, 5 a step
         bool far_off;
         int spent;  // ship-steps replayed in the last step
     };
-    start(true, 8);
+    start(true, 16);
     take_outgoing();
-    // (All 30 rays ruled on each step, 1 each, and the input 3 steps back;
-    // of the inputs, each slot's part of 100 and one more in turn.)
-    for (const Row& r : {Row{"rays from 100 units off their ships, refused", global::HITSCAN_SHOT, true, 30 + 3},
-                         Row{"inputs, each replayed 100 steps", global::INPUT_ACTION, false, 3 + 6 * 100 + 100}}) {
+    // (All the rays ruled on each step, 1 each, and the input 3 steps back;
+    // of the inputs, each slot's part and one more in turn. Six slots' parts
+    // of 100 take one input each; fourteen slots' parts of 46 take none, and
+    // the turns take seven inputs of 100.)
+    const Row rows[] = {
+        {"six slots' rays from 100 units off their ships, refused", 6, global::HITSCAN_SHOT, true, 30 + 3},
+        {"six slots' inputs, each replayed 100 steps", 6, global::INPUT_ACTION, false, 3 + 6 * 100 + 100},
+        {"fourteen slots' rays from 100 units off their ships, refused", 14, global::HITSCAN_SHOT, true, 70 + 3},
+        {"fourteen slots' inputs, each replayed 100 steps", 14, global::INPUT_ACTION, false, 3 + 7 * 100},
+    };
+    for (const Row& r : rows) {
         SCOPED_TRACE(r.crowd);
+        restart_periodic_clock();
         int late_steps = 0;
         for (int step = 0; step < 40; ++step) {
             tick();
-            for (int s = 2; s < 8; ++s)
+            for (int s = 2; s < 2 + r.slots; ++s)
                 for (int i = 0; i < 5; ++i) {
                     CNetworkAction* a = aged(r.kind, s, 150);
                     a->primary = 1;
@@ -2280,6 +2292,61 @@ TEST_F(HostActions, AConvergerBackFromItsShipsEndChargesAsThePlayersGameDidOverA
         EXPECT_EQ(after.acted - before.acted, 2u);
         EXPECT_EQ(after.refused - before.refused, 0u);
         EXPECT_EQ(after.dropped - before.dropped, 0u);
+    }
+}
+
+// Back in play with the converger's trigger held, the ship's weapon charges
+// from whichever step the player's game took the return in at, and goes off
+// full 100 steps later, locked for seconds. The host reckons those steps
+// from the return up to when it had the acknowledgement of its word of the
+// return (a round trip on), with the steps the player's clock may run ahead
+// (10 here) and those its game takes to take the word in (50), and no
+// later. A ray claiming 300 is then a release of a charge still building,
+// or the full charge that went off by itself, stamped late: after the
+// first, the weapon charged again from the ray, and a ray of 700 81 steps
+// on acts; after the second, the weapon is still locked, and it is
+// refused. The first ray is a release only when stamped within 99 steps of
+// a step the game can have taken the return in at.
+TEST_F(HostActions, AConvergerBackInPlayChargesFromNoLaterThanItsPlayersGameCanHaveHadTheReturn) {
+    start(true);
+    slot_1_flown_by_its_player();
+    struct Row {
+        const char* what;
+        int delay;       // steps each way
+        int first_at;    // the first ray's stamp, steps after the return
+        bool second_acts;
+    };
+    const Row rows[] = {
+        {"on loopback: taken in by 60 steps after the return", 0, 159, true},
+        {"on loopback, a step later", 0, 160, false},
+        {"200 ms each way: taken in by 100 steps after the return", 20, 199, true},
+        {"200 ms each way, a step later", 20, 200, false},
+    };
+    CPlayer* p = ship(1);
+    for (const Row& r : rows) {
+        SCOPED_TRACE(r.what);
+        CDistantPlayer player(1, r.delay);
+        give_weapons(*p, global::CHARGER, global::RAILGUN);
+        runner_->kill(1);
+        while (!p->waiting_for_spawn || p->counter > 0) player.host_step(*runner_);
+        // It asks to come back once the word of its end came, holding the
+        // trigger, and holds it on.
+        player.host_steps(*runner_, r.delay);
+        player.input(true);
+        while (p->waiting_for_spawn) player.host_step(*runner_);
+        ASSERT_FALSE(HasFatalFailure());
+        const int back = slot_records[1].life.changes.front().clock;
+        while (clock_value() < back + r.first_at) player.host_step(*runner_);
+        const CPullFigures before = pull_figures(1);
+        player.ray(300, *p);
+        player.host_steps(*runner_, 81);
+        const CPullFigures first = pull_figures(1);
+        player.ray(700, *p);
+        player.host_steps(*runner_, r.delay + 1);
+        const CPullFigures second = pull_figures(1);
+        EXPECT_EQ(first.acted - before.acted, 1u);
+        EXPECT_EQ(second.acted - first.acted, r.second_acts ? 1u : 0u);
+        EXPECT_EQ(second.of(CRefusal::charge_not_built) - first.of(CRefusal::charge_not_built), r.second_acts ? 0u : 1u);
     }
 }
 
