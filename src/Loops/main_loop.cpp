@@ -50,6 +50,10 @@ int CStepClock::steps_owed_at(uint32_t now) const {
 
 void CStepClock::consume() { backlog_ms -= step_ms; }
 
+void tell_steps_owed(const CStepClock& clock, uint32_t (*ticks)()) {
+    CNetplay::set_steps_owed(clock.steps_owed_at(ticks()));
+}
+
 void main_step() {
     CNetplay::yield_to_network();
     std::lock_guard<std::recursive_mutex> lock(CNetplay::net_lock);
@@ -90,7 +94,7 @@ int run_program() {
             // A host that stood still catches up at once: its clock is not
             // behind the wall clock by the steps it still owes, counted to
             // now (steps held up as it catches up add to them).
-            CNetplay::set_steps_owed(clock.steps_owed_at(SDL_GetTicks()));
+            tell_steps_owed(clock, SDL_GetTicks);
             main_step();
             clock.consume();
             ++tick_counter;

@@ -31,6 +31,12 @@ struct CStepClock {
     void consume();
 };
 
+// Before each logic step of a pass: tells the network the steps the loop
+// owes besides this one (CNetplay::set_steps_owed), counted to the tick
+// reading `ticks` gives now, not to the pass's own reading: steps held up
+// as the loop catches up add to them.
+void tell_steps_owed(const CStepClock& clock, uint32_t (*ticks)());
+
 // One logic step under the network lock: input, the logic step, the window
 // check (with the rebuild of the menus) and the network actions that are due.
 void main_step();

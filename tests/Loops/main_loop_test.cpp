@@ -8,6 +8,8 @@
 
 #include "Loops/loading.hpp"
 #include "Loops/main_loop.hpp"
+#include "Netplay/net_probes.hpp"
+#include "Netplay/reckoning.hpp"
 #include "global.hpp"
 
 namespace {
@@ -65,6 +67,48 @@ TEST(StepClock, TimerWrapGivesTheTrueDifference) {
     EXPECT_FALSE(clock.step_due());
     clock.advance(40);
     EXPECT_TRUE(clock.step_due());
+}
+
+// The tick reading the loop's tell of its owed steps takes.
+uint32_t ticks_now = 0;
+uint32_t read_ticks() { return ticks_now; }
+
+// Before each step of a pass the loop tells the network the steps it owes
+// besides that one, counted to the tick reading at the tell: a pass whose
+// first steps took long owes the time they took too, which its own reading
+// (taken before them) does not hold.
+TEST(StepClock, TheLoopTellsTheStepsOwedCountedToTheReadingAtTheTell) {
+    struct Row {
+        const char* what;
+        uint32_t start, pass;  // the clock's first reading and the pass's
+        int taken;             // steps the pass took before the tell
+        uint32_t tell;         // the reading at the tell
+        int owed;
+    };
+    const Row rows[] = {
+        {"at the pass's own reading", 1000, 1035, 0, 1035, 2},
+        {"17 ms after the pass's reading", 1000, 1035, 0, 1052, 4},
+        {"after a first step held up for 55 ms", 1000, 1035, 1, 1090, 7},
+        {"less than two steps' time in all", 1000, 1012, 0, 1019, 0},
+        {"across a wrap of the timer", 0xFFFFFFFAu, 20, 1, 45, 3},
+    };
+    // The network's wall clock stands still: it adds nothing to what was told.
+    CNetplay::set_wall_clock([] { return 0LL; });
+    for (const Row& r : rows) {
+        SCOPED_TRACE(r.what);
+        CNetplay::forget_steps_owed();
+        CStepClock clock;
+        clock.start(r.start);
+        clock.advance(r.pass);
+        for (int i = 0; i < r.taken; ++i) clock.consume();
+        ticks_now = r.tell;
+        tell_steps_owed(clock, read_ticks);
+        // As the step the tell came before: what it told is what is owed then.
+        CNetplay::count_loop_step();
+        EXPECT_EQ(CNetplay::steps_owed(), r.owed);
+    }
+    CNetplay::set_wall_clock(nullptr);
+    CNetplay::forget_steps_owed();
 }
 
 TEST(LoadingProgress, FadesInHoldsAndFadesOut) {

@@ -649,9 +649,9 @@ bool main_loop_turn(Peer& peer, CStepClock& clock, bool* closed) {
         quit = quit || *closed;
     };
     take_input();
-    const auto start = clock_type::time_point();
-    const auto ticks = [&] {
-        return static_cast<uint32_t>(std::chrono::duration_cast<std::chrono::milliseconds>(clock_type::now() - start).count());
+    const auto ticks = [] {
+        return static_cast<uint32_t>(
+            std::chrono::duration_cast<std::chrono::milliseconds>(clock_type::now().time_since_epoch()).count());
     };
     // A hold-up asked for (stall): the loop is held in a frame, and again
     // in the first step of the catching up that follows, as a machine that
@@ -666,7 +666,7 @@ bool main_loop_turn(Peer& peer, CStepClock& clock, bool* closed) {
     clock.advance(ticks());
     bool held = hold_ms <= 0;
     while (clock.step_due() && !quit) {
-        CNetplay::set_steps_owed(clock.steps_owed_at(ticks()));
+        tell_steps_owed(clock, ticks);
         main_step();
         if (!held) {
             hold();
