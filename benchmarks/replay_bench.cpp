@@ -18,8 +18,20 @@
 // rays are refused; with 1 it has not yet, so that every step up to the
 // rays' stamp may have been the one (91 of them), and the rays are dropped
 // (the player could not know). The logic steps before are not timed.
+// BM_WorstRulingStep: the costliest step of rulings the host takes: two
+// slots' convergers back in play with their triggers let go since, so that
+// the host keeps a reckoning of each weapon for every step its player's
+// game may have taken the return in at, 151, all apart, and whose links
+// acknowledged the host's word of the return 95 steps late, so that each
+// may still have been the one. Their players send rays that no reckoning
+// gives the charge of, more than the replay budget rules on in a step: each
+// is tried on all 151 and refused. Both slots were heard every step, and
+// their links acknowledged every other word at once, as a fight's are. The
+// figure is one step's rulings, to set against BM_ReplayBudgetStep's whole
+// budget of replays.
 #include <benchmark/benchmark.h>
 
+#include <array>
 #include <map>
 #include <sstream>
 #include <string>
@@ -196,6 +208,134 @@ void BM_RefusedConvergerRays(benchmark::State& state) {
     finish();
 }
 BENCHMARK(BM_RefusedConvergerRays)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
+
+void BM_WorstRulingStep(benchmark::State& state) {
+    matchkit::MatchRunner m;
+    if (m.start() != 0) {
+        state.SkipWithError("the level did not load");
+        return;
+    }
+    m.spawn_all();
+    constexpr int slots[] = {1, 2};
+    m.set_script([](CPlayer& p, int slot, int) {
+        if (slot == 1 || slot == 2) return;  // their players' controls alone
+        p.left = p.right = p.forward = p.attacking_primary = p.attacking_secondary = false;
+        p.handbrake = true;
+    });
+    CNetplay::player_is_host = true;
+    CNetplay::net_up = true;
+    CNetplay::restart_periodic_clock();
+    CNetplay::set_wall_clock([] { return CNetplay::host_step_count(); });
+    auto finish = [&] {
+        CNetplay::set_wall_clock(nullptr);
+        CNetplay::net_up = false;
+        CNetplay::player_is_host = false;
+        CNetplay::clear_queues();
+        CNetplay::restart_periodic_clock();
+    };
+    // Each step both slots are heard from and sent a packet, which their
+    // links acknowledge at once while `acknowledging`.
+    uint16_t packets = 0;
+    bool acknowledging = true;
+    auto step = [&] {
+        m.step();
+        for (const int s : slots) {
+            CNetplay::note_heard(s, clock_value());
+            CNetplay::slot_records[s].delivery.sent(packets, clock_value());
+            if (acknowledging) CNetplay::slot_records[s].delivery.unacknowledged_from(std::nullopt, clock_value());
+        }
+        ++packets;
+        CNetplay::processIncomingActions();
+    };
+    auto input = [](int s, bool fire) {
+        CNetworkAction* a = of_slot_1(global::INPUT_ACTION);
+        a->num = s;
+        a->flags = fire ? CNetplay::BIT_PRIMARY : 0;
+        global::incoming_actions.push(a);
+    };
+    // Both go down with the converger, ask to come back during the
+    // countdown and let go of the trigger: they come back with it let go.
+    for (const int s : slots) {
+        CNetplay::give_weapons(*m.ship(s), global::CHARGER, global::RAILGUN);
+        m.kill(s);
+    }
+    for (int i = 0; i < 300; ++i) step();
+    for (const int s : slots) input(s, true);
+    step();
+    for (const int s : slots) input(s, false);
+    step();
+    // The host's word from a few steps before the return on is acknowledged
+    // 95 steps after it.
+    for (int i = 0; i < 2000 && (m.ship(1)->waiting_for_spawn || m.ship(2)->waiting_for_spawn); ++i) {
+        acknowledging = m.ship(1)->counter > 3 && m.ship(2)->counter > 3;
+        step();
+    }
+    if (m.ship(1)->waiting_for_spawn || m.ship(2)->waiting_for_spawn) {
+        state.SkipWithError("the ships did not come back");
+        finish();
+        return;
+    }
+    const int back = clock_value();
+    while (clock_value() < back + 160) {
+        acknowledging = clock_value() >= back + 95;
+        step();
+    }
+    constexpr std::size_t reckonings = CNetplay::CChargeRecord::most_return_steps + 1;
+    constexpr std::size_t waiting = 350;
+    // What the two slots' records and books stand at: reckonings tried,
+    // rays refused for their charge, pulls acted on.
+    const auto counts = [&] {
+        std::array<uint64_t, 3> c{};
+        for (const int s : slots) {
+            c[0] += CNetplay::slot_records[s].charge.work().tried;
+            c[1] += CNetplay::pull_figures(s).of(CNetplay::CRefusal::charge_not_built);
+            c[2] += CNetplay::pull_figures(s).acted;
+        }
+        return c;
+    };
+    uint64_t ruled = 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        for (const int s : slots) {
+            CNetplay::CSlotRecord& r = CNetplay::slot_records[s];
+            r.action_budget = CNetplay::trust::action_burst;
+            for (std::size_t i = r.lane.size(); i < waiting; ++i) {
+                CNetworkAction* a = of_slot_1(global::HITSCAN_SHOT);
+                a->num = s;
+                a->primary = 1;
+                a->flags = 500;
+                a->pos = m.ship(s)->pos;
+                a->ang_pos = m.ship(s)->get_ang_pos();
+                global::incoming_actions.push(a);
+            }
+        }
+        const std::array<uint64_t, 3> before = counts();
+        state.ResumeTiming();
+        CNetplay::processIncomingActions();
+        state.PauseTiming();
+        const std::array<uint64_t, 3> after = counts();
+        std::size_t left = 0;
+        bool apart = true;
+        for (const int s : slots) {
+            left += CNetplay::slot_records[s].lane.size();
+            apart = apart && CNetplay::slot_records[s].charge.reckonings() == reckonings;
+        }
+        const uint64_t refused = after[1] - before[1];
+        if (CNetplay::replay_figures().last < CNetplay::replay_budget || after[2] != before[2] || !apart ||
+            refused != 2 * waiting - left || after[0] - before[0] != refused * reckonings) {
+            state.SkipWithError("the step did not spend the budget on rays each refused after all 151 reckonings");
+            break;
+        }
+        ruled = refused;
+        CNetplay::clear_queues();
+        state.ResumeTiming();
+    }
+    state.counters["rays_ruled"] = static_cast<double>(ruled);
+    state.counters["reckonings_per_ray"] = static_cast<double>(reckonings);
+    state.counters["budget_spent"] = CNetplay::replay_figures().last;
+    finish();
+}
+BENCHMARK(BM_WorstRulingStep)->Unit(benchmark::kMillisecond);
 
 std::map<std::string, double> replays_of(netpeer::Instance& host) {
     const std::size_t from = host.count();
