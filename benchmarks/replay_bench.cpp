@@ -25,10 +25,11 @@
 // acknowledged the host's word of the return 95 steps late, so that each
 // may still have been the one. Their players send rays that no reckoning
 // gives the charge of, more than the replay budget rules on in a step: each
-// is tried on all 151 and refused. Both slots were heard every step, and
-// their links acknowledged every other word at once, as a fight's are. The
-// figure is one step's rulings, to set against BM_ReplayBudgetStep's whole
-// budget of replays.
+// is tried on all 151 and refused, and costs the budget its ruling and the
+// reckonings it was tried on (trust::reckonings_per_ship_step). Both slots
+// were heard every step, and their links acknowledged every other word at
+// once, as a fight's are. The figure is one step's rulings, to set against
+// BM_ReplayBudgetStep's whole budget of replays.
 #include <benchmark/benchmark.h>
 
 #include <array>

@@ -858,8 +858,11 @@ CRuling verdict(const CPullCase& c, const CCheck& check, const CFinding& f) {
 // Rules on the pull `a` of the ship's weapon, `age` steps old, that would
 // act `at` steps back (its stamp's, or the oldest its reach allows), and
 // books what came of it. Returns the step it acts at, steps back, when it
-// acts.
-std::optional<int> rule_on_pull(const CNetworkAction& a, int at, int age, const CWeapon& weapon, const CPlayer& ship) {
+// acts. `walked`: the ship-steps the ruling cost beyond its own one, for
+// the reckonings of the converger's record it tried the ray on.
+std::optional<int> rule_on_pull(const CNetworkAction& a, int at, int age, const CWeapon& weapon, const CPlayer& ship,
+                                int* walked) {
+    *walked = 0;
     const int slot = a.num;
     // The weapon's kind first: the belief's records are of the weapon.
     CPullCase c{a, weapon, ship, {}};
@@ -882,8 +885,12 @@ std::optional<int> rule_on_pull(const CNetworkAction& a, int at, int age, const 
     // and that is not refused: the player's weapon went off with it, and a
     // record left charged would go off full on its own ahead of the weapon,
     // and lock.
-    if (ruling.kind != CRuling::refused && c.converger())
-        c.charge_taken = fire_records(slot, weapon).charge.ray(c.belief.stamp, a.flags, c.belief.moved, back_by(slot));
+    if (ruling.kind != CRuling::refused && c.converger()) {
+        CChargeRecord& charge = fire_records(slot, weapon).charge;
+        const unsigned long long tried = charge.work().tried;
+        c.charge_taken = charge.ray(c.belief.stamp, a.flags, c.belief.moved, back_by(slot));
+        *walked = static_cast<int>((charge.work().tried - tried) / trust::reckonings_per_ship_step);
+    }
     if (ruling.kind == CRuling::acts) {
         if (const CFinding f = record_check.find(c); f.kind != CFinding::fits) ruling = verdict(c, record_check, f);
     }
@@ -895,15 +902,16 @@ std::optional<int> rule_on_pull(const CNetworkAction& a, int at, int age, const 
     return c.belief.at;
 }
 
-// Each returns the ship-steps the host replayed for the pull: none but its
-// ruling's when it does not act.
+// Each returns the ship-steps the host replayed for the pull and what its
+// ruling walked: none but its ruling's when it does not act.
 int apply_shot(const CNetworkAction& a, int at, int age, CPlayer* ship) {
     CWeapon& weapon = a.primary == 1 ? ship->primary : ship->secondary;
-    const std::optional<int> acts_at = rule_on_pull(a, at, age, weapon, *ship);
-    if (!acts_at) return 1;
+    int walked = 0;
+    const std::optional<int> acts_at = rule_on_pull(a, at, age, weapon, *ship, &walked);
+    if (!acts_at) return 1 + walked;
     weapon.past_shot(ship, a.pos, a.ang_pos, *acts_at);
     echo(a);
-    return std::max(*acts_at, 1);
+    return std::max(*acts_at, 1) + walked;
 }
 
 // A ray is traced from where the host had the shooter at the ray's step.
@@ -912,8 +920,9 @@ int apply_shot(const CNetworkAction& a, int at, int age, CPlayer* ship) {
 // The ray's trace rewinds the shooter and the ship it hits.
 int apply_hitscan(const CNetworkAction& a, int at, int age, CPlayer* ship) {
     CWeapon& weapon = a.primary == 1 ? ship->primary : ship->secondary;
-    const std::optional<int> acts_at = rule_on_pull(a, at, age, weapon, *ship);
-    if (!acts_at) return 1;
+    int walked = 0;
+    const std::optional<int> acts_at = rule_on_pull(a, at, age, weapon, *ship, &walked);
+    if (!acts_at) return 1 + walked;
     if (a.flags != 0) ship->primary.overheat = CChargeRecord::acting(a.flags);
     int target = -1;
     const CVector point = weapon.past_hitscan(ship, a.ang_pos, *acts_at, &target);
@@ -924,7 +933,7 @@ int apply_hitscan(const CNetworkAction& a, int at, int age, CPlayer* ship) {
     e.ang_pos = ship->ang_pos;
     e.target = target;
     echo(e);
-    return std::max(2 * *acts_at, 1);
+    return std::max(2 * *acts_at, 1) + walked;
 }
 
 // Once per step of the match clock: one slot's state (slots 0..15 at ticks
@@ -1034,7 +1043,8 @@ int take_action(const CNetworkAction& message, int age, CPlayer* ship) {
 // crowd the replays), then the slots take one action each in turn (round
 // robin, from where the last step stopped) what is left; what the budget
 // leaves waits for the next step. A pull that does not act costs its
-// ruling only.
+// ruling only: a ship-step, and what it walked of the converger's record
+// (`reckonings_per_ship_step`).
 // A slot with `lane_bound` actions waiting has the further ones dropped.
 
 bool earlier(const CNetworkAction* a, const std::unique_ptr<CNetworkAction>& b) { return ActionCompare{}(b.get(), a); }

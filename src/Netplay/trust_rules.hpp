@@ -99,6 +99,14 @@ inline constexpr int actions_per_step = 2;
 // A slot with `lane_bound` actions waiting has the further ones dropped.
 inline constexpr int replay_budget = 700;
 inline constexpr std::size_t lane_bound = 600;
+// A pull's ruling costs the budget a ship-step, and one more for every this
+// many reckonings of the Ion converger's charge record its ray was tried on
+// (after a return the record keeps one for each of `return_steps` + 1 steps,
+// and a ray that no step explains is tried on them all). A ruling costs up
+// to three quarters of a ship-step's replay, and each reckoning tried about
+// a 200th of one (zentrova_bench's BM_WorstRulingStep measures a step of
+// such rulings): counted so, no ruling costs more than it is counted at.
+inline constexpr int reckonings_per_ship_step = 64;
 
 // What a client may say besides its actions, each in the host's logic
 // steps: a message takes `every` steps of credit, and `burst` may come at

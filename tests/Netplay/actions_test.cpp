@@ -1127,6 +1127,67 @@ TEST_F(HostActions, ActionsTooOldToActSpendTheShare) {
     EXPECT_EQ(now.acted, was.acted);
 }
 
+// A converger back in play with its trigger let go since, and whose link
+// acknowledged the host's word of the return 95 steps late: the host keeps a
+// reckoning of the weapon for each of the 151 steps its player's game may
+// have taken the return in at, and a ray that none gives the charge of is
+// tried on every one and refused. Such a ruling costs the budget its ship-step
+// and two more for its 151 reckonings: of 600 such rays that come in one step
+// the host rules on 234 (702 ship-steps), and the rest wait for the next
+// steps, where each is ruled on the same.
+TEST_F(HostActions, ARayTriedOnEveryReckoningOfTheConvergerCostsTheBudgetForThem) {
+    start(true);
+    slot_1_flown_by_its_player();
+    CPlayer* p = ship(1);
+    give_weapons(*p, global::CHARGER, global::RAILGUN);
+    const auto step = [&] {
+        ASSERT_EQ(runner_->run(1), "");
+        processIncomingActions();
+    };
+    runner_->kill(1);
+    while (!p->waiting_for_spawn && !HasFatalFailure()) step();
+    // Asked back during the countdown, once the word of the end had reached
+    // the player a second before, and let go of the trigger.
+    for (int i = 0; i < 150 && !HasFatalFailure(); ++i) step();
+    push_input(0, true);
+    step();
+    push_input(0, false);
+    step();
+    while (p->waiting_for_spawn && !HasFatalFailure()) step();
+    ASSERT_FALSE(HasFatalFailure());
+    const int back = slot_records[1].life.changes.front().clock;
+    CDelivery& link = slot_records[1].delivery;
+    for (uint16_t packet = 0; clock_value() < back + 160; ++packet) {
+        link.sent(packet, clock_value());
+        if (clock_value() == back + 95) link.unacknowledged_from(std::nullopt, clock_value());
+        step();
+        ASSERT_FALSE(HasFatalFailure());
+    }
+    const CChargeRecord& record = slot_records[1].charge;
+    ASSERT_EQ(record.reckonings(), 151u);
+    ASSERT_EQ(slot_records[1].action_budget, trust::action_burst);
+    take_outgoing();
+    const CPullFigures was = pull_figures(1);
+    const uint64_t tried = record.work().tried;
+    for (int i = 0; i < 600; ++i) push_ray(0, 500, p->pos, p->get_ang_pos());
+    processIncomingActions();
+    EXPECT_EQ(pull_figures(1).of(CRefusal::charge_not_built) - was.of(CRefusal::charge_not_built), 234u);
+    EXPECT_EQ(record.work().tried - tried, 234u * 151u);
+    EXPECT_EQ(replay_figures().last, 702);
+    EXPECT_EQ(replay_figures().waiting, 366u);
+    // Ruled on 234 a step, every one of them is refused for its charge.
+    for (int i = 0; i < 3; ++i) step();
+    ASSERT_FALSE(HasFatalFailure());
+    EXPECT_EQ(replay_figures().waiting, 0u);
+    EXPECT_EQ(replay_figures().most, 702);
+    const CPullFigures now = pull_figures(1);
+    EXPECT_EQ(now.of(CRefusal::charge_not_built) - was.of(CRefusal::charge_not_built), 600u);
+    EXPECT_EQ(now.refused - was.refused, 600u);
+    EXPECT_EQ(now.dropped, was.dropped);
+    EXPECT_EQ(now.acted, was.acted);
+    EXPECT_EQ(record.work().tried - tried, 600u * 151u);
+}
+
 TEST_F(HostActions, ASlotGetsThroughAFewActionsAStepAfterABurst) {
     start(true);
     take_outgoing();
