@@ -15,6 +15,7 @@
 
 namespace {
 
+#ifdef ZENTROVA_LOAD_PROBES
 struct Outcome {
     int status = -1;
     std::string output;
@@ -32,6 +33,7 @@ Outcome run(const std::string& cmd) {
 }
 
 bool has(const std::string& text, const std::string& part) { return text.find(part) != std::string::npos; }
+#endif
 
 TEST(LoadAtStart, AOneTimeBlockOfALibraryUnloadedBeforeExitStaysReachableAndOwnLeaksAreStillReported) {
 #ifndef ZENTROVA_LOAD_PROBES
