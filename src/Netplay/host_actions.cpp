@@ -526,11 +526,13 @@ bool sent_after_following(int slot, uint64_t seq) {
 // neighbours by a clock that moved, cannot beat the rate either).
 // m is the most the player's clock may have moved back between the two
 // stamps: by the host's replies (one taken whole by more than a few steps),
-// and by the moves of the host's own clock, while a pull it weighs may have
-// been sent before the player followed them. The stamps of the pulls before
-// a move stand that much later in the player's new reckoning, and the
-// spacing is taken so. With `own` false no move of the host's own counts,
-// and `latest` is the order of the latest message of those it weighed.
+// and by the moves of the host's own clock. Of pulls all sent once the
+// player had followed the host's latest notice of its own move, neither
+// that move nor a reply the player had before it counts. The stamps of the
+// pulls before a move stand that much later in the player's new reckoning,
+// and the spacing is taken so. With `own` false no move of the host's own
+// counts, and `latest` is the order of the latest message of those it
+// weighed.
 struct CRateFinding {
     std::optional<CRefusal> why;
     uint64_t latest = 0;
@@ -542,11 +544,14 @@ CRateFinding rate_against(const CNetworkAction& a, const CWeapon& w, const CPull
     const int hi = std::max(q.stamp, stamp);
     CRateFinding f{std::nullopt, std::max(a.seq, q.seq)};
     if (hi - lo > trust::max_reach) return f;
-    const CClockMoves m = clock_moves_between(slot, lo, hi, std::max(q.arrived, came_at(a)));
-    const auto moved = [&](bool apart) { return m.replies + (own && apart ? m.own : 0); };
-    const bool a_after = sent_after_following(slot, a.seq);
-    bool apart = !a_after || !sent_after_following(slot, q.seq);
-    if (hi - lo + moved(apart) < (q.stamp <= stamp ? pull_spacing(w, a) : q.needs)) {
+    const int came_by = std::max(q.arrived, came_at(a));
+    const int notice = slot_records[slot].followed.notice;
+    const auto moved = [&](bool after) {
+        const CClockMoves m = clock_moves_between(slot, lo, hi, came_by, after ? notice : INT_MIN);
+        return m.replies + (own ? m.own : 0);
+    };
+    bool after = sent_after_following(slot, a.seq) && sent_after_following(slot, q.seq);
+    if (hi - lo + moved(after) < (q.stamp <= stamp ? pull_spacing(w, a) : q.needs)) {
         f.why = CRefusal::faster_than_fires;
         return f;
     }
@@ -555,10 +560,10 @@ CRateFinding rate_against(const CNetworkAction& a, const CWeapon& w, const CPull
     for (const CPull& r : p.recent) {
         if (r.stamp < lo || r.stamp > hi) continue;
         ++inside;
-        apart = apart || !sent_after_following(slot, r.seq);
+        after = after && sent_after_following(slot, r.seq);
         f.latest = std::max(f.latest, r.seq);
     }
-    if (inside > (hi - lo + moved(apart)) / std::max(w.firerate, 1) + 1) f.why = CRefusal::more_than_fires;
+    if (inside > (hi - lo + moved(after)) / std::max(w.firerate, 1) + 1) f.why = CRefusal::more_than_fires;
     return f;
 }
 

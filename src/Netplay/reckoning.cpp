@@ -277,7 +277,7 @@ long own_moves_told(int slot) { return valid_slot(slot) ? slot_records[slot].rec
 
 namespace {
 
-CClockMoves moved_between(int slot, int from, int to, int came_by) {
+CClockMoves moved_between(int slot, int from, int to, int came_by, int followed) {
     // A reply sent at the host's clock R takes effect on the player's clock
     // once the player heard it: no sooner than R by a clock that runs
     // behind the host's by a round trip at most (and a reply's own move
@@ -305,6 +305,13 @@ CClockMoves moved_between(int slot, int from, int to, int came_by) {
     int moved = 0, whole = 0, own = 0;
     for (const CClockTell& t : record.reckoning.tells) {
         if (t.move + t.own == 0 || t.clock - trip - t.move - t.own > to || t.clock > came_by) continue;
+        // Both stamped once the player had followed the notice sent at
+        // `followed`: that notice and those before it lie between neither
+        // (they come in order), nor a reply the player acknowledged before
+        // that notice went out.
+        if (followed != INT_MIN &&
+            (t.own > 0 ? t.clock <= followed : record.delivery.heard_at(t.clock) < followed))
+            continue;
         const int heard = std::min(record.delivery.heard_at(t.clock), t.clock + trust::max_late);
         if (std::max(heard, t.clock + trip) + lead < from) continue;
         if (t.whole)
@@ -325,12 +332,12 @@ int clock_moved_between(int slot, int from, int to, int came_by) {
     return m.replies + m.own;
 }
 
-CClockMoves clock_moves_between(int slot, int from, int to, int came_by) {
-    return valid_slot(slot) ? moved_between(slot, from, to, came_by) : CClockMoves{};
+CClockMoves clock_moves_between(int slot, int from, int to, int came_by, int followed) {
+    return valid_slot(slot) ? moved_between(slot, from, to, came_by, followed) : CClockMoves{};
 }
 
 int replies_moved_between(int slot, int from, int to) {
-    return valid_slot(slot) ? moved_between(slot, from, to, INT_MAX).replies : 0;
+    return valid_slot(slot) ? moved_between(slot, from, to, INT_MAX, INT_MIN).replies : 0;
 }
 
 }  // namespace CNetplay

@@ -69,12 +69,15 @@ long own_moves_told(int slot);
 // that lies between none of them.
 int clock_moved_between(int slot, int from, int to, int came_by = INT_MAX);
 // The same in its two parts: by the host's replies, and by the moves of the
-// host's own clock it told.
+// host's own clock it told. With `followed`, the host's clock at a notice of
+// its own move that the player had followed as it sent both messages: that
+// notice and those before it lie between neither, nor a reply the player
+// acknowledged before that notice went out.
 struct CClockMoves {
     int replies = 0;
     int own = 0;
 };
-CClockMoves clock_moves_between(int slot, int from, int to, int came_by = INT_MAX);
+CClockMoves clock_moves_between(int slot, int from, int to, int came_by = INT_MAX, int followed = INT_MIN);
 // The same by the host's replies alone: for a record that already stands
 // moved back by the host's own moves (the heat, see tell_own_move).
 int replies_moved_between(int slot, int from, int to);

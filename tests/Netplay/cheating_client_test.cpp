@@ -358,6 +358,29 @@ TEST(NetCheatingClient, AClientThatAsksTheClockLateGetsNoMoreWholeThanAGameSetti
     play_row(late, acted);
 }
 
+// A cold machine gun's 20 rays one step apart, sent at once, with no stall
+// and once the cheater followed the host's stall (1.5 s): the stall's move
+// lies between two of them at most, so no more act after it than two such
+// bursts with no stall would let act.
+TEST(NetCheatingClient, AStallOfTheHostsLetsNoMoreOfABurstActThanTwoBurstsWithoutIt) {
+    const Row rows[] = {
+        {.row = "mg-burst", .park = false, .down = false, .refused = 0, .launched = 0, .host_health = 100},
+        {.row = "mg-burst-after-stall", .park = false, .down = false, .refused = 0, .launched = 0,
+         .host_health = 100, .stall_on_hold = 1500},
+    };
+    std::map<std::string, long> acted;
+    for (const Row& r : rows) {
+        play_row(r, acted);
+        if (HasFatalFailure()) return;
+    }
+    if (acted.count("mg-burst") && acted.count("mg-burst-after-stall")) {
+        EXPECT_GE(acted["mg-burst"], 1);
+        EXPECT_LE(acted["mg-burst-after-stall"], 2 * acted["mg-burst"]);
+    } else {
+        std::printf("the bursts: not judged\n");
+    }
+}
+
 // "boost-claim": every input asks to boost and claims the cooldown over.
 // The host's copy of the cheater's ship flies as the keys earn, whatever
 // the counters claim: along its path (read from the host's own view, step

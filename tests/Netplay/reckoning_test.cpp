@@ -426,13 +426,13 @@ TEST_F(OwnMoves, ALockedGunFiresAgainAsSoonAsItsStallCooledItAndNoSooner) {
 // A stall of the host's (1.5 s) moves the player's clock back once, when it
 // follows the notice: a pull fired before it and one fired after may stand
 // a step apart by their stamps, and the move lies between them. It lies
-// between no two pulls sent after the player followed it. A cold weapon's
-// 20 pulls one step apart, all fired after the player followed, act no more
-// than two such bursts with no stall would, one on either side of the move
-// (with the move counted between any two of them, 10 of the machine gun's
-// and 6 of the plasma's acted, against 4 and 2); a pull before the stall,
-// one a step after it by its stamp and ten more at the weapon's rate all
-// act.
+// between no two pulls sent after the player followed it, nor does a reply
+// the player had before the notice. A cold weapon's 20 pulls one step
+// apart, all fired after the player followed, act no more than with no
+// stall but for the one the move may explain (with the moves counted
+// between any two of them, 10 of the machine gun's and 6 of the plasma's
+// acted, against 4 and 2); a pull before the stall, one a step after it by
+// its stamp and ten more at the weapon's rate all act.
 TEST_F(OwnMoves, AMoveOfTheHostsOwnLiesBetweenThePullsOfEitherSideOnly) {
     CPlayer& ship = *global::players[1].player;
     for (const int weapon : {global::MACHINEGUN, global::BLASTER}) {
@@ -459,7 +459,7 @@ TEST_F(OwnMoves, AMoveOfTheHostsOwnLiesBetweenThePullsOfEitherSideOnly) {
         }
         EXPECT_EQ(own_move_told(1), 150);
         EXPECT_GE(acted[0], 2u);
-        EXPECT_LE(acted[1], 2 * acted[0]) << "after a stall, against " << acted[0] << " with none";
+        EXPECT_LE(acted[1], acted[0] + 1) << "after a stall, against " << acted[0] << " with none";
 
         // The move between a pull before the stall and those after.
         slot_records[1].new_match();

@@ -1201,6 +1201,10 @@ int forge(int port, int seconds) {
 //   mg-rate            30 machinegun rays 5 steps apart along its heading
 //   mg-batch           20 machinegun rays stamped 1, 6 ... 96 steps back,
 //                      sent at once
+//   mg-burst           3 s on, 20 machinegun rays stamped 20, 19 ... 1
+//                      steps back, sent at once
+//   mg-burst-after-stall  the same on "fire", by the clock the host told
+//                      after its stall
 //   ahead-after-death  keepalives stamped 100 steps ahead all along; plasma
 //                      shots 15 steps apart from its wreck, the first 30
 //                      steps after it heard of its death (the test has the
@@ -1527,6 +1531,16 @@ int cheat_row(Cheater& c, const std::string& row) {
             c.flush();
             ++sent;
         }
+    } else if (row == "mg-burst" || row == "mg-burst-after-stall") {
+        // Three seconds into the fight: the replies that set its clock lie
+        // well behind.
+        if (!c.idle_host_steps(300)) return -1;
+        if (row == "mg-burst-after-stall") {
+            say("CHEAT holding");
+            if (!wait_for_word("fire", [&] { c.idle(10); })) return -1;
+        }
+        if (!c.refresh_clock()) return -1;
+        for (; sent < 20; ++sent) c.mg_ray(20 - sent);
     } else if (row == "mg-batch") {
         if (!c.refresh_clock()) return -1;
         for (; sent < 20; ++sent) c.mg_ray(1 + 5 * sent);
