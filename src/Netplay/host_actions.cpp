@@ -530,9 +530,9 @@ bool sent_after_following(int slot, uint64_t seq) {
 // player had followed the host's latest notice of its own move, neither
 // that move nor a reply the player had before it counts. The stamps of the
 // pulls before a move stand that much later in the player's new reckoning,
-// and the spacing is taken so. With `own` false no move of the host's own
-// counts, and `latest` is the order of the latest message of those it
-// weighed.
+// and the spacing is taken so. With `own` false the move of the host's
+// latest notice does not count, and `latest` is the order of the latest
+// message of those it weighed.
 struct CRateFinding {
     std::optional<CRefusal> why;
     uint64_t latest = 0;
@@ -548,7 +548,7 @@ CRateFinding rate_against(const CNetworkAction& a, const CWeapon& w, const CPull
     const int notice = slot_records[slot].followed.notice;
     const auto moved = [&](bool after) {
         const CClockMoves m = clock_moves_between(slot, lo, hi, came_by, after ? notice : INT_MIN);
-        return m.replies + (own ? m.own : 0);
+        return m.replies + m.own - (own ? 0 : m.latest_own);
     };
     bool after = sent_after_following(slot, a.seq) && sent_after_following(slot, q.seq);
     if (hi - lo + moved(after) < (q.stamp <= stamp ? pull_spacing(w, a) : q.needs)) {
@@ -581,8 +581,8 @@ std::optional<CRefusal> too_soon(const CNetworkAction& a, const CWeapon& w) {
     return std::nullopt;
 }
 
-// The pull `a` acts: it goes into the record. When only a move of the
-// host's own clock let it act against an earlier pull, that move lies
+// The pull `a` acts: it goes into the record. When only the move of the
+// host's latest notice let it act against an earlier pull, that move lies
 // among the pulls weighed: the latest of them was sent once the player had
 // followed it, and every message since was (see CFollowed).
 void note_pull(const CNetworkAction& a, const CWeapon& w) {

@@ -302,7 +302,7 @@ CClockMoves moved_between(int slot, int from, int to, int came_by, int followed)
     // moves of the host's own clock that replies followed add up. A word
     // the host sent after both messages came moved neither of them: the
     // player stamped the later one before it could hear it.
-    int moved = 0, whole = 0, own = 0;
+    int moved = 0, whole = 0, own = 0, latest = 0;
     for (const CClockTell& t : record.reckoning.tells) {
         if (t.move + t.own == 0 || t.clock - trip - t.move - t.own > to || t.clock > came_by) continue;
         // Both stamped once the player had followed the notice sent at
@@ -319,10 +319,11 @@ CClockMoves moved_between(int slot, int from, int to, int came_by, int followed)
         else
             moved += t.move;
         own += t.own;
+        if (t.own > 0 && t.clock == record.reckoning.own.noticed_at) latest = t.own;
     }
     const int asked = (std::max(to - from, 0) / steps_between_requests + 2) * trust::clock_move;
     const int range = trip + trust::clock_move;
-    return {std::min({moved, asked, range}) + whole, own};
+    return {std::min({moved, asked, range}) + whole, own, latest};
 }
 
 }  // namespace

@@ -76,6 +76,7 @@ int clock_moved_between(int slot, int from, int to, int came_by = INT_MAX);
 struct CClockMoves {
     int replies = 0;
     int own = 0;
+    int latest_own = 0;  // of `own`, the move of the host's latest notice
 };
 CClockMoves clock_moves_between(int slot, int from, int to, int came_by = INT_MAX, int followed = INT_MIN);
 // The same by the host's replies alone: for a record that already stands

@@ -432,7 +432,8 @@ TEST_F(OwnMoves, ALockedGunFiresAgainAsSoonAsItsStallCooledItAndNoSooner) {
 // stall but for the one the move may explain (with the moves counted
 // between any two of them, 10 of the machine gun's and 6 of the plasma's
 // acted, against 4 and 2); a pull before the stall, one a step after it by
-// its stamp and ten more at the weapon's rate all act.
+// its stamp and ten more at the weapon's rate all act, and so do pulls on
+// either side of two stalls.
 TEST_F(OwnMoves, AMoveOfTheHostsOwnLiesBetweenThePullsOfEitherSideOnly) {
     CPlayer& ship = *global::players[1].player;
     for (const int weapon : {global::MACHINEGUN, global::BLASTER}) {
@@ -461,15 +462,20 @@ TEST_F(OwnMoves, AMoveOfTheHostsOwnLiesBetweenThePullsOfEitherSideOnly) {
         EXPECT_GE(acted[0], 2u);
         EXPECT_LE(acted[1], acted[0] + 1) << "after a stall, against " << acted[0] << " with none";
 
-        // The move between a pull before the stall and those after.
-        slot_records[1].new_match();
-        ship.primary = global::weapons_pri[weapon];
-        step(1);
-        for (int i = 0; i < 5; ++i) {
-            step(100);
-            reply();
-            all_heard();
-        }
+        // The move between a pull before the stall and those after, the
+        // replies that set the clock long past.
+        const auto fresh = [&] {
+            slot_records[1].new_match();
+            ship.primary = global::weapons_pri[weapon];
+            step(1);
+            for (int i = 0; i < 5; ++i) {
+                step(100);
+                reply();
+                all_heard();
+            }
+            step(200);
+        };
+        fresh();
         const CPullFigures before = pull_figures(1);
         ahead(kind, 0);
         step(1);
@@ -483,6 +489,30 @@ TEST_F(OwnMoves, AMoveOfTheHostsOwnLiesBetweenThePullsOfEitherSideOnly) {
         const CPullFigures after = pull_figures(1);
         EXPECT_EQ(after.acted - before.acted, 12u);
         EXPECT_EQ(after.refused - before.refused, 0u);
+
+        // Two stalls a step apart: a pull before the first, one a step
+        // after it by its stamp (sent before the second, come after its
+        // notice) and one after the second, a step on again. The first
+        // move lies between the first two, the second between the last
+        // two: all three act.
+        fresh();
+        const CPullFigures was = pull_figures(1);
+        ahead(kind, 0);
+        step(1);
+        wall += 150;
+        step(1);
+        all_heard();
+        wall += 150;
+        step(1);
+        ahead(kind, -1);
+        step(1);
+        all_heard();
+        ahead(kind, 0);
+        step(1);
+        const CPullFigures now = pull_figures(1);
+        EXPECT_EQ(own_moves_told(1), 300);
+        EXPECT_EQ(now.acted - was.acted, 3u);
+        EXPECT_EQ(now.refused - was.refused, 0u);
     }
 }
 
