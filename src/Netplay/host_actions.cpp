@@ -550,20 +550,23 @@ CRateFinding rate_against(const CNetworkAction& a, const CWeapon& w, const CPull
         const CClockMoves m = clock_moves_between(slot, lo, hi, came_by, after ? notice : INT_MIN);
         return m.replies + m.own - (own ? 0 : m.latest_own);
     };
-    bool after = sent_after_following(slot, a.seq) && sent_after_following(slot, q.seq);
-    if (hi - lo + moved(after) < (q.stamp <= stamp ? pull_spacing(w, a) : q.needs)) {
+    const bool after = sent_after_following(slot, a.seq) && sent_after_following(slot, q.seq);
+    const int between = moved(after);
+    if (hi - lo + between < (q.stamp <= stamp ? pull_spacing(w, a) : q.needs)) {
         f.why = CRefusal::faster_than_fires;
         return f;
     }
     if (w.primary && w.weapon_type == global::CHARGER) return f;
     int inside = 1;
+    bool all_after = after;
     for (const CPull& r : p.recent) {
         if (r.stamp < lo || r.stamp > hi) continue;
         ++inside;
-        after = after && sent_after_following(slot, r.seq);
+        all_after = all_after && sent_after_following(slot, r.seq);
         f.latest = std::max(f.latest, r.seq);
     }
-    if (inside > (hi - lo + moved(after)) / std::max(w.firerate, 1) + 1) f.why = CRefusal::more_than_fires;
+    const int around = all_after == after ? between : moved(all_after);
+    if (inside > (hi - lo + around) / std::max(w.firerate, 1) + 1) f.why = CRefusal::more_than_fires;
     return f;
 }
 
