@@ -167,12 +167,13 @@ struct CPull {
     uint64_t seq = 0; // the order its message came in
 };
 // Where, in the order the slot's messages came, the player's game had
-// followed the host's latest move of its own clock (its notice). A pull
-// that acted only because that move may lie between its stamp and an
-// earlier pull's was sent after the player followed the move (or was
-// never honest); a player's messages come in the order it sent them, so
-// every message from that pull on was sent after it too, and no move of
-// the host's own lies between two of them.
+// followed the host's latest move of its own clock (its notice). When a
+// pull acted only because that move may lie among the pulls it was weighed
+// against, the latest of those was sent after the player followed the
+// move (or the player was never honest). A player's messages come in the
+// order it sent them, so every message from that one on was sent after it
+// too: neither that move, nor an earlier notice's, nor a reply the player
+// acknowledged before the notice went out lies between two of them.
 struct CFollowed {
     int notice = INT_MIN;        // the host's clock at the notice (INT_MIN: none known)
     uint64_t from = UINT64_MAX;  // the order of the first message known sent after it
