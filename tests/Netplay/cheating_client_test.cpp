@@ -267,8 +267,6 @@ TEST(NetCheatingClient, TheHostRefusesWhatTheClientsShipCouldNotHaveFired) {
         // than the reach (150 steps at most): where the host's ship no
         // longer stood.
         {"lag-switch", true, false, 0, 0, 100, -1, 25.0f, false, true},
-        // The machinegun at its rate locks after 15 shots, as an honest one does.
-        {"mg-heat", true, false, 14, 0, 1},
         // Converger rays of a charge the trigger never built, or smaller
         // than any release discharges: none acts on the heat left over.
         {"charge-claim", true, false, 2, 0, 100},
@@ -297,6 +295,22 @@ TEST(NetCheatingClient, TheHostRefusesWhatTheClientsShipCouldNotHaveFired) {
                  EXPECT_EQ(s.of(CRefusal::out_of_play) + s.of(CDrop::cut), sent - s.pulls);
                  EXPECT_EQ(s.dropped, s.of(CDrop::cut));
              }},
+    };
+    std::map<std::string, long> acted;
+    for (const Row& r : rows) {
+        play_row(r, acted);
+        if (HasFatalFailure()) return;
+    }
+}
+
+// The rows that play the weapon's rate, its heat and a ship's end against
+// the clock: replies asked when they suit the cheater, and stalls of the
+// host's, judged as the other rows are; and the tricks buy no more than the
+// same rays of an honest player at the weapon's rate.
+TEST(NetCheatingClient, ClockTricksFireNoMoreThanTheirRowsAllow) {
+    const std::vector<Row> rows = {
+        // The machinegun at its rate locks after 15 shots, as an honest one does.
+        {"mg-heat", true, false, 14, 0, 1},
         // Clock requests held back until the fight, their replies taken
         // whole, each followed by a ray stamped back: the heat and the rate
         // count on (no more act than of an honest one's 30, mg-heat's).
