@@ -439,8 +439,9 @@ TEST_F(OwnMoves, AMoveOfTheHostsOwnLiesBetweenThePullsOfEitherSideOnly) {
     for (const int weapon : {global::MACHINEGUN, global::BLASTER}) {
         const int kind = weapon == global::MACHINEGUN ? global::HITSCAN_SHOT : global::REGULAR_SHOT;
         SCOPED_TRACE(kind == global::HITSCAN_SHOT ? "machine gun" : "plasma");
-        std::vector<uint64_t> acted;
-        for (const int stall : {0, 150}) {
+        // A new match whose five whole replies came and were heard, then
+        // `after` steps.
+        const auto fresh = [&](int after) {
             slot_records[1].new_match();
             ship.primary = global::weapons_pri[weapon];
             step(1);
@@ -449,6 +450,11 @@ TEST_F(OwnMoves, AMoveOfTheHostsOwnLiesBetweenThePullsOfEitherSideOnly) {
                 reply();
                 all_heard();
             }
+            step(after);
+        };
+        std::vector<uint64_t> acted;
+        for (const int stall : {0, 150}) {
+            fresh(0);
             wall += stall;
             step(1);
             all_heard();
@@ -464,18 +470,7 @@ TEST_F(OwnMoves, AMoveOfTheHostsOwnLiesBetweenThePullsOfEitherSideOnly) {
 
         // The move between a pull before the stall and those after, the
         // replies that set the clock long past.
-        const auto fresh = [&] {
-            slot_records[1].new_match();
-            ship.primary = global::weapons_pri[weapon];
-            step(1);
-            for (int i = 0; i < 5; ++i) {
-                step(100);
-                reply();
-                all_heard();
-            }
-            step(200);
-        };
-        fresh();
+        fresh(200);
         const CPullFigures before = pull_figures(1);
         ahead(kind, 0);
         step(1);
@@ -495,7 +490,7 @@ TEST_F(OwnMoves, AMoveOfTheHostsOwnLiesBetweenThePullsOfEitherSideOnly) {
         // notice) and one after the second, a step on again. The first
         // move lies between the first two, the second between the last
         // two: all three act.
-        fresh();
+        fresh(200);
         const CPullFigures was = pull_figures(1);
         ahead(kind, 0);
         step(1);
