@@ -186,6 +186,9 @@ void play_row(const Row& r, std::map<std::string, long>& acted) {
     std::printf("%s: the host let go %ld steps in the row, and told the cheater of %ld steps of its own clock's "
                 "moves\n",
                 r.row, lost, own_told);
+    // A move of the host's own, however small, may let one more pull at
+    // the weapon's rate (10 steps) act: one for every 10 steps begun.
+    const long moved_pulls = (own_told + 9) / 10;
     const bool timed = r.timed || r.down_on_hold || r.move_on_hold;
     // (The rows that play the heat against the clock's moves are judged
     // on the release build alone: a sanitizer build's host falls behind
@@ -204,7 +207,7 @@ void play_row(const Row& r, std::map<std::string, long>& acted) {
                     r.row);
     } else if (moved) {
         std::printf("%s: the host moved its own clock (above); judged by the pulls that acted alone\n", r.row);
-        EXPECT_LE(booked.pulls, r.acted_most + own_told / 10) << own_told << " steps told beyond the row's stall";
+        EXPECT_LE(booked.pulls, r.acted_most + moved_pulls) << own_told << " steps told beyond the row's stall";
     } else {
         EXPECT_GE(h.slots.at(slot).shots, r.refused);
         EXPECT_LE(c.slots.at(slot).shots, r.launched);
@@ -216,7 +219,7 @@ void play_row(const Row& r, std::map<std::string, long>& acted) {
                     n.count("ping") ? static_cast<long>(n.at("ping")) : -1);
         }
         if (r.acted_most >= 0) {
-            EXPECT_LE(booked.pulls, r.acted_most + own_told / 10) << own_told << " steps told beyond the row's stall";
+            EXPECT_LE(booked.pulls, r.acted_most + moved_pulls) << own_told << " steps told beyond the row's stall";
         }
         acted[r.row] = booked.pulls;
     }
