@@ -5,6 +5,7 @@
 
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
+#include <fcntl.h>
 #include <net/if.h>
 #include <sched.h>
 #include <signal.h>
@@ -22,6 +23,7 @@
 #include <fstream>
 #include <sstream>
 #include <thread>
+#include <vector>
 
 namespace driver {
 
@@ -129,11 +131,15 @@ bool OwnDisplay::start(int number) {
     char fd[16], display[16];
     std::snprintf(fd, sizeof fd, "%d", fds[1]);
     std::snprintf(display, sizeof display, ":%d", number);
+    // Between the fork and the exec the child calls only what is safe after
+    // a fork of a process with threads: another thread may hold a lock (the
+    // allocator's) that the child would wait on for ever.
     pid_ = fork();
     if (pid_ == 0) {
-        std::signal(SIGPIPE, SIG_DFL);
+        signal(SIGPIPE, SIG_DFL);
         close(fds[0]);
-        std::freopen("/dev/null", "w", stderr);
+        const int null = open("/dev/null", O_WRONLY);
+        if (null >= 0) dup2(null, 2);
         if (number < 0)
             execlp("Xvfb", "Xvfb", "-displayfd", fd, "-screen", "0", "1280x1024x24", "-nolisten", "tcp", "-noreset",
                    static_cast<char*>(nullptr));
@@ -224,14 +230,27 @@ void Program::start(const std::string& exe) {
     if (programs_alive++ == 0) gave_up = false;
     const std::filesystem::path& dir = dir_;
     const std::string log = (dir / "output.txt").string();
+    // The environment and the arguments are made before the fork; the child
+    // calls only what is safe between a fork and an exec (another thread may
+    // hold the allocator's lock).
+    std::vector<std::string> env;
+    for (char** e = environ; *e != nullptr; ++e)
+        if (display_.empty() || std::strncmp(*e, "DISPLAY=", 8) != 0) env.emplace_back(*e);
+    if (!display_.empty()) env.push_back("DISPLAY=" + display_);
+    std::vector<char*> envp;
+    for (std::string& e : env) envp.push_back(e.data());
+    envp.push_back(nullptr);
+    std::string program = exe;
+    char* argv[] = {program.data(), nullptr};
     pid_ = fork();
     if (pid_ == 0) {
-        std::signal(SIGPIPE, SIG_DFL);
-        if (!display_.empty()) setenv("DISPLAY", display_.c_str(), 1);
+        signal(SIGPIPE, SIG_DFL);
         if (chdir(dir.c_str()) != 0) _exit(127);
-        if (std::freopen(log.c_str(), "w", stdout) == nullptr) _exit(127);
-        dup2(fileno(stdout), 2);
-        execl(exe.c_str(), exe.c_str(), static_cast<char*>(nullptr));
+        const int out = open(log.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+        if (out < 0) _exit(127);
+        dup2(out, 1);
+        dup2(out, 2);
+        execve(program.c_str(), argv, envp.data());
         _exit(127);
     }
 }

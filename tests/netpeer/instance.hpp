@@ -2,6 +2,7 @@
 // A running zentrova_netpeer process for the network tests and benchmarks:
 // its standard input takes commands, and a thread keeps everything it
 // prints, so the process never waits on a full pipe.
+#include <fcntl.h>
 #include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -11,6 +12,7 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <fstream>
 #include <functional>
 #include <map>
 #include <mutex>
@@ -111,20 +113,27 @@ public:
         if (live()++ == 0) gave_up() = false;
         name_ = program.substr(program.find_last_of('/') + 1);
         for (const std::string& a : args) name_ += " " + a;
+        // Everything the child needs is made before the fork: the test's
+        // other threads (the readers of instances already running) may hold
+        // the allocator's lock at that moment, and the child, which has only
+        // the forking thread, would wait on it for ever. Between the fork and
+        // the exec the child calls only what is safe there.
+        std::string prog = program;
+        std::vector<std::string> copy = args;
+        std::vector<char*> argv;
+        argv.push_back(prog.data());
+        for (std::string& a : copy) argv.push_back(a.data());
+        argv.push_back(nullptr);
         int in[2], out[2];
-        if (pipe(in) != 0 || pipe(out) != 0) return;
+        // Closed on exec, so that no later child holds an end of them (an
+        // instance would not see its input end while one did).
+        if (pipe2(in, O_CLOEXEC) != 0 || pipe2(out, O_CLOEXEC) != 0) return;
         pid_ = fork();
         if (pid_ == 0) {
             dup2(in[0], 0);
             dup2(out[1], 1);
             close(in[1]);
             close(out[0]);
-            std::vector<char*> argv;
-            std::string prog = program;
-            argv.push_back(prog.data());
-            std::vector<std::string> copy = args;
-            for (std::string& a : copy) argv.push_back(a.data());
-            argv.push_back(nullptr);
             execv(prog.c_str(), argv.data());
             _exit(127);
         }
@@ -358,6 +367,37 @@ private:
     // the instance's last lines. After a wait that ran out of time, later
     // waits of the test give up at once; an instance that ended only ends
     // the waits on it.
+    // What the process is doing, for the report of a wait that gave up: the
+    // program it runs (the test's own while it has not reached its exec),
+    // its state, the CPU time it took and what it waits in.
+    std::string process_state() const {
+        if (pid_ <= 0) return "no process";
+        const std::string proc = "/proc/" + std::to_string(pid_);
+        char exe[512] = {};
+        const ssize_t n = readlink((proc + "/exe").c_str(), exe, sizeof exe - 1);
+        std::string out = "process " + std::to_string(pid_) + " runs " + (n > 0 ? std::string(exe, n) : "?");
+        std::ifstream stat(proc + "/stat");
+        std::string all;
+        std::getline(stat, all);
+        // The fields after the name: state (3rd), user and system ticks (14th, 15th).
+        const auto close = all.rfind(')');
+        if (close != std::string::npos) {
+            std::istringstream f(all.substr(close + 2));
+            std::vector<std::string> v;
+            for (std::string x; f >> x && v.size() < 13;) v.push_back(x);
+            if (v.size() == 13) {
+                char cpu[32];
+                std::snprintf(cpu, sizeof cpu, "%.2f",
+                              static_cast<double>(std::atol(v[11].c_str()) + std::atol(v[12].c_str())) /
+                                  static_cast<double>(sysconf(_SC_CLK_TCK)));
+                out += ", state " + v[0] + ", cpu " + cpu + " s";
+            }
+        }
+        std::ifstream wchan(proc + "/wchan");
+        std::string w;
+        if (std::getline(wchan, w) && !w.empty()) out += ", waits in " + w;
+        return out;
+    }
     void gave_up_on(const std::string& what, clock_type::time_point start, bool ended) {
         const bool first = !ended && !gave_up().exchange(true);
         const double s = std::chrono::duration<double>(clock_type::now() - start).count();
@@ -368,6 +408,7 @@ private:
             report += "gave up after " + std::to_string(static_cast<int>(s)) + " s waiting for " + what;
         else
             report += "gave up at once (an earlier wait gave up) on " + what;
+        if (first) report += "; " + process_state();
         const std::vector<std::string> all = lines();
         report += "; its last lines:";
         for (std::size_t i = all.size() > 6 ? all.size() - 6 : 0; i < all.size(); ++i) report += "\n    " + all[i];
