@@ -34,6 +34,8 @@ struct Area {
 constexpr Area world_view{380, 148, 1000, 428};
 // A square around the followed ship, where its shots show first.
 constexpr Area around_ship{262, 134, 762, 634};
+// The score board held open with Tab, in the middle of the top half.
+constexpr Area score_board{313, 448, 712, 618};
 // The band of the message log's newest line at the bottom left.
 constexpr Area newest_log_line{10, 8, 345, 42};
 // The loadout window of a ship waiting to spawn, and its "Spawn!" row.
@@ -170,9 +172,13 @@ protected:
     static bool spawn(driver::Program& game, const std::string& who) {
         const driver::Shot waiting = game.shot();
         const bool spawned = await(who + "'s ship spawned from the loadout window", [&] {
-            if (pixels_where(game.shot(), spawn_row, marking_red) < 30) {
+            const driver::Shot before = game.shot();
+            if (pixels_where(before, spawn_row, marking_red) < 30) {
+                // The next look waits until the marking has moved: a slow
+                // game shows a press late, and a second press before then
+                // would move it on past the row.
                 game.key("Down");
-                driver::pause(0.3);
+                within(5, [&] { return changed_pixels(before, game.shot(), loadout_window) > 300; });
                 return false;
             }
             game.hold("z", 0.5);
@@ -221,12 +227,17 @@ TEST_F(DisplayProgramNetPlay, OneHostsOneJoinsTheyFlyFireChatAndLeave) {
 
     // The host starts a match on the arena without bots and closes the
     // controls screen; its ship waits to spawn.
-    host.click(main_menu_item(0).x, main_menu_item(0).y);
-    driver::pause(0.8);
     // A loaded machine may show the window black for a while as the level's
     // preview loads; the Start button is clicked once the screen is drawn.
+    // (A slow game may take a click late: it is clicked again only after
+    // some seconds on the title.)
+    int title_looks = 0;
     ASSERT_TRUE(await("the host's new-game window drawn", [&] {
         const driver::Shot s = host.shot();
+        if (screen_marks::title_logo(s)) {
+            if (title_looks++ % 25 == 0) host.click(main_menu_item(0).x, main_menu_item(0).y);
+            return false;
+        }
         return brightness(s, {0, 0, s.w, s.h}) > 20;
     }));
     driver::pause(1.0);
@@ -361,20 +372,25 @@ TEST_F(DisplayProgramNetPlay, OneHostsOneJoinsTheyFlyFireChatAndLeave) {
     // The picture before they fire is taken at rest: a ship that still
     // glides under its brake, or a light fading near it, changes pixels of
     // its own, so the quietest of a few pairs of shots is the measure.
-    driver::Shot quiet = host.shot();
-    int still = changed_pixels(quiet, host.shot(), around_ship);
-    for (int i = 0; i < 10 && still > 2000; ++i) {
-        driver::pause(0.3);
-        const driver::Shot a = host.shot();
-        const int changed = changed_pixels(a, host.shot(), around_ship);
-        if (changed < still) {
-            quiet = a;
-            still = changed;
+    // (A slow game may still glide for seconds.)
+    const auto quietest = [](driver::Program& game, driver::Shot& quiet) {
+        quiet = game.shot();
+        int still = changed_pixels(quiet, game.shot(), around_ship);
+        for (int i = 0; i < 20 && still > 2000; ++i) {
+            driver::pause(0.3);
+            const driver::Shot a = game.shot();
+            const int changed = changed_pixels(a, game.shot(), around_ship);
+            if (changed < still) {
+                quiet = a;
+                still = changed;
+            }
         }
-    }
+        return still;
+    };
+    driver::Shot quiet, own_quiet;
+    const int still = quietest(host, quiet);
     // The joined player's own screen at rest, for the same measure.
-    const driver::Shot own_quiet = joiner.shot();
-    const int own_still = changed_pixels(own_quiet, joiner.shot(), around_ship);
+    const int own_still = quietest(joiner, own_quiet);
     // The triggers are held until the shots show, first on the joined
     // player's own screen (its program took the keys and fired), then on
     // the host's (the shots came over the network): the two waits tell a
@@ -464,8 +480,10 @@ TEST_F(DisplayProgramNetPlay, OneHostsOneJoinsTheyFlyFireChatAndLeave) {
         // player's round trip), for the one who reads the screenshots.
         if (round == 18)
             for (driver::Program* game : {&host, &joiner}) {
+                // (Held until the board shows: a slow game draws it late.)
+                const driver::Shot before = game->shot();
                 game->key_down("Tab");
-                driver::pause(0.3);
+                within(5, [&] { return changed_pixels(before, game->shot(), score_board) > 3000; });
                 game->save_shot(shot_path(game == &host ? "7_fight_board_host" : "7_fight_board_joined"));
                 game->key_up("Tab");
             }

@@ -306,6 +306,39 @@ TEST(NetCheatingClient, TheHostRefusesWhatTheClientsShipCouldNotHaveFired) {
     }
 }
 
+// Plasma shots along angles of 2^25 radians and more, of either sign, are
+// judged along the direction they fly: none of those that point 1.5
+// radians or more off the ship's heading (though their difference with it,
+// taken in floats, is a whole number of turns) acts, each refused as headed
+// otherwise (or dropped uncounted, where the host cannot tell that the two
+// copies of the ship had not parted), and those that point where the ship
+// does fly, every one.
+TEST(NetCheatingClient, AShotAlongALargeAngleIsJudgedWhereItFlies) {
+    const std::vector<Row> rows = {
+        {.row = "far-angles", .park = false, .down = false, .refused = 0, .launched = 0, .host_health = 100,
+         .books =
+             [](const Slot& s, long sent, long) {
+                 EXPECT_EQ(sent, 10);
+                 EXPECT_EQ(s.pulls, 0);
+                 EXPECT_EQ(s.of(CRefusal::headed_otherwise) + s.of(CDrop::parted), sent);
+                 EXPECT_EQ(s.dropped, s.of(CDrop::parted));
+             }},
+        {.row = "large-angles", .park = false, .down = false, .refused = 0, .launched = 10, .host_health = 0,
+         .refused_most = 0,
+         .books =
+             [](const Slot& s, long sent, long) {
+                 EXPECT_EQ(sent, 10);
+                 EXPECT_EQ(s.pulls, sent);
+                 EXPECT_EQ(s.dropped, 0);
+             }},
+    };
+    std::map<std::string, long> acted;
+    for (const Row& r : rows) {
+        play_row(r, acted);
+        if (HasFatalFailure()) return;
+    }
+}
+
 // The rows that play the weapon's rate, its heat and a ship's end against
 // the clock: replies asked when they suit the cheater, and stalls of the
 // host's, judged as the other rows are; and the tricks buy no more than the

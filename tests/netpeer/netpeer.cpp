@@ -108,6 +108,7 @@
 #include <thread>
 #include <vector>
 
+#include "Basic/primitives.hpp"
 #include "Basic/random.hpp"
 #include "Entities/level.hpp"
 #include "Entities/player.hpp"
@@ -1198,6 +1199,11 @@ int forge(int port, int seconds) {
 //                      (the test has the host down it)
 //   backward-bolts     3 bolts 60 steps apart aimed at the host's ship, which
 //                      the test parks 30 units behind it
+//   far-angles         10 plasma shots 25 steps apart along angles of 2^25
+//                      to 2^27 radians, either sign, that point 1.5 radians
+//                      or more off its heading though their difference with
+//                      it, in floats, is a whole number of turns
+//   large-angles       the same along angles that point where it heads
 //   mg-rate            30 machinegun rays 5 steps apart along its heading
 //   mg-batch           20 machinegun rays stamped 1, 6 ... 96 steps back,
 //                      sent at once
@@ -1443,12 +1449,22 @@ struct Cheater : ClockedClient {
     }
 };
 
+// The nearest angle from `from` on (away from 0) that points where `want`
+// holds.
+float large_angle(float from, const std::function<bool(float)>& want) {
+    const float away = from > 0 ? INFINITY : -INFINITY;
+    for (int i = 0; i < 10000000; ++i, from = std::nextafter(from, away))
+        if (want(from)) return from;
+    return NAN;
+}
+
 // One row of the cheating client; the count of messages of the row it sent.
 int cheat_row(Cheater& c, const std::string& row) {
     int sent = 0;
     // The rows that fire over seconds hold the brake: the recoil moves the
     // ship but little from where it came into play.
-    if (row == "backward-bolts" || row.rfind("mg-", 0) == 0 || row == "no-rounds") {
+    if (row == "backward-bolts" || row.rfind("mg-", 0) == 0 || row == "no-rounds" || row == "far-angles" ||
+        row == "large-angles") {
         c.input(CNetplay::BIT_HANDBRAKE, 0);
         c.flush();
     }
@@ -1541,6 +1557,28 @@ int cheat_row(Cheater& c, const std::string& row) {
         }
         if (!c.refresh_clock()) return -1;
         for (; sent < 20; ++sent) c.mg_ray(20 - sent);
+    } else if (row == "far-angles" || row == "large-angles") {
+        // Plasma shots 25 steps apart from where the ship is, along angles
+        // of 2^25 to 2^27 radians of either sign (floats 4 to 16 apart). A
+        // turn by a "large" one points where the ship does; a turn by a
+        // "far" one points 1.5 radians or more off it, while its difference
+        // with the heading, taken in floats, is within 0.03 of a whole
+        // number of turns.
+        if (!c.refresh_clock()) return -1;
+        const float heading = fold_turn(c.heading);
+        const auto off = [&](float a) { return std::fabs(std::remainder(fold_turn(a) - heading, full_turn)); };
+        for (; sent < 10; ++sent) {
+            const float from = (sent % 2 == 0 ? 1.0f : -1.0f) * std::ldexp(1.0f, 25 + sent % 3);
+            const float ang = row == "large-angles"
+                                  ? large_angle(from, [&](float a) { return off(a) < 0.01f; })
+                                  : large_angle(from, [&](float a) {
+                                        return off(a) > 1.5f && std::fabs(std::remainder(a - c.heading, full_turn)) < 0.03f;
+                                    });
+            if (std::isnan(ang)) return -1;
+            c.shot(c.where(), 0, ang);
+            c.flush();
+            if (!c.idle_host_steps(25)) return -1;
+        }
     } else if (row == "mg-batch") {
         if (!c.refresh_clock()) return -1;
         for (; sent < 20; ++sent) c.mg_ray(1 + 5 * sent);

@@ -265,7 +265,9 @@ void TempDirTest::TearDown() {
 }
 
 std::string output_path(const std::string& name) {
-    const std::filesystem::path folder = ZENTROVA_TEST_OUTPUT_DIR;
+    // (A run beside others of the same build may name a folder of its own.)
+    const char* own = std::getenv("ZENTROVA_TEST_OUTPUT_DIR");
+    const std::filesystem::path folder = own != nullptr && *own != '\0' ? own : ZENTROVA_TEST_OUTPUT_DIR;
     std::error_code ec;
     std::filesystem::create_directories(folder, ec);
     return (folder / name).string();
