@@ -16,6 +16,7 @@
 #include "Netplay/slot_record.hpp"
 #include "Netplay/net_internal.hpp"
 #include "Netplay/net_probes.hpp"
+#include "Netplay/net_trace.hpp"
 #include "Netplay/netplay.hpp"
 #include "Netplay/reckoning.hpp"
 #include "Netplay/refusals.hpp"
@@ -821,6 +822,11 @@ CFinding headed_as_ship(const CPullCase& c) {
     if (b.excused > 0.0f || b.newsless || off <= trust::aim_parting) return apart();
     if (fits_across_move(b, [&](int at) { return turned_off(c.a.num, at, c.a.ang_pos) <= trust::aim_margin; }))
         return unfollowed();
+    if (tracing())
+        trace("refused headed slot=" + std::to_string(c.a.num) + " clock=" + std::to_string(clock_value()) +
+              " stamp=" + std::to_string(b.stamp) + " at=" + std::to_string(b.at) + " ang=" + std::to_string(c.a.ang_pos) +
+              " off=" + std::to_string(off) + " heads(" + std::to_string(std::max(b.at - 20, 0)) +
+              "..)=" + traced_headings(c.a.num, b.at - 20, b.at + 20));
     return fails(CRefusal::headed_otherwise);
 }
 
@@ -1012,6 +1018,10 @@ int take_action(const CNetworkAction& message, int age, CPlayer* ship) {
     // The step it acts at, steps back: its own, or the oldest its reach allows.
     const int at = std::min(age, reach_of(a));
     const bool pull = is_pull(a);
+    if (tracing())
+        trace("take slot=" + std::to_string(a.num) + " type=" + std::to_string(a.action_type) + " clock=" +
+              std::to_string(clock_value()) + " age=" + std::to_string(age) + " at=" + std::to_string(at) +
+              " flags=" + std::to_string(a.flags) + " ang=" + std::to_string(a.ang_pos));
     // Every action taken spends the slot's share, whatever comes of it.
     if (!within_share(a, age)) return 1;
     --slot_records[a.num].action_budget;

@@ -1,5 +1,6 @@
 // Network state, the send helpers, and the senders and readers both sides use.
 #include "Netplay/netplay.hpp"
+#include "Netplay/net_trace.hpp"
 
 #include <enet/enet.h>
 #include <enet/time.h>
@@ -355,6 +356,10 @@ void inputSend(int who) {
     fill_stamp(a);
     put_motion(a, *ship);
     send_own(m);
+    if (tracing() && !player_is_host)
+        trace("input stamp=" + std::to_string(clock_value()) + " flags=" + std::to_string(a.flags) +
+              " ang=" + std::to_string(fold_turn(ship->ang_pos)) + " x=" + std::to_string(ship->pos.x) +
+              " y=" + std::to_string(ship->pos.y));
 }
 
 void noChangeSend(int who) {
@@ -384,6 +389,9 @@ void shotSend(int who, int what) {
     m.act.pos = ship->pos;
     m.act.ang_pos = ship->ang_pos;
     send_own(m);
+    if (tracing() && !player_is_host)
+        trace("shot stamp=" + std::to_string(clock_value()) + " ang=" + std::to_string(fold_turn(ship->ang_pos)) +
+              " heads=" + traced_headings(who, 0, 40));
 }
 
 void hitscanSend(int who, int what, CVector destination, int target, int overheat) {
@@ -413,6 +421,9 @@ void hitscanSend(int who, int what, CVector destination, int target, int overhea
         a.pos = ship->pos;
     }
     send_own(m);
+    if (tracing() && !player_is_host)
+        trace("ray stamp=" + std::to_string(clock_value()) + " ang=" + std::to_string(fold_turn(ship->ang_pos)) +
+              " heads=" + traced_headings(who, 0, 40));
 }
 
 void loadoutSend(int who) {
