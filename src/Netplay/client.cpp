@@ -18,6 +18,7 @@
 #include "Entities/weapon.hpp"
 #include "Netplay/net_internal.hpp"
 #include "Netplay/net_probes.hpp"
+#include "Netplay/net_trace.hpp"
 #include "Netplay/netplay.hpp"
 #include "Netplay/reckoning.hpp"
 #include "Netplay/refusals.hpp"
@@ -315,6 +316,7 @@ void clock_reply(const CNetMessage& m) {
     // clock for good: another request follows once the match runs.
     if (counted && ++replies_counted >= replies_to_set) clock_set = true;
     clock_out_of_sync = !clock_set || std::abs(target - v) > trust::reply_tolerance;
+    if (tracing()) trace("clock reply from=" + std::to_string(now) + " to=" + std::to_string(v));
 }
 
 void pickups(const CNetMessage& m) {
@@ -580,6 +582,7 @@ void clock_notice(const CNetMessage& m) {
     for (CHostStamp& h : host_stamps) h.bound -= moved;
     ++followed_moves.count;
     if (now - v > std::abs(followed_moves.worst)) followed_moves.worst = v - now;
+    if (tracing()) trace("clock notice from=" + std::to_string(now) + " to=" + std::to_string(v));
 }
 
 void level_change(const CNetMessage& m) {

@@ -1021,7 +1021,8 @@ int take_action(const CNetworkAction& message, int age, CPlayer* ship) {
     if (tracing())
         trace("take slot=" + std::to_string(a.num) + " type=" + std::to_string(a.action_type) + " clock=" +
               std::to_string(clock_value()) + " age=" + std::to_string(age) + " at=" + std::to_string(at) +
-              " flags=" + std::to_string(a.flags) + " ang=" + std::to_string(a.ang_pos));
+              " flags=" + std::to_string(a.flags) + " ang=" + std::to_string(a.ang_pos) +
+              " copy=" + traced_headings(a.num, at, at));
     // Every action taken spends the slot's share, whatever comes of it.
     if (!within_share(a, age)) return 1;
     --slot_records[a.num].action_budget;

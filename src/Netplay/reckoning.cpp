@@ -10,6 +10,7 @@
 #include "Entities/player_wrap.hpp"
 #include "Netplay/net_internal.hpp"
 #include "Netplay/net_probes.hpp"
+#include "Netplay/net_trace.hpp"
 #include "Netplay/netplay.hpp"
 #include "Netplay/slot_record.hpp"
 #include "global.hpp"
@@ -224,6 +225,9 @@ bool tell_own_move(int slot) {
     const long long since = std::max<long long>(behind_since_tell(r) - owed_now, 0);
     r.base = static_cast<int>(std::clamp<long long>(r.base + since - m.told, natural_lead(slot), trust::max_future));
     note_tell(r, {clock_value(), false, 0, m.told}, true);
+    if (tracing())
+        trace("own move slot=" + std::to_string(slot) + " clock=" + std::to_string(clock_value()) +
+              " told=" + std::to_string(m.told));
     // The heat the host's record built stands that much earlier on the
     // player's clock once it followed: the weapon cooled through the move.
     slot_records[slot].heat.shift(m.told);
