@@ -810,6 +810,11 @@ CFinding near_ship(const CPullCase& c) {
             return position_at(c.a.num, at, &where) && off_at(where) <= shot_reach;
         }))
         return unfollowed();
+    if (tracing())
+        trace("refused far slot=" + std::to_string(c.a.num) + " clock=" + std::to_string(clock_value()) +
+              " stamp=" + std::to_string(b.stamp) + " at=" + std::to_string(b.at) + " off=" + std::to_string(off) +
+              " shot=" + std::to_string(c.a.pos.x) + "," + std::to_string(c.a.pos.y) + " copy=" + std::to_string(b.where.x) +
+              "," + std::to_string(b.where.y));
     return fails(CRefusal::far_from_ship);
 }
 
