@@ -1,6 +1,5 @@
 // Network state, the send helpers, and the senders and readers both sides use.
 #include "Netplay/netplay.hpp"
-#include "Netplay/net_trace.hpp"
 
 #include <enet/enet.h>
 #include <enet/time.h>
@@ -17,6 +16,7 @@
 #include "Netplay/delivery.hpp"
 #include "Netplay/net_internal.hpp"
 #include "Netplay/net_probes.hpp"
+#include "Netplay/net_trace.hpp"
 #include "Netplay/refusals.hpp"
 #include "global.hpp"
 

@@ -363,10 +363,6 @@ private:
         static std::atomic<bool> b{false};
         return b;
     }
-    // Says which wait ended without what it waited for, after how long, and
-    // the instance's last lines. After a wait that ran out of time, later
-    // waits of the test give up at once; an instance that ended only ends
-    // the waits on it.
     // What the process is doing, for the report of a wait that gave up: the
     // program it runs (the test's own while it has not reached its exec),
     // its state, the CPU time it took and what it waits in.
@@ -398,6 +394,10 @@ private:
         if (std::getline(wchan, w) && !w.empty()) out += ", waits in " + w;
         return out;
     }
+    // Says which wait ended without what it waited for, after how long,
+    // what the process does, and the instance's last lines. After a wait
+    // that ran out of time, later waits of the test give up at once; an
+    // instance that ended only ends the waits on it.
     void gave_up_on(const std::string& what, clock_type::time_point start, bool ended) {
         const bool first = !ended && !gave_up().exchange(true);
         const double s = std::chrono::duration<double>(clock_type::now() - start).count();
