@@ -376,7 +376,7 @@ TEST_F(DisplayProgramNetPlay, OneHostsOneJoinsTheyFlyFireChatAndLeave) {
     const auto quietest = [](driver::Program& game, driver::Shot& quiet) {
         quiet = game.shot();
         int still = changed_pixels(quiet, game.shot(), around_ship);
-        for (int i = 0; i < 20 && still > 2000; ++i) {
+        for (int i = 0; i < 10 && still > 2000; ++i) {
             driver::pause(0.3);
             const driver::Shot a = game.shot();
             const int changed = changed_pixels(a, game.shot(), around_ship);
@@ -480,10 +480,15 @@ TEST_F(DisplayProgramNetPlay, OneHostsOneJoinsTheyFlyFireChatAndLeave) {
         // player's round trip), for the one who reads the screenshots.
         if (round == 18)
             for (driver::Program* game : {&host, &joiner}) {
-                // (Held until the board shows: a slow game draws it late.)
+                // (The joined player's is held until it shows: a slow game
+                // draws it late. The host's ship waits to spawn, and its
+                // board does not show over the loadout window.)
                 const driver::Shot before = game->shot();
                 game->key_down("Tab");
-                within(5, [&] { return changed_pixels(before, game->shot(), score_board) > 3000; });
+                if (game == &joiner)
+                    within(5, [&] { return changed_pixels(before, game->shot(), score_board) > 3000; });
+                else
+                    driver::pause(0.3);
                 game->save_shot(shot_path(game == &host ? "7_fight_board_host" : "7_fight_board_joined"));
                 game->key_up("Tab");
             }
