@@ -192,7 +192,10 @@ void play_row(const Row& r, std::map<std::string, long>& acted) {
     const bool timed = r.timed || r.down_on_hold || r.move_on_hold;
     // (The rows that play the heat against the clock's moves are judged
     // on the release build alone: a sanitizer build's host falls behind
-    // the wall clock and catches up, and tells its players of moves.)
+    // the wall clock and catches up, and tells its players of moves. So is
+    // any row whose host told moves beyond the row's own stall: each small
+    // notice lets the heat record cool by its steps, which a slow host
+    // tells many of.)
     // A host that fell behind the wall clock told the player so, and its
     // reckoning allows the player's clock that move between the row's
     // stamps (a host short of the processor at the start of the match
@@ -202,7 +205,7 @@ void play_row(const Row& r, std::map<std::string, long>& acted) {
     // then, the bound widened by the moves the host told beyond the
     // row's stall; the others are not judged.
     const bool moved = own_told != 0 || (r.clocked && lost > 0);
-    if ((timed && lost > 20) || (r.clocked && !release_build) || (moved && r.acted_most < 0)) {
+    if ((timed && lost > 20) || ((r.clocked || own_told != 0) && !release_build) || (moved && r.acted_most < 0)) {
         std::printf("%s: the host let steps go or moved its own clock (above); what its shots did is not judged\n",
                     r.row);
     } else if (moved) {
