@@ -740,7 +740,9 @@ CBelief believe(const CNetworkAction& a, int at, int age, const CWeapon& weapon)
         const bool converger = weapon.weapon_type == global::CHARGER;
         const CSlotRecord& r = slot_records[slot];
         const int from = std::max(converger ? r.charge.charging_since() : r.heat.warm_since(), b.stamp - trust::lock_cycle);
-        b.moved = clock_slack + (converger ? clock_moved_between(slot, from, b.stamp) : replies_moved_between(slot, from, b.stamp));
+        const int came = came_at(a);
+        b.moved = clock_slack + (converger ? clock_moved_between(slot, from, b.stamp, came)
+                                           : replies_moved_between(slot, from, b.stamp, came));
     }
     return b;
 }
@@ -1247,6 +1249,7 @@ void note_heard(int slot, int stamp) {
     if (now < h.last) h = CHeard{};
     if (stamp != unstamped) {
         if (h.first == INT_MIN) h.first = now;
+        h.newest = std::max(h.newest, stamp);
         // A lead no greater than a newer one is never the most again.
         const int lead = stamp - now;
         while (!h.leads.empty() && h.leads.back().second <= lead) h.leads.pop_back();

@@ -6,6 +6,7 @@
 #include <climits>
 #include <functional>
 #include <mutex>
+#include <vector>
 
 #include "Entities/player_wrap.hpp"
 #include "Netplay/net_internal.hpp"
@@ -76,10 +77,33 @@ long long lead_in_all(int slot) {
     return std::clamp<long long>(lead, 0, INT_MAX / 2);
 }
 
+// The least the slot's player's clock reads when it takes in a word the
+// host tells now (see CClockTell::floor): the newest stamp heard, less what
+// the words told in the `max_late` steps before may have moved it back
+// since it was sent, together as moved_between adds them.
+int clock_floor(int slot) {
+    const CSlotRecord& record = slot_records[slot];
+    if (record.heard.newest == INT_MIN) return INT_MIN;
+    const int now = clock_value();
+    int moved = 0, whole = 0, own = 0;
+    for (const CClockTell& t : record.reckoning.tells) {
+        if (t.clock < now - trust::max_late) continue;
+        if (t.whole)
+            whole = std::max(whole, t.move);
+        else
+            moved += t.move;
+        own += t.own;
+    }
+    moved = std::min(moved, round_trip(slot) + trust::clock_move);
+    return record.heard.newest - moved - whole - own;
+}
+
 // The tell is noted: the host's fall behind the wall clock counts from now,
 // and the steps its main loop still owes are behind already: the loop
 // takes them soon (no fall for good), or lets them go (a fall it tells).
-void note_tell(CClockReckoning& r, const CClockTell& t, bool sets = false) {
+void note_tell(int slot, CClockTell t, bool sets = false) {
+    CClockReckoning& r = slot_records[slot].reckoning;
+    t.floor = clock_floor(slot);
     r.told_steps = host_step_count();
     r.told_wall = wall_steps() - steps_owed();
     if (sets) {
@@ -110,7 +134,7 @@ void tell(int slot, bool whole, bool fresh = false) {
     const long long ran =
         std::min<long long>(r.base + std::max<long long>(behind_since_tell(r) - steps_owed(), 0), trust::max_future);
     r.base = whole ? natural : static_cast<int>(std::max<long long>(ran - trust::clock_move, natural));
-    note_tell(r, {clock_value(), whole, move, 0}, fresh);
+    note_tell(slot, {clock_value(), whole, move, 0}, fresh);
 }
 
 }  // namespace
@@ -224,7 +248,7 @@ bool tell_own_move(int slot) {
     // the move takes back too.
     const long long since = std::max<long long>(behind_since_tell(r) - owed_now, 0);
     r.base = static_cast<int>(std::clamp<long long>(r.base + since - m.told, natural_lead(slot), trust::max_future));
-    note_tell(r, {clock_value(), false, 0, m.told}, true);
+    note_tell(slot, {clock_value(), false, 0, m.told}, true);
     if (tracing())
         trace("own move slot=" + std::to_string(slot) + " clock=" + std::to_string(clock_value()) +
               " told=" + std::to_string(m.told));
@@ -282,33 +306,31 @@ long own_moves_told(int slot) { return valid_slot(slot) ? slot_records[slot].rec
 namespace {
 
 CClockMoves moved_between(int slot, int from, int to, int came_by, int followed) {
-    // A reply sent at the host's clock R takes effect on the player's clock
-    // once the player heard it: no sooner than R by a clock that runs
-    // behind the host's by a round trip at most (and a reply's own move
-    // back puts the stamps after it that much earlier), and no later than the
-    // host had the acknowledgement of it (a reply held back by a lost
-    // datagram takes effect seconds late), by a clock that runs ahead of
-    // the host's by the lead at most. One not acknowledged 300 steps on
-    // counts as heard then: a player who holds back its acknowledgements
-    // gains no more than a link that held the reply back that long.
+    // A word sent at the host's clock R takes effect on the player's clock
+    // once the player heard it, and no later than the host had the
+    // acknowledgement of it (a reply held back by a lost datagram takes
+    // effect seconds late), by a clock that runs ahead of the host's by the
+    // lead at most. One not acknowledged 300 steps on counts as heard then:
+    // a player who holds back its acknowledgements gains no more than a
+    // link that held the reply back that long.
+    //
+    // How soon it takes effect by the player's clock, the host's clock does
+    // not bound: a game slowed to a few frames a second runs its clock far
+    // behind the host's, and takes a word in at the start of a burst of
+    // steps it catches up on, its clock reading a step it took long before.
+    // What bounds it: a word the host sent after the later message came
+    // moved neither of them (the player stamped it before it could hear
+    // it), and the player's clock read at least the word's floor when it
+    // took it in (see CClockTell::floor), less what the other words that
+    // may lie between moved it after. Without `came_by`, the clock is taken
+    // to run behind the host's by a round trip at most as well.
     const CSlotRecord& record = slot_records[slot];
     const int trip = round_trip(slot);
     const int lead = lead_cap(slot);
-    //
-    // Replies taken whole each set the clock somewhere between half a round
-    // trip ahead and a round trip behind: however many came, together they
-    // moved it back no further than the one that may move it most. Replies
-    // to a set clock move it once a second at most, whatever the player
-    // asked, and each toward the host's clock as the player estimates it,
-    // which is off by half a round trip at most either way: together they
-    // move it back no further than a round trip and a move. (Where the host
-    // itself fell behind, the replies that followed it count apart.) The
-    // moves of the host's own clock that replies followed add up. A word
-    // the host sent after both messages came moved neither of them: the
-    // player stamped the later one before it could hear it.
-    int moved = 0, whole = 0, own = 0, latest = 0;
+    std::vector<const CClockTell*> between;
     for (const CClockTell& t : record.reckoning.tells) {
-        if (t.move + t.own == 0 || t.clock - trip - t.move - t.own > to || t.clock > came_by) continue;
+        if (t.move + t.own == 0 || t.clock > came_by) continue;
+        if (came_by == INT_MAX && t.clock - trip - t.move - t.own > to) continue;
         // Both stamped once the player had followed the notice sent at
         // `followed`: that notice and those before it lie between neither
         // (they come in order), nor a reply the player acknowledged before
@@ -318,16 +340,41 @@ CClockMoves moved_between(int slot, int from, int to, int came_by, int followed)
             continue;
         const int heard = std::min(record.delivery.heard_at(t.clock), t.clock + trust::max_late);
         if (std::max(heard, t.clock + trip) + lead < from) continue;
-        if (t.whole)
-            whole = std::max(whole, t.move);
-        else
-            moved += t.move;
-        own += t.own;
-        if (t.own > 0 && t.clock == record.reckoning.own.noticed_at) latest = t.own;
+        between.push_back(&t);
     }
+    //
+    // Replies taken whole each set the clock somewhere between half a round
+    // trip ahead and a round trip behind: however many came, together they
+    // moved it back no further than the one that may move it most. Replies
+    // to a set clock move it once a second at most, whatever the player
+    // asked, and each toward the host's clock as the player estimates it,
+    // which is off by half a round trip at most either way: together they
+    // move it back no further than a round trip and a move. (Where the host
+    // itself fell behind, the replies that followed it count apart.) The
+    // moves of the host's own clock that replies followed add up.
     const int asked = (std::max(to - from, 0) / steps_between_requests + 2) * trust::clock_move;
     const int range = trip + trust::clock_move;
-    return {std::min({moved, asked, range}) + whole, own, latest};
+    // Of the words that may lie between, those whose floor, less `after`,
+    // is past the later stamp lie after it.
+    const auto together = [&](long long after) {
+        CClockMoves m;
+        int moved = 0, whole = 0;
+        for (const CClockTell* t : between) {
+            if (t->floor != INT_MIN && static_cast<long long>(t->floor) - after > to) continue;
+            if (t->whole)
+                whole = std::max(whole, t->move);
+            else
+                moved += t->move;
+            m.own += t->own;
+            if (t->own > 0 && t->clock == record.reckoning.own.noticed_at) m.latest_own = t->own;
+        }
+        m.replies = std::min({moved, asked, range}) + whole;
+        return m;
+    };
+    // A word the player took in with its clock past the later stamp by
+    // more than all of them may have moved it back since lies after it.
+    const CClockMoves all = together(LLONG_MAX / 2);
+    return together(all.replies + all.own);
 }
 
 }  // namespace
@@ -341,8 +388,8 @@ CClockMoves clock_moves_between(int slot, int from, int to, int came_by, int fol
     return valid_slot(slot) ? moved_between(slot, from, to, came_by, followed) : CClockMoves{};
 }
 
-int replies_moved_between(int slot, int from, int to) {
-    return valid_slot(slot) ? moved_between(slot, from, to, INT_MAX, INT_MIN).replies : 0;
+int replies_moved_between(int slot, int from, int to, int came_by) {
+    return valid_slot(slot) ? moved_between(slot, from, to, came_by, INT_MIN).replies : 0;
 }
 
 }  // namespace CNetplay

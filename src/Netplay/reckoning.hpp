@@ -66,7 +66,9 @@ long own_moves_told(int slot);
 // the host's replies between its stamps `from` and `to`, and by the moves
 // of the host's own it told meanwhile. With `came_by`, the host's clock when
 // the later of the two messages came: what the host told the player after
-// that lies between none of them.
+// that lies between none of them, and what it told before may, however far
+// behind the host's the player's clock ran. Without it, the player's clock
+// is taken to run behind by a round trip at most.
 int clock_moved_between(int slot, int from, int to, int came_by = INT_MAX);
 // The same in its two parts: by the host's replies, and by the moves of the
 // host's own clock it told. With `followed`, the host's clock at a notice of
@@ -81,6 +83,6 @@ struct CClockMoves {
 CClockMoves clock_moves_between(int slot, int from, int to, int came_by = INT_MAX, int followed = INT_MIN);
 // The same by the host's replies alone: for a record that already stands
 // moved back by the host's own moves (the heat, see tell_own_move).
-int replies_moved_between(int slot, int from, int to);
+int replies_moved_between(int slot, int from, int to, int came_by = INT_MAX);
 
 }  // namespace CNetplay

@@ -76,6 +76,7 @@ struct CHeardMark {
 };
 struct CHeard {
     int first = INT_MIN;  // the clock of the first stamped word of the match
+    int newest = INT_MIN; // the newest stamp of the match's word
     int last = INT_MIN;
     long quiet = 0;
     std::deque<CHeardMark> marks;            // oldest first
@@ -107,6 +108,12 @@ struct CClockTell {
     // (`max_told_move` at most); the player's clock moves back by as much.
     // The moves of several notices add up, however close together.
     int own = 0;
+    // The least the player's clock read when it took this word in: the
+    // newest stamp it had sent before the host told (it sent that before
+    // it could hear the word), less what the words the host told in the
+    // `max_late` steps before may have moved its clock back meanwhile
+    // (INT_MIN: nothing stamped heard yet).
+    int floor = INT_MIN;
 };
 // The host's own clock moves too: once it fell `own_move_notice` steps
 // behind the wall clock since the player last set its bounds on it afresh

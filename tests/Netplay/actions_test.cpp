@@ -1803,8 +1803,13 @@ TEST_F(HostActions, ABatchOfPullsCannotBeatTheWeaponsRate) {
         {"after a reply taken whole that could not move it so far", {{90, 80, 70, 60}, {65, 55, 45}}, 0, true, false, 6, 0, 55},
         // No reply clears the record: rays stamped back between those it
         // took, further than the reply may have moved the clock, are refused.
-        {"stamped back after a reply that set the clock whole", {{90, 80, 70, 60}, {85, 75, 65}}, 0, true, false, 4},
-        {"stamped back after a reply that moved it a little", {{90, 80, 70, 60}, {85, 75, 65}}, 0, false, true, 4},
+        // The player took the reply in once it had sent the first batch, its
+        // clock past 65 steps back (60, less what the replies before may have
+        // moved it): the ray 65 back, 5 from the two beside it, may have come
+        // with the reply's move between, and acts; those 75 and 85 back are
+        // refused.
+        {"stamped back after a reply that set the clock whole", {{90, 80, 70, 60}, {85, 75, 65}}, 0, true, false, 5},
+        {"stamped back after a reply that moved it a little", {{90, 80, 70, 60}, {85, 75, 65}}, 0, false, true, 5},
     };
     for (const Row& r : rows) {
         SCOPED_TRACE(r.what);
@@ -1835,6 +1840,7 @@ TEST_F(HostActions, ABatchOfPullsCannotBeatTheWeaponsRate) {
             if (b > 0 && r.told) note_clock_told(1);
             for (int age : r.batches[b]) {
                 CNetworkAction* a = aged(global::HITSCAN_SHOT, 1, age);
+                note_heard(1, clock_value() - age);  // as it comes
                 a->primary = 1;
                 a->pos = ship(1)->pos;
                 a->ang_pos = ship(1)->get_ang_pos();

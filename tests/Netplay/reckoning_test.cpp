@@ -538,6 +538,62 @@ TEST_F(OwnMoves, AReplysMoveOfThePlayersClockBringsTheLocksEndForwardByAsMuch) {
     EXPECT_EQ(held - set, trust::clock_move);
 }
 
+// A game slowed to a few frames a second runs its clock far behind the
+// host's: its rays come 60 steps and more after their stamps. It takes a
+// reply in at the start of a catch-up burst, its clock reading a step it
+// took long before the host sent the reply, and the reply moves the clock
+// back 5 steps between two rays of its machine gun: by their stamps the
+// three rays lie within 15 steps. Any reply the host sent before the later
+// ray came may lie between them as the game took it in: all three act.
+// Without the reply the third is refused as more pulls than the gun fires,
+// and so it is when the player had sent a word stamped at the host's clock
+// before the reply went out: it took the reply in with its clock past both
+// rays' stamps, so the reply lies between none of them.
+TEST_F(OwnMoves, AReplyTakenInByAGameFarBehindLiesBetweenTheRaysItParted) {
+    CPlayer& ship = *global::players[1].player;
+    enum Case { between, none, clock_past };
+    for (const Case c : {between, none, clock_past}) {
+        SCOPED_TRACE(c == between ? "a reply between" : c == none ? "no reply" : "the clock past the rays");
+        slot_records[1].new_match();
+        ship.primary = global::weapons_pri[global::MACHINEGUN];
+        step(1);
+        note_heard(1, clock_value());
+        for (int i = 0; i < 5; ++i) {
+            step(100);
+            reply();
+            all_heard();
+        }
+        step(trust::setting_steps);
+        const CPullFigures before = pull_figures(1);
+        // Each ray as it comes, its stamp heard.
+        const auto ray = [](int lead) {
+            note_heard(1, clock_value() + lead);
+            ahead(global::HITSCAN_SHOT, lead);
+        };
+        ray(-60);  // at C, stamped C - 60
+        step(8);
+        if (c == clock_past) note_heard(1, clock_value());  // an input stamped C + 8
+        if (c != none) {
+            reply();  // at C + 8, to a set clock: a move of 5 steps
+            EXPECT_EQ(last_tell().move, trust::clock_move);
+        }
+        step(2);
+        ray(-60);  // C - 50, sent before the reply came
+        // The game takes the reply in as its clock reads C - 47, back to
+        // C - 52; its acknowledgement comes at C + 18.
+        step(8);
+        all_heard();
+        step(7);
+        ray(-70);  // C - 45: ten of its steps after the last
+        step(1);
+        const CPullFigures after = pull_figures(1);
+        const unsigned refused = c == between ? 0 : 1;
+        EXPECT_EQ(after.acted - before.acted, 3 - refused);
+        EXPECT_EQ(after.of(CRefusal::more_than_fires) - before.of(CRefusal::more_than_fires), refused);
+        EXPECT_EQ(after.refused - before.refused, refused);
+    }
+}
+
 // The host counts a clock reply whole (one the player may take whole, from
 // as far ahead as it ran to a round trip behind) only while the player's
 // game may still be setting its clock: before its first stamped word, and
