@@ -1249,7 +1249,9 @@ void note_heard(int slot, int stamp) {
     if (now < h.last) h = CHeard{};
     if (stamp != unstamped) {
         if (h.first == INT_MIN) h.first = now;
-        h.newest = std::max(h.newest, stamp);
+        // (A stamp further ahead than any clock of the match runs, one of
+        // an earlier match, say, tells nothing of the player's clock.)
+        if (stamp <= now + max_future) h.newest = std::max(h.newest, stamp);
         // A lead no greater than a newer one is never the most again.
         const int lead = stamp - now;
         while (!h.leads.empty() && h.leads.back().second <= lead) h.leads.pop_back();

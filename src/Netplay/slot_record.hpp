@@ -76,7 +76,7 @@ struct CHeardMark {
 };
 struct CHeard {
     int first = INT_MIN;  // the clock of the first stamped word of the match
-    int newest = INT_MIN; // the newest stamp of the match's word
+    int newest = INT_MIN;  // the newest stamp of the match's word, `max_future` ahead at most
     int last = INT_MIN;
     long quiet = 0;
     std::deque<CHeardMark> marks;            // oldest first

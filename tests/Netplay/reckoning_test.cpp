@@ -548,12 +548,15 @@ TEST_F(OwnMoves, AReplysMoveOfThePlayersClockBringsTheLocksEndForwardByAsMuch) {
 // Without the reply the third is refused as more pulls than the gun fires,
 // and so it is when the player had sent a word stamped at the host's clock
 // before the reply went out: it took the reply in with its clock past both
-// rays' stamps, so the reply lies between none of them.
+// rays' stamps, so the reply lies between none of them. A word stamped
+// further ahead than any clock runs (one of an earlier match, come late)
+// tells nothing of the player's clock.
 TEST_F(OwnMoves, AReplyTakenInByAGameFarBehindLiesBetweenTheRaysItParted) {
     CPlayer& ship = *global::players[1].player;
-    enum Case { between, none, clock_past };
-    for (const Case c : {between, none, clock_past}) {
-        SCOPED_TRACE(c == between ? "a reply between" : c == none ? "no reply" : "the clock past the rays");
+    enum Case { between, none, clock_past, stale };
+    for (const Case c : {between, none, clock_past, stale}) {
+        const char* const names[] = {"a reply between", "no reply", "the clock past the rays", "a stale word"};
+        SCOPED_TRACE(names[c]);
         slot_records[1].new_match();
         ship.primary = global::weapons_pri[global::MACHINEGUN];
         step(1);
@@ -573,6 +576,7 @@ TEST_F(OwnMoves, AReplyTakenInByAGameFarBehindLiesBetweenTheRaysItParted) {
         ray(-60);  // at C, stamped C - 60
         step(8);
         if (c == clock_past) note_heard(1, clock_value());  // an input stamped C + 8
+        if (c == stale) note_heard(1, clock_value() + trust::max_future + 1);
         if (c != none) {
             reply();  // at C + 8, to a set clock: a move of 5 steps
             EXPECT_EQ(last_tell().move, trust::clock_move);
@@ -587,7 +591,7 @@ TEST_F(OwnMoves, AReplyTakenInByAGameFarBehindLiesBetweenTheRaysItParted) {
         ray(-70);  // C - 45: ten of its steps after the last
         step(1);
         const CPullFigures after = pull_figures(1);
-        const unsigned refused = c == between ? 0 : 1;
+        const unsigned refused = c == between || c == stale ? 0 : 1;
         EXPECT_EQ(after.acted - before.acted, 3 - refused);
         EXPECT_EQ(after.of(CRefusal::more_than_fires) - before.of(CRefusal::more_than_fires), refused);
         EXPECT_EQ(after.refused - before.refused, refused);
