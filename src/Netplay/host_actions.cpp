@@ -916,6 +916,11 @@ std::optional<int> rule_on_pull(const CNetworkAction& a, int at, int age, const 
         if (const CFinding f = record_check.find(c); f.kind != CFinding::fits) ruling = verdict(c, record_check, f);
     }
     book(slot, ruling);
+    if (tracing() && ruling.kind == CRuling::dropped)
+        trace("dropped slot=" + std::to_string(slot) + " type=" + std::to_string(a.action_type) +
+              " clock=" + std::to_string(clock_value()) + " stamp=" + std::to_string(c.belief.stamp) +
+              " why=" + drop_name(ruling.drop) + " shot=" + std::to_string(a.pos.x) + "," + std::to_string(a.pos.y) +
+              " copy=" + std::to_string(c.belief.where.x) + "," + std::to_string(c.belief.where.y));
     if (ruling.kind != CRuling::acts) return std::nullopt;
     // What acts goes into the records: its pull, and the primary's heat.
     note_pull(a, weapon);

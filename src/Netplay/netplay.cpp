@@ -391,7 +391,8 @@ void shotSend(int who, int what) {
     send_own(m);
     if (tracing() && !player_is_host)
         trace("shot stamp=" + std::to_string(clock_value()) + " ang=" + std::to_string(fold_turn(ship->ang_pos)) +
-              " heads=" + traced_headings(who, 0, 40));
+              " at=" + std::to_string(ship->pos.x) + "," + std::to_string(ship->pos.y) + " vel=" +
+              std::to_string(ship->vel.x) + "," + std::to_string(ship->vel.y) + " heads=" + traced_headings(who, 0, 40));
 }
 
 void hitscanSend(int who, int what, CVector destination, int target, int overheat) {
@@ -423,7 +424,8 @@ void hitscanSend(int who, int what, CVector destination, int target, int overhea
     send_own(m);
     if (tracing() && !player_is_host)
         trace("ray stamp=" + std::to_string(clock_value()) + " ang=" + std::to_string(fold_turn(ship->ang_pos)) +
-              " heads=" + traced_headings(who, 0, 40));
+              " at=" + std::to_string(ship->pos.x) + "," + std::to_string(ship->pos.y) + " vel=" +
+              std::to_string(ship->vel.x) + "," + std::to_string(ship->vel.y) + " heads=" + traced_headings(who, 0, 40));
 }
 
 void loadoutSend(int who) {
