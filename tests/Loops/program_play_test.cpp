@@ -347,8 +347,9 @@ int spawn_title_width(const driver::Shot& s, int view, bool split) {
 // respawn countdowns and holds their confirm keys until the weapon panel of
 // every view shows: the ships fly. Pressed together once both may spawn,
 // the keys spawn both ships in the same step or the next, so the second
-// finds the first on its spawn point and takes another.
-bool spawn(driver::Program& game, bool split) {
+// finds the first on its spawn point and takes another. With `ended`, the
+// keys stop as well once the match shows it ended (bots that won first).
+bool spawn(driver::Program& game, bool split, bool (*ended)(const driver::Shot&) = nullptr) {
     const int views = split ? 2 : 1;
     for (int v = 0; v < views; ++v)
         if (!loadout_row(game, v, 2, split)) {
@@ -366,6 +367,7 @@ bool spawn(driver::Program& game, bool split) {
     }
     const std::string keys = split ? "z f" : "z";
     const auto flying = [&](const driver::Shot& s) {
+        if (ended != nullptr && ended(s)) return true;
         for (int v = 0; v < views; ++v)
             if (!weapon_panel(s, v, split) || loadout_open(s, v, split)) return false;
         return true;
@@ -760,7 +762,7 @@ TEST_F(DisplayProgramPlay, MatchAgainstBotsEndsOnTheWinnerScreen) {
     ASSERT_TRUE(close_tutorial(game, [&](const driver::Shot& s) { return loadout_open(s, 0, false) || won(s); }))
         << game.output();
     // Into the fight, as long as it lasts: the bots may end it first.
-    spawn(game, false);
+    spawn(game, false, won);
     game.save_shot(shot_path("bots_2_fight"));
 
     const bool shown = await_screen(game, "the winner's scoreboard", won);
