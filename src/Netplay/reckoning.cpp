@@ -77,6 +77,23 @@ long long lead_in_all(int slot) {
     return std::clamp<long long>(lead, 0, INT_MAX / 2);
 }
 
+// What words move the player's clock back together (see moved_between):
+// replies to a set clock add up to `cap` at most, replies taken whole no
+// further than the one that may move it most, the host's own moves add up.
+struct CMoveSum {
+    int set = 0;
+    int whole = 0;
+    int own = 0;
+    void add(const CClockTell& t) {
+        if (t.whole)
+            whole = std::max(whole, t.move);
+        else
+            set += t.move;
+        own += t.own;
+    }
+    int replies(int cap) const { return std::min(set, cap) + whole; }
+};
+
 // The least the slot's player's clock reads when it takes in a word the
 // host tells now (see CClockTell::floor): the newest stamp heard, less what
 // the words told in the `max_late` steps before may have moved it back
@@ -85,17 +102,10 @@ int clock_floor(int slot) {
     const CSlotRecord& record = slot_records[slot];
     if (record.heard.newest == INT_MIN) return INT_MIN;
     const int now = clock_value();
-    int moved = 0, whole = 0, own = 0;
-    for (const CClockTell& t : record.reckoning.tells) {
-        if (t.clock < now - trust::max_late) continue;
-        if (t.whole)
-            whole = std::max(whole, t.move);
-        else
-            moved += t.move;
-        own += t.own;
-    }
-    moved = std::min(moved, round_trip(slot) + trust::clock_move);
-    return record.heard.newest - moved - whole - own;
+    CMoveSum sum;
+    for (const CClockTell& t : record.reckoning.tells)
+        if (t.clock >= now - trust::max_late) sum.add(t);
+    return record.heard.newest - sum.replies(round_trip(slot) + trust::clock_move) - sum.own;
 }
 
 // The tell is noted: the host's fall behind the wall clock counts from now,
@@ -358,17 +368,14 @@ CClockMoves moved_between(int slot, int from, int to, int came_by, int followed)
     // is past the later stamp lie after it.
     const auto together = [&](long long after) {
         CClockMoves m;
-        int moved = 0, whole = 0;
+        CMoveSum sum;
         for (const CClockTell* t : between) {
             if (t->floor != INT_MIN && static_cast<long long>(t->floor) - after > to) continue;
-            if (t->whole)
-                whole = std::max(whole, t->move);
-            else
-                moved += t->move;
-            m.own += t->own;
+            sum.add(*t);
             if (t->own > 0 && t->clock == record.reckoning.own.noticed_at) m.latest_own = t->own;
         }
-        m.replies = std::min({moved, asked, range}) + whole;
+        m.replies = sum.replies(std::min(asked, range));
+        m.own = sum.own;
         return m;
     };
     // A word the player took in with its clock past the later stamp by

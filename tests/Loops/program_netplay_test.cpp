@@ -483,12 +483,14 @@ TEST_F(DisplayProgramNetPlay, OneHostsOneJoinsTheyFlyFireChatAndLeave) {
                 // (The joined player's is held until it shows: a slow game
                 // draws it late. The host's ship waits to spawn, and its
                 // board does not show over the loadout window.)
-                const driver::Shot before = game->shot();
-                game->key_down("Tab");
-                if (game == &joiner)
+                if (game == &joiner) {
+                    const driver::Shot before = game->shot();
+                    game->key_down("Tab");
                     within(5, [&] { return changed_pixels(before, game->shot(), score_board) > 3000; });
-                else
+                } else {
+                    game->key_down("Tab");
                     driver::pause(0.3);
+                }
                 game->save_shot(shot_path(game == &host ? "7_fight_board_host" : "7_fight_board_joined"));
                 game->key_up("Tab");
             }
