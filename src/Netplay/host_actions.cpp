@@ -344,9 +344,10 @@ void mark_parted(int slot, int stamp) {
 }
 
 // An input too late to act (held back over 300 steps): the host's copy of
-// the ship flew without it from its stamp on. The echo at the end of the
-// step tells the player, and everyone, the ship's present state with the
-// controls it has, stamped now.
+// the ship flew without it from its stamp on. So did it without what a
+// dropped pull set off beside it on the player's side (see blasts_beside).
+// The echo at the end of the step tells the player, and everyone, the
+// ship's present state with the controls it has, stamped now.
 void note_parting(int slot, int stamp, const CPlayer& ship) {
     mark_parted(slot, stamp);
     CLateControls& late = slot_records[slot].late;
@@ -417,9 +418,9 @@ void apply_input(const CNetworkAction& a, int age, CPlayer* ship) {
 // allows, or as far back as the history goes (a ship that came into play
 // since). Of the late inputs of one step only the last is echoed, at the
 // end of the step, stamped with the step it acted at and with where the
-// ship stood then (or, for a ship waiting to spawn, its present state,
-// stamped now): a client replays another player's ship from each echo, and
-// its own from the echo of its own input.
+// ship stood then (or, for a ship waiting to spawn or an input the reach
+// cut off, its present state, stamped now): a client replays another
+// player's ship from each echo, and its own from the echo of its own input.
 void apply_late_input(const CNetworkAction& a, int age, int at, CPlayer* ship) {
     CPlayerWrap& slot = global::players[a.num];
     slot.last_input = static_cast<int16_t>(std::min(at, static_cast<int>(INT16_MAX)));
@@ -438,8 +439,13 @@ void apply_late_input(const CNetworkAction& a, int age, int at, CPlayer* ship) {
     CLateControls& late = slot_records[a.num].late;
     late.echo = true;
     late.last = taken;
+    // One the reach cut off left the host's copy flying without it for the
+    // steps cut, and the player's game may no longer reach back to the step
+    // it acted at with its own record of its controls: it would pass over
+    // the echo, and its ship would fly on apart. The echo tells the ship's
+    // present state, stamped now.
     int seconds = 0, ticks = 0;
-    stamp_split(clock_value() - at, &seconds, &ticks);
+    stamp_split(clock_value() - (age > at ? 0 : at), &seconds, &ticks);
     late.last.seconds = static_cast<int16_t>(seconds);
     late.last.ticks = static_cast<uint8_t>(ticks);
 }
@@ -876,6 +882,16 @@ CRuling verdict(const CPullCase& c, const CCheck& check, const CFinding& f) {
     return CRuling::refuse(f.why);
 }
 
+// Whether what the weapon fires blasts every ship near where it goes off,
+// its own shooter's included: a rocket or mine set off beside the ship, a
+// disc or a positron charge. The player's game fired a dropped one and it
+// went off there, and may have pushed the player's copy of the ship where
+// the host's copy stayed.
+bool blasts_beside(const CWeapon& w) {
+    return w.bullet_type == global::ROCKET || w.bullet_type == global::MINE || w.bullet_type == global::DISC ||
+           w.bullet_type == global::POSITRON;
+}
+
 // Rules on the pull `a` of the ship's weapon, `age` steps old, that would
 // act `at` steps back (its stamp's, or the oldest its reach allows), and
 // books what came of it. Returns the step it acts at, steps back, when it
@@ -921,6 +937,7 @@ std::optional<int> rule_on_pull(const CNetworkAction& a, int at, int age, const 
               " clock=" + std::to_string(clock_value()) + " stamp=" + std::to_string(c.belief.stamp) +
               " why=" + drop_name(ruling.drop) + " shot=" + std::to_string(a.pos.x) + "," + std::to_string(a.pos.y) +
               " copy=" + std::to_string(c.belief.where.x) + "," + std::to_string(c.belief.where.y));
+    if (ruling.kind == CRuling::dropped && blasts_beside(weapon)) note_parting(slot, c.belief.stamp, ship);
     if (ruling.kind != CRuling::acts) return std::nullopt;
     // What acts goes into the records: its pull, and the primary's heat.
     note_pull(a, weapon);

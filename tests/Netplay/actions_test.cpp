@@ -243,8 +243,10 @@ TEST_F(HostActions, ALateInputActsWhereTheShipStoodAndIsEchoed) {
     EXPECT_EQ(echoes, 1);
 
     // Over 300 steps late: the controls act at the oldest step the reach
-    // allows all the same (they are the player's latest), and the echo tells
-    // where the ship stood then.
+    // allows all the same (they are the player's latest). The reach cut
+    // them off: the echo tells where the ship is now, stamped now (the
+    // player's game may no longer reach back to the step they acted at with
+    // its record of its controls).
     tick();
     CNetworkAction* lost = aged(global::INPUT_ACTION, 1, 400);
     lost->flags = BIT_LEFT;
@@ -254,13 +256,13 @@ TEST_F(HostActions, ALateInputActsWhereTheShipStoodAndIsEchoed) {
     EXPECT_TRUE(ship(1)->left);
     EXPECT_EQ(global::players[1].last_input, 130);
     echoes = 0;
-    const CPlayerPos& cut = global::players[1].past_positions[129];
     for (const CNetworkAction& e : take_outgoing()) {
         if (e.action_type != global::INPUT_ACTION) continue;
         ++echoes;
         EXPECT_EQ(e.flags, BIT_LEFT);
-        EXPECT_EQ(e.seconds * 100 + e.ticks, clock_value() - 130);
-        EXPECT_EQ(CVector(e.pos.x, e.pos.y), CVector(cut.pos.x, cut.pos.y));
+        EXPECT_EQ(e.seconds * 100 + e.ticks, clock_value());
+        EXPECT_EQ(CVector(e.pos.x, e.pos.y), CVector(ship(1)->pos.x, ship(1)->pos.y));
+        EXPECT_EQ(e.ang_pos, ship(1)->get_ang_pos());
     }
     EXPECT_EQ(echoes, 1);
 }
@@ -1047,6 +1049,81 @@ TEST_F(HostActions, AShotIsRuledOnByTheHostsCopyOfTheShipAtTheShotsTime) {
             EXPECT_EQ(booked.dropped_by[k] - was_booked.dropped_by[k], r.dropped && static_cast<int>(*r.dropped) == k ? 1u : 0u)
                 << drop_name(static_cast<CDrop>(k));
         ship(1)->destroyed = ship(1)->waiting_for_spawn = false;
+    }
+}
+
+// A rocket the player's game fired and the host dropped went off beside
+// the player's copy of the ship, and its blast may have pushed that copy
+// where the host's stayed: the host tells the player its ship's present
+// state at once, and a shot from off its copy stamped before the player
+// could have taken that word in is dropped, held against no one. A shot
+// of a weapon that blasts nothing, dropped, parts nothing: one from off
+// the ship after it is refused. Once the player had the word, so is one
+// after the rocket.
+TEST_F(HostActions, ADroppedRocketTellsThePlayerWhereItsShipIsAndExcusesTheShotsBeforeItHeard) {
+    start(true);
+    CPlayerWrap& slot = global::players[1];
+    struct Row {
+        const char* what;
+        bool primary;      // the dropped pull: the primary's plasma, or the secondary's rocket
+        int after;         // steps from the drop to the far shot's stamp
+        int told;          // the ship's states told the player at once (0 or 1)
+        std::optional<CDrop> far;  // what came of the far shot (none: refused)
+    };
+    const Row rows[] = {
+        {"a rocket, the far shot 10 steps after", false, 10, 1, CDrop::parted},
+        {"plasma, the far shot 10 steps after", true, 10, 0, std::nullopt},
+        {"a rocket, the far shot once the player had the word", false, 60, 1, std::nullopt},
+    };
+    for (const Row& r : rows) {
+        SCOPED_TRACE(r.what);
+        line_up(ship(1), ship(2), CVector(60, 40), global::BLASTER, global::LAUNCHER);
+        ship(2)->pos = CVector(140, 100);
+        restart_periodic_clock();
+        slot.past_positions.clear();
+        for (int i = 0; i < 100; ++i) {
+            CPlayerPos p;
+            p.pos = CVector(60 - static_cast<float>(i + 1), 40);
+            slot.past_positions.push_back(p);
+        }
+        ship(1)->primary.counter = 50;
+        // 130 steps late, from 60 units off the oldest step its reach
+        // allows: the reach cuts it off, and it is dropped.
+        const CPullFigures was = pull_figures(1);
+        CNetworkAction* pull = aged(global::REGULAR_SHOT, 1, 130);
+        pull->primary = r.primary ? 1 : 0;
+        pull->pos = slot.past_positions.back().pos + CVector(36, 48);
+        global::incoming_actions.push(pull);
+        processIncomingActions();
+        EXPECT_EQ(pull_figures(1).of(CDrop::cut) - was.of(CDrop::cut), 1u);
+        int told = 0;
+        for (const CNetworkAction& e : take_outgoing()) {
+            if (e.action_type != global::INPUT_ACTION || e.num != 1) continue;
+            ++told;
+            EXPECT_FLOAT_EQ(e.pos.x, ship(1)->pos.x);
+            EXPECT_FLOAT_EQ(e.pos.y, ship(1)->pos.y);
+            EXPECT_EQ(stamp_value(e.seconds, e.ticks), clock_value());
+        }
+        EXPECT_EQ(told, r.told);
+        for (int i = 0; i < r.after; ++i) {
+            tick();
+            processIncomingActions();
+        }
+        take_outgoing();
+        // A plasma shot stamped now, 30 units off the host's copy.
+        const CPullFigures before = pull_figures(1);
+        CNetworkAction* far = aged(global::REGULAR_SHOT, 1, 0);
+        far->primary = 1;
+        far->pos = ship(1)->pos + CVector(18, 24);
+        global::incoming_actions.push(far);
+        processIncomingActions();
+        take_outgoing();
+        const CPullFigures after = pull_figures(1);
+        EXPECT_EQ(after.acted - before.acted, 0u);
+        EXPECT_EQ(after.refused - before.refused, r.far ? 0u : 1u);
+        if (r.far) {
+            EXPECT_EQ(after.of(*r.far) - before.of(*r.far), 1u);
+        }
     }
 }
 
