@@ -3,6 +3,7 @@
 // with the replay of a corrected ship up to the present.
 #include "Entities/player_wrap.hpp"
 
+#include <cstddef>
 #include <cstdint>
 #include <limits>
 
@@ -124,6 +125,24 @@ void CPlayerWrap::server_advance(int time) {
     }
     // The rewind that server_reverse entered ends here.
     if (depth > 0 && --depth == 0) flush_held_sends();
+}
+
+void CPlayerWrap::follow_clock_move(int moved) {
+    constexpr int followed_most = 100;
+    if (player == nullptr || player->destroyed || player->waiting_for_spawn || moved == 0 ||
+        moved > followed_most || moved < -followed_most)
+        return;
+    if (moved > 0) {
+        for (int i = 0; i < moved; ++i) {
+            push_pos();
+            replay_step(player);
+        }
+        return;
+    }
+    const auto back = static_cast<std::size_t>(-moved);
+    if (past_positions.size() < back) return;
+    set_from(*player, past_positions[back - 1]);
+    past_positions.erase(past_positions.begin(), past_positions.begin() + static_cast<std::ptrdiff_t>(back));
 }
 
 // --- CPlayer: recorded controls -----------------------------------------------------

@@ -108,6 +108,15 @@ public:
     // for a negative time or no ship, else 1.
     // Callers rewinding to act in the past use at_past.
     int server_reverse(int time);
+    // The match clock moved by `moved` steps between two of the ship's
+    // steps. The host flies its copy of the ship a step for each value of
+    // the clock: through values the clock skipped, with the controls held
+    // then; values it moved back over, once. A ship in play follows: on by
+    // the steps skipped, with the controls it holds, or back to where it
+    // stood at the value the clock moved back to (as far as the history
+    // reaches), its history with it. Nothing for a move over 100 steps
+    // (the clock being set, not followed).
+    void follow_clock_move(int moved);
     // Re-simulates the ship alone for `time` steps with its present keys and
     // the counters the rewind restored, recording every step but the first;
     // figures it touches are pushed too.

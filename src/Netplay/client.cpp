@@ -312,6 +312,9 @@ void clock_reply(const CNetMessage& m) {
     int seconds = 0, ticks = 0;
     stamp_split(v, &seconds, &ticks);
     set_clock(ticks, std::min(seconds, 65535));
+    // The host's copy of the own ship flies every value of the clock: so
+    // does the own ship (see follow_clock_move).
+    if (global::game_state == global::GAME && valid_slot(player_id)) global::players[player_id].follow_clock_move(v - now);
     // A reply timed outside the match (awaiting the level) does not set the
     // clock for good: another request follows once the match runs.
     if (counted && ++replies_counted >= replies_to_set) clock_set = true;

@@ -17,6 +17,7 @@
 #include "Loops/logic.hpp"
 #include "Netplay/net_internal.hpp"
 #include "Netplay/net_probes.hpp"
+#include "Netplay/trust_rules.hpp"
 #include "Netplay/netplay.hpp"
 #include "Netplay/wire.hpp"
 #include "global.hpp"
@@ -468,6 +469,71 @@ void set_by_three_replies() {
         own_steps(100);
     }
     ASSERT_TRUE(clock_is_set());
+}
+
+// The host flies its copy of the own ship a step for each value of the
+// match clock. A reply that moves the clock on by a move's 5 steps skips 5
+// values: the own ship flies 5 steps with the controls it holds, as the
+// host's copy does. One that moves it back by 5 puts the ship where it stood
+// 5 of its steps before, and takes those steps off its history.
+TEST_F(ClientMessages, AClockReplysMoveCarriesTheOwnShipAsTheHostsCopyFliesIt) {
+    struct Motion {
+        CVector pos, vel;
+        float ang, angv;
+    };
+    const auto motion = [](const CPlayer& p) { return Motion{p.pos, p.vel, p.get_ang_pos(), p.get_ang_vel()}; };
+    const auto expect_at = [](const CPlayer& p, const Motion& m) {
+        EXPECT_FLOAT_EQ(p.pos.x, m.pos.x);
+        EXPECT_FLOAT_EQ(p.pos.y, m.pos.y);
+        EXPECT_FLOAT_EQ(p.vel.x, m.vel.x);
+        EXPECT_FLOAT_EQ(p.get_ang_pos(), m.ang);
+        EXPECT_FLOAT_EQ(p.get_ang_vel(), m.angv);
+    };
+    for (const int move : {trust::clock_move, -trust::clock_move}) {
+        SCOPED_TRACE(move);
+        fresh();
+        join();
+        set_by_three_replies();
+        CPlayerWrap& slot = global::players[2];
+        CPlayer* own = slot.player;
+        ASSERT_EQ(own, global::local_players[0]);
+        own->destroyed = own->waiting_for_spawn = false;
+        own->pos = CVector(100, 100);
+        own->left = own->forward = true;
+        slot.past_positions.clear();
+        // 20 steps turning and thrusting, as the game's steps fly them.
+        std::vector<Motion> flown;
+        for (int i = 0; i < 20; ++i) {
+            slot.push_pos();
+            replay_step(own);
+            flown.push_back(motion(*own));
+        }
+        // The host's word puts its clock 40 ahead, or this side's clock ran
+        // 40 ahead of it.
+        const int host = move > 0 ? clock_steps() + 40 : clock_steps();
+        if (move < 0) set_clock_steps(clock_steps() + 40);
+        if (move > 0) host_word(host);
+        const int was = clock_steps();
+        reply_after(4, host);
+        ASSERT_EQ(clock_steps() - was, move);
+        if (move > 0) {
+            // Where 5 more steps from where it stood take it.
+            const Motion after = motion(*own);
+            own->pos = flown.back().pos;
+            own->vel = flown.back().vel;
+            own->set_ang_pos(flown.back().ang);
+            own->set_ang_vel(flown.back().angv);
+            for (int i = 0; i < move; ++i) replay_step(own);
+            expect_at(*own, after);
+            EXPECT_NE(after.pos.x, flown.back().pos.x);
+            EXPECT_EQ(slot.past_positions.size(), 25u);
+            EXPECT_FLOAT_EQ(slot.past_positions[move - 1].pos.x, flown.back().pos.x);
+        } else {
+            expect_at(*own, flown[19 + move]);
+            ASSERT_EQ(slot.past_positions.size(), 15u);
+            EXPECT_FLOAT_EQ(slot.past_positions.front().pos.x, flown[18 + move].pos.x);
+        }
+    }
 }
 
 // A reply sets the clock to the host's newest stamp (the reply's own, or a
