@@ -4,9 +4,8 @@
 #include <algorithm>
 #include <atomic>
 #include <chrono>
-#include <climits>
 #include <cstdio>
-#include <deque>
+#include <cstdlib>
 #include <memory>
 #include <optional>
 #include <string>
@@ -16,13 +15,13 @@
 #include "Entities/level.hpp"
 #include "Entities/player.hpp"
 #include "Entities/weapon.hpp"
+#include "Netplay/clock_follower.hpp"
 #include "Netplay/net_internal.hpp"
 #include "Netplay/net_probes.hpp"
 #include "Netplay/net_trace.hpp"
 #include "Netplay/netplay.hpp"
 #include "Netplay/reckoning.hpp"
 #include "Netplay/refusals.hpp"
-#include "Netplay/trust_rules.hpp"
 #include "global.hpp"
 
 namespace CNetplay {
@@ -44,129 +43,27 @@ bool connected = false;
 // the match it ends starts once the level is there.
 int held_winner = -1;
 
-// The match clock against the host's. Every timed message of the host
-// carries a stamp of its clock no later than when the message went out (its
-// own controls, shots, rays and respawns, and its clock replies, are stamped
-// as they go; states and echoes earlier), so a stamp and this side's own
-// steps since the message came give a clock value the host's has reached at
-// least. The message that came quickest gives the highest such bound, and
-// that bound and half the round trip (the quicker of ENet's measure, which
-// no lost datagram holds up, and the quickest recent clock request's) is
-// the estimate of the host's clock. A link that loses datagrams holds back
-// everything behind a lost one on the one channel, for seconds: over a link
-// that loses one in five, a message of it as quick as the link allows may
-// not come for half a minute. The clock request and its reply go on a
-// channel of their own, which only their own lost datagrams hold back: most
-// replies come that quickly. A bound holds as long as the two clocks run at
-// one pace, so it gives up only a step every `stamp_drift_steps` of its
-// age, as far as two machines' clocks may run apart, and is forgotten after
-// `host_stamp_life`.
-//
-// A clock reply moves the clock towards the estimate: whole while the clock
-// is not yet set (the first replies after the welcome or a new level), and
-// then by `max_clock_move` steps at most, since a jump would delete timed
-// actions as too old or hold them back as too young; the host's reckoning
-// counts on no more. The host's word that its own clock moved (it fell
-// behind the wall clock: a stall, steps it let go) is the exception: the
-// clock moves back by the steps the word tells at once, and so do the
-// bounds from before it, whatever held the word back on its way.
-struct CHostStamp {
-    int steps;  // own steps when the message came
-    int bound;  // its stamp less those steps
-};
-constexpr int max_clock_move = trust::clock_move;
-// Replies timed in the match, taken whole, before the clock counts as set.
-constexpr int replies_to_set = trust::replies_to_set;
-// Bounds from the messages of the last `host_stamp_life` own steps, the
-// highest first, each one higher than every later one, less their ages'
-// drift (a later message with a higher bound makes the earlier ones
-// useless). Their order holds as they age: each gives up drift at one pace.
-std::deque<CHostStamp> host_stamps;
+// The following of the host's match clock (clock_follower.hpp).
+CClockFollower follower;
 
-// A bound's place in that order: the bound less the drift of its age, in
-// parts of a step, and the own steps.
-long drift_rank(const CHostStamp& h) { return static_cast<long>(h.bound) * trust::stamp_drift_steps + h.steps; }
-
-// A bound as it stands now, less the drift of its age.
-int aged_bound(const CHostStamp& h, int now) { return h.bound - (now - h.steps) / trust::stamp_drift_steps; }
-
-bool clock_set = false;
-int replies_counted = 0;
-// See record_unbroken_since (INT_MIN: no break since the clock started).
-int unbroken_since = INT_MIN;
-// The pending request went out while the match ran: its reply counts
-// towards setting the clock only then.
-bool request_in_game = false;
-// The own steps the main loop owed when the pending request went out.
-int request_owed = 0;
-// Steps of the running match on this side (never moved by the host's clock).
-int own_steps = 0;
-// The wall clock, in steps, when the last own step was counted. The network
-// thread takes the host's messages whenever they come, also while the main
-// loop is held up (a long frame, a loaded machine, the level loading): such
-// a message came later than the own steps say, by the steps the loop owes
-// and those it has yet to find owed, which it takes afterwards. Its bound
-// counts them, or it would put the host's clock that much ahead for as long
-// as it lasts. (Steps the loop never takes, outside the match, leave such a
-// bound lower than it could be: the estimate takes the highest.)
-long long own_step_wall = 0;
-
-// The own steps the main loop owes now: those it told before its step,
-// counted on by the wall clock since (steps it takes long over as it
-// catches up count too), and at least the wall clock's steps since its last
-// own step (steps outside the match, as a level loads, are no own steps; a
-// loop that tells nothing owes those).
-int own_steps_owed() {
-    long long ahead = std::max<long long>(wall_steps() - own_step_wall, 0);
-    if (loop_tells_owed()) ahead = std::max(ahead, steps_owed());
-    return static_cast<int>(std::min<long long>(ahead, trust::host_stamp_life));
-}
-// The own step a message that comes now came at, as the main loop will
-// have counted it once it caught up.
-int own_steps_now() { return own_steps + own_steps_owed(); }
-
-void forget_old_stamps() {
-    while (!host_stamps.empty() && own_steps - host_stamps.front().steps > trust::host_stamp_life)
-        host_stamps.pop_front();
+// What the follower reads of this side now.
+CClockReadings readings() {
+    CClockReadings r;
+    r.clock = clock_value();
+    r.wall = wall_steps();
+    r.owed = steps_owed();
+    r.loop_tells = loop_tells_owed();
+    r.ping_ms = last_ping;
+    return r;
 }
 
 // A message of the host stamped with the clock value `stamp` came now.
-void note_host_stamp(int stamp) {
-    const int at = own_steps_now();
-    const CHostStamp fresh{at, stamp - at};
-    while (!host_stamps.empty() && drift_rank(host_stamps.back()) <= drift_rank(fresh)) host_stamps.pop_back();
-    host_stamps.push_back(fresh);
-    forget_old_stamps();
-}
+void note_host_stamp(int stamp) { follower.note_stamp(stamp, readings()); }
 
-// The round trips of the last few clock replies timed in the match, in
-// steps: a host that stalls holds up ENet's own measure, which it smooths
-// over seconds, but not the quickest of these.
-std::deque<int> round_trips;
-constexpr std::size_t round_trips_kept = 8;
-
-// Steps a message of the host takes on its way at the least, as far as this
-// side can tell: half the round trip.
-int one_way_steps() {
-    int trip = trust::ping_steps(last_ping);
-    for (const int t : round_trips) trip = std::min(trip, t);
-    return trip / 2;
-}
-
-// The host's clock now as its stamps tell, if any came lately.
-std::optional<int> host_clock_estimate() {
-    forget_old_stamps();
-    if (host_stamps.empty()) return std::nullopt;
-    return aged_bound(host_stamps.front(), own_steps) + own_steps + one_way_steps();
-}
-
-// Forgets every bound: the clock is taken afresh from the host's word.
+// Forgets every bound, and the order of the states queued: the clock is
+// taken afresh from the host's word.
 void restart_clock() {
-    host_stamps.clear();
-    round_trips.clear();
-    clock_set = false;
-    replies_counted = 0;
-    unbroken_since = INT_MIN;
+    follower.restart();
     forget_state_order();
 }
 
@@ -236,6 +133,14 @@ void set_clock(int ticks, int seconds) {
     global::level.time_seconds = static_cast<uint16_t>(seconds);
 }
 
+// The match clock at the value `v` (0 or more): the follower's move. Its
+// seconds stop at the most the clock holds.
+void set_clock_value(int v) {
+    int seconds = 0, ticks = 0;
+    stamp_split(v, &seconds, &ticks);
+    set_clock(ticks, std::min(seconds, 65535));
+}
+
 // The level the host names is loaded by the next logic step. A name that
 // cannot be a file name stays as it is: its load fails like a missing
 // level's, with one line, and is retried.
@@ -292,34 +197,16 @@ void welcome(const CNetMessage& m) {
 }
 
 void clock_reply(const CNetMessage& m) {
-    const bool counted = send_time >= 0 && request_in_game;
-    if (counted) {
-        // Counted in own steps, with those the loop owes by now beyond what
-        // it owed as the request went out: they passed too, though the loop
-        // has yet to take them. (A reply that comes while the loop is held
-        // up would otherwise count its round trip short by the hold-up, and
-        // leave the clock behind the host's.)
-        round_trips.push_front(std::max(send_time + own_steps_owed() - request_owed, 0));
-        if (round_trips.size() > round_trips_kept) round_trips.pop_back();
-    }
+    const CReplyMove r = follower.take_reply(stamp_value(m.seconds, m.ticks), send_time, readings());
     send_time = -1;
-    const int now = clock_value();
-    // The reply is a stamp itself: an estimate there is.
-    const int target = host_clock_estimate().value_or(stamp_value(m.seconds, m.ticks));
-    int move = target - now;
-    if (clock_set) move = std::clamp(move, -max_clock_move, max_clock_move);
-    const int v = std::max(now + move, 0);
-    int seconds = 0, ticks = 0;
-    stamp_split(v, &seconds, &ticks);
-    set_clock(ticks, std::min(seconds, 65535));
+    set_clock_value(r.move.to);
     // The host's copy of the own ship flies every value of the clock: so
     // does the own ship (see follow_clock_move).
-    if (global::game_state == global::GAME && valid_slot(player_id)) global::players[player_id].follow_clock_move(v - now);
-    // A reply timed outside the match (awaiting the level) does not set the
-    // clock for good: another request follows once the match runs.
-    if (counted && ++replies_counted >= replies_to_set) clock_set = true;
-    clock_out_of_sync = !clock_set || std::abs(target - v) > trust::reply_tolerance;
-    if (tracing()) trace("clock reply from=" + std::to_string(now) + " to=" + std::to_string(v));
+    if (global::game_state == global::GAME && valid_slot(player_id))
+        global::players[player_id].follow_clock_move(r.move.to - r.move.from);
+    clock_out_of_sync = r.out_of_sync;
+    if (tracing())
+        trace("clock reply from=" + std::to_string(r.move.from) + " to=" + std::to_string(r.move.to));
 }
 
 void pickups(const CNetMessage& m) {
@@ -426,9 +313,8 @@ void reset_join_state() {
     last_ping = 0;
     clock_out_of_sync = false;
     send_time = -1;
-    restart_clock();
-    own_steps = 0;
-    own_step_wall = wall_steps();
+    follower.start(wall_steps());
+    forget_state_order();
     forget_steps_owed();
     followed_moves = CFollowedMoves{};
     echo_gaps = CEchoGaps{};
@@ -438,24 +324,19 @@ void reset_join_state() {
 
 bool clock_is_set() {
     std::lock_guard<std::recursive_mutex> lock(net_lock);
-    return clock_set;
+    return follower.is_set();
 }
 
 void count_own_step() {
-    ++own_steps;
     count_loop_step();
-    own_step_wall = wall_steps();
-    // A set clock off the host's stamps by more than a step or two asks
-    // again (until it is set, every reply is asked for anyway).
-    const std::optional<int> estimate = host_clock_estimate();
-    if (clock_set && estimate && std::abs(*estimate - clock_value()) > trust::clock_tolerance) clock_out_of_sync = true;
+    if (follower.count_own_step(readings())) clock_out_of_sync = true;
 }
 
-int record_unbroken_since() { return unbroken_since; }
+int record_unbroken_since() { return follower.unbroken_since(); }
 
 std::optional<int> estimated_host_clock() {
     std::lock_guard<std::recursive_mutex> lock(net_lock);
-    return host_clock_estimate();
+    return follower.estimate(last_ping);
 }
 
 int take_held_winner() {
@@ -546,8 +427,7 @@ void syncClock() {
     encode(m, w);
     send_to_host(w);
     send_time = 0;
-    request_owed = own_steps_owed();
-    request_in_game = global::game_state == global::GAME;
+    follower.note_request(global::game_state == global::GAME, readings());
 }
 
 // --- Readers of the host's timed messages -------------------------------------------
@@ -574,18 +454,13 @@ namespace {
 // of it before, move back by as much. (Another request follows.)
 void clock_notice(const CNetMessage& m) {
     clock_out_of_sync = true;
-    const int moved = m.moved;
-    if (moved <= 0) return;
-    const int now = clock_value();
-    const int v = std::max(now - moved, 0);
-    int seconds = 0, ticks = 0;
-    stamp_split(v, &seconds, &ticks);
-    set_clock(ticks, seconds);
-    unbroken_since = clock_value();
-    for (CHostStamp& h : host_stamps) h.bound -= moved;
+    const std::optional<CClockMove> move = follower.take_notice(m.moved, clock_value());
+    if (!move) return;
+    set_clock_value(move->to);
     ++followed_moves.count;
-    if (now - v > std::abs(followed_moves.worst)) followed_moves.worst = v - now;
-    if (tracing()) trace("clock notice from=" + std::to_string(now) + " to=" + std::to_string(v));
+    if (move->from - move->to > std::abs(followed_moves.worst)) followed_moves.worst = move->to - move->from;
+    if (tracing())
+        trace("clock notice from=" + std::to_string(move->from) + " to=" + std::to_string(move->to));
 }
 
 void level_change(const CNetMessage& m) {

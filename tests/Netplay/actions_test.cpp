@@ -396,7 +396,8 @@ TEST_F(HostCounters, AnHonestBoostGoesThroughWhenThePlayersClockSteppedBack) {
 // round trip it measured, 150 at most, whatever the input claims and
 // however long the link held it back (a lag switch gains nothing). An
 // input stamped 250 steps back acts at that oldest step, and its echo
-// carries that step, so that the client takes it.
+// tells the ship's present state, stamped now, so that the client takes it
+// however far back its record of its controls reaches.
 TEST_F(HostActions, AnInputActsNoFurtherBackThan100StepsAndHalfTheRoundTrip) {
     start(true);
     struct Row {
@@ -423,14 +424,14 @@ TEST_F(HostActions, AnInputActsNoFurtherBackThan100StepsAndHalfTheRoundTrip) {
         // The steps from `at` back stand; those after were flown again turning.
         EXPECT_EQ(global::players[1].past_positions[r.at - 1].pos, kept.pos);
         EXPECT_NE(global::players[1].past_positions[r.at - 3].ang, turned.ang);
+        // The reach cut it off: the echo tells the ship's present state.
         int echoes = 0;
-        const CPlayerPos& then = global::players[1].past_positions[r.at - 1];
         for (const CNetworkAction& e : take_outgoing()) {
             if (e.action_type != global::INPUT_ACTION) continue;
             ++echoes;
             EXPECT_EQ(e.flags, BIT_LEFT);
-            EXPECT_EQ(stamp_value(e.seconds, e.ticks), now - r.at);
-            EXPECT_EQ(CVector(e.pos.x, e.pos.y), CVector(then.pos.x, then.pos.y));
+            EXPECT_EQ(stamp_value(e.seconds, e.ticks), now);
+            EXPECT_EQ(CVector(e.pos.x, e.pos.y), CVector(ship(1)->pos.x, ship(1)->pos.y));
         }
         EXPECT_EQ(echoes, 1);
         ship(1)->left = false;
