@@ -192,16 +192,11 @@ void CPlayer::advance(int time, bool local, std::deque<CPlayerPos>* history) {
         (*history)[static_cast<std::size_t>(k)] = entry_of(*this);
     };
 
-    if (local) {
-        while (!past_states.empty() && stamp_value(past_states.back()->seconds, past_states.back()->ticks) < start) {
-            apply_state(past_states.back());
-            delete past_states.back();
-            past_states.pop_back();
-        }
-    }
     // The cursor walks from the oldest record towards the newest; -1 is past
     // the newest. A frame that took in several key events at one step left
     // a record of each with that step's stamp: the step flew with the last.
+    // The records older than the state stay: a word of the host from before
+    // it, held back on its way, comes after it and replays from them too.
     int cursor = static_cast<int>(past_states.size()) - 1;
     for (int c = start; c < start + time; ++c) {
         while (local && cursor >= 0) {

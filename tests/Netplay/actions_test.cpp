@@ -2878,6 +2878,33 @@ TEST_F(ClientActions, TheWordOnTheOwnShipCountsUpToThreeSecondsLateWhileItsRecor
     }
 }
 
+// A replay from the host's word leaves the records of the controls whole:
+// a word from before it, which a link held back longer (the echo of a late
+// input of the own ship's, say), still sets the ship and replays from them.
+TEST_F(ClientActions, AnOlderWordOnTheOwnShipAfterANewerOneStillReplaysFromTheRecords) {
+    start(false);
+    CPlayer* me = ship(1);
+    for (CPlayerState* st : me->past_states) delete st;
+    me->past_states.clear();
+    me->push_state();
+    stamp_split(clock_value() - 200, &me->past_states.front()->seconds, &me->past_states.front()->ticks);
+    const CVector nose = CVector(0, 1).rotate(me->ang_pos);
+    for (const int age : {120, 150}) {
+        SCOPED_TRACE(age);
+        const CVector before = me->pos;
+        const CVector from = before - nose * 30.0f;
+        CNetworkAction* e = aged(global::INPUT_ACTION, 1, age);
+        e->pos = from;
+        e->ang_pos = me->ang_pos;
+        global::incoming_actions.push(e);
+        clientActions();
+        EXPECT_TRUE(global::incoming_actions.empty());
+        EXPECT_NE(me->pos, before);
+        EXPECT_GT((me->pos - from).len(), 1.0f);
+        EXPECT_EQ(me->past_states.size(), 1u);
+    }
+}
+
 TEST_F(ClientActions, ALateRespawnCountsAndAStateNeverRevivesAParkedShip) {
     start(false);
     for (int own : {1, 3}) {
