@@ -422,14 +422,47 @@ TEST_F(History, AdvanceOfAnotherShipExtrapolatesWithItsPresentControls) {
     EXPECT_EQ(p->past_states.size(), 1u);
 }
 
-TEST_F(History, AdvanceDropsAndAppliesRecordsOlderThanTheStart) {
+// The replay starts with the controls of the newest record at or before its
+// start; the older records stay, so that a later replay from further back
+// (a word of the host held back longer on its way) flies them too.
+TEST_F(History, AdvanceStartsFromTheRecordInForceAndKeepsTheOlderRecords) {
+    const Pose start{CVector(0, 0), CVector(0.1f, 0.0f), 0.3f, 0.0f};
+    // By hand: `turning` steps with the left key, then the rest without.
+    auto by_hand = [&](int steps, int turning) {
+        set_pose(p, start);
+        p->left = p->right = p->forward = p->handbrake = false;
+        p->left_tap = p->right_tap = p->boost_cooldown = 0;
+        for (int k = 0; k < steps; ++k) {
+            p->left = k < turning;
+            replay_step(p);
+        }
+        return pose_of(p);
+    };
+    const Pose straight = by_hand(10, 0);
+    const Pose turned = by_hand(35, 5);
+    ASSERT_NE(straight.ang, turned.ang);
+
+    set_pose(p, start);
+    p->left = p->right = p->forward = p->handbrake = false;
+    p->left_tap = p->right_tap = p->boost_cooldown = 0;
     p->past_states.push_front(record(40, true, false));
     p->past_states.push_front(record(30, false, false));
     p->past_states.push_front(record(3, false, false));
-    p->left = false;
     p->advance(10, true);
-    EXPECT_EQ(p->past_states.size(), 1u);  // the two older records are used up
-    EXPECT_FALSE(p->left);                 // the controls of before the call
+    // From 10 back the record of 30 back holds: no turn.
+    EXPECT_FLOAT_EQ(pose_of(p).ang, straight.ang);
+    EXPECT_EQ(p->past_states.size(), 3u);
+    EXPECT_FALSE(p->left);  // the controls of before the call
+
+    // From 35 back the record of 40 back holds for five steps: a turn.
+    set_pose(p, start);
+    p->advance(35, true);
+    const Pose got = pose_of(p);
+    EXPECT_FLOAT_EQ(got.ang, turned.ang);
+    EXPECT_FLOAT_EQ(got.pos.x, turned.pos.x);
+    EXPECT_FLOAT_EQ(got.pos.y, turned.pos.y);
+    EXPECT_EQ(p->past_states.size(), 3u);
+    EXPECT_FALSE(p->left);
 }
 
 TEST_F(History, AdvanceLeavesAWaitingShipAlone) {
