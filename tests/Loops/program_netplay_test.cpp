@@ -337,10 +337,15 @@ TEST_F(DisplayProgramNetPlay, OneHostsOneJoinsTheyFlyFireChatAndLeave) {
     joiner.key_down("Up");
     driver::pause(0.8);
     // (The most either view moved from the picture at rest is kept, and a
-    // view that never moved on is saved.)
+    // view that never moved on is saved.) A game a few frames a second may
+    // take the whole turn in one frame, press and release, and turn not at
+    // all: a ship at rest headed into a wall thrusts against it. The turn is
+    // held anew every ten seconds or so the view stays where it was.
     double own_moved = 0, host_moved = 0;
+    int thrust_looks = 0;
     const bool own_moved_on = await("the joiner's own view moved on with its thrust", [&] {
         own_moved = std::max(own_moved, difference(before_flight, joiner.shot(), world_view));
+        if (own_moved <= moved_on && ++thrust_looks % 50 == 0) joiner.hold("Left", 0.3);
         return own_moved > moved_on;
     });
     // ... and the host's too: the host took the thrust in (a loaded host
