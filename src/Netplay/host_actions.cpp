@@ -70,14 +70,6 @@ using trust::keepalive_steps;
 // The slot's round trip in steps, as ENet measured it last.
 int round_trip_steps(int slot) { return trust::ping_steps(global::players[slot].ping); }
 
-// The most the slot's stamps ran ahead of the host's clock at their arrival
-// lately (negative: behind it), or nothing when none came.
-std::optional<int> stamp_lead(int slot) {
-    const auto& leads = slot_records[slot].heard.leads;
-    if (leads.empty()) return std::nullopt;
-    return leads.front().second;
-}
-
 // How far ahead of the host's clock the slot's clock runs, as far as the
 // host can tell: its stamps' lead and the trip's steps (the host's word
 // reached the player by the host's clock `t`, so by the player's clock `t`
@@ -85,7 +77,7 @@ std::optional<int> stamp_lead(int slot) {
 // (stamps from the future gain nothing).
 int clock_lead(int slot) {
     const int trip = round_trip_steps(slot) / 2;
-    return std::clamp(stamp_lead(slot).value_or(0) + trip, 0, lead_cap(slot));
+    return std::clamp(slot_records[slot].heard.stamp_lead().value_or(0) + trip, 0, lead_cap(slot));
 }
 
 
@@ -93,23 +85,6 @@ int clock_lead(int slot) {
 // latest: the newest of the host's words the player may have had by then is
 // the newest it had taken in by this.
 int latest_host_clock(int slot, int t) { return t - clock_lead(slot); }
-
-// How late, beyond the step `cut` it acted at, the slot's action `age`
-// steps old may count as having come. Held up on the channel of the
-// actions, it was heard only after the steps the host heard nothing from
-// the slot since the action was sent: no later than that.
-int excused_lateness(int slot, int age, int cut) {
-    const CHeard& h = slot_records[slot].heard;
-    const int sent = clock_value() - age;
-    long before = 0;
-    for (const CHeardMark& m : h.marks) {
-        if (m.clock > sent) break;
-        before = m.quiet;
-    }
-    if (!h.marks.empty() && h.marks.front().clock > sent) before = h.marks.front().quiet;
-    return std::clamp(age - std::max(cut, 1), 0, static_cast<int>(std::min<long>(h.quiet - before, INT_MAX)));
-}
-
 
 // The host's clock when the action `a` came (now, for one made here).
 int came_at(const CNetworkAction& a) {
@@ -128,7 +103,7 @@ int reach_of(const CNetworkAction& a) {
 
 void widen_reach(int slot, int age, int cut) {
     CLateControls& late = slot_records[slot].late;
-    late.reach = std::max(late.reach, late_parting * static_cast<float>(excused_lateness(slot, age, cut)));
+    late.reach = std::max(late.reach, late_parting * static_cast<float>(slot_records[slot].heard.excused_lateness(age, cut)));
     late.until = clock_value() + trust::late_excuse_steps;
 }
 
@@ -171,16 +146,6 @@ bool heard_of(int slot, int c, int t, int margin = clock_slack) {
     return slot_records[slot].delivery.newest_heard_by(latest_host_clock(slot, t) - margin) > c;
 }
 
-// Whether the slot's ship was in play at the host's clock `t`, as the host
-// saw it at the end of its steps.
-bool in_play_at(int slot, int t) {
-    const std::deque<CLifeChange>& changes = slot_records[slot].life.changes;
-    for (const CLifeChange& c : changes)
-        if (c.clock <= t) return c.in_play;
-    // Before every change seen: the opposite of the oldest one.
-    return !changes.empty() && !changes.back().in_play;
-}
-
 // Where the host had the slot's ship `age` steps ago; false when its
 // history does not reach that far (the ship was not in play then).
 bool position_at(int slot, int age, CVector* at) {
@@ -200,18 +165,6 @@ bool position_at(int slot, int age, CVector* at) {
     return true;
 }
 
-// The slot's records of its primary's heat and charge, started afresh for
-// a primary they are not of.
-CSlotRecord& fire_records(int slot, const CWeapon& primary) {
-    CSlotRecord& r = slot_records[slot];
-    if (r.fire_weapon != primary.weapon_type) {
-        r.fire_weapon = primary.weapon_type;
-        r.heat = primary.weapon_type == global::CHARGER ? CHeatRecord{} : CHeatRecord(primary);
-        r.charge = CChargeRecord(primary);
-    }
-    return r;
-}
-
 // A waiting ship comes back on a spawn point (the clients learn of it).
 // `fire_held`: its player holds the trigger as it comes back (a request to
 // come back is a press). A new life starts with a cold primary; an Ion
@@ -228,7 +181,7 @@ void respawn_now(int slot, CPlayer* ship, bool fire_held) {
     slot_records[slot].fire_weapon = -1;
     note_life(slot);
     if (ship->primary.weapon_type == global::CHARGER)
-        fire_records(slot, ship->primary).charge.came_back(clock_value(), fire_held);
+        slot_records[slot].fire_records(ship->primary).charge.came_back(clock_value(), fire_held);
 }
 
 // The latest stamp by which the player's game took in the return of its
@@ -248,7 +201,7 @@ int back_by(int slot) {
 // (A ship that comes back starts its record afresh.)
 void note_trigger(const CNetworkAction& a, int stamp, const CPlayer& ship) {
     if (ship.primary.weapon_type != global::CHARGER) return;
-    CChargeRecord& charge = fire_records(a.num, ship.primary).charge;
+    CChargeRecord& charge = slot_records[a.num].fire_records(ship.primary).charge;
     if ((a.flags & BIT_PRIMARY) != 0)
         charge.press(stamp);
     else
@@ -332,24 +285,13 @@ bool news_unheard(int slot, int t) {
     return false;
 }
 
-// The host's copy of the slot's ship flew on without the player's controls
-// from `stamp` on: until the player heard a word the host sent from now on,
-// its pulls stamped since may come from a copy apart from the host's.
-void mark_parted(int slot, int stamp) {
-    CLateControls& late = slot_records[slot].late;
-    // A parting the player has heard of is over.
-    if (slot_records[slot].delivery.newest_heard_by(clock_value()) >= late.told) late.parted_from = INT_MAX;
-    late.parted_from = std::min(late.parted_from, stamp);
-    late.told = clock_value();
-}
-
 // An input too late to act (held back over 300 steps): the host's copy of
 // the ship flew without it from its stamp on. So did it without what a
 // dropped pull set off beside it on the player's side (see blasts_beside).
 // The echo at the end of the step tells the player, and everyone, the
 // ship's present state with the controls it has, stamped now.
 void note_parting(int slot, int stamp, const CPlayer& ship) {
-    mark_parted(slot, stamp);
+    slot_records[slot].mark_parted(stamp);
     CLateControls& late = slot_records[slot].late;
     late.echo = true;
     CNetworkAction& e = late.last;
@@ -375,7 +317,7 @@ void echo(const CNetworkAction& a) { global::outgoing_actions.push_back(new CNet
 // steps without it, and the player's pulls from its stamp on came from a
 // copy that may stand apart from the host's.
 void note_unreplayed(int slot, int stamp, const CPlayer& ship) {
-    if (!in_play(ship) && in_play_at(slot, stamp)) mark_parted(slot, stamp);
+    if (!in_play(ship) && slot_records[slot].life.in_play_at(stamp)) slot_records[slot].mark_parted(stamp);
 }
 
 // What an input stamped `stamp` tells the host besides its keys, whichever
@@ -518,13 +460,6 @@ int pull_spacing(const CWeapon& w, const CNetworkAction& a) {
     return w.firerate - clock_slack;
 }
 
-// Whether the slot's message of order `seq` was sent after the player's
-// game followed the host's latest move of its own clock (see CFollowed).
-bool sent_after_following(int slot, uint64_t seq) {
-    const CSlotRecord& r = slot_records[slot];
-    return r.followed.notice != INT_MIN && r.followed.notice == r.reckoning.own.noticed_at && seq >= r.followed.from;
-}
-
 // What the rate says of the pull `a` of the weapon against the pull `q` the
 // host acted on: whether it comes too soon after it, or too shortly before
 // it; or whether the pulls the host acted on with stamps inside the window
@@ -557,7 +492,7 @@ CRateFinding rate_against(const CNetworkAction& a, const CWeapon& w, const CPull
         const CClockMoves m = clock_moves_between(slot, lo, hi, came_by, after ? notice : INT_MIN);
         return m.replies + m.own - (own ? 0 : m.latest_own);
     };
-    const bool after = sent_after_following(slot, a.seq) && sent_after_following(slot, q.seq);
+    const bool after = slot_records[slot].sent_after_following(a.seq) && slot_records[slot].sent_after_following(q.seq);
     const int between = moved(after);
     if (hi - lo + between < (q.stamp <= stamp ? pull_spacing(w, a) : q.needs)) {
         f.why = CRefusal::faster_than_fires;
@@ -569,7 +504,7 @@ CRateFinding rate_against(const CNetworkAction& a, const CWeapon& w, const CPull
     for (const CPull& r : p.recent) {
         if (r.stamp < lo || r.stamp > hi) continue;
         ++inside;
-        all_after = all_after && sent_after_following(slot, r.seq);
+        all_after = all_after && slot_records[slot].sent_after_following(r.seq);
         f.latest = std::max(f.latest, r.seq);
     }
     const int around = all_after == after ? between : moved(all_after);
@@ -720,11 +655,11 @@ CBelief believe(const CNetworkAction& a, int at, int age, const CWeapon& weapon)
     // before its ship came back is one of the ship back in play, fired as
     // soon as the player had the news, and acts at the return.
     const int earliest = b.stamp - lead_cap(slot);
-    b.in_play = in_play_at(slot, earliest);
+    b.in_play = slot_records[slot].life.in_play_at(earliest);
     if (!b.in_play) {
         const int window = lead_cap(slot) + clock_slack + lag_cap(slot, b.stamp);
         for (int k = 1; k <= window && earliest + k <= now; ++k)
-            if (in_play_at(slot, earliest + k)) {
+            if (slot_records[slot].life.in_play_at(earliest + k)) {
                 b.in_play = true;
                 b.at = std::min(b.at, now - (earliest + k));
                 break;
@@ -734,10 +669,10 @@ CBelief believe(const CNetworkAction& a, int at, int age, const CWeapon& weapon)
     b.newsless = without_news(slot, b.stamp);
     const CLateControls& late = slot_records[slot].late;
     b.excused = std::max(now - b.at <= late.until ? late.reach : 0.0f,
-                         late_parting * static_cast<float>(excused_lateness(slot, age, b.at)));
+                         late_parting * static_cast<float>(slot_records[slot].heard.excused_lateness(age, b.at)));
     b.parting = b.cut ? CDrop::cut : b.excused > 0.0f ? CDrop::late_controls : CDrop::parted;
     b.placed = position_at(slot, b.at, &b.where);
-    b.unfollowed = unfollowed_move(slot, b.stamp);
+    b.unfollowed = slot_records[slot].unfollowed_move(b.stamp);
     // What the player's clock may have moved since the primary's heat, or
     // the converger's charge or lock, began to build (a lock cycle at most).
     // The heat record already stands moved back by the host's own moves
@@ -910,7 +845,7 @@ std::optional<int> rule_on_pull(const CNetworkAction& a, int at, int age, const 
         return std::nullopt;
     }
     // The records of the primary are of this weapon from here on.
-    if (weapon.primary) fire_records(slot, weapon);
+    if (weapon.primary) slot_records[slot].fire_records(weapon);
     c.belief = believe(a, at, age, weapon);
     for (const CCheck& check : cheap_checks) {
         const CFinding f = check.find(c);
@@ -923,7 +858,7 @@ std::optional<int> rule_on_pull(const CNetworkAction& a, int at, int age, const 
     // record left charged would go off full on its own ahead of the weapon,
     // and lock.
     if (ruling.kind != CRuling::refused && c.converger()) {
-        CChargeRecord& charge = fire_records(slot, weapon).charge;
+        CChargeRecord& charge = slot_records[slot].fire_records(weapon).charge;
         const unsigned long long tried = charge.work().tried;
         c.charge_taken = charge.ray(c.belief.stamp, a.flags, c.belief.moved, back_by(slot));
         *walked = static_cast<int>((charge.work().tried - tried) / trust::reckonings_per_ship_step);
@@ -1264,30 +1199,7 @@ CReplayFigures replay_figures() {
 }
 
 void note_heard(int slot, int stamp) {
-    if (!valid_slot(slot)) return;
-    CHeard& h = slot_records[slot].heard;
-    const int now = clock_value();
-    // A new match starts its clock again.
-    if (now < h.last) h = CHeard{};
-    if (stamp != unstamped) {
-        if (h.first == INT_MIN) h.first = now;
-        // (A stamp further ahead than any clock of the match runs, one of
-        // an earlier match, say, tells nothing of the player's clock.)
-        if (stamp <= now + max_future) h.newest = std::max(h.newest, stamp);
-        // A lead no greater than a newer one is never the most again.
-        const int lead = stamp - now;
-        while (!h.leads.empty() && h.leads.back().second <= lead) h.leads.pop_back();
-        if (h.leads.empty() || h.leads.back().first != now) h.leads.emplace_back(now, lead);
-        while (h.leads.front().first < now - trust::offset_window) h.leads.pop_front();
-    }
-    if (now == h.last) {
-        h.marks.back().newest = std::max(h.marks.back().newest, stamp);
-        return;
-    }
-    if (h.last != INT_MIN) h.quiet += now - h.last - 1;
-    h.last = now;
-    h.marks.push_back({now, h.quiet, stamp});
-    while (h.marks.size() > 1 && h.marks[1].clock <= now - trust::heard_window) h.marks.pop_front();
+    if (valid_slot(slot)) slot_records[slot].heard.note(stamp);
 }
 
 void drop_slot_actions(int s) {

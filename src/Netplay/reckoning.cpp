@@ -270,32 +270,11 @@ bool tell_own_move(int slot) {
 
 int own_move_told(int slot) { return valid_slot(slot) ? slot_records[slot].reckoning.own.told : 0; }
 
-namespace {
-
-// Whether actions the player stamped before it followed the host's latest
-// own move may still come: until 300 steps after it heard the notice (a
-// link may hold them back that long; one never acknowledged counts as heard
-// 300 steps on).
-bool may_come_unfollowed(const CSlotRecord& record) {
-    const COwnMove& m = record.reckoning.own;
-    if (m.noticed_at == INT_MIN) return false;
-    const int until = std::min(record.delivery.heard_at(m.noticed_at), m.noticed_at + trust::max_late) + trust::max_late;
-    return clock_value() <= until;
-}
-
-}  // namespace
-
 bool stamped_before_following(int slot, int lead) {
-    if (!valid_slot(slot) || !may_come_unfollowed(slot_records[slot])) return false;
+    if (!valid_slot(slot) || !slot_records[slot].may_come_unfollowed()) return false;
     const COwnMove& m = slot_records[slot].reckoning.own;
     const long long fell = std::max<long long>(behind_in_all() - m.behind_at, 0);
     return lead > natural_lead(slot) + fell && lead <= m.lead_before + fell;
-}
-
-int unfollowed_move(int slot, int stamp) {
-    if (!valid_slot(slot) || !may_come_unfollowed(slot_records[slot])) return 0;
-    const COwnMove& m = slot_records[slot].reckoning.own;
-    return stamp < m.noticed_at - m.told ? 0 : m.told;
 }
 
 void reckon_step(int slot) {

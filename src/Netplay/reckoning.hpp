@@ -53,12 +53,6 @@ int own_move_told(int slot);
 // would act out of its turn, by as much as the host's clock moved; it
 // counts against no one.
 bool stamped_before_following(int slot, int lead);
-// The steps of the host's latest own move by which the slot's player's
-// copy of its ship may have stood apart from the host's by their stamps
-// when it stamped `stamp` (0: none): the stamp is no older than the move,
-// and it is not long since the player heard of it (as
-// stamped_before_following judges the time).
-int unfollowed_move(int slot, int stamp);
 // The steps of the host's own clock moves told to the slot's player in
 // this match, in all.
 long own_moves_told(int slot);

@@ -31,6 +31,7 @@
 #include <cstdint>
 #include <deque>
 #include <memory>
+#include <optional>
 #include <utility>
 
 #include "Netplay/actions.hpp"
@@ -41,6 +42,7 @@
 #include "global.hpp"
 
 class CPlayer;
+class CWeapon;
 
 namespace CNetplay {
 
@@ -81,6 +83,18 @@ struct CHeard {
     long quiet = 0;
     std::deque<CHeardMark> marks;            // oldest first
     std::deque<std::pair<int, int>> leads;   // (arrival clock, stamp less arrival), oldest and most first
+
+    // A message stamped with the clock value `stamp` (or `unstamped`) was
+    // heard now.
+    void note(int stamp);
+    // The most the slot's stamps ran ahead of the host's clock at their
+    // arrival lately (negative: behind it), or nothing when none came.
+    std::optional<int> stamp_lead() const;
+    // How late, beyond the step `cut` it acted at, the slot's action `age`
+    // steps old may count as having come. Held up on the channel of the
+    // actions, it was heard only after the steps the host heard nothing from
+    // the slot since the action was sent: no later than that.
+    int excused_lateness(int age, int cut) const;
 };
 
 // What the host may believe of the player's clock, from what it did and
@@ -163,6 +177,10 @@ struct CLife {
     std::deque<CLifeChange> changes;   // newest first, a few back
     int parked_since = 0;   // the clock when the ship last began to wait for its respawn
     bool parked = false;
+
+    // Whether the ship was in play at the host's clock `t`, as the host saw
+    // it at the end of its steps.
+    bool in_play_at(int t) const;
 };
 
 // The trigger pulls of one weapon that the host acted on, by their stamps,
@@ -231,6 +249,28 @@ struct CSlotRecord {
     // Of the occupant: what came of its shots and rays, by why.
     CPullBook pulls_book;
     CTalk talk;
+
+    // The record, its primary's heat and charge started afresh for a
+    // primary they are not of.
+    CSlotRecord& fire_records(const CWeapon& primary);
+    // Whether the slot's message of order `seq` was sent after the player's
+    // game followed the host's latest move of its own clock (see CFollowed).
+    bool sent_after_following(uint64_t seq) const;
+    // Whether actions the player stamped before it followed the host's latest
+    // own move may still come: until 300 steps after it heard the notice (a
+    // link may hold them back that long; one never acknowledged counts as heard
+    // 300 steps on).
+    bool may_come_unfollowed() const;
+    // The steps of the host's latest own move by which the player's copy of
+    // its ship may have stood apart from the host's by their stamps when it
+    // stamped `stamp` (0: none): the stamp is no older than the move, and it
+    // is not long since the player heard of it (as may_come_unfollowed
+    // judges the time).
+    int unfollowed_move(int stamp) const;
+    // The host's copy of the slot's ship flew on without the player's controls
+    // from `stamp` on: until the player heard a word the host sent from now on,
+    // its pulls stamped since may come from a copy apart from the host's.
+    void mark_parted(int stamp);
 
     // The match clock starts again: what was recorded by the old one goes.
     void new_match();
