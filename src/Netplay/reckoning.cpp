@@ -36,9 +36,6 @@ using trust::steps_between_requests;
 using trust::tells_kept;
 using trust::whole_replies;
 
-// The slot's round trip in steps, as ENet measured it last.
-int round_trip(int slot) { return trust::ping_steps(global::players[slot].ping); }
-
 // The steps the host fell behind the wall clock since the last tell, and
 // in all (since hosting began).
 long long behind_since_tell(const CClockReckoning& r) {
@@ -53,7 +50,7 @@ long long behind_in_all() { return wall_steps() - host_step_count(); }
 // The most a clock the host told whole runs ahead of the host's: half the
 // round trip (the way to the player takes no less than nothing), and a few
 // steps more for the round trips' spread.
-int natural_lead(int slot) { return round_trip(slot) / 2 + 2 * trust::clock_move; }
+int natural_lead(int slot) { return round_trip_steps(slot) / 2 + 2 * trust::clock_move; }
 
 // Whether the player may not have followed the host's latest own move yet:
 // its notice is not yet heard, and not a round trip and the news' slack
@@ -64,7 +61,7 @@ bool holds_move(int slot) {
     const COwnMove& m = record.reckoning.own;
     if (m.noticed_at == INT_MIN) return false;
     const int now = clock_value();
-    return record.delivery.heard_at(m.noticed_at) > now && now - m.noticed_at <= round_trip(slot) + trust::news_slack;
+    return record.delivery.heard_at(m.noticed_at) > now && now - m.noticed_at <= round_trip_steps(slot) + trust::news_slack;
 }
 
 // The most the player's clock may run ahead of the host's now, unbounded.
@@ -105,7 +102,7 @@ int clock_floor(int slot) {
     CMoveSum sum;
     for (const CClockTell& t : record.reckoning.tells)
         if (t.clock >= now - trust::max_late) sum.add(t);
-    return record.heard.newest - sum.replies(round_trip(slot) + trust::clock_move) - sum.own;
+    return record.heard.newest - sum.replies(round_trip_steps(slot) + trust::clock_move) - sum.own;
 }
 
 // The tell is noted: the host's fall behind the wall clock counts from now,
@@ -134,7 +131,7 @@ void tell(int slot, bool whole, bool fresh = false) {
     // set clock, a few steps.
     int move = 0;
     if (whole && !fresh)
-        move = round_trip(slot) + round_trip(slot) / 2 + trust::clock_move;
+        move = round_trip_steps(slot) + round_trip_steps(slot) / 2 + trust::clock_move;
     else if (!whole)
         move = trust::clock_move;
     // (A move of the host's own that the player may not have heard of yet
@@ -148,6 +145,8 @@ void tell(int slot, bool whole, bool fresh = false) {
 }
 
 }  // namespace
+
+int round_trip_steps(int slot) { return trust::ping_steps(global::players[slot].ping); }
 
 void set_wall_clock(std::function<long long()> source) { wall_source = std::move(source); }
 
@@ -195,7 +194,7 @@ namespace {
 int requests_missed(int slot) {
     const CSlotRecord& record = slot_records[slot];
     const CClockReckoning& r = record.reckoning;
-    const int wait = round_trip(slot) + trust::take_in_steps;
+    const int wait = round_trip_steps(slot) + trust::take_in_steps;
     int due = 0;
     if (r.last_reply == INT_MIN) {
         due = record.heard.first + steps_between_requests + wait;
@@ -314,7 +313,7 @@ CClockMoves moved_between(int slot, int from, int to, int came_by, int followed)
     // may lie between moved it after. Without `came_by`, the clock is taken
     // to run behind the host's by a round trip at most as well.
     const CSlotRecord& record = slot_records[slot];
-    const int trip = round_trip(slot);
+    const int trip = round_trip_steps(slot);
     const int lead = lead_cap(slot);
     std::vector<const CClockTell*> between;
     for (const CClockTell& t : record.reckoning.tells) {

@@ -12,6 +12,8 @@ namespace CNetplay {
 // The wall clock in steps of 10 ms, by which the host measures how far its
 // own steps fell behind, and a client how long its main loop was held up.
 long long wall_steps();
+// The slot's round trip in steps, as ENet measured it last.
+int round_trip_steps(int slot);
 // The host tells the slot's player its clock in a clock reply.
 void note_clock_told(int slot);
 // Once per host step for each slot: a welcome or a new match told the
