@@ -37,6 +37,7 @@
 #include "Netplay/actions.hpp"
 #include "Netplay/delivery.hpp"
 #include "Netplay/fire_record.hpp"
+#include "Netplay/reckoning.hpp"
 #include "Netplay/rulings.hpp"
 #include "Netplay/trust_rules.hpp"
 #include "global.hpp"
@@ -165,6 +166,11 @@ struct CClockReckoning {
     std::deque<CClockTell> tells;  // oldest first, a few dozen back
     COwnMove own;
     long own_told = 0;         // the steps of the host's own moves told, in all
+
+    // The steps the host fell behind the wall clock since the last tell.
+    long long behind_since_tell() const;
+    // The same since the player's bounds were last set afresh.
+    long long behind_since_set() const;
 };
 
 // A change of the ship's life, as the host saw it at the end of its steps.
@@ -271,6 +277,40 @@ struct CSlotRecord {
     // from `stamp` on: until the player heard a word the host sent from now on,
     // its pulls stamped since may come from a copy apart from the host's.
     void mark_parted(int stamp);
+
+    // The reckoning of the player's clock (reckoning.cpp), by the slot's
+    // round trip `trip` in steps, as ENet measured it last.
+    //
+    // Whether the player may not have followed the host's latest own move yet:
+    // its notice is not yet heard, and not a round trip and the news' slack
+    // since it went out (when a player that acknowledges at once on this link
+    // has heard it: one that holds back its acknowledgements gains no longer).
+    bool holds_move(int trip) const;
+    // The most the player's clock may run ahead of the host's now, unbounded.
+    long long lead_in_all(int trip) const;
+    // The same, `trust::max_future` at most (see lead_cap in reckoning.hpp).
+    int lead_cap(int trip) const;
+    // The least the player's clock reads when it takes in a word the host
+    // tells now (see CClockTell::floor): the newest stamp heard, less what
+    // the words told in the `max_late` steps before may have moved it back
+    // since it was sent, together as moved_between adds them.
+    int clock_floor(int trip) const;
+    // The requests for the clock a player whose game sets it would have sent
+    // by now and that did not come: its game asks at the turn of a second of
+    // its clock from its first stamped word on, each time once it took in the
+    // reply to the one before (a round trip, and the steps its game may take).
+    // A request that comes later than such a game's would have stands for
+    // those it would have sent meanwhile, each answered by a reply it took
+    // whole. (A reply the player never acknowledged counts as heard 300 steps
+    // on.)
+    int requests_missed(int trip) const;
+    // Whether an action stamped `lead` steps ahead of the host's clock when
+    // it arrived was stamped before the player followed a move of the host's
+    // own clock (see stamped_before_following in reckoning.hpp).
+    bool stamped_before_following(int trip, int lead) const;
+    // The most the player's clock may have moved back between its stamps
+    // `from` and `to` (see clock_moves_between in reckoning.hpp).
+    CClockMoves moved_between(int trip, int from, int to, int came_by, int followed_at) const;
 
     // The match clock starts again: what was recorded by the old one goes.
     void new_match();
