@@ -35,7 +35,6 @@ using trust::actions_per_step;
 using trust::late_parting;
 using trust::max_future;
 using trust::max_late;
-using trust::take_in_steps;
 // An input older than this is a late one: a link held it back, and others
 // came with it (see apply_late_input).
 constexpr int max_age = trust::base_reach;
@@ -77,33 +76,11 @@ void widen_reach(int slot, int age, int cut) {
 }
 
 
-// When each slot's ship came into play and went out of it, as the host saw
-// it at the end of its steps: newest first, a few changes back.
-
-bool in_play(const CPlayer& ship) { return !ship.destroyed && !ship.waiting_for_spawn; }
-
+// The slot's ship as the host has it at the end of a step goes into its
+// record of the ship's life.
 void note_life(int slot) {
-    const CPlayer* ship = slot_ship(slot);
-    CLife& life = slot_records[slot].life;
-    if (ship == nullptr) return;
-    if (life.ship != ship) {
-        life = CLife{};
-        life.ship = ship;
-    }
-    const int now = clock_value();
-    const bool alive = in_play(*ship);
-    if (life.changes.empty()) {
-        // As first seen, so since ever.
-        life.changes.push_front({INT_MIN / 2, alive});
-    } else if (life.changes.front().in_play != alive) {
-        life.changes.push_front({now, alive});
-        if (life.changes.size() > 8) life.changes.pop_back();
-    }
-    if (ship->waiting_for_spawn && !life.parked) life.parked_since = now;
-    life.parked = ship->waiting_for_spawn;
+    if (const CPlayer* ship = slot_ship(slot)) slot_records[slot].life.note(*ship);
 }
-
-
 
 // A waiting ship comes back on a spawn point (the clients learn of it).
 // `fire_held`: its player holds the trigger as it comes back (a request to
@@ -122,17 +99,6 @@ void respawn_now(int slot, CPlayer* ship, bool fire_held) {
     note_life(slot);
     if (ship->primary.weapon_type == global::CHARGER)
         slot_records[slot].fire_records(ship->primary).charge.came_back(clock_value(), fire_held);
-}
-
-// The latest stamp by which the player's game took in the return of its
-// ship into play (INT_MAX: not known yet, or the ship never went out): when
-// the host had the acknowledgement of the word of it, by a clock as far
-// ahead as the reckoning allows, and the steps its game may take.
-int back_by(int slot) {
-    const std::deque<CLifeChange>& changes = slot_records[slot].life.changes;
-    if (changes.empty() || !changes.front().in_play || changes.front().clock <= INT_MIN / 2) return INT_MAX;
-    const int heard = slot_records[slot].delivery.heard_at(changes.front().clock);
-    return heard == INT_MAX ? INT_MAX : heard + lead_cap(slot) + take_in_steps;
 }
 
 // The Ion converger's trigger, as each input of its player says, builds its
@@ -161,13 +127,8 @@ void note_trigger(const CNetworkAction& a, int stamp, const CPlayer& ship) {
 // them before the game has taken them in): a request counts only when the
 // news had reached the player a second before. (A player asks back only
 // seconds after the news.)
-using trust::news_taken_in;
-
 void ask_respawn(int slot, CPlayer* ship, int stamp) {
-    const std::deque<CLifeChange>& changes = slot_records[slot].life.changes;
-    if (!changes.empty() && !changes.front().in_play &&
-        slot_records[slot].delivery.newest_heard_by(stamp - news_taken_in) < changes.front().clock)
-        return;
+    if (slot_records[slot].of_last_life(stamp)) return;
     if (ship->counter > 0) {
         slot_records[slot].respawn_asked = true;
         return;
@@ -403,7 +364,7 @@ std::optional<int> rule_on_pull(const CNetworkAction& a, int at, int age, const 
     if (ruling.kind != CRuling::refused && c.converger()) {
         CChargeRecord& charge = slot_records[slot].fire_records(weapon).charge;
         const unsigned long long tried = charge.work().tried;
-        c.charge_taken = charge.ray(c.belief.stamp, a.flags, c.belief.moved, back_by(slot));
+        c.charge_taken = charge.ray(c.belief.stamp, a.flags, c.belief.moved, slot_records[slot].back_by(round_trip_steps(slot)));
         *walked = static_cast<int>((charge.work().tried - tried) / trust::reckonings_per_ship_step);
     }
     if (ruling.kind == CRuling::acts) ruling = record_ruling(c);

@@ -22,70 +22,12 @@ namespace {
 
 using trust::late_parting;
 using trust::max_future;
-using trust::news_slack;
 using trust::shot_reach;
-using trust::take_in_steps;
 // An input older than this is a late one: a link held it back, and others
 // came with it (see apply_late_input in host_actions.cpp).
 constexpr int max_age = trust::base_reach;
 // The most a client's clock moves at once.
 constexpr int clock_slack = trust::clock_move;
-
-// How far the slot's clock runs from the host's: a player's stamps count
-// its own steps from the clock the host last told it, and either side may
-// fall behind the wall clock on a busy machine. Each timed message shows
-// it: its stamp less the host's clock at its arrival is the player's lead
-// less the steps of the trip (the slot record keeps these).
-
-// How far ahead of the host's clock the slot's clock runs, as far as the
-// host can tell: its stamps' lead and the trip's steps (the host's word
-// reached the player by the host's clock `t`, so by the player's clock `t`
-// plus this at most), but never more than the host's own reckoning allows
-// (stamps from the future gain nothing).
-int clock_lead(int slot) {
-    const int trip = round_trip_steps(slot) / 2;
-    return std::clamp(slot_records[slot].heard.stamp_lead().value_or(0) + trip, 0, lead_cap(slot));
-}
-
-// The host's clock value when the player's clock showed `t`, at the
-// latest: the newest of the host's words the player may have had by then is
-// the newest it had taken in by this.
-int latest_host_clock(int slot, int t) { return t - clock_lead(slot); }
-
-// Whether the slot's player may have heard, by the clock value `t`, of a
-// change of its ship's life at the clock value `c`: its link had
-// acknowledged a packet sent after the step of the change (one sent in that
-// step may have left before the change came about), the host's word of it
-// among them, `margin` steps before (its clock may move by 5 steps at
-// once). What a link acknowledged still waits for the player's game to take
-// it in: on a busy machine that takes a few tens of steps.
-bool heard_of(int slot, int c, int t, int margin = clock_slack) {
-    return slot_records[slot].delivery.newest_heard_by(latest_host_clock(slot, t) - margin) > c;
-}
-
-// Whether the slot's player had gone, at the clock value `t`, without news
-// from the host for longer than a round trip and a little slack explain
-// (see delivery.hpp). Its ship flew on its own meanwhile.
-bool without_news(int slot, int t) {
-    const int round_trip = round_trip_steps(slot);
-    const int host_t = latest_host_clock(slot, t);
-    return host_t - slot_records[slot].delivery.newest_heard_by(host_t) > round_trip + news_slack;
-}
-
-// Whether the player could not know yet, at the clock value `t`, that the
-// host's copy of its ship was not its own: the last change of the ship's
-// life before then (it went down, or came back elsewhere), or the controls
-// the host never had. The host's word of it had not reached the player, or
-// its game may not have taken it in yet.
-bool news_unheard(int slot, int t) {
-    const CLateControls& late = slot_records[slot].late;
-    if (t >= late.parted_from && !heard_of(slot, late.told - 1, t, clock_slack + take_in_steps)) return true;
-    for (const CLifeChange& c : slot_records[slot].life.changes) {
-        if (c.clock > t) continue;
-        return c.clock > INT_MIN / 2 && !heard_of(slot, c.clock, t, clock_slack + take_in_steps);
-    }
-    return false;
-}
 
 // Where the host had the slot's ship `age` steps ago; false when its
 // history does not reach that far (the ship was not in play then).
@@ -252,8 +194,9 @@ CBelief believe(const CNetworkAction& a, int at, int age, const CWeapon& weapon)
                 break;
             }
     }
-    b.unheard = news_unheard(slot, b.stamp);
-    b.newsless = without_news(slot, b.stamp);
+    const int trip = round_trip_steps(slot);
+    b.unheard = slot_records[slot].news_unheard(trip, b.stamp);
+    b.newsless = slot_records[slot].without_news(trip, b.stamp);
     const CLateControls& late = slot_records[slot].late;
     b.excused = std::max(now - b.at <= late.until ? late.reach : 0.0f,
                          late_parting * static_cast<float>(slot_records[slot].heard.excused_lateness(age, b.at)));

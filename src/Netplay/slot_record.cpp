@@ -3,6 +3,7 @@
 
 #include <algorithm>
 
+#include "Entities/player.hpp"
 #include "Entities/player_wrap.hpp"
 #include "Entities/weapon.hpp"
 #include "Netplay/net_internal.hpp"
@@ -52,6 +53,26 @@ int CHeard::excused_lateness(int age, int cut) const {
     return std::clamp(age - std::max(cut, 1), 0, static_cast<int>(std::min<long>(quiet - before, INT_MAX)));
 }
 
+bool in_play(const CPlayer& ship) { return !ship.destroyed && !ship.waiting_for_spawn; }
+
+void CLife::note(const CPlayer& seen) {
+    if (ship != &seen) {
+        *this = CLife{};
+        ship = &seen;
+    }
+    const int now = clock_value();
+    const bool alive = in_play(seen);
+    if (changes.empty()) {
+        // As first seen, so since ever.
+        changes.push_front({INT_MIN / 2, alive});
+    } else if (changes.front().in_play != alive) {
+        changes.push_front({now, alive});
+        if (changes.size() > 8) changes.pop_back();
+    }
+    if (seen.waiting_for_spawn && !parked) parked_since = now;
+    parked = seen.waiting_for_spawn;
+}
+
 bool CLife::in_play_at(int t) const {
     for (const CLifeChange& c : changes)
         if (c.clock <= t) return c.in_play;
@@ -83,6 +104,44 @@ int CSlotRecord::unfollowed_move(int stamp) const {
     if (!may_come_unfollowed()) return 0;
     const COwnMove& m = reckoning.own;
     return stamp < m.noticed_at - m.told ? 0 : m.told;
+}
+
+int CSlotRecord::clock_lead(int trip) const {
+    return std::clamp(heard.stamp_lead().value_or(0) + trip / 2, 0, lead_cap(trip));
+}
+
+int CSlotRecord::latest_host_clock(int trip, int t) const { return t - clock_lead(trip); }
+
+bool CSlotRecord::heard_of(int trip, int c, int t, int margin) const {
+    return delivery.newest_heard_by(latest_host_clock(trip, t) - margin) > c;
+}
+
+bool CSlotRecord::without_news(int trip, int t) const {
+    const int host_t = latest_host_clock(trip, t);
+    return host_t - delivery.newest_heard_by(host_t) > trip + trust::news_slack;
+}
+
+bool CSlotRecord::news_unheard(int trip, int t) const {
+    const int margin = trust::clock_move + trust::take_in_steps;
+    if (t >= late.parted_from && !heard_of(trip, late.told - 1, t, margin)) return true;
+    for (const CLifeChange& c : life.changes) {
+        if (c.clock > t) continue;
+        return c.clock > INT_MIN / 2 && !heard_of(trip, c.clock, t, margin);
+    }
+    return false;
+}
+
+int CSlotRecord::back_by(int trip) const {
+    const std::deque<CLifeChange>& changes = life.changes;
+    if (changes.empty() || !changes.front().in_play || changes.front().clock <= INT_MIN / 2) return INT_MAX;
+    const int heard_at = delivery.heard_at(changes.front().clock);
+    return heard_at == INT_MAX ? INT_MAX : heard_at + lead_cap(trip) + trust::take_in_steps;
+}
+
+bool CSlotRecord::of_last_life(int stamp) const {
+    const std::deque<CLifeChange>& changes = life.changes;
+    return !changes.empty() && !changes.front().in_play &&
+           delivery.newest_heard_by(stamp - trust::news_taken_in) < changes.front().clock;
 }
 
 void CSlotRecord::mark_parted(int stamp) {

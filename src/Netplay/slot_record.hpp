@@ -173,17 +173,26 @@ struct CClockReckoning {
     long long behind_since_set() const;
 };
 
+// Whether the ship is in play: alive and not waiting to spawn.
+bool in_play(const CPlayer& ship);
+
 // A change of the ship's life, as the host saw it at the end of its steps.
 struct CLifeChange {
     int clock = 0;
     bool in_play = false;   // alive and not waiting to spawn
 };
+// When the slot's ship came into play and went out of it, as the host saw
+// it at the end of its steps: newest first, a few changes back.
 struct CLife {
     const CPlayer* ship = nullptr;
     std::deque<CLifeChange> changes;   // newest first, a few back
     int parked_since = 0;   // the clock when the ship last began to wait for its respawn
     bool parked = false;
 
+    // The ship `seen` as the host has it at the end of a step: a change of
+    // its life goes in, and when it began to wait for its respawn. Another
+    // ship than the record's starts it afresh.
+    void note(const CPlayer& seen);
     // Whether the ship was in play at the host's clock `t`, as the host saw
     // it at the end of its steps.
     bool in_play_at(int t) const;
@@ -311,6 +320,52 @@ struct CSlotRecord {
     // The most the player's clock may have moved back between its stamps
     // `from` and `to` (see clock_moves_between in reckoning.hpp).
     CClockMoves moved_between(int trip, int from, int to, int came_by, int followed_at) const;
+
+    // What the player may have heard of the host, by the same round trip.
+    //
+    // How far the slot's clock runs from the host's: a player's stamps count
+    // its own steps from the clock the host last told it, and either side may
+    // fall behind the wall clock on a busy machine. Each timed message shows
+    // it: its stamp less the host's clock at its arrival is the player's lead
+    // less the steps of the trip (the heard part keeps these).
+    //
+    // How far ahead of the host's clock the slot's clock runs, as far as the
+    // host can tell: its stamps' lead and the trip's steps (the host's word
+    // reached the player by the host's clock `t`, so by the player's clock `t`
+    // plus this at most), but never more than the host's own reckoning allows
+    // (stamps from the future gain nothing).
+    int clock_lead(int trip) const;
+    // The host's clock value when the player's clock showed `t`, at the
+    // latest: the newest of the host's words the player may have had by then
+    // is the newest it had taken in by this.
+    int latest_host_clock(int trip, int t) const;
+    // Whether the slot's player may have heard, by the clock value `t`, of a
+    // change of its ship's life at the clock value `c`: its link had
+    // acknowledged a packet sent after the step of the change (one sent in
+    // that step may have left before the change came about), the host's word
+    // of it among them, `margin` steps before (its clock may move by 5 steps
+    // at once). What a link acknowledged still waits for the player's game to
+    // take it in: on a busy machine that takes a few tens of steps.
+    bool heard_of(int trip, int c, int t, int margin = trust::clock_move) const;
+    // Whether the slot's player had gone, at the clock value `t`, without news
+    // from the host for longer than a round trip and a little slack explain
+    // (see delivery.hpp). Its ship flew on its own meanwhile.
+    bool without_news(int trip, int t) const;
+    // Whether the player could not know yet, at the clock value `t`, that the
+    // host's copy of its ship was not its own: the last change of the ship's
+    // life before then (it went down, or came back elsewhere), or the controls
+    // the host never had. The host's word of it had not reached the player, or
+    // its game may not have taken it in yet.
+    bool news_unheard(int trip, int t) const;
+    // The latest stamp by which the player's game took in the return of its
+    // ship into play (INT_MAX: not known yet, or the ship never went out):
+    // when the host had the acknowledgement of the word of it, by a clock as
+    // far ahead as the reckoning allows, and the steps its game may take.
+    int back_by(int trip) const;
+    // Whether a request to come back stamped `stamp` is of the ship's last
+    // life: the ship is out of play, and the news of its end had not reached
+    // the player `news_taken_in` steps before the stamp (see ask_respawn).
+    bool of_last_life(int stamp) const;
 
     // The match clock starts again: what was recorded by the old one goes.
     void new_match();
