@@ -32,7 +32,6 @@ namespace {
 int last_periodic_clock = -1;
 
 using trust::actions_per_step;
-using trust::late_parting;
 using trust::max_future;
 using trust::max_late;
 // An input older than this is a late one: a link held it back, and others
@@ -67,12 +66,6 @@ using trust::keepalive_steps;
 // back reaches further: a lag switch gains no older step.
 int reach_of(const CNetworkAction& a) {
     return std::min(trust::base_reach + round_trip_steps(a.num) / 2, trust::max_reach) + (clock_value() - came_at(a));
-}
-
-void widen_reach(int slot, int age, int cut) {
-    CLateControls& late = slot_records[slot].late;
-    late.reach = std::max(late.reach, late_parting * static_cast<float>(slot_records[slot].heard.excused_lateness(age, cut)));
-    late.until = clock_value() + trust::late_excuse_steps;
 }
 
 
@@ -255,7 +248,7 @@ void apply_late_input(const CNetworkAction& a, int age, int at, CPlayer* ship) {
         set();
     else
         slot.at_past(at, set);
-    widen_reach(a.num, age, at);
+    slot_records[a.num].widen_reach(age, at);
     CLateControls& late = slot_records[a.num].late;
     late.echo = true;
     late.last = taken;
@@ -502,7 +495,7 @@ int take_action(const CNetworkAction& message, int age, CPlayer* ship) {
         ++replay_counts.aged;
         if (pull) book(a.num, CRuling::dropping(CDrop::cut));
         if (a.action_type == global::INPUT_ACTION) {
-            widen_reach(a.num, age, at);
+            slot_records[a.num].widen_reach(age, at);
             take_in_word(a, clock_value() - age, ship, false);
         }
         return 1;

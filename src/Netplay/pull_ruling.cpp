@@ -20,8 +20,6 @@ namespace CNetplay {
 
 namespace {
 
-using trust::late_parting;
-using trust::max_future;
 using trust::shot_reach;
 // An input older than this is a late one: a link held it back, and others
 // came with it (see apply_late_input in host_actions.cpp).
@@ -120,7 +118,7 @@ CRateFinding rate_against(const CNetworkAction& a, const CWeapon& w, const CPull
 // its one message. The Ion converger's charge bounds its rays, not this
 // count.
 std::optional<CRefusal> too_soon(const CNetworkAction& a, const CWeapon& w) {
-    const CPulls& p = slot_records[a.num].pulls[a.primary == 1 ? 1 : 0];
+    const CPulls& p = slot_records[a.num].pulls_of(a.primary);
     // (The pulls of another weapon say nothing of this one's.)
     if (p.weapon_type != w.weapon_type) return std::nullopt;
     for (const CPull& q : p.recent)
@@ -162,14 +160,6 @@ float turned_off(int slot, int at, float ang) {
     return least;
 }
 
-// How far behind the host's clock the player's clock may run, by the
-// host's own reckoning: a round trip (a reply taken whole while its way
-// back was slow), and what the host's replies may have moved it back
-// lately. The player's stamps never widen it.
-int lag_cap(int slot, int stamp) {
-    return std::min(round_trip_steps(slot) + clock_moved_between(slot, stamp - trust::max_reach, stamp), max_future);
-}
-
 }  // namespace
 
 CBelief believe(const CNetworkAction& a, int at, int age, const CWeapon& weapon) {
@@ -186,7 +176,7 @@ CBelief believe(const CNetworkAction& a, int at, int age, const CWeapon& weapon)
     const int earliest = b.stamp - lead_cap(slot);
     b.in_play = slot_records[slot].life.in_play_at(earliest);
     if (!b.in_play) {
-        const int window = lead_cap(slot) + clock_slack + lag_cap(slot, b.stamp);
+        const int window = lead_cap(slot) + clock_slack + slot_records[slot].lag_cap(round_trip_steps(slot), b.stamp);
         for (int k = 1; k <= window && earliest + k <= now; ++k)
             if (slot_records[slot].life.in_play_at(earliest + k)) {
                 b.in_play = true;
@@ -197,9 +187,7 @@ CBelief believe(const CNetworkAction& a, int at, int age, const CWeapon& weapon)
     const int trip = round_trip_steps(slot);
     b.unheard = slot_records[slot].news_unheard(trip, b.stamp);
     b.newsless = slot_records[slot].without_news(trip, b.stamp);
-    const CLateControls& late = slot_records[slot].late;
-    b.excused = std::max(now - b.at <= late.until ? late.reach : 0.0f,
-                         late_parting * static_cast<float>(slot_records[slot].heard.excused_lateness(age, b.at)));
+    b.excused = slot_records[slot].excused_parting(age, b.at);
     b.parting = b.cut ? CDrop::cut : b.excused > 0.0f ? CDrop::late_controls : CDrop::parted;
     b.placed = position_at(slot, b.at, &b.where);
     b.unfollowed = slot_records[slot].unfollowed_move(b.stamp);
@@ -362,7 +350,7 @@ CRuling record_ruling(const CPullCase& c) {
 
 void note_pull(const CNetworkAction& a, const CWeapon& w) {
     CSlotRecord& record = slot_records[a.num];
-    CPulls& p = record.pulls[a.primary == 1 ? 1 : 0];
+    CPulls& p = record.pulls_of(a.primary);
     if (p.weapon_type != w.weapon_type) p = CPulls{w.weapon_type, {}};
     const int notice = record.reckoning.own.noticed_at;
     for (const CPull& q : p.recent) {

@@ -345,6 +345,11 @@ CClockMoves CSlotRecord::moved_between(int trip, int from, int to, int came_by, 
     return together(all.replies + all.own);
 }
 
+int CSlotRecord::lag_cap(int trip, int stamp) const {
+    const CClockMoves m = moved_between(trip, stamp - trust::max_reach, stamp, INT_MAX, INT_MIN);
+    return std::min(trip + (m.replies + m.own), trust::max_future);
+}
+
 int clock_moved_between(int slot, int from, int to, int came_by) {
     const CClockMoves m = clock_moves_between(slot, from, to, came_by);
     return m.replies + m.own;

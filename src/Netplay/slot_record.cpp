@@ -106,6 +106,16 @@ int CSlotRecord::unfollowed_move(int stamp) const {
     return stamp < m.noticed_at - m.told ? 0 : m.told;
 }
 
+void CSlotRecord::widen_reach(int age, int cut) {
+    late.reach = std::max(late.reach, trust::late_parting * static_cast<float>(heard.excused_lateness(age, cut)));
+    late.until = clock_value() + trust::late_excuse_steps;
+}
+
+float CSlotRecord::excused_parting(int age, int at) const {
+    return std::max(clock_value() - at <= late.until ? late.reach : 0.0f,
+                    trust::late_parting * static_cast<float>(heard.excused_lateness(age, at)));
+}
+
 int CSlotRecord::clock_lead(int trip) const {
     return std::clamp(heard.stamp_lead().value_or(0) + trip / 2, 0, lead_cap(trip));
 }

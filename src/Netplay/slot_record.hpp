@@ -286,6 +286,17 @@ struct CSlotRecord {
     // from `stamp` on: until the player heard a word the host sent from now on,
     // its pulls stamped since may come from a copy apart from the host's.
     void mark_parted(int stamp);
+    // An input `age` steps old came late and acted `cut` steps back: for
+    // three seconds from now, shots of the slot that start off the ship by as
+    // much as the lateness of its controls excuses are not held against it.
+    void widen_reach(int age, int cut);
+    // The units beyond `shot_reach` by which the two copies of the ship may
+    // stand apart for late controls, for a pull `age` steps old that acts
+    // `at` steps back.
+    float excused_parting(int age, int at) const;
+    // The pulls of the primary (`primary` 1) or of the secondary.
+    CPulls& pulls_of(int primary) { return pulls[primary == 1 ? 1 : 0]; }
+    const CPulls& pulls_of(int primary) const { return pulls[primary == 1 ? 1 : 0]; }
 
     // The reckoning of the player's clock (reckoning.cpp), by the slot's
     // round trip `trip` in steps, as ENet measured it last.
@@ -320,6 +331,11 @@ struct CSlotRecord {
     // The most the player's clock may have moved back between its stamps
     // `from` and `to` (see clock_moves_between in reckoning.hpp).
     CClockMoves moved_between(int trip, int from, int to, int came_by, int followed_at) const;
+    // How far behind the host's clock the player's clock may run, by the
+    // host's own reckoning, about the stamp `stamp`: a round trip (a reply
+    // taken whole while its way back was slow), and what the host's replies
+    // may have moved it back lately. The player's stamps never widen it.
+    int lag_cap(int trip, int stamp) const;
 
     // What the player may have heard of the host, by the same round trip.
     //
