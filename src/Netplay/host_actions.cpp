@@ -13,6 +13,7 @@
 #include "Entities/level.hpp"
 #include "Entities/player.hpp"
 #include "Netplay/delivery.hpp"
+#include "Netplay/host_controls.hpp"
 #include "Netplay/slot_record.hpp"
 #include "Netplay/net_internal.hpp"
 #include "Netplay/net_probes.hpp"
@@ -40,24 +41,6 @@ constexpr int max_age = trust::base_reach;
 // The most a client's clock moves at once.
 constexpr int clock_slack = trust::clock_move;
 using trust::keepalive_steps;
-
-// A slot whose input came later than its reach (or from before a respawn):
-// the host's copy of the ship took those controls late (at the oldest step
-// the reach allows) and flies apart from the client's until the client has
-// the echo; a link that held a datagram back for seconds does that.
-// Meanwhile, for three seconds, a shot of the slot that starts off the ship
-// by up to 1.2 units for every step its controls came late (two ships part
-// no faster) is not held against the player. It is never launched: a shot
-// flies only from within 20 units of the host's copy. (A fresh shot from
-// 100 units off, from a slot whose controls come in time and who hears the
-// host in time, is refused and counted.)
-//
-// Lateness is only the client's word, so it counts no further than the
-// silences the host heard since: a link that holds one datagram back holds
-// back everything behind it on the channel of the actions (all but the
-// clock's messages go on it), and nothing is heard from the slot meanwhile.
-// A client that sends all along and stamps its actions seconds back is
-// excused nothing.
 
 // How far back the action `a` may act: 100 steps and half the round trip
 // the host measures, 150 at most (a client that holds back its
@@ -156,32 +139,12 @@ void book(int slot, const CRuling& ruling) {
 }
 
 
-// An input too late to act (held back over 300 steps): the host's copy of
-// the ship flew without it from its stamp on. So did it without what a
-// dropped pull set off beside it on the player's side (see blasts_beside).
-// The echo at the end of the step tells the player, and everyone, the
-// ship's present state with the controls it has, stamped now.
-void note_parting(int slot, int stamp, const CPlayer& ship) {
-    slot_records[slot].mark_parted(stamp);
-    CLateControls& late = slot_records[slot].late;
-    late.echo = true;
-    CNetworkAction& e = late.last;
-    e = CNetworkAction();
-    e.action_type = global::INPUT_ACTION;
-    e.num = slot;
-    put_controls(e, ship);
-    e.seconds = static_cast<int16_t>(global::level.time_seconds);
-    e.ticks = static_cast<uint8_t>(global::level.time_ticks);
-}
-
 void notice(int slot) {
     auto* n = new CNetworkAction();
     n->action_type = NET_CLOCK_OUT_OF_SYNC;
     n->num = slot;
     global::outgoing_actions.push_back(n);
 }
-
-void echo(const CNetworkAction& a) { global::outgoing_actions.push_back(new CNetworkAction(a)); }
 
 // An input stamped while the ship was in play that came once it was out of
 // play: the wreck's path is not rewound, so the host's copy flew its last
@@ -204,117 +167,6 @@ void take_in_word(const CNetworkAction& a, int stamp, CPlayer* ship, bool acts) 
     else if (!ship->waiting_for_spawn)
         note_parting(a.num, stamp, *ship);
     if (ship->waiting_for_spawn && (a.flags & BIT_PRIMARY) != 0) ask_respawn(a.num, ship, stamp);
-}
-
-void apply_input(const CNetworkAction& a, int age, CPlayer* ship) {
-    CPlayerWrap& slot = global::players[a.num];
-    slot.last_input = static_cast<int16_t>(age);
-    if (ship->destroyed && !ship->waiting_for_spawn) return;  // the burning wreck takes no controls
-    // The echo tells the ship's state at the input's step with the host's
-    // own counters, as the input found them.
-    auto set_and_echo = [&] {
-        apply_client_controls(*ship, a, clock_slack);
-        CNetworkAction e = a;
-        put_motion(e, *ship);
-        put_counters(e, *ship);
-        echo(e);
-    };
-    // A parked ship's history still holds the wreck's path: it is not rewound.
-    if (ship->waiting_for_spawn)
-        set_and_echo();
-    else
-        slot.at_past(age, set_and_echo);
-}
-
-// An input over 100 steps late: a link held it back, and others came with
-// it. It acts at the step `at` steps back: its own, or the oldest its reach
-// allows, or as far back as the history goes (a ship that came into play
-// since). Of the late inputs of one step only the last is echoed, at the
-// end of the step, stamped with the step it acted at and with where the
-// ship stood then (or, for a ship waiting to spawn or an input the reach
-// cut off, its present state, stamped now): a client replays another
-// player's ship from each echo, and its own from the echo of its own input.
-void apply_late_input(const CNetworkAction& a, int age, int at, CPlayer* ship) {
-    CPlayerWrap& slot = global::players[a.num];
-    slot.last_input = static_cast<int16_t>(std::min(at, static_cast<int>(INT16_MAX)));
-    if (ship->destroyed && !ship->waiting_for_spawn) return;
-    // The echo carries the host's own counters at the step it acted at.
-    CNetworkAction taken = a;
-    auto set = [&] {
-        apply_client_controls(*ship, a, clock_slack);
-        put_counters(taken, *ship);
-    };
-    if (ship->waiting_for_spawn)
-        set();
-    else
-        slot.at_past(at, set);
-    slot_records[a.num].widen_reach(age, at);
-    CLateControls& late = slot_records[a.num].late;
-    late.echo = true;
-    late.last = taken;
-    // One the reach cut off left the host's copy flying without it for the
-    // steps cut, and the player's game may no longer reach back to the step
-    // it acted at with its own record of its controls: it would pass over
-    // the echo, and its ship would fly on apart. The echo tells the ship's
-    // present state, stamped now.
-    int seconds = 0, ticks = 0;
-    stamp_split(clock_value() - (age > at ? 0 : at), &seconds, &ticks);
-    late.last.seconds = static_cast<int16_t>(seconds);
-    late.last.ticks = static_cast<uint8_t>(ticks);
-}
-
-// A client that holds its controls only says so now and then, and the host
-// echoes nothing then: its ship flies on its own machine with no word from
-// the host until the controls next change, and what parts it from the
-// host's copy meanwhile (a wall met a step apart, the rounding of a replay)
-// grows for seconds. The host answers each such word to the owner alone
-// with where its copy was at the word's stamp, as it answers an input:
-// every input sent before it has come, so that state is the host's last
-// word. (The controls are the ship's own: they did not change since.)
-void answer_unchanged() {
-    for (int s = 0; s < global::player_slots; ++s) {
-        CUnchanged& u = slot_records[s].unchanged;
-        if (!u.waiting) continue;
-        u.waiting = false;
-        const CPlayer* ship = active_slot_ship(s);
-        if (ship == nullptr || !remote_slot(s) || !in_play(*ship)) continue;
-        const auto& history = global::players[s].past_positions;
-        const int age = clock_value() - u.stamp;
-        if (age < 1 || age > static_cast<int>(history.size())) continue;
-        auto* e = new CNetworkAction();
-        e->action_type = owner_echo;
-        e->num = s;
-        put_controls(*e, *ship);
-        int seconds = 0, ticks = 0;
-        stamp_split(u.stamp, &seconds, &ticks);
-        e->seconds = static_cast<int16_t>(seconds);
-        e->ticks = static_cast<uint8_t>(ticks);
-        put_motion(*e, history[static_cast<std::size_t>(age - 1)]);
-        global::outgoing_actions.push_back(e);
-    }
-}
-
-void echo_late_inputs() {
-    for (int s = 0; s < global::player_slots; ++s) {
-        CLateControls& late = slot_records[s].late;
-        CPlayer* ship = slot_ship(s);
-        if (!late.echo || ship == nullptr) continue;
-        late.echo = false;
-        CNetworkAction e = late.last;
-        const auto& history = global::players[s].past_positions;
-        const int age = stamp_age(e.seconds, e.ticks);
-        if (!ship->waiting_for_spawn && age >= 1 && age <= static_cast<int>(history.size())) {
-            // Where the ship stood at the input's step: every input before
-            // it has come, so the host will not revise that.
-            put_motion(e, history[static_cast<std::size_t>(age - 1)]);
-        } else {
-            e.ticks = global::level.time_ticks;
-            e.seconds = static_cast<int16_t>(global::level.time_seconds);
-            put_motion(e, *ship);
-            put_counters(e, *ship);
-        }
-        echo(e);
-    }
 }
 
 
