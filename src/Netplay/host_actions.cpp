@@ -14,6 +14,7 @@
 #include "Entities/player.hpp"
 #include "Netplay/delivery.hpp"
 #include "Netplay/host_controls.hpp"
+#include "Netplay/host_lives.hpp"
 #include "Netplay/slot_record.hpp"
 #include "Netplay/net_internal.hpp"
 #include "Netplay/net_probes.hpp"
@@ -51,32 +52,6 @@ int reach_of(const CNetworkAction& a) {
     return std::min(trust::base_reach + round_trip_steps(a.num) / 2, trust::max_reach) + (clock_value() - came_at(a));
 }
 
-
-// The slot's ship as the host has it at the end of a step goes into its
-// record of the ship's life.
-void note_life(int slot) {
-    if (const CPlayer* ship = slot_ship(slot)) slot_records[slot].life.note(*ship);
-}
-
-// A waiting ship comes back on a spawn point (the clients learn of it).
-// `fire_held`: its player holds the trigger as it comes back (a request to
-// come back is a press). A new life starts with a cold primary; an Ion
-// converger charges from the player's own return on, which its game takes
-// in once it hears of it, trigger held or not, with no further word. Every
-// player hears the weapons it came back with, its own player too: one that
-// chose anew in its loadout window after its request went out (a slow
-// link holds the word of the return back) fires what its ship carries.
-void respawn_now(int slot, CPlayer* ship, bool fire_held) {
-    global::level.respawn_player(ship);
-    loadoutSend(slot);
-    ship->waiting_for_spawn = false;
-    global::players[slot].past_positions.clear();
-    slot_records[slot].fire_weapon = -1;
-    note_life(slot);
-    if (ship->primary.weapon_type == global::CHARGER)
-        slot_records[slot].fire_records(ship->primary).charge.came_back(clock_value(), fire_held);
-}
-
 // The Ion converger's trigger, as each input of its player says, builds its
 // charge in the host's record from the input's stamp: also when the ship
 // has gone down since, for a ray stamped before its end may still come.
@@ -90,43 +65,6 @@ void note_trigger(const CNetworkAction& a, int stamp, const CPlayer& ship) {
         charge.release(stamp);
 }
 
-// Requests to come back that wait for the end of their ship's countdown.
-
-// A waiting ship asks to come back: it does no earlier than its countdown
-// after its end (the host's copy counts it down as the player's own does);
-// a request that comes earlier waits for the countdown, and is not lost. A
-// request sent (`stamp`, a clock value) before the player had heard of the
-// ship's end is of its last life, held back on the way or sent again while
-// the player waited for the news of its respawn: it brings back nothing.
-// So is held fire sent just as the news came (a held-back link brings
-// seconds of the host's words at once, and the player's end acknowledges
-// them before the game has taken them in): a request counts only when the
-// news had reached the player a second before. (A player asks back only
-// seconds after the news.)
-void ask_respawn(int slot, CPlayer* ship, int stamp) {
-    if (slot_records[slot].of_last_life(stamp)) return;
-    if (ship->counter > 0) {
-        slot_records[slot].respawn_asked = true;
-        return;
-    }
-    slot_records[slot].respawn_asked = false;
-    respawn_now(slot, ship, true);
-}
-
-// Brings back the waiting ships whose request waited for their countdown.
-void respawn_when_due() {
-    for (int s = 0; s < global::player_slots; ++s) {
-        if (!slot_records[s].respawn_asked) continue;
-        CPlayer* ship = active_slot_ship(s);
-        if (ship == nullptr || !ship->waiting_for_spawn) {
-            slot_records[s].respawn_asked = false;
-        } else if (ship->counter == 0) {
-            slot_records[s].respawn_asked = false;
-            respawn_now(s, ship, ship->attacking_primary);
-        }
-    }
-}
-
 bool is_pull(const CNetworkAction& a) {
     return a.action_type == global::REGULAR_SHOT || a.action_type == global::HITSCAN_SHOT;
 }
@@ -137,7 +75,6 @@ void book(int slot, const CRuling& ruling) {
     slot_records[slot].pulls_book.book(ruling);
     if (ruling.kind == CRuling::refused) refusals.note(slot, refusal_text(ruling.refusal));
 }
-
 
 void notice(int slot) {
     auto* n = new CNetworkAction();
@@ -168,8 +105,6 @@ void take_in_word(const CNetworkAction& a, int stamp, CPlayer* ship, bool acts) 
         note_parting(a.num, stamp, *ship);
     if (ship->waiting_for_spawn && (a.flags & BIT_PRIMARY) != 0) ask_respawn(a.num, ship, stamp);
 }
-
-
 
 // Whether what the weapon fires blasts every ship near where it goes off,
 // its own shooter's included: a rocket or mine set off beside the ship, a
