@@ -13,11 +13,14 @@
 #include "Entities/level.hpp"
 #include "Entities/player.hpp"
 #include "Netplay/delivery.hpp"
+#include "Netplay/host_controls.hpp"
+#include "Netplay/host_lives.hpp"
 #include "Netplay/slot_record.hpp"
 #include "Netplay/net_internal.hpp"
 #include "Netplay/net_probes.hpp"
 #include "Netplay/net_trace.hpp"
 #include "Netplay/netplay.hpp"
+#include "Netplay/pull_ruling.hpp"
 #include "Netplay/reckoning.hpp"
 #include "Netplay/refusals.hpp"
 #include "global.hpp"
@@ -31,91 +34,14 @@ namespace {
 int last_periodic_clock = -1;
 
 using trust::actions_per_step;
-using trust::late_parting;
 using trust::max_future;
 using trust::max_late;
-using trust::news_slack;
-using trust::shot_reach;
 // An input older than this is a late one: a link held it back, and others
 // came with it (see apply_late_input).
 constexpr int max_age = trust::base_reach;
 // The most a client's clock moves at once.
 constexpr int clock_slack = trust::clock_move;
 using trust::keepalive_steps;
-
-// A slot whose input came later than its reach (or from before a respawn):
-// the host's copy of the ship took those controls late (at the oldest step
-// the reach allows) and flies apart from the client's until the client has
-// the echo; a link that held a datagram back for seconds does that.
-// Meanwhile, for three seconds, a shot of the slot that starts off the ship
-// by up to 1.2 units for every step its controls came late (two ships part
-// no faster) is not held against the player. It is never launched: a shot
-// flies only from within 20 units of the host's copy. (A fresh shot from
-// 100 units off, from a slot whose controls come in time and who hears the
-// host in time, is refused and counted.)
-//
-// Lateness is only the client's word, so it counts no further than the
-// silences the host heard since: a link that holds one datagram back holds
-// back everything behind it on the channel of the actions (all but the
-// clock's messages go on it), and nothing is heard from the slot meanwhile.
-// A client that sends all along and stamps its actions seconds back is
-// excused nothing.
-//
-// How far the slot's clock runs from the host's: a player's stamps count
-// its own steps from the clock the host last told it, and either side may
-// fall behind the wall clock on a busy machine. Each timed message shows
-// it: its stamp less the host's clock at its arrival is the player's lead
-// less the steps of the trip (the slot record keeps these).
-
-// The slot's round trip in steps, as ENet measured it last.
-int round_trip_steps(int slot) { return trust::ping_steps(global::players[slot].ping); }
-
-// The most the slot's stamps ran ahead of the host's clock at their arrival
-// lately (negative: behind it), or nothing when none came.
-std::optional<int> stamp_lead(int slot) {
-    const auto& leads = slot_records[slot].heard.leads;
-    if (leads.empty()) return std::nullopt;
-    return leads.front().second;
-}
-
-// How far ahead of the host's clock the slot's clock runs, as far as the
-// host can tell: its stamps' lead and the trip's steps (the host's word
-// reached the player by the host's clock `t`, so by the player's clock `t`
-// plus this at most), but never more than the host's own reckoning allows
-// (stamps from the future gain nothing).
-int clock_lead(int slot) {
-    const int trip = round_trip_steps(slot) / 2;
-    return std::clamp(stamp_lead(slot).value_or(0) + trip, 0, lead_cap(slot));
-}
-
-
-// The host's clock value when the player's clock showed `t`, at the
-// latest: the newest of the host's words the player may have had by then is
-// the newest it had taken in by this.
-int latest_host_clock(int slot, int t) { return t - clock_lead(slot); }
-
-// How late, beyond the step `cut` it acted at, the slot's action `age`
-// steps old may count as having come. Held up on the channel of the
-// actions, it was heard only after the steps the host heard nothing from
-// the slot since the action was sent: no later than that.
-int excused_lateness(int slot, int age, int cut) {
-    const CHeard& h = slot_records[slot].heard;
-    const int sent = clock_value() - age;
-    long before = 0;
-    for (const CHeardMark& m : h.marks) {
-        if (m.clock > sent) break;
-        before = m.quiet;
-    }
-    if (!h.marks.empty() && h.marks.front().clock > sent) before = h.marks.front().quiet;
-    return std::clamp(age - std::max(cut, 1), 0, static_cast<int>(std::min<long>(h.quiet - before, INT_MAX)));
-}
-
-
-// The host's clock when the action `a` came (now, for one made here).
-int came_at(const CNetworkAction& a) {
-    const int now = clock_value();
-    return a.arrived == INT_MIN ? now : std::min(a.arrived, now);
-}
 
 // How far back the action `a` may act: 100 steps and half the round trip
 // the host measures, 150 at most (a client that holds back its
@@ -126,175 +52,17 @@ int reach_of(const CNetworkAction& a) {
     return std::min(trust::base_reach + round_trip_steps(a.num) / 2, trust::max_reach) + (clock_value() - came_at(a));
 }
 
-void widen_reach(int slot, int age, int cut) {
-    CLateControls& late = slot_records[slot].late;
-    late.reach = std::max(late.reach, late_parting * static_cast<float>(excused_lateness(slot, age, cut)));
-    late.until = clock_value() + trust::late_excuse_steps;
-}
-
-
-// When each slot's ship came into play and went out of it, as the host saw
-// it at the end of its steps: newest first, a few changes back.
-
-bool in_play(const CPlayer& ship) { return !ship.destroyed && !ship.waiting_for_spawn; }
-
-void note_life(int slot) {
-    const CPlayer* ship = slot_ship(slot);
-    CLife& life = slot_records[slot].life;
-    if (ship == nullptr) return;
-    if (life.ship != ship) {
-        life = CLife{};
-        life.ship = ship;
-    }
-    const int now = clock_value();
-    const bool alive = in_play(*ship);
-    if (life.changes.empty()) {
-        // As first seen, so since ever.
-        life.changes.push_front({INT_MIN / 2, alive});
-    } else if (life.changes.front().in_play != alive) {
-        life.changes.push_front({now, alive});
-        if (life.changes.size() > 8) life.changes.pop_back();
-    }
-    if (ship->waiting_for_spawn && !life.parked) life.parked_since = now;
-    life.parked = ship->waiting_for_spawn;
-}
-
-// Whether the slot's player may have heard, by the clock value `t`, of a
-// change of its ship's life at the clock value `c`: its link had
-// acknowledged a packet sent after the step of the change (one sent in that
-// step may have left before the change came about), the host's word of it
-// among them, `margin` steps before (its clock may move by 5 steps at
-// once). What a link acknowledged still waits for the player's game to take
-// it in: on a busy machine that takes a few tens of steps.
-using trust::take_in_steps;
-bool heard_of(int slot, int c, int t, int margin = clock_slack) {
-    return slot_records[slot].delivery.newest_heard_by(latest_host_clock(slot, t) - margin) > c;
-}
-
-// Whether the slot's ship was in play at the host's clock `t`, as the host
-// saw it at the end of its steps.
-bool in_play_at(int slot, int t) {
-    const std::deque<CLifeChange>& changes = slot_records[slot].life.changes;
-    for (const CLifeChange& c : changes)
-        if (c.clock <= t) return c.in_play;
-    // Before every change seen: the opposite of the oldest one.
-    return !changes.empty() && !changes.back().in_play;
-}
-
-// Where the host had the slot's ship `age` steps ago; false when its
-// history does not reach that far (the ship was not in play then).
-bool position_at(int slot, int age, CVector* at) {
-    const CPlayer* ship = slot_ship(slot);
-    const CLife& life = slot_records[slot].life;
-    const auto& history = global::players[slot].past_positions;
-    if (age <= 0 || (history.empty() && !ship->waiting_for_spawn)) {
-        *at = ship->pos;
-        return true;
-    }
-    // A parked ship records nothing: its history ends where it went out of play.
-    int i = age - 1;
-    if (ship->waiting_for_spawn) i = std::max(0, i - (clock_value() - life.parked_since));
-    if (history.empty() || (i >= static_cast<int>(history.size()) && age <= max_age)) return false;
-    i = std::min(i, static_cast<int>(history.size()) - 1);
-    *at = history[static_cast<std::size_t>(i)].pos;
-    return true;
-}
-
-// The slot's records of its primary's heat and charge, started afresh for
-// a primary they are not of.
-CSlotRecord& fire_records(int slot, const CWeapon& primary) {
-    CSlotRecord& r = slot_records[slot];
-    if (r.fire_weapon != primary.weapon_type) {
-        r.fire_weapon = primary.weapon_type;
-        r.heat = primary.weapon_type == global::CHARGER ? CHeatRecord{} : CHeatRecord(primary);
-        r.charge = CChargeRecord(primary);
-    }
-    return r;
-}
-
-// A waiting ship comes back on a spawn point (the clients learn of it).
-// `fire_held`: its player holds the trigger as it comes back (a request to
-// come back is a press). A new life starts with a cold primary; an Ion
-// converger charges from the player's own return on, which its game takes
-// in once it hears of it, trigger held or not, with no further word. Every
-// player hears the weapons it came back with, its own player too: one that
-// chose anew in its loadout window after its request went out (a slow
-// link holds the word of the return back) fires what its ship carries.
-void respawn_now(int slot, CPlayer* ship, bool fire_held) {
-    global::level.respawn_player(ship);
-    loadoutSend(slot);
-    ship->waiting_for_spawn = false;
-    global::players[slot].past_positions.clear();
-    slot_records[slot].fire_weapon = -1;
-    note_life(slot);
-    if (ship->primary.weapon_type == global::CHARGER)
-        fire_records(slot, ship->primary).charge.came_back(clock_value(), fire_held);
-}
-
-// The latest stamp by which the player's game took in the return of its
-// ship into play (INT_MAX: not known yet, or the ship never went out): when
-// the host had the acknowledgement of the word of it, by a clock as far
-// ahead as the reckoning allows, and the steps its game may take.
-int back_by(int slot) {
-    const std::deque<CLifeChange>& changes = slot_records[slot].life.changes;
-    if (changes.empty() || !changes.front().in_play || changes.front().clock <= INT_MIN / 2) return INT_MAX;
-    const int heard = slot_records[slot].delivery.heard_at(changes.front().clock);
-    return heard == INT_MAX ? INT_MAX : heard + lead_cap(slot) + take_in_steps;
-}
-
 // The Ion converger's trigger, as each input of its player says, builds its
 // charge in the host's record from the input's stamp: also when the ship
 // has gone down since, for a ray stamped before its end may still come.
 // (A ship that comes back starts its record afresh.)
 void note_trigger(const CNetworkAction& a, int stamp, const CPlayer& ship) {
     if (ship.primary.weapon_type != global::CHARGER) return;
-    CChargeRecord& charge = fire_records(a.num, ship.primary).charge;
+    CChargeRecord& charge = slot_records[a.num].fire_records(ship.primary).charge;
     if ((a.flags & BIT_PRIMARY) != 0)
         charge.press(stamp);
     else
         charge.release(stamp);
-}
-
-// Requests to come back that wait for the end of their ship's countdown.
-
-// A waiting ship asks to come back: it does no earlier than its countdown
-// after its end (the host's copy counts it down as the player's own does);
-// a request that comes earlier waits for the countdown, and is not lost. A
-// request sent (`stamp`, a clock value) before the player had heard of the
-// ship's end is of its last life, held back on the way or sent again while
-// the player waited for the news of its respawn: it brings back nothing.
-// So is held fire sent just as the news came (a held-back link brings
-// seconds of the host's words at once, and the player's end acknowledges
-// them before the game has taken them in): a request counts only when the
-// news had reached the player a second before. (A player asks back only
-// seconds after the news.)
-using trust::news_taken_in;
-
-void ask_respawn(int slot, CPlayer* ship, int stamp) {
-    const std::deque<CLifeChange>& changes = slot_records[slot].life.changes;
-    if (!changes.empty() && !changes.front().in_play &&
-        slot_records[slot].delivery.newest_heard_by(stamp - news_taken_in) < changes.front().clock)
-        return;
-    if (ship->counter > 0) {
-        slot_records[slot].respawn_asked = true;
-        return;
-    }
-    slot_records[slot].respawn_asked = false;
-    respawn_now(slot, ship, true);
-}
-
-// Brings back the waiting ships whose request waited for their countdown.
-void respawn_when_due() {
-    for (int s = 0; s < global::player_slots; ++s) {
-        if (!slot_records[s].respawn_asked) continue;
-        CPlayer* ship = active_slot_ship(s);
-        if (ship == nullptr || !ship->waiting_for_spawn) {
-            slot_records[s].respawn_asked = false;
-        } else if (ship->counter == 0) {
-            slot_records[s].respawn_asked = false;
-            respawn_now(s, ship, ship->attacking_primary);
-        }
-    }
 }
 
 bool is_pull(const CNetworkAction& a) {
@@ -308,59 +76,6 @@ void book(int slot, const CRuling& ruling) {
     if (ruling.kind == CRuling::refused) refusals.note(slot, refusal_text(ruling.refusal));
 }
 
-// Whether the slot's player had gone, at the clock value `t`, without news
-// from the host for longer than a round trip and a little slack explain
-// (see delivery.hpp). Its ship flew on its own meanwhile.
-bool without_news(int slot, int t) {
-    const int round_trip = round_trip_steps(slot);
-    const int host_t = latest_host_clock(slot, t);
-    return host_t - slot_records[slot].delivery.newest_heard_by(host_t) > round_trip + news_slack;
-}
-
-// Whether the player could not know yet, at the clock value `t`, that the
-// host's copy of its ship was not its own: the last change of the ship's
-// life before then (it went down, or came back elsewhere), or the controls
-// the host never had. The host's word of it had not reached the player, or
-// its game may not have taken it in yet.
-bool news_unheard(int slot, int t) {
-    const CLateControls& late = slot_records[slot].late;
-    if (t >= late.parted_from && !heard_of(slot, late.told - 1, t, clock_slack + take_in_steps)) return true;
-    for (const CLifeChange& c : slot_records[slot].life.changes) {
-        if (c.clock > t) continue;
-        return c.clock > INT_MIN / 2 && !heard_of(slot, c.clock, t, clock_slack + take_in_steps);
-    }
-    return false;
-}
-
-// The host's copy of the slot's ship flew on without the player's controls
-// from `stamp` on: until the player heard a word the host sent from now on,
-// its pulls stamped since may come from a copy apart from the host's.
-void mark_parted(int slot, int stamp) {
-    CLateControls& late = slot_records[slot].late;
-    // A parting the player has heard of is over.
-    if (slot_records[slot].delivery.newest_heard_by(clock_value()) >= late.told) late.parted_from = INT_MAX;
-    late.parted_from = std::min(late.parted_from, stamp);
-    late.told = clock_value();
-}
-
-// An input too late to act (held back over 300 steps): the host's copy of
-// the ship flew without it from its stamp on. So did it without what a
-// dropped pull set off beside it on the player's side (see blasts_beside).
-// The echo at the end of the step tells the player, and everyone, the
-// ship's present state with the controls it has, stamped now.
-void note_parting(int slot, int stamp, const CPlayer& ship) {
-    mark_parted(slot, stamp);
-    CLateControls& late = slot_records[slot].late;
-    late.echo = true;
-    CNetworkAction& e = late.last;
-    e = CNetworkAction();
-    e.action_type = global::INPUT_ACTION;
-    e.num = slot;
-    put_controls(e, ship);
-    e.seconds = static_cast<int16_t>(global::level.time_seconds);
-    e.ticks = static_cast<uint8_t>(global::level.time_ticks);
-}
-
 void notice(int slot) {
     auto* n = new CNetworkAction();
     n->action_type = NET_CLOCK_OUT_OF_SYNC;
@@ -368,14 +83,12 @@ void notice(int slot) {
     global::outgoing_actions.push_back(n);
 }
 
-void echo(const CNetworkAction& a) { global::outgoing_actions.push_back(new CNetworkAction(a)); }
-
 // An input stamped while the ship was in play that came once it was out of
 // play: the wreck's path is not rewound, so the host's copy flew its last
 // steps without it, and the player's pulls from its stamp on came from a
 // copy that may stand apart from the host's.
 void note_unreplayed(int slot, int stamp, const CPlayer& ship) {
-    if (!in_play(ship) && in_play_at(slot, stamp)) mark_parted(slot, stamp);
+    if (!in_play(ship) && slot_records[slot].life.in_play_at(stamp)) slot_records[slot].mark_parted(stamp);
 }
 
 // What an input stamped `stamp` tells the host besides its keys, whichever
@@ -391,495 +104,6 @@ void take_in_word(const CNetworkAction& a, int stamp, CPlayer* ship, bool acts) 
     else if (!ship->waiting_for_spawn)
         note_parting(a.num, stamp, *ship);
     if (ship->waiting_for_spawn && (a.flags & BIT_PRIMARY) != 0) ask_respawn(a.num, ship, stamp);
-}
-
-void apply_input(const CNetworkAction& a, int age, CPlayer* ship) {
-    CPlayerWrap& slot = global::players[a.num];
-    slot.last_input = static_cast<int16_t>(age);
-    if (ship->destroyed && !ship->waiting_for_spawn) return;  // the burning wreck takes no controls
-    // The echo tells the ship's state at the input's step with the host's
-    // own counters, as the input found them.
-    auto set_and_echo = [&] {
-        apply_client_controls(*ship, a, clock_slack);
-        CNetworkAction e = a;
-        put_motion(e, *ship);
-        put_counters(e, *ship);
-        echo(e);
-    };
-    // A parked ship's history still holds the wreck's path: it is not rewound.
-    if (ship->waiting_for_spawn)
-        set_and_echo();
-    else
-        slot.at_past(age, set_and_echo);
-}
-
-// An input over 100 steps late: a link held it back, and others came with
-// it. It acts at the step `at` steps back: its own, or the oldest its reach
-// allows, or as far back as the history goes (a ship that came into play
-// since). Of the late inputs of one step only the last is echoed, at the
-// end of the step, stamped with the step it acted at and with where the
-// ship stood then (or, for a ship waiting to spawn or an input the reach
-// cut off, its present state, stamped now): a client replays another
-// player's ship from each echo, and its own from the echo of its own input.
-void apply_late_input(const CNetworkAction& a, int age, int at, CPlayer* ship) {
-    CPlayerWrap& slot = global::players[a.num];
-    slot.last_input = static_cast<int16_t>(std::min(at, static_cast<int>(INT16_MAX)));
-    if (ship->destroyed && !ship->waiting_for_spawn) return;
-    // The echo carries the host's own counters at the step it acted at.
-    CNetworkAction taken = a;
-    auto set = [&] {
-        apply_client_controls(*ship, a, clock_slack);
-        put_counters(taken, *ship);
-    };
-    if (ship->waiting_for_spawn)
-        set();
-    else
-        slot.at_past(at, set);
-    widen_reach(a.num, age, at);
-    CLateControls& late = slot_records[a.num].late;
-    late.echo = true;
-    late.last = taken;
-    // One the reach cut off left the host's copy flying without it for the
-    // steps cut, and the player's game may no longer reach back to the step
-    // it acted at with its own record of its controls: it would pass over
-    // the echo, and its ship would fly on apart. The echo tells the ship's
-    // present state, stamped now.
-    int seconds = 0, ticks = 0;
-    stamp_split(clock_value() - (age > at ? 0 : at), &seconds, &ticks);
-    late.last.seconds = static_cast<int16_t>(seconds);
-    late.last.ticks = static_cast<uint8_t>(ticks);
-}
-
-// A client that holds its controls only says so now and then, and the host
-// echoes nothing then: its ship flies on its own machine with no word from
-// the host until the controls next change, and what parts it from the
-// host's copy meanwhile (a wall met a step apart, the rounding of a replay)
-// grows for seconds. The host answers each such word to the owner alone
-// with where its copy was at the word's stamp, as it answers an input:
-// every input sent before it has come, so that state is the host's last
-// word. (The controls are the ship's own: they did not change since.)
-void answer_unchanged() {
-    for (int s = 0; s < global::player_slots; ++s) {
-        CUnchanged& u = slot_records[s].unchanged;
-        if (!u.waiting) continue;
-        u.waiting = false;
-        const CPlayer* ship = active_slot_ship(s);
-        if (ship == nullptr || !remote_slot(s) || !in_play(*ship)) continue;
-        const auto& history = global::players[s].past_positions;
-        const int age = clock_value() - u.stamp;
-        if (age < 1 || age > static_cast<int>(history.size())) continue;
-        auto* e = new CNetworkAction();
-        e->action_type = owner_echo;
-        e->num = s;
-        put_controls(*e, *ship);
-        int seconds = 0, ticks = 0;
-        stamp_split(u.stamp, &seconds, &ticks);
-        e->seconds = static_cast<int16_t>(seconds);
-        e->ticks = static_cast<uint8_t>(ticks);
-        put_motion(*e, history[static_cast<std::size_t>(age - 1)]);
-        global::outgoing_actions.push_back(e);
-    }
-}
-
-void echo_late_inputs() {
-    for (int s = 0; s < global::player_slots; ++s) {
-        CLateControls& late = slot_records[s].late;
-        CPlayer* ship = slot_ship(s);
-        if (!late.echo || ship == nullptr) continue;
-        late.echo = false;
-        CNetworkAction e = late.last;
-        const auto& history = global::players[s].past_positions;
-        const int age = stamp_age(e.seconds, e.ticks);
-        if (!ship->waiting_for_spawn && age >= 1 && age <= static_cast<int>(history.size())) {
-            // Where the ship stood at the input's step: every input before
-            // it has come, so the host will not revise that.
-            put_motion(e, history[static_cast<std::size_t>(age - 1)]);
-        } else {
-            e.ticks = global::level.time_ticks;
-            e.seconds = static_cast<int16_t>(global::level.time_seconds);
-            put_motion(e, *ship);
-            put_counters(e, *ship);
-        }
-        echo(e);
-    }
-}
-
-constexpr std::size_t pulls_kept = 64;
-
-// The steps a pull of the weapon needs after the one before it: its fire
-// rate, less the most a client's clock moves. The Ion converger's release
-// needs the steps its charge took to build (10 a held step: a charge of
-// 100 builds in 10, a full one in 100), whatever its rate.
-int pull_spacing(const CWeapon& w, const CNetworkAction& a) {
-    if (w.primary && w.weapon_type == global::CHARGER) {
-        constexpr int per_step = trust::charge_per_step;
-        return std::max((a.flags + per_step - 1) / per_step - clock_slack, 0);
-    }
-    return w.firerate - clock_slack;
-}
-
-// Whether the slot's message of order `seq` was sent after the player's
-// game followed the host's latest move of its own clock (see CFollowed).
-bool sent_after_following(int slot, uint64_t seq) {
-    const CSlotRecord& r = slot_records[slot];
-    return r.followed.notice != INT_MIN && r.followed.notice == r.reckoning.own.noticed_at && seq >= r.followed.from;
-}
-
-// What the rate says of the pull `a` of the weapon against the pull `q` the
-// host acted on: whether it comes too soon after it, or too shortly before
-// it; or whether the pulls the host acted on with stamps inside the window
-// of W steps between the two, `a` among them, number more than
-// (W + m) / firerate + 1 (so a batch of pulls, each spaced right from its
-// neighbours by a clock that moved, cannot beat the rate either).
-// m is the most the player's clock may have moved back between the two
-// stamps: by the host's replies (one taken whole by more than a few steps),
-// and by the moves of the host's own clock. Of pulls all sent once the
-// player had followed the host's latest notice of its own move, neither
-// that move nor a reply the player had before it counts. The stamps of the
-// pulls before a move stand that much later in the player's new reckoning,
-// and the spacing is taken so. With `own` false the move of the host's
-// latest notice does not count, and `latest` is the order of the latest
-// message of those it weighed.
-struct CRateFinding {
-    std::optional<CRefusal> why;
-    uint64_t latest = 0;
-};
-CRateFinding rate_against(const CNetworkAction& a, const CWeapon& w, const CPulls& p, const CPull& q, bool own) {
-    const int slot = a.num;
-    const int stamp = stamp_value(a.seconds, a.ticks);
-    const int lo = std::min(q.stamp, stamp);
-    const int hi = std::max(q.stamp, stamp);
-    CRateFinding f{std::nullopt, std::max(a.seq, q.seq)};
-    if (hi - lo > trust::max_reach) return f;
-    const int came_by = std::max(q.arrived, came_at(a));
-    const int notice = slot_records[slot].followed.notice;
-    const auto moved = [&](bool after) {
-        const CClockMoves m = clock_moves_between(slot, lo, hi, came_by, after ? notice : INT_MIN);
-        return m.replies + m.own - (own ? 0 : m.latest_own);
-    };
-    const bool after = sent_after_following(slot, a.seq) && sent_after_following(slot, q.seq);
-    const int between = moved(after);
-    if (hi - lo + between < (q.stamp <= stamp ? pull_spacing(w, a) : q.needs)) {
-        f.why = CRefusal::faster_than_fires;
-        return f;
-    }
-    if (w.primary && w.weapon_type == global::CHARGER) return f;
-    int inside = 1;
-    bool all_after = after;
-    for (const CPull& r : p.recent) {
-        if (r.stamp < lo || r.stamp > hi) continue;
-        ++inside;
-        all_after = all_after && sent_after_following(slot, r.seq);
-        f.latest = std::max(f.latest, r.seq);
-    }
-    const int around = all_after == after ? between : moved(all_after);
-    if (inside > (hi - lo + around) / std::max(w.firerate, 1) + 1) f.why = CRefusal::more_than_fires;
-    return f;
-}
-
-// Whether the pull `a` of the weapon breaks the rate against a pull the
-// host acted on (see rate_against). No reply clears the record. Every
-// projectile of one pull (the shotgun's pellets, the two lasers) comes with
-// its one message. The Ion converger's charge bounds its rays, not this
-// count.
-std::optional<CRefusal> too_soon(const CNetworkAction& a, const CWeapon& w) {
-    const CPulls& p = slot_records[a.num].pulls[a.primary == 1 ? 1 : 0];
-    // (The pulls of another weapon say nothing of this one's.)
-    if (p.weapon_type != w.weapon_type) return std::nullopt;
-    for (const CPull& q : p.recent)
-        if (const CRateFinding f = rate_against(a, w, p, q, true); f.why) return f.why;
-    return std::nullopt;
-}
-
-// The pull `a` acts: it goes into the record. When only the move of the
-// host's latest notice let it act against an earlier pull, that move lies
-// among the pulls weighed: the latest of them was sent once the player had
-// followed it, and every message since was (see CFollowed).
-void note_pull(const CNetworkAction& a, const CWeapon& w) {
-    CSlotRecord& record = slot_records[a.num];
-    CPulls& p = record.pulls[a.primary == 1 ? 1 : 0];
-    if (p.weapon_type != w.weapon_type) p = CPulls{w.weapon_type, {}};
-    const int notice = record.reckoning.own.noticed_at;
-    for (const CPull& q : p.recent) {
-        const CRateFinding f = rate_against(a, w, p, q, false);
-        if (!f.why || notice == INT_MIN) continue;
-        if (record.followed.notice != notice) record.followed = CFollowed{notice, UINT64_MAX};
-        record.followed.from = std::min(record.followed.from, f.latest);
-    }
-    p.recent.push_back({stamp_value(a.seconds, a.ticks), pull_spacing(w, a), came_at(a), a.seq});
-    if (p.recent.size() > pulls_kept) p.recent.pop_front();
-}
-
-// How far, in radians, the heading `ang` lies outside what the host's copy
-// of the slot's ship turned through from `at + clock_slack` to
-// `at - clock_slack` steps back (the few steps the player's clock may have
-// moved), compared modulo a whole turn: 0 within it. Every heading is
-// folded into one turn first, as a turn by it points: a spawn heading keeps
-// the level's number of degrees until the ship turns, and the difference of
-// two large floats would round part of a heading away.
-float turned_off(int slot, int at, float ang) {
-    const CPlayer* ship = slot_ship(slot);
-    const auto& history = global::players[slot].past_positions;
-    const int n = static_cast<int>(history.size());
-    auto heading = [&](int k) {
-        return fold_turn(k <= 0 || n == 0 ? ship->get_ang_pos() : history[static_cast<std::size_t>(std::min(k, n) - 1)].ang);
-    };
-    ang = fold_turn(ang);
-    // Headings unwrapped from the oldest step of the window on.
-    const float first = heading(at + clock_slack);
-    float prev = first, unwrapped = 0.0f, lo = 0.0f, hi = 0.0f;
-    for (int k = at + clock_slack - 1; k >= std::max(at - clock_slack, 0); --k) {
-        const float h = heading(k);
-        unwrapped += std::remainder(h - prev, full_turn);
-        prev = h;
-        lo = std::min(lo, unwrapped);
-        hi = std::max(hi, unwrapped);
-    }
-    if (hi - lo >= full_turn) return 0.0f;
-    const float off = std::remainder(ang - first, full_turn);
-    // The window's span may straddle the half turn: try the shot's heading a turn either way.
-    float least = full_turn;
-    for (const float d : {off, off + full_turn, off - full_turn})
-        least = std::min(least, d < lo ? lo - d : d > hi ? d - hi : 0.0f);
-    return least;
-}
-
-// A client's shot or ray acts only when the host's own copy of the ship
-// could have fired it: in play at its stamp, with a weapon of that kind,
-// from within 20 units of where the ship was, headed as the ship was, no
-// sooner after the weapon's last pulls than it fires, with a round left in
-// a secondary, and with the heat or charge the host's own record gives.
-//
-// A player flies its ship on its own machine and hears of the host's copy
-// only through the host's words, which a bad link holds back for seconds.
-// Meanwhile the two may part, and the player may fire on from a ship the
-// host has seen go down, or come back elsewhere, or that flew on controls
-// the host never had. A pull that fails while the player was without the
-// host's news (or its game may not have taken it in yet), or from as far
-// off as the lateness of its controls excuses, or that the reach cut off,
-// is dropped, and counts against no one; it never acts, so a client that
-// holds back its acknowledgements or its datagrams gains nothing.
-//
-// Life is judged at the stamp: by the host's reckoning of the player's
-// clock, the stamp stands for the host's clock `lead_cap` steps before it
-// at the earliest; a pull stamped after its ship's end by that never acts.
-// One stamped while the ship was in play is never counted for its ship
-// being gone by the time it is ruled on.
-//
-// The ruling takes one belief about the ship at the pull's stamp, worked
-// out once from the host's own records, and a table of checks, each
-// comparing the pull with it and naming the refusal a failure is booked
-// under; the cheap checks run first.
-
-// What the host believes of the slot's ship at a pull's stamp.
-struct CBelief {
-    int stamp = 0;
-    // The step the pull acts at, steps back: its stamp's, the oldest its
-    // reach allows, or the ship's return when it came back just after.
-    int at = 0;
-    bool cut = false;       // the reach cut it off: it acts before its stamp
-    bool in_play = false;   // in play at the host's clock the stamp stands for
-    bool unheard = false;   // the player could not know yet that the host's copy was not its own
-    bool newsless = false;  // the player had gone without the host's news
-    float excused = 0.0f;   // units beyond `shot_reach` the copies may stand apart for late controls
-    CDrop parting = CDrop::parted;  // why a pull from a copy standing apart is dropped
-    bool placed = false;    // the host's history reaches the step it acts at
-    CVector where;          // where the host had the ship then
-    int moved = 0;          // steps the player's clock may have moved over the primary's span
-    int unfollowed = 0;     // steps of the host's own move the player may not have followed at the stamp
-};
-
-// One pull, what the host believes of its ship, and its weapon.
-struct CPullCase {
-    const CNetworkAction& a;
-    const CWeapon& weapon;
-    const CPlayer& ship;
-    CBelief belief;
-    bool charge_taken = false;  // the converger's record took the ray in
-    bool ray() const { return a.action_type == global::HITSCAN_SHOT; }
-    bool converger() const { return weapon.primary && weapon.weapon_type == global::CHARGER; }
-};
-
-// How far behind the host's clock the player's clock may run, by the
-// host's own reckoning: a round trip (a reply taken whole while its way
-// back was slow), and what the host's replies may have moved it back
-// lately. The player's stamps never widen it.
-int lag_cap(int slot, int stamp) {
-    return std::min(round_trip_steps(slot) + clock_moved_between(slot, stamp - trust::max_reach, stamp), max_future);
-}
-
-CBelief believe(const CNetworkAction& a, int at, int age, const CWeapon& weapon) {
-    const int slot = a.num;
-    const int now = clock_value();
-    CBelief b;
-    b.stamp = now - age;
-    b.at = at;
-    b.cut = age > at;
-    // The host's clock the stamp stands for at the earliest. A player's
-    // clock may also run behind the host's: a pull stamped that little
-    // before its ship came back is one of the ship back in play, fired as
-    // soon as the player had the news, and acts at the return.
-    const int earliest = b.stamp - lead_cap(slot);
-    b.in_play = in_play_at(slot, earliest);
-    if (!b.in_play) {
-        const int window = lead_cap(slot) + clock_slack + lag_cap(slot, b.stamp);
-        for (int k = 1; k <= window && earliest + k <= now; ++k)
-            if (in_play_at(slot, earliest + k)) {
-                b.in_play = true;
-                b.at = std::min(b.at, now - (earliest + k));
-                break;
-            }
-    }
-    b.unheard = news_unheard(slot, b.stamp);
-    b.newsless = without_news(slot, b.stamp);
-    const CLateControls& late = slot_records[slot].late;
-    b.excused = std::max(now - b.at <= late.until ? late.reach : 0.0f,
-                         late_parting * static_cast<float>(excused_lateness(slot, age, b.at)));
-    b.parting = b.cut ? CDrop::cut : b.excused > 0.0f ? CDrop::late_controls : CDrop::parted;
-    b.placed = position_at(slot, b.at, &b.where);
-    b.unfollowed = unfollowed_move(slot, b.stamp);
-    // What the player's clock may have moved since the primary's heat, or
-    // the converger's charge or lock, began to build (a lock cycle at most).
-    // The heat record already stands moved back by the host's own moves
-    // (the weapon cooled through them): they count there, and only there.
-    if (weapon.primary) {
-        const bool converger = weapon.weapon_type == global::CHARGER;
-        const CSlotRecord& r = slot_records[slot];
-        const int from = std::max(converger ? r.charge.charging_since() : r.heat.warm_since(), b.stamp - trust::lock_cycle);
-        const int came = came_at(a);
-        b.moved = clock_slack + (converger ? clock_moved_between(slot, from, b.stamp, came)
-                                           : replies_moved_between(slot, from, b.stamp, came));
-    }
-    return b;
-}
-
-// What a check found: the pull fits, comes from a copy of the ship that
-// may stand apart from the host's (dropped), or fails for `why`.
-struct CFinding {
-    enum Kind { fits, apart, fails } kind = fits;
-    CRefusal why = CRefusal::foreign_shot;
-    // Why copies found apart stand so, where it is not the belief's parting.
-    std::optional<CDrop> parting = std::nullopt;
-};
-constexpr CFinding fits{};
-CFinding fails(CRefusal why) { return {CFinding::fails, why}; }
-CFinding apart() { return {CFinding::apart}; }
-
-// A failure the player could not have known better of (the host's word of
-// its ship had not reached it) is dropped, as `unheard_end` where the ship
-// was gone and under the belief's parting where the copies stood apart,
-// or not excused.
-enum class CExcuse { none, ship_gone, copies_apart };
-
-struct CCheck {
-    CExcuse excuse;
-    CFinding (*find)(const CPullCase&);
-};
-
-CFinding weapon_kind(const CPullCase& c) {
-    if ((c.weapon.bullet_type == global::HITSCAN) == c.ray()) return fits;
-    return fails(c.ray() ? CRefusal::foreign_ray : CRefusal::foreign_shot);
-}
-
-// No converger holds more than a full charge, nor lets go of less than any
-// release discharges, however its clock moved.
-CFinding charge_claim(const CPullCase& c) {
-    if (!c.converger() || (c.a.flags >= CChargeRecord::least_ray && c.a.flags <= trust::full_discharge)) return fits;
-    return fails(CRefusal::charge_not_built);
-}
-
-CFinding ship_in_play(const CPullCase& c) { return c.belief.in_play ? fits : fails(CRefusal::out_of_play); }
-
-// Around a move of the host's own clock the two copies of the ship stand a
-// move's steps apart by their stamps: the player's clock moves back by it
-// at once, its ship flies on, and the host's copy keeps the player's
-// earlier stamps until the player took in the host's word on its ship. A
-// pull from where the host's copy was (or will be) the move's steps away
-// from its stamp came from the ship where the player had it: it would act
-// out of its turn, and goes uncounted.
-CFinding unfollowed() { return {CFinding::apart, CRefusal::foreign_shot, CDrop::host_moved}; }
-
-// Whether `fits_at` holds at the steps back a move of the host's own clock
-// puts either way of the pull's own.
-template <class F>
-bool fits_across_move(const CBelief& b, F fits_at) {
-    return b.unfollowed > 0 && (fits_at(std::max(b.at - b.unfollowed, 0)) || fits_at(b.at + b.unfollowed));
-}
-
-CFinding near_ship(const CPullCase& c) {
-    const CBelief& b = c.belief;
-    if (!b.placed) return apart();
-    const auto off_at = [&](const CVector& where) { return (CVector(c.a.pos.x, c.a.pos.y) - CVector(where.x, where.y)).len(); };
-    const float off = off_at(b.where);
-    if (off <= shot_reach) return fits;
-    if (off <= shot_reach + b.excused || b.newsless) return apart();
-    if (fits_across_move(b, [&](int at) {
-            CVector where;
-            return position_at(c.a.num, at, &where) && off_at(where) <= shot_reach;
-        }))
-        return unfollowed();
-    if (tracing())
-        trace("refused far slot=" + std::to_string(c.a.num) + " clock=" + std::to_string(clock_value()) +
-              " stamp=" + std::to_string(b.stamp) + " at=" + std::to_string(b.at) + " off=" + std::to_string(off) +
-              " shot=" + std::to_string(c.a.pos.x) + "," + std::to_string(c.a.pos.y) + " copy=" + std::to_string(b.where.x) +
-              "," + std::to_string(b.where.y));
-    return fails(CRefusal::far_from_ship);
-}
-
-// A heading a little off (the copies' spins parted in a collision the two
-// took apart) never acts; one far off is held against the player.
-CFinding headed_as_ship(const CPullCase& c) {
-    const CBelief& b = c.belief;
-    const float off = turned_off(c.a.num, b.at, c.a.ang_pos);
-    if (off <= trust::aim_margin) return fits;
-    if (b.excused > 0.0f || b.newsless || off <= trust::aim_parting) return apart();
-    if (fits_across_move(b, [&](int at) { return turned_off(c.a.num, at, c.a.ang_pos) <= trust::aim_margin; }))
-        return unfollowed();
-    if (tracing())
-        trace("refused headed slot=" + std::to_string(c.a.num) + " clock=" + std::to_string(clock_value()) +
-              " stamp=" + std::to_string(b.stamp) + " at=" + std::to_string(b.at) + " ang=" + std::to_string(c.a.ang_pos) +
-              " off=" + std::to_string(off) + " heads(" + std::to_string(std::max(b.at - 20, 0)) +
-              "..)=" + traced_headings(c.a.num, b.at - 20, b.at + 20));
-    return fails(CRefusal::headed_otherwise);
-}
-
-CFinding weapon_rate(const CPullCase& c) {
-    const std::optional<CRefusal> why = too_soon(c.a, c.weapon);
-    return why ? fails(*why) : fits;
-}
-
-// Rounds as the host's copy has them when it rules: what the spawn gave,
-// what the copy picked up since, less the shots it took.
-CFinding rounds_left(const CPullCase& c) {
-    return c.weapon.primary || c.ship.secondary.ammo > 0 ? fits : fails(CRefusal::no_rounds);
-}
-
-// Heat and charge as the host's own record has them, by the stamps of the
-// pulls it took and of the converger's trigger, allowing for what the
-// player's clock may have moved meanwhile. (The converger's record took
-// the ray in before this, whatever came of the other checks.)
-CFinding heat_or_charge(const CPullCase& c) {
-    if (!c.weapon.primary) return fits;
-    if (c.converger()) return c.charge_taken ? fits : fails(CRefusal::charge_not_built);
-    return slot_records[c.a.num].heat.allows(c.belief.stamp, c.belief.moved) ? fits : fails(CRefusal::locked);
-}
-
-// The checks in order, cheap ones first; the record of heat and charge last.
-constexpr CCheck cheap_checks[] = {
-    {CExcuse::none, weapon_kind},          {CExcuse::copies_apart, charge_claim},
-    {CExcuse::ship_gone, ship_in_play},    {CExcuse::copies_apart, near_ship},
-    {CExcuse::copies_apart, headed_as_ship}, {CExcuse::none, weapon_rate},
-    {CExcuse::copies_apart, rounds_left},
-};
-constexpr CCheck record_check{CExcuse::copies_apart, heat_or_charge};
-
-CRuling verdict(const CPullCase& c, const CCheck& check, const CFinding& f) {
-    const CBelief& b = c.belief;
-    if (f.kind == CFinding::apart) return CRuling::dropping(f.parting.value_or(b.parting));
-    if (b.cut) return CRuling::dropping(CDrop::cut);
-    if (b.unheard && check.excuse == CExcuse::ship_gone) return CRuling::dropping(CDrop::unheard_end);
-    if (b.unheard && check.excuse == CExcuse::copies_apart) return CRuling::dropping(b.parting);
-    return CRuling::refuse(f.why);
 }
 
 // Whether what the weapon fires blasts every ship near where it goes off,
@@ -910,27 +134,20 @@ std::optional<int> rule_on_pull(const CNetworkAction& a, int at, int age, const 
         return std::nullopt;
     }
     // The records of the primary are of this weapon from here on.
-    if (weapon.primary) fire_records(slot, weapon);
+    if (weapon.primary) slot_records[slot].fire_records(weapon);
     c.belief = believe(a, at, age, weapon);
-    for (const CCheck& check : cheap_checks) {
-        const CFinding f = check.find(c);
-        if (f.kind == CFinding::fits) continue;
-        ruling = verdict(c, check, f);
-        break;
-    }
+    ruling = cheap_ruling(c);
     // The Ion converger's record takes in every ray whose charge it allows
     // and that is not refused: the player's weapon went off with it, and a
     // record left charged would go off full on its own ahead of the weapon,
     // and lock.
     if (ruling.kind != CRuling::refused && c.converger()) {
-        CChargeRecord& charge = fire_records(slot, weapon).charge;
+        CChargeRecord& charge = slot_records[slot].fire_records(weapon).charge;
         const unsigned long long tried = charge.work().tried;
-        c.charge_taken = charge.ray(c.belief.stamp, a.flags, c.belief.moved, back_by(slot));
+        c.charge_taken = charge.ray(c.belief.stamp, a.flags, c.belief.moved, slot_records[slot].back_by(round_trip_steps(slot)));
         *walked = static_cast<int>((charge.work().tried - tried) / trust::reckonings_per_ship_step);
     }
-    if (ruling.kind == CRuling::acts) {
-        if (const CFinding f = record_check.find(c); f.kind != CFinding::fits) ruling = verdict(c, record_check, f);
-    }
+    if (ruling.kind == CRuling::acts) ruling = record_ruling(c);
     book(slot, ruling);
     if (tracing() && ruling.kind == CRuling::dropped)
         trace("dropped slot=" + std::to_string(slot) + " type=" + std::to_string(a.action_type) +
@@ -1065,7 +282,7 @@ int take_action(const CNetworkAction& message, int age, CPlayer* ship) {
         ++replay_counts.aged;
         if (pull) book(a.num, CRuling::dropping(CDrop::cut));
         if (a.action_type == global::INPUT_ACTION) {
-            widen_reach(a.num, age, at);
+            slot_records[a.num].widen_reach(age, at);
             take_in_word(a, clock_value() - age, ship, false);
         }
         return 1;
@@ -1228,6 +445,11 @@ void take_due_actions(bool advanced) {
 
 }  // namespace
 
+int came_at(const CNetworkAction& a) {
+    const int now = clock_value();
+    return a.arrived == INT_MIN ? now : std::min(a.arrived, now);
+}
+
 void restart_periodic_clock() {
     last_periodic_clock = -1;
     replay_counts = CReplayFigures{};
@@ -1264,30 +486,7 @@ CReplayFigures replay_figures() {
 }
 
 void note_heard(int slot, int stamp) {
-    if (!valid_slot(slot)) return;
-    CHeard& h = slot_records[slot].heard;
-    const int now = clock_value();
-    // A new match starts its clock again.
-    if (now < h.last) h = CHeard{};
-    if (stamp != unstamped) {
-        if (h.first == INT_MIN) h.first = now;
-        // (A stamp further ahead than any clock of the match runs, one of
-        // an earlier match, say, tells nothing of the player's clock.)
-        if (stamp <= now + max_future) h.newest = std::max(h.newest, stamp);
-        // A lead no greater than a newer one is never the most again.
-        const int lead = stamp - now;
-        while (!h.leads.empty() && h.leads.back().second <= lead) h.leads.pop_back();
-        if (h.leads.empty() || h.leads.back().first != now) h.leads.emplace_back(now, lead);
-        while (h.leads.front().first < now - trust::offset_window) h.leads.pop_front();
-    }
-    if (now == h.last) {
-        h.marks.back().newest = std::max(h.marks.back().newest, stamp);
-        return;
-    }
-    if (h.last != INT_MIN) h.quiet += now - h.last - 1;
-    h.last = now;
-    h.marks.push_back({now, h.quiet, stamp});
-    while (h.marks.size() > 1 && h.marks[1].clock <= now - trust::heard_window) h.marks.pop_front();
+    if (valid_slot(slot)) slot_records[slot].heard.note(stamp);
 }
 
 void drop_slot_actions(int s) {

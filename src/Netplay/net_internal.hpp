@@ -141,6 +141,8 @@ void note_heard(int slot, int stamp = unstamped);
 // Host: slot s says its controls are as they were up to the clock value
 // `stamp`; the host answers its owner with where its copy of the ship was then.
 void note_unchanged(int slot, int stamp);
+// Host: its clock when the action `a` came (now, for one made here).
+int came_at(const CNetworkAction& a);
 // An outgoing action that goes to the slot it names alone: the host's state
 // of the slot's ship, sent as an INPUT to its owner.
 inline constexpr int owner_echo = 1000;

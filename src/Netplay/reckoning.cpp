@@ -36,46 +36,13 @@ using trust::steps_between_requests;
 using trust::tells_kept;
 using trust::whole_replies;
 
-// The slot's round trip in steps, as ENet measured it last.
-int round_trip(int slot) { return trust::ping_steps(global::players[slot].ping); }
-
-// The steps the host fell behind the wall clock since the last tell, and
-// in all (since hosting began).
-long long behind_since_tell(const CClockReckoning& r) {
-    return std::max<long long>((wall_steps() - r.told_wall) - (host_step_count() - r.told_steps), 0);
-}
-// The same since the player's bounds were last set afresh.
-long long behind_since_set(const CClockReckoning& r) {
-    return std::max<long long>((wall_steps() - r.set_wall) - (host_step_count() - r.set_steps), 0);
-}
+// The steps the host fell behind the wall clock in all (since hosting began).
 long long behind_in_all() { return wall_steps() - host_step_count(); }
 
 // The most a clock the host told whole runs ahead of the host's: half the
 // round trip (the way to the player takes no less than nothing), and a few
 // steps more for the round trips' spread.
-int natural_lead(int slot) { return round_trip(slot) / 2 + 2 * trust::clock_move; }
-
-// Whether the player may not have followed the host's latest own move yet:
-// its notice is not yet heard, and not a round trip and the news' slack
-// since it went out (when a player that acknowledges at once on this link
-// has heard it: one that holds back its acknowledgements gains no longer).
-bool holds_move(int slot) {
-    const CSlotRecord& record = slot_records[slot];
-    const COwnMove& m = record.reckoning.own;
-    if (m.noticed_at == INT_MIN) return false;
-    const int now = clock_value();
-    return record.delivery.heard_at(m.noticed_at) > now && now - m.noticed_at <= round_trip(slot) + trust::news_slack;
-}
-
-// The most the player's clock may run ahead of the host's now, unbounded.
-long long lead_in_all(int slot) {
-    const CSlotRecord& record = slot_records[slot];
-    const CClockReckoning& r = record.reckoning;
-    const long long since = behind_since_tell(r);
-    long long lead = r.base + since;
-    if (holds_move(slot)) lead = std::max(lead, r.own.held_lead + since);
-    return std::clamp<long long>(lead, 0, INT_MAX / 2);
-}
+int natural_lead(int trip) { return trip / 2 + 2 * trust::clock_move; }
 
 // What words move the player's clock back together (see moved_between):
 // replies to a set clock add up to `cap` at most, replies taken whole no
@@ -94,26 +61,52 @@ struct CMoveSum {
     int replies(int cap) const { return std::min(set, cap) + whole; }
 };
 
-// The least the slot's player's clock reads when it takes in a word the
-// host tells now (see CClockTell::floor): the newest stamp heard, less what
-// the words told in the `max_late` steps before may have moved it back
-// since it was sent, together as moved_between adds them.
-int clock_floor(int slot) {
-    const CSlotRecord& record = slot_records[slot];
-    if (record.heard.newest == INT_MIN) return INT_MIN;
+}  // namespace
+
+long long CClockReckoning::behind_since_tell() const {
+    return std::max<long long>((wall_steps() - told_wall) - (host_step_count() - told_steps), 0);
+}
+
+long long CClockReckoning::behind_since_set() const {
+    return std::max<long long>((wall_steps() - set_wall) - (host_step_count() - set_steps), 0);
+}
+
+bool CSlotRecord::holds_move(int trip) const {
+    const COwnMove& m = reckoning.own;
+    if (m.noticed_at == INT_MIN) return false;
+    const int now = clock_value();
+    return delivery.heard_at(m.noticed_at) > now && now - m.noticed_at <= trip + trust::news_slack;
+}
+
+long long CSlotRecord::lead_in_all(int trip) const {
+    const CClockReckoning& r = reckoning;
+    const long long since = r.behind_since_tell();
+    long long lead = r.base + since;
+    if (holds_move(trip)) lead = std::max(lead, r.own.held_lead + since);
+    return std::clamp<long long>(lead, 0, INT_MAX / 2);
+}
+
+int CSlotRecord::lead_cap(int trip) const {
+    return static_cast<int>(std::min<long long>(lead_in_all(trip), trust::max_future));
+}
+
+int CSlotRecord::clock_floor(int trip) const {
+    if (heard.newest == INT_MIN) return INT_MIN;
     const int now = clock_value();
     CMoveSum sum;
-    for (const CClockTell& t : record.reckoning.tells)
+    for (const CClockTell& t : reckoning.tells)
         if (t.clock >= now - trust::max_late) sum.add(t);
-    return record.heard.newest - sum.replies(round_trip(slot) + trust::clock_move) - sum.own;
+    return heard.newest - sum.replies(trip + trust::clock_move) - sum.own;
 }
+
+namespace {
 
 // The tell is noted: the host's fall behind the wall clock counts from now,
 // and the steps its main loop still owes are behind already: the loop
 // takes them soon (no fall for good), or lets them go (a fall it tells).
 void note_tell(int slot, CClockTell t, bool sets = false) {
     CClockReckoning& r = slot_records[slot].reckoning;
-    t.floor = clock_floor(slot);
+    t.floor = slot_records[slot].clock_floor(round_trip_steps(slot));
     r.told_steps = host_step_count();
     r.told_wall = wall_steps() - steps_owed();
     if (sets) {
@@ -127,14 +120,14 @@ void note_tell(int slot, CClockTell t, bool sets = false) {
 
 void tell(int slot, bool whole, bool fresh = false) {
     CClockReckoning& r = slot_records[slot].reckoning;
-    const int natural = natural_lead(slot);
+    const int natural = natural_lead(round_trip_steps(slot));
     // How far back the word may move the player's clock: taken whole, from
     // half a round trip ahead (where the last word taken whole set it) to
     // a round trip behind (this reply held back on its way); a reply to a
     // set clock, a few steps.
     int move = 0;
     if (whole && !fresh)
-        move = round_trip(slot) + round_trip(slot) / 2 + trust::clock_move;
+        move = round_trip_steps(slot) + round_trip_steps(slot) / 2 + trust::clock_move;
     else if (!whole)
         move = trust::clock_move;
     // (A move of the host's own that the player may not have heard of yet
@@ -142,12 +135,14 @@ void tell(int slot, bool whole, bool fresh = false) {
     // (What the main loop still owes is no lead beyond the tell: it counts
     // as behind from the tell on.)
     const long long ran =
-        std::min<long long>(r.base + std::max<long long>(behind_since_tell(r) - steps_owed(), 0), trust::max_future);
+        std::min<long long>(r.base + std::max<long long>(r.behind_since_tell() - steps_owed(), 0), trust::max_future);
     r.base = whole ? natural : static_cast<int>(std::max<long long>(ran - trust::clock_move, natural));
     note_tell(slot, {clock_value(), whole, move, 0}, fresh);
 }
 
 }  // namespace
+
+int round_trip_steps(int slot) { return trust::ping_steps(global::players[slot].ping); }
 
 void set_wall_clock(std::function<long long()> source) { wall_source = std::move(source); }
 
@@ -182,26 +177,15 @@ long long wall_steps() {
     return duration_cast<milliseconds>(steady_clock::now().time_since_epoch()).count() / 10;
 }
 
-namespace {
-
-// The requests for the clock a player whose game sets it would have sent
-// by now and that did not come: its game asks at the turn of a second of
-// its clock from its first stamped word on, each time once it took in the
-// reply to the one before (a round trip, and the steps its game may take).
-// A request that comes later than such a game's would have stands for
-// those it would have sent meanwhile, each answered by a reply it took
-// whole. (A reply the player never acknowledged counts as heard 300 steps
-// on.)
-int requests_missed(int slot) {
-    const CSlotRecord& record = slot_records[slot];
-    const CClockReckoning& r = record.reckoning;
-    const int wait = round_trip(slot) + trust::take_in_steps;
+int CSlotRecord::requests_missed(int trip) const {
+    const CClockReckoning& r = reckoning;
+    const int wait = trip + trust::take_in_steps;
     int due = 0;
     if (r.last_reply == INT_MIN) {
-        due = record.heard.first + steps_between_requests + wait;
+        due = heard.first + steps_between_requests + wait;
     } else {
-        const int heard = std::min(record.delivery.heard_at(r.last_reply), r.last_reply + trust::max_late);
-        due = heard + steps_between_requests + wait;
+        const int reply_heard = std::min(delivery.heard_at(r.last_reply), r.last_reply + trust::max_late);
+        due = reply_heard + steps_between_requests + wait;
     }
     const int now = clock_value();
     if (now <= due) return 0;
@@ -209,8 +193,6 @@ int requests_missed(int slot) {
     const int every = steps_between_requests * (1 + wait / steps_between_requests);
     return 1 + (now - due) / every;
 }
-
-}  // namespace
 
 void note_clock_told(int slot) {
     if (!valid_slot(slot)) return;
@@ -225,7 +207,7 @@ void note_clock_told(int slot) {
     const int first = record.heard.first;
     const bool setting = first == INT_MIN || clock_value() - first <= trust::setting_steps;
     if (first != INT_MIN) {
-        r.replies = std::min(r.replies + requests_missed(slot), whole_replies);
+        r.replies = std::min(r.replies + record.requests_missed(round_trip_steps(slot)), whole_replies);
         r.last_reply = clock_value();
     }
     tell(slot, ++r.replies <= whole_replies && setting);
@@ -244,11 +226,11 @@ bool tell_own_move(int slot) {
     // replies too (no reply moves the clock below its bounds). What the
     // main loop still owes it catches up on at once: no move.
     const long long owed_now = steps_owed();
-    const long long moved = behind_since_set(r) - owed_now;
+    const long long moved = r.behind_since_set() - owed_now;
     if (r.fresh || moved < trust::own_move_notice) return false;
     COwnMove& m = r.own;
     // Until the player heard the notice its clock runs ahead by the move.
-    const long long lead = lead_in_all(slot);
+    const long long lead = slot_records[slot].lead_in_all(round_trip_steps(slot));
     m.lead_before = m.held_lead = static_cast<int>(std::min<long long>(lead, INT_MAX / 2));
     m.told = static_cast<int>(std::min<long long>(moved, trust::max_told_move));
     m.noticed_at = clock_value();
@@ -256,8 +238,8 @@ bool tell_own_move(int slot) {
     // The player's clock moves back by the move, and no further; the next
     // replies move it as they would. What the lead held of earlier falls
     // the move takes back too.
-    const long long since = std::max<long long>(behind_since_tell(r) - owed_now, 0);
-    r.base = static_cast<int>(std::clamp<long long>(r.base + since - m.told, natural_lead(slot), trust::max_future));
+    const long long since = std::max<long long>(r.behind_since_tell() - owed_now, 0);
+    r.base = static_cast<int>(std::clamp<long long>(r.base + since - m.told, natural_lead(round_trip_steps(slot)), trust::max_future));
     note_tell(slot, {clock_value(), false, 0, m.told}, true);
     if (tracing())
         trace("own move slot=" + std::to_string(slot) + " clock=" + std::to_string(clock_value()) +
@@ -270,32 +252,15 @@ bool tell_own_move(int slot) {
 
 int own_move_told(int slot) { return valid_slot(slot) ? slot_records[slot].reckoning.own.told : 0; }
 
-namespace {
-
-// Whether actions the player stamped before it followed the host's latest
-// own move may still come: until 300 steps after it heard the notice (a
-// link may hold them back that long; one never acknowledged counts as heard
-// 300 steps on).
-bool may_come_unfollowed(const CSlotRecord& record) {
-    const COwnMove& m = record.reckoning.own;
-    if (m.noticed_at == INT_MIN) return false;
-    const int until = std::min(record.delivery.heard_at(m.noticed_at), m.noticed_at + trust::max_late) + trust::max_late;
-    return clock_value() <= until;
-}
-
-}  // namespace
-
 bool stamped_before_following(int slot, int lead) {
-    if (!valid_slot(slot) || !may_come_unfollowed(slot_records[slot])) return false;
-    const COwnMove& m = slot_records[slot].reckoning.own;
-    const long long fell = std::max<long long>(behind_in_all() - m.behind_at, 0);
-    return lead > natural_lead(slot) + fell && lead <= m.lead_before + fell;
+    return valid_slot(slot) && slot_records[slot].stamped_before_following(round_trip_steps(slot), lead);
 }
 
-int unfollowed_move(int slot, int stamp) {
-    if (!valid_slot(slot) || !may_come_unfollowed(slot_records[slot])) return 0;
-    const COwnMove& m = slot_records[slot].reckoning.own;
-    return stamp < m.noticed_at - m.told ? 0 : m.told;
+bool CSlotRecord::stamped_before_following(int trip, int lead) const {
+    if (!may_come_unfollowed()) return false;
+    const COwnMove& m = reckoning.own;
+    const long long fell = std::max<long long>(behind_in_all() - m.behind_at, 0);
+    return lead > natural_lead(trip) + fell && lead <= m.lead_before + fell;
 }
 
 void reckon_step(int slot) {
@@ -308,14 +273,12 @@ void reckon_step(int slot) {
 
 int lead_cap(int slot) {
     if (!valid_slot(slot)) return 0;
-    return static_cast<int>(std::min<long long>(lead_in_all(slot), trust::max_future));
+    return slot_records[slot].lead_cap(round_trip_steps(slot));
 }
 
 long own_moves_told(int slot) { return valid_slot(slot) ? slot_records[slot].reckoning.own_told : 0; }
 
-namespace {
-
-CClockMoves moved_between(int slot, int from, int to, int came_by, int followed) {
+CClockMoves CSlotRecord::moved_between(int trip, int from, int to, int came_by, int followed_at) const {
     // A word sent at the host's clock R takes effect on the player's clock
     // once the player heard it, and no later than the host had the
     // acknowledgement of it (a reply held back by a lost datagram takes
@@ -334,22 +297,20 @@ CClockMoves moved_between(int slot, int from, int to, int came_by, int followed)
     // took it in (see CClockTell::floor), less what the other words that
     // may lie between moved it after. Without `came_by`, the clock is taken
     // to run behind the host's by a round trip at most as well.
-    const CSlotRecord& record = slot_records[slot];
-    const int trip = round_trip(slot);
-    const int lead = lead_cap(slot);
+    const int lead = lead_cap(trip);
     std::vector<const CClockTell*> between;
-    for (const CClockTell& t : record.reckoning.tells) {
+    for (const CClockTell& t : reckoning.tells) {
         if (t.move + t.own == 0 || t.clock > came_by) continue;
         if (came_by == INT_MAX && t.clock - trip - t.move - t.own > to) continue;
         // Both stamped once the player had followed the notice sent at
-        // `followed`: that notice and those before it lie between neither
+        // `followed_at`: that notice and those before it lie between neither
         // (they come in order), nor a reply the player acknowledged before
         // that notice went out.
-        if (followed != INT_MIN &&
-            (t.own > 0 ? t.clock <= followed : record.delivery.heard_at(t.clock) < followed))
+        if (followed_at != INT_MIN &&
+            (t.own > 0 ? t.clock <= followed_at : delivery.heard_at(t.clock) < followed_at))
             continue;
-        const int heard = std::min(record.delivery.heard_at(t.clock), t.clock + trust::max_late);
-        if (std::max(heard, t.clock + trip) + lead < from) continue;
+        const int heard_by = std::min(delivery.heard_at(t.clock), t.clock + trust::max_late);
+        if (std::max(heard_by, t.clock + trip) + lead < from) continue;
         between.push_back(&t);
     }
     //
@@ -372,7 +333,7 @@ CClockMoves moved_between(int slot, int from, int to, int came_by, int followed)
         for (const CClockTell* t : between) {
             if (t->floor != INT_MIN && static_cast<long long>(t->floor) - after > to) continue;
             sum.add(*t);
-            if (t->own > 0 && t->clock == record.reckoning.own.noticed_at) m.latest_own = t->own;
+            if (t->own > 0 && t->clock == reckoning.own.noticed_at) m.latest_own = t->own;
         }
         m.replies = sum.replies(std::min(asked, range));
         m.own = sum.own;
@@ -384,7 +345,10 @@ CClockMoves moved_between(int slot, int from, int to, int came_by, int followed)
     return together(all.replies + all.own);
 }
 
-}  // namespace
+int CSlotRecord::lag_cap(int trip, int stamp) const {
+    const CClockMoves m = moved_between(trip, stamp - trust::max_reach, stamp, INT_MAX, INT_MIN);
+    return std::min(trip + (m.replies + m.own), trust::max_future);
+}
 
 int clock_moved_between(int slot, int from, int to, int came_by) {
     const CClockMoves m = clock_moves_between(slot, from, to, came_by);
@@ -392,11 +356,11 @@ int clock_moved_between(int slot, int from, int to, int came_by) {
 }
 
 CClockMoves clock_moves_between(int slot, int from, int to, int came_by, int followed) {
-    return valid_slot(slot) ? moved_between(slot, from, to, came_by, followed) : CClockMoves{};
+    return valid_slot(slot) ? slot_records[slot].moved_between(round_trip_steps(slot), from, to, came_by, followed) : CClockMoves{};
 }
 
 int replies_moved_between(int slot, int from, int to, int came_by) {
-    return valid_slot(slot) ? moved_between(slot, from, to, came_by, INT_MIN).replies : 0;
+    return valid_slot(slot) ? slot_records[slot].moved_between(round_trip_steps(slot), from, to, came_by, INT_MIN).replies : 0;
 }
 
 }  // namespace CNetplay

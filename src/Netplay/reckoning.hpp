@@ -12,6 +12,8 @@ namespace CNetplay {
 // The wall clock in steps of 10 ms, by which the host measures how far its
 // own steps fell behind, and a client how long its main loop was held up.
 long long wall_steps();
+// The slot's round trip in steps, as ENet measured it last.
+int round_trip_steps(int slot);
 // The host tells the slot's player its clock in a clock reply.
 void note_clock_told(int slot);
 // Once per host step for each slot: a welcome or a new match told the
@@ -53,12 +55,6 @@ int own_move_told(int slot);
 // would act out of its turn, by as much as the host's clock moved; it
 // counts against no one.
 bool stamped_before_following(int slot, int lead);
-// The steps of the host's latest own move by which the slot's player's
-// copy of its ship may have stood apart from the host's by their stamps
-// when it stamped `stamp` (0: none): the stamp is no older than the move,
-// and it is not long since the player heard of it (as
-// stamped_before_following judges the time).
-int unfollowed_move(int slot, int stamp);
 // The steps of the host's own clock moves told to the slot's player in
 // this match, in all.
 long own_moves_told(int slot);

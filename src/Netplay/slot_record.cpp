@@ -1,9 +1,165 @@
-// The host's record of each slot and its two resets.
+// The host's record of each slot, what it answers and its two resets.
 #include "Netplay/slot_record.hpp"
+
+#include <algorithm>
+
+#include "Entities/player.hpp"
+#include "Entities/player_wrap.hpp"
+#include "Entities/weapon.hpp"
+#include "Netplay/net_internal.hpp"
 
 namespace CNetplay {
 
 CSlotRecord slot_records[global::player_slots];
+
+void CHeard::note(int stamp) {
+    const int now = clock_value();
+    // A new match starts its clock again.
+    if (now < last) *this = CHeard{};
+    if (stamp != unstamped) {
+        if (first == INT_MIN) first = now;
+        // (A stamp further ahead than any clock of the match runs, one of
+        // an earlier match, say, tells nothing of the player's clock.)
+        if (stamp <= now + trust::max_future) newest = std::max(newest, stamp);
+        // A lead no greater than a newer one is never the most again.
+        const int lead = stamp - now;
+        while (!leads.empty() && leads.back().second <= lead) leads.pop_back();
+        if (leads.empty() || leads.back().first != now) leads.emplace_back(now, lead);
+        while (leads.front().first < now - trust::offset_window) leads.pop_front();
+    }
+    if (now == last) {
+        marks.back().newest = std::max(marks.back().newest, stamp);
+        return;
+    }
+    if (last != INT_MIN) quiet += now - last - 1;
+    last = now;
+    marks.push_back({now, quiet, stamp});
+    while (marks.size() > 1 && marks[1].clock <= now - trust::heard_window) marks.pop_front();
+}
+
+std::optional<int> CHeard::stamp_lead() const {
+    if (leads.empty()) return std::nullopt;
+    return leads.front().second;
+}
+
+int CHeard::excused_lateness(int age, int cut) const {
+    const int sent = clock_value() - age;
+    long before = 0;
+    for (const CHeardMark& m : marks) {
+        if (m.clock > sent) break;
+        before = m.quiet;
+    }
+    if (!marks.empty() && marks.front().clock > sent) before = marks.front().quiet;
+    return std::clamp(age - std::max(cut, 1), 0, static_cast<int>(std::min<long>(quiet - before, INT_MAX)));
+}
+
+bool in_play(const CPlayer& ship) { return !ship.destroyed && !ship.waiting_for_spawn; }
+
+void CLife::note(const CPlayer& seen) {
+    if (ship != &seen) {
+        *this = CLife{};
+        ship = &seen;
+    }
+    const int now = clock_value();
+    const bool alive = in_play(seen);
+    if (changes.empty()) {
+        // As first seen, so since ever.
+        changes.push_front({INT_MIN / 2, alive});
+    } else if (changes.front().in_play != alive) {
+        changes.push_front({now, alive});
+        if (changes.size() > 8) changes.pop_back();
+    }
+    if (seen.waiting_for_spawn && !parked) parked_since = now;
+    parked = seen.waiting_for_spawn;
+}
+
+bool CLife::in_play_at(int t) const {
+    for (const CLifeChange& c : changes)
+        if (c.clock <= t) return c.in_play;
+    // Before every change seen: the opposite of the oldest one.
+    return !changes.empty() && !changes.back().in_play;
+}
+
+CSlotRecord& CSlotRecord::fire_records(const CWeapon& primary) {
+    if (fire_weapon != primary.weapon_type) {
+        fire_weapon = primary.weapon_type;
+        heat = primary.weapon_type == global::CHARGER ? CHeatRecord{} : CHeatRecord(primary);
+        charge = CChargeRecord(primary);
+    }
+    return *this;
+}
+
+bool CSlotRecord::sent_after_following(uint64_t seq) const {
+    return followed.notice != INT_MIN && followed.notice == reckoning.own.noticed_at && seq >= followed.from;
+}
+
+bool CSlotRecord::may_come_unfollowed() const {
+    const COwnMove& m = reckoning.own;
+    if (m.noticed_at == INT_MIN) return false;
+    const int until = std::min(delivery.heard_at(m.noticed_at), m.noticed_at + trust::max_late) + trust::max_late;
+    return clock_value() <= until;
+}
+
+int CSlotRecord::unfollowed_move(int stamp) const {
+    if (!may_come_unfollowed()) return 0;
+    const COwnMove& m = reckoning.own;
+    return stamp < m.noticed_at - m.told ? 0 : m.told;
+}
+
+void CSlotRecord::widen_reach(int age, int cut) {
+    late.reach = std::max(late.reach, trust::late_parting * static_cast<float>(heard.excused_lateness(age, cut)));
+    late.until = clock_value() + trust::late_excuse_steps;
+}
+
+float CSlotRecord::excused_parting(int age, int at) const {
+    return std::max(clock_value() - at <= late.until ? late.reach : 0.0f,
+                    trust::late_parting * static_cast<float>(heard.excused_lateness(age, at)));
+}
+
+int CSlotRecord::clock_lead(int trip) const {
+    return std::clamp(heard.stamp_lead().value_or(0) + trip / 2, 0, lead_cap(trip));
+}
+
+int CSlotRecord::latest_host_clock(int trip, int t) const { return t - clock_lead(trip); }
+
+bool CSlotRecord::heard_of(int trip, int c, int t, int margin) const {
+    return delivery.newest_heard_by(latest_host_clock(trip, t) - margin) > c;
+}
+
+bool CSlotRecord::without_news(int trip, int t) const {
+    const int host_t = latest_host_clock(trip, t);
+    return host_t - delivery.newest_heard_by(host_t) > trip + trust::news_slack;
+}
+
+bool CSlotRecord::news_unheard(int trip, int t) const {
+    const int margin = trust::clock_move + trust::take_in_steps;
+    if (t >= late.parted_from && !heard_of(trip, late.told - 1, t, margin)) return true;
+    for (const CLifeChange& c : life.changes) {
+        if (c.clock > t) continue;
+        return c.clock > INT_MIN / 2 && !heard_of(trip, c.clock, t, margin);
+    }
+    return false;
+}
+
+int CSlotRecord::back_by(int trip) const {
+    const std::deque<CLifeChange>& changes = life.changes;
+    if (changes.empty() || !changes.front().in_play || changes.front().clock <= INT_MIN / 2) return INT_MAX;
+    const int heard_at = delivery.heard_at(changes.front().clock);
+    return heard_at == INT_MAX ? INT_MAX : heard_at + lead_cap(trip) + trust::take_in_steps;
+}
+
+bool CSlotRecord::of_last_life(int stamp) const {
+    const std::deque<CLifeChange>& changes = life.changes;
+    return !changes.empty() && !changes.front().in_play &&
+           delivery.newest_heard_by(stamp - trust::news_taken_in) < changes.front().clock;
+}
+
+void CSlotRecord::mark_parted(int stamp) {
+    // A parting the player has heard of is over.
+    if (delivery.newest_heard_by(clock_value()) >= late.told) late.parted_from = INT_MAX;
+    late.parted_from = std::min(late.parted_from, stamp);
+    late.told = clock_value();
+}
 
 void CSlotRecord::new_match() {
     heard = CHeard{};

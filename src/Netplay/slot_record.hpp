@@ -31,16 +31,19 @@
 #include <cstdint>
 #include <deque>
 #include <memory>
+#include <optional>
 #include <utility>
 
 #include "Netplay/actions.hpp"
 #include "Netplay/delivery.hpp"
 #include "Netplay/fire_record.hpp"
+#include "Netplay/reckoning.hpp"
 #include "Netplay/rulings.hpp"
 #include "Netplay/trust_rules.hpp"
 #include "global.hpp"
 
 class CPlayer;
+class CWeapon;
 
 namespace CNetplay {
 
@@ -81,6 +84,18 @@ struct CHeard {
     long quiet = 0;
     std::deque<CHeardMark> marks;            // oldest first
     std::deque<std::pair<int, int>> leads;   // (arrival clock, stamp less arrival), oldest and most first
+
+    // A message stamped with the clock value `stamp` (or `unstamped`) was
+    // heard now.
+    void note(int stamp);
+    // The most the slot's stamps ran ahead of the host's clock at their
+    // arrival lately (negative: behind it), or nothing when none came.
+    std::optional<int> stamp_lead() const;
+    // How late, beyond the step `cut` it acted at, the slot's action `age`
+    // steps old may count as having come. Held up on the channel of the
+    // actions, it was heard only after the steps the host heard nothing from
+    // the slot since the action was sent: no later than that.
+    int excused_lateness(int age, int cut) const;
 };
 
 // What the host may believe of the player's clock, from what it did and
@@ -151,18 +166,36 @@ struct CClockReckoning {
     std::deque<CClockTell> tells;  // oldest first, a few dozen back
     COwnMove own;
     long own_told = 0;         // the steps of the host's own moves told, in all
+
+    // The steps the host fell behind the wall clock since the last tell.
+    long long behind_since_tell() const;
+    // The same since the player's bounds were last set afresh.
+    long long behind_since_set() const;
 };
+
+// Whether the ship is in play: alive and not waiting to spawn.
+bool in_play(const CPlayer& ship);
 
 // A change of the ship's life, as the host saw it at the end of its steps.
 struct CLifeChange {
     int clock = 0;
     bool in_play = false;   // alive and not waiting to spawn
 };
+// When the slot's ship came into play and went out of it, as the host saw
+// it at the end of its steps: newest first, a few changes back.
 struct CLife {
     const CPlayer* ship = nullptr;
     std::deque<CLifeChange> changes;   // newest first, a few back
     int parked_since = 0;   // the clock when the ship last began to wait for its respawn
     bool parked = false;
+
+    // The ship `seen` as the host has it at the end of a step: a change of
+    // its life goes in, and when it began to wait for its respawn. Another
+    // ship than the record's starts it afresh.
+    void note(const CPlayer& seen);
+    // Whether the ship was in play at the host's clock `t`, as the host saw
+    // it at the end of its steps.
+    bool in_play_at(int t) const;
 };
 
 // The trigger pulls of one weapon that the host acted on, by their stamps,
@@ -231,6 +264,124 @@ struct CSlotRecord {
     // Of the occupant: what came of its shots and rays, by why.
     CPullBook pulls_book;
     CTalk talk;
+
+    // The record, its primary's heat and charge started afresh for a
+    // primary they are not of.
+    CSlotRecord& fire_records(const CWeapon& primary);
+    // Whether the slot's message of order `seq` was sent after the player's
+    // game followed the host's latest move of its own clock (see CFollowed).
+    bool sent_after_following(uint64_t seq) const;
+    // Whether actions the player stamped before it followed the host's latest
+    // own move may still come: until 300 steps after it heard the notice (a
+    // link may hold them back that long; one never acknowledged counts as heard
+    // 300 steps on).
+    bool may_come_unfollowed() const;
+    // The steps of the host's latest own move by which the player's copy of
+    // its ship may have stood apart from the host's by their stamps when it
+    // stamped `stamp` (0: none): the stamp is no older than the move, and it
+    // is not long since the player heard of it (as may_come_unfollowed
+    // judges the time).
+    int unfollowed_move(int stamp) const;
+    // The host's copy of the slot's ship flew on without the player's controls
+    // from `stamp` on: until the player heard a word the host sent from now on,
+    // its pulls stamped since may come from a copy apart from the host's.
+    void mark_parted(int stamp);
+    // An input `age` steps old came late and acted `cut` steps back: for
+    // three seconds from now, shots of the slot that start off the ship by as
+    // much as the lateness of its controls excuses are not held against it.
+    void widen_reach(int age, int cut);
+    // The units beyond `shot_reach` by which the two copies of the ship may
+    // stand apart for late controls, for a pull `age` steps old that acts
+    // `at` steps back.
+    float excused_parting(int age, int at) const;
+    // The pulls of the primary (`primary` 1) or of the secondary.
+    CPulls& pulls_of(int primary) { return pulls[primary == 1 ? 1 : 0]; }
+    const CPulls& pulls_of(int primary) const { return pulls[primary == 1 ? 1 : 0]; }
+
+    // The reckoning of the player's clock (reckoning.cpp), by the slot's
+    // round trip `trip` in steps, as ENet measured it last.
+    //
+    // Whether the player may not have followed the host's latest own move yet:
+    // its notice is not yet heard, and not a round trip and the news' slack
+    // since it went out (when a player that acknowledges at once on this link
+    // has heard it: one that holds back its acknowledgements gains no longer).
+    bool holds_move(int trip) const;
+    // The most the player's clock may run ahead of the host's now, unbounded.
+    long long lead_in_all(int trip) const;
+    // The same, `trust::max_future` at most (see lead_cap in reckoning.hpp).
+    int lead_cap(int trip) const;
+    // The least the player's clock reads when it takes in a word the host
+    // tells now (see CClockTell::floor): the newest stamp heard, less what
+    // the words told in the `max_late` steps before may have moved it back
+    // since it was sent, together as moved_between adds them.
+    int clock_floor(int trip) const;
+    // The requests for the clock a player whose game sets it would have sent
+    // by now and that did not come: its game asks at the turn of a second of
+    // its clock from its first stamped word on, each time once it took in the
+    // reply to the one before (a round trip, and the steps its game may take).
+    // A request that comes later than such a game's would have stands for
+    // those it would have sent meanwhile, each answered by a reply it took
+    // whole. (A reply the player never acknowledged counts as heard 300 steps
+    // on.)
+    int requests_missed(int trip) const;
+    // Whether an action stamped `lead` steps ahead of the host's clock when
+    // it arrived was stamped before the player followed a move of the host's
+    // own clock (see stamped_before_following in reckoning.hpp).
+    bool stamped_before_following(int trip, int lead) const;
+    // The most the player's clock may have moved back between its stamps
+    // `from` and `to` (see clock_moves_between in reckoning.hpp).
+    CClockMoves moved_between(int trip, int from, int to, int came_by, int followed_at) const;
+    // How far behind the host's clock the player's clock may run, by the
+    // host's own reckoning, about the stamp `stamp`: a round trip (a reply
+    // taken whole while its way back was slow), and what the host's replies
+    // may have moved it back lately. The player's stamps never widen it.
+    int lag_cap(int trip, int stamp) const;
+
+    // What the player may have heard of the host, by the same round trip.
+    //
+    // How far the slot's clock runs from the host's: a player's stamps count
+    // its own steps from the clock the host last told it, and either side may
+    // fall behind the wall clock on a busy machine. Each timed message shows
+    // it: its stamp less the host's clock at its arrival is the player's lead
+    // less the steps of the trip (the heard part keeps these).
+    //
+    // How far ahead of the host's clock the slot's clock runs, as far as the
+    // host can tell: its stamps' lead and the trip's steps (the host's word
+    // reached the player by the host's clock `t`, so by the player's clock `t`
+    // plus this at most), but never more than the host's own reckoning allows
+    // (stamps from the future gain nothing).
+    int clock_lead(int trip) const;
+    // The host's clock value when the player's clock showed `t`, at the
+    // latest: the newest of the host's words the player may have had by then
+    // is the newest it had taken in by this.
+    int latest_host_clock(int trip, int t) const;
+    // Whether the slot's player may have heard, by the clock value `t`, of a
+    // change of its ship's life at the clock value `c`: its link had
+    // acknowledged a packet sent after the step of the change (one sent in
+    // that step may have left before the change came about), the host's word
+    // of it among them, `margin` steps before (its clock may move by 5 steps
+    // at once). What a link acknowledged still waits for the player's game to
+    // take it in: on a busy machine that takes a few tens of steps.
+    bool heard_of(int trip, int c, int t, int margin = trust::clock_move) const;
+    // Whether the slot's player had gone, at the clock value `t`, without news
+    // from the host for longer than a round trip and a little slack explain
+    // (see delivery.hpp). Its ship flew on its own meanwhile.
+    bool without_news(int trip, int t) const;
+    // Whether the player could not know yet, at the clock value `t`, that the
+    // host's copy of its ship was not its own: the last change of the ship's
+    // life before then (it went down, or came back elsewhere), or the controls
+    // the host never had. The host's word of it had not reached the player, or
+    // its game may not have taken it in yet.
+    bool news_unheard(int trip, int t) const;
+    // The latest stamp by which the player's game took in the return of its
+    // ship into play (INT_MAX: not known yet, or the ship never went out):
+    // when the host had the acknowledgement of the word of it, by a clock as
+    // far ahead as the reckoning allows, and the steps its game may take.
+    int back_by(int trip) const;
+    // Whether a request to come back stamped `stamp` is of the ship's last
+    // life: the ship is out of play, and the news of its end had not reached
+    // the player `news_taken_in` steps before the stamp (see ask_respawn).
+    bool of_last_life(int stamp) const;
 
     // The match clock starts again: what was recorded by the old one goes.
     void new_match();
