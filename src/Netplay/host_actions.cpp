@@ -154,7 +154,13 @@ std::optional<int> rule_on_pull(const CNetworkAction& a, int at, int age, const 
               " clock=" + std::to_string(clock_value()) + " stamp=" + std::to_string(c.belief.stamp) +
               " why=" + drop_name(ruling.drop) + " shot=" + std::to_string(a.pos.x) + "," + std::to_string(a.pos.y) +
               " copy=" + std::to_string(c.belief.where.x) + "," + std::to_string(c.belief.where.y));
-    if (ruling.kind == CRuling::dropped && blasts_beside(weapon)) note_parting(slot, c.belief.stamp, ship);
+    // A pull dropped as from a copy standing apart from where the host has
+    // its copy, with no word of the host's on its way that would explain it
+    // (late controls, the clock's move, a parting already told), tells the
+    // player where its ship is.
+    const bool parted_untold = ruling.drop == CDrop::parted && c.belief.placed && !c.belief.unheard;
+    if (ruling.kind == CRuling::dropped && (blasts_beside(weapon) || parted_untold))
+        note_parting(slot, c.belief.stamp, ship);
     if (ruling.kind != CRuling::acts) return std::nullopt;
     // What acts goes into the records: its pull, and the primary's heat.
     note_pull(a, weapon);

@@ -1128,6 +1128,70 @@ TEST_F(HostActions, ADroppedRocketTellsThePlayerWhereItsShipIsAndExcusesTheShots
     }
 }
 
+// A ray headed a little off the host's copy comes from a copy whose spin
+// parted from it (a collision the two took apart): it is dropped, and the
+// echo at the end of the step tells the player its ship's present state.
+// A ray from off the host's copy stamped before the player could have
+// taken that word in is dropped too, held against no one; once the player
+// had the word, one headed far off is refused.
+TEST_F(HostActions, ARayFromACopyApartTellsThePlayerWhereItsShipIsAndExcusesTheRaysBeforeItHeard) {
+    start(true);
+    struct Row {
+        const char* what;
+        int after;                  // steps from the first ray to the far one's stamp
+        std::optional<CDrop> far;   // what came of the far ray (none: refused)
+    };
+    const Row rows[] = {
+        {"the far ray 10 steps after", 10, CDrop::parted},
+        {"the far ray once the player had the word", 60, std::nullopt},
+    };
+    for (const Row& r : rows) {
+        SCOPED_TRACE(r.what);
+        line_up(ship(1), ship(2), CVector(60, 40), global::MACHINEGUN, global::LAUNCHER);
+        ship(2)->pos = CVector(140, 100);
+        for (int i = 0; i < 100; ++i) tick();
+        processIncomingActions();
+        take_outgoing();
+        const auto ray = [&](float turned) {
+            CNetworkAction* a = aged(global::HITSCAN_SHOT, 1, 0);
+            a->primary = 1;
+            a->pos = ship(1)->pos;
+            a->ang_pos = ship(1)->get_ang_pos() + turned;
+            global::incoming_actions.push(a);
+            processIncomingActions();
+        };
+        const CPullFigures was = pull_figures(1);
+        ship(1)->primary.counter = 0;
+        ray(0.3f);
+        EXPECT_EQ(pull_figures(1).of(CDrop::parted) - was.of(CDrop::parted), 1u);
+        int told = 0;
+        for (const CNetworkAction& e : take_outgoing()) {
+            if (e.action_type != global::INPUT_ACTION || e.num != 1) continue;
+            ++told;
+            EXPECT_FLOAT_EQ(e.pos.x, ship(1)->pos.x);
+            EXPECT_FLOAT_EQ(e.pos.y, ship(1)->pos.y);
+            EXPECT_FLOAT_EQ(e.ang_pos, ship(1)->get_ang_pos());
+            EXPECT_EQ(stamp_value(e.seconds, e.ticks), clock_value());
+        }
+        EXPECT_EQ(told, 1);
+        for (int i = 0; i < r.after; ++i) {
+            tick();
+            processIncomingActions();
+        }
+        take_outgoing();
+        const CPullFigures before = pull_figures(1);
+        ship(1)->primary.counter = 0;
+        ray(1.5f);
+        take_outgoing();
+        const CPullFigures after = pull_figures(1);
+        EXPECT_EQ(after.acted - before.acted, 0u);
+        EXPECT_EQ(after.of(CRefusal::headed_otherwise) - before.of(CRefusal::headed_otherwise), r.far ? 0u : 1u);
+        if (r.far) {
+            EXPECT_EQ(after.of(*r.far) - before.of(*r.far), 1u);
+        }
+    }
+}
+
 // Other slots crowd the host's replays each step, and an honest slot sends
 // one input a step: its input acts in its own step, every step, and none
 // waits. Each slot with actions waiting first takes its part of the budget;
@@ -1386,14 +1450,16 @@ TEST_F(HostActions, EveryPullIsBookedOnceWhereItsRulingEnds) {
         {"101 steps ahead", -101, std::nullopt, CRefusal::far_ahead, true},
         {"beyond the slot's share", 10, CDrop::crowded, std::nullopt, true, 0},
         {"beyond the actions that may wait", 10, CDrop::crowded, std::nullopt, true, trust::action_burst, 600},
-        {.what = "headed a little off the ship", .age = 10, .dropped = CDrop::parted, .refused = std::nullopt,
-         .message_refused = false, .turned = 0.3f},
         {.what = "headed far off the ship", .age = 10, .dropped = std::nullopt, .refused = CRefusal::headed_otherwise,
          .message_refused = true, .turned = 1.5f},
         {.what = "off the ship as far as its late controls excuse", .age = 10, .dropped = CDrop::late_controls,
          .refused = std::nullopt, .message_refused = false, .off = 30.0f, .late = true},
         {.what = "after the ship's end, the player unaware", .age = 10, .dropped = CDrop::unheard_end,
          .refused = std::nullopt, .message_refused = false, .ended = true},
+        // (Last: the host tells the player where its ship is, and excuses its
+        // pulls until the player heard it.)
+        {.what = "headed a little off the ship", .age = 10, .dropped = CDrop::parted, .refused = std::nullopt,
+         .message_refused = false, .turned = 0.3f},
     };
     for (const Row& r : rows) {
         SCOPED_TRACE(r.what);
@@ -1603,7 +1669,9 @@ TEST_F(HostActions, AConvergerRayCarriesNoMoreThanTheChargeTheHostSawBuilt) {
 // A converger ray that never acts (here headed a little otherwise than the
 // host's copy of the ship: the copies parted) still went off on the
 // player's ship and emptied it: the host's record empties with it, and the
-// charge cannot go off again in a second ray.
+// charge cannot go off again in a second ray. (The host told the player
+// where its ship is: the second ray, stamped before the player could have
+// heard it, is dropped with the first.)
 TEST_F(HostActions, AConvergerRayThatNeverActsStillEmptiesTheRecord) {
     start(true);
     line_up(ship(1), ship(2), CVector(60, 40), global::CHARGER, global::LAUNCHER);
@@ -1624,8 +1692,8 @@ TEST_F(HostActions, AConvergerRayThatNeverActsStillEmptiesTheRecord) {
     processIncomingActions();
     EXPECT_EQ(rays_acted(), 0);
     EXPECT_EQ(ship(2)->health, 100);
-    EXPECT_EQ(refused_shots(1) - refused, 1u);
-    EXPECT_EQ(pull_figures(1).of(CDrop::parted) - before.of(CDrop::parted), 1u);  // turned: the copies parted
+    EXPECT_EQ(refused_shots(1) - refused, 0u);
+    EXPECT_EQ(pull_figures(1).of(CDrop::parted) - before.of(CDrop::parted), 2u);  // turned: the copies parted
     EXPECT_EQ(pull_figures(1).acted - before.acted, 0u);
 }
 
