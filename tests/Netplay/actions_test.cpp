@@ -1053,6 +1053,21 @@ TEST_F(HostActions, AShotIsRuledOnByTheHostsCopyOfTheShipAtTheShotsTime) {
     }
 }
 
+// The echoes of slot 1's controls among what the host sends out now, each
+// checked to tell the ship's present state `now`, stamped at the clock.
+int present_state_echoes(const CPlayer& now) {
+    int told = 0;
+    for (const CNetworkAction& e : take_outgoing()) {
+        if (e.action_type != global::INPUT_ACTION || e.num != 1) continue;
+        ++told;
+        EXPECT_FLOAT_EQ(e.pos.x, now.pos.x);
+        EXPECT_FLOAT_EQ(e.pos.y, now.pos.y);
+        EXPECT_FLOAT_EQ(e.ang_pos, now.get_ang_pos());
+        EXPECT_EQ(stamp_value(e.seconds, e.ticks), clock_value());
+    }
+    return told;
+}
+
 // A rocket the player's game fired and the host dropped went off beside
 // the player's copy of the ship, and its blast may have pushed that copy
 // where the host's stayed: the host tells the player its ship's present
@@ -1097,15 +1112,7 @@ TEST_F(HostActions, ADroppedRocketTellsThePlayerWhereItsShipIsAndExcusesTheShots
         global::incoming_actions.push(pull);
         processIncomingActions();
         EXPECT_EQ(pull_figures(1).of(CDrop::cut) - was.of(CDrop::cut), 1u);
-        int told = 0;
-        for (const CNetworkAction& e : take_outgoing()) {
-            if (e.action_type != global::INPUT_ACTION || e.num != 1) continue;
-            ++told;
-            EXPECT_FLOAT_EQ(e.pos.x, ship(1)->pos.x);
-            EXPECT_FLOAT_EQ(e.pos.y, ship(1)->pos.y);
-            EXPECT_EQ(stamp_value(e.seconds, e.ticks), clock_value());
-        }
-        EXPECT_EQ(told, r.told);
+        EXPECT_EQ(present_state_echoes(*ship(1)), r.told);
         for (int i = 0; i < r.after; ++i) {
             tick();
             processIncomingActions();
@@ -1164,16 +1171,7 @@ TEST_F(HostActions, ARayFromACopyApartTellsThePlayerWhereItsShipIsAndExcusesTheR
         ship(1)->primary.counter = 0;
         ray(0.3f);
         EXPECT_EQ(pull_figures(1).of(CDrop::parted) - was.of(CDrop::parted), 1u);
-        int told = 0;
-        for (const CNetworkAction& e : take_outgoing()) {
-            if (e.action_type != global::INPUT_ACTION || e.num != 1) continue;
-            ++told;
-            EXPECT_FLOAT_EQ(e.pos.x, ship(1)->pos.x);
-            EXPECT_FLOAT_EQ(e.pos.y, ship(1)->pos.y);
-            EXPECT_FLOAT_EQ(e.ang_pos, ship(1)->get_ang_pos());
-            EXPECT_EQ(stamp_value(e.seconds, e.ticks), clock_value());
-        }
-        EXPECT_EQ(told, 1);
+        EXPECT_EQ(present_state_echoes(*ship(1)), 1);
         for (int i = 0; i < r.after; ++i) {
             tick();
             processIncomingActions();
