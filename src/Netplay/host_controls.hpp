@@ -27,9 +27,11 @@ namespace CNetplay {
 
 // An input too late to act (held back over 300 steps): the host's copy of
 // the ship flew without it from its stamp on. So did it without what a
-// dropped pull set off beside it on the player's side (see blasts_beside).
-// The echo at the end of the step tells the player, and everyone, the
-// ship's present state with the controls it has, stamped now.
+// dropped pull set off beside it on the player's side (see blasts_beside),
+// and a pull found to come from a copy standing apart from the host's
+// shows the two parted from its stamp on. The echo at the end of the step
+// tells the player, and everyone, the ship's present state with the
+// controls it has, stamped now.
 void note_parting(int slot, int stamp, const CPlayer& ship);
 // The action goes out to every client as it is.
 void echo(const CNetworkAction& a);
