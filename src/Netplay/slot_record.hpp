@@ -362,7 +362,7 @@ struct CSlotRecord {
     // of it among them, `margin` steps before (its clock may move by 5 steps
     // at once). What a link acknowledged still waits for the player's game to
     // take it in: on a busy machine that takes a few tens of steps.
-    bool heard_of(int trip, int c, int t, int margin = trust::clock_move) const;
+    bool heard_of(int trip, int c, int t, int margin) const;
     // Whether the slot's player had gone, at the clock value `t`, without news
     // from the host for longer than a round trip and a little slack explain
     // (see delivery.hpp). Its ship flew on its own meanwhile.
