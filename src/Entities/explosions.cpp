@@ -52,7 +52,7 @@ void blast(CBullet* b, float radius, int time) {
         const CVector p = past_position(ship, time);
         if ((p - b->pos).len() >= radius) continue;
         const CVector force = (p - b->pos).norm() * static_cast<float>(b->damage);
-        in_past(ship, time, [&] { ship->apply_force(CVector(0, 0), force); });
+        in_past(ship, time, [&] { push_ship(ship, CVector(0, 0), force); });
         ship->damage(b->damage, b->type, b->weapon_type, b->owner);
     }
 }
@@ -129,7 +129,7 @@ void CBullet::goo_explosion(int time, bool hit, CPlayer* player) {
     fragments(pos, "blob", ALPHA, global::GOO_FRAGS, vel * (hit ? -0.1f : 0.8f));
     if (player == nullptr) return;
     const CVector force = vel.norm() * static_cast<float>(damage);
-    in_past(player, time, [&] { player->apply_force(CVector(0, 0), force); });
+    in_past(player, time, [&] { push_ship(player, CVector(0, 0), force); });
     player->damage(damage, type, weapon_type, owner);
 }
 

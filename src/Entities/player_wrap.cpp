@@ -27,6 +27,14 @@ CPlayerWrap* holding_slot(const CPlayer* ship) {
     return &global::players[ship->network_id];
 }
 
+void push_ship(CPlayer* ship, CVector point, CVector force) {
+    if (ship == nullptr) return;
+    if (CPlayerWrap* slot = holding_slot(ship))
+        slot->push(point, force);
+    else
+        ship->apply_force(point, force);
+}
+
 int clock_value() { return stamp_value(global::level.time_seconds, global::level.time_ticks); }
 
 void replay_step(CPlayer* ship) {
@@ -104,25 +112,79 @@ void sync_at_present(int slot) {
 
 void CPlayerWrap::push_pos() {
     if (player == nullptr) return;
-    past_positions.push_front(entry_of(*player));
+    CPlayerPos entry = entry_of(*player);
+    entry.pushed = pushed_now.vel;
+    entry.spun = pushed_now.spin;
+    pushed_now = CPushed{};
+    past_positions.push_front(entry);
     while (past_positions.size() > history_size) past_positions.pop_back();
+}
+
+void CPlayerWrap::give(const CPushed& p) {
+    if (p.vel.x == 0.0f && p.vel.y == 0.0f && p.spin == 0.0f) return;
+    player->vel += p.vel;
+    player->set_ang_vel(player->get_ang_vel() + p.spin);
+    player->triangles_future_compute();
+}
+
+void CPlayerWrap::push(CVector point, CVector force) {
+    if (player == nullptr) return;
+    const CVector vel = player->vel;
+    const float spin = player->get_ang_vel();
+    player->apply_force(point, force);
+    const CPushed p{player->vel - vel, player->get_ang_vel() - spin};
+    if (rewound && !past_positions.empty()) {
+        // The step the ship was rewound to: its record takes the push.
+        CPlayerPos& at = past_positions.front();
+        at.vel += p.vel;
+        at.angv += p.spin;
+        at.pushed += p.vel;
+        at.spun += p.spin;
+    } else {
+        pushed_now.vel += p.vel;
+        pushed_now.spin += p.spin;
+    }
 }
 
 int CPlayerWrap::server_reverse(int time) {
     if (time < 0 || player == nullptr) return 0;
     ++depth;
-    for (int dropped = 0; past_positions.size() > 1 && dropped < time - 1; ++dropped)
+    rewound_over.clear();
+    for (int dropped = 0; past_positions.size() > 1 && dropped < time - 1; ++dropped) {
+        rewound_over.push_back({past_positions.front().pushed, past_positions.front().spun});
         past_positions.pop_front();
-    if (!past_positions.empty()) set_from(*player, past_positions.front());
+    }
+    rewound = !past_positions.empty();
+    if (rewound) {
+        set_from(*player, past_positions.front());
+        rewound_now = pushed_now;
+        pushed_now = CPushed{};
+    }
     return 1;
 }
 
 void CPlayerWrap::server_advance(int time) {
     if (time < 0 || player == nullptr) return;
+    // The steps replayed give the ship the pushes it took at each of them
+    // before the rewind (those the rewind went back over are newest first).
+    const auto over = [this](std::size_t k) { return k < rewound_over.size() ? rewound_over[k] : CPushed{}; };
     for (int i = 0; i < time; ++i) {
-        if (i > 0) push_pos();
+        if (i > 0) {
+            if (rewound) {
+                pushed_now = over(static_cast<std::size_t>(time - 1 - i));
+                give(pushed_now);
+            }
+            push_pos();
+        }
         replay_step(player);
     }
+    if (rewound) {
+        pushed_now = rewound_now;
+        if (time > 0) give(pushed_now);
+    }
+    rewound = false;
+    rewound_over.clear();
+    rewound_now = CPushed{};
     // The rewind that server_reverse entered ends here.
     if (depth > 0 && --depth == 0) flush_held_sends();
 }
@@ -142,6 +204,7 @@ void CPlayerWrap::follow_clock_move(int moved) {
     const auto back = static_cast<std::size_t>(-moved);
     if (past_positions.size() < back) return;
     set_from(*player, past_positions[back - 1]);
+    pushed_now = CPushed{};
     past_positions.erase(past_positions.begin(), past_positions.begin() + static_cast<std::ptrdiff_t>(back));
 }
 

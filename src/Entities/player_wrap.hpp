@@ -31,6 +31,11 @@ public:
     int left_tap = 0;
     int right_tap = 0;
     int boost_cooldown = 0;
+    // What pushes from outside (blasts, hits, recoil) changed of its motion
+    // at that step, included in vel and angv above: a replay through the
+    // step gives them to the ship again, as its flight alone would not.
+    CVector pushed;
+    float spun = 0.0f;
 };
 
 // One recorded control state of a ship, stamped with the match clock.
@@ -99,9 +104,15 @@ public:
     static constexpr std::size_t history_size = 300;
 
     // Records the ship's position, velocity, angle, spin, tap counters and
-    // boost cooldown at the front of the history and drops entries beyond
-    // 300. Nothing without a ship.
+    // boost cooldown at the front of the history, with the pushes it took
+    // since the last record, and drops entries beyond 300. Nothing without
+    // a ship.
     void push_pos();
+    // Pushes the ship by `force` at `point` (relative to its centre), at the
+    // step it stands at: the present, or the step a rewind took it back to.
+    // The history keeps the push, so every later replay through that step
+    // pushes the ship again.
+    void push(CVector point, CVector force);
     // Puts the ship back where it stood `time` steps ago: drops up to
     // time - 1 of the newest entries (never the oldest) and sets the ship's
     // motion and counters from the newest remaining one (its keys stay). 0
@@ -143,7 +154,23 @@ public:
     void count_input_step() {
         if (last_input < INT16_MAX) ++last_input;
     }
+
+private:
+    // What pushes changed of the ship's motion at one step.
+    struct CPushed {
+        CVector vel;
+        float spin = 0.0f;
+    };
+    void give(const CPushed& p);
+    CPushed pushed_now;                // the present's, until the next record
+    bool rewound = false;              // between server_reverse and server_advance
+    std::deque<CPushed> rewound_over;  // the pushes of the steps a rewind went back over, newest first
+    CPushed rewound_now;               // the present's, as the rewind found them
 };
+
+// Pushes the ship by `force` at `point` where it stands: through its slot
+// (see CPlayerWrap::push) when it holds one, else at once.
+void push_ship(CPlayer* ship, CVector point, CVector force);
 
 // The ship slot `slot` holds, or null for a slot outside 0..15 or without a
 // ship. The slot need not be active: a slot that lost its player keeps the

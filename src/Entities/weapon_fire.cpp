@@ -171,7 +171,7 @@ void CWeapon::shoot(CPlayer* player) {
     CNetplay::shotSend(player->network_id, primary ? 1 : 0);
     regular_bullet(player, player->pos, heading);
     if (!primary && weapon_type == global::SHOTGUN)
-        player->apply_force(CVector(0, 2).rotate(heading), CVector(0, -30).rotate(heading));
+        push_ship(player, CVector(0, 2).rotate(heading), CVector(0, -30).rotate(heading));
 }
 
 void CWeapon::update_weapon(CPlayer* owner) {

@@ -70,7 +70,7 @@ CVector CWeapon::hitscan(CPlayer* player, int* target) {
     if (ship != nullptr) {
         *target = ship->network_id;
         if (!primary && weapon_type == global::RAILGUN)
-            ship->apply_force(ship->pos - hit, CVector(0, 20).rotate(h));
+            push_ship(ship, ship->pos - hit, CVector(0, 20).rotate(h));
     }
     return hit;
 }

@@ -186,7 +186,7 @@ void CWeapon::past_shot(CPlayer* player, CVector pos, float ang, int when) {
         // The recoil acts where the shooter stood when it fired.
         in_past(player, when, [player] {
             const float h = player->get_ang_pos();
-            player->apply_force(CVector(0, 2).rotate(h), CVector(0, -30).rotate(h));
+            push_ship(player, CVector(0, 2).rotate(h), CVector(0, -30).rotate(h));
         });
     }
 

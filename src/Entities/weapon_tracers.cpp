@@ -98,8 +98,8 @@ void CWeapon::railgun_effect(CPlayer* player, CVector dest, CPlayer* target, int
     shake(player, 3);
 
     if (CNetplay::is_server()) {
-        player->apply_force(CVector(0, 2).rotate(h), CVector(0, -20).rotate(h));
-        if (target != nullptr) target->apply_force(target->pos - dest, CVector(0, 20).rotate(h));
+        push_ship(player, CVector(0, 2).rotate(h), CVector(0, -20).rotate(h));
+        if (target != nullptr) push_ship(target, target->pos - dest, CVector(0, 20).rotate(h));
         send_input_at_present(player->network_id);
         if (target != nullptr) send_input_at_present(target->network_id);
     }

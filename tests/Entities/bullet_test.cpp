@@ -225,6 +225,54 @@ TEST_F(Bullets, AnImpactReplayedInThePastMeetsTheShipWhereItStood) {
     }
 }
 
+// A late shot's push stays with the step it met the ship at: a rewind of
+// the ship further back in the same step (a late ray at it) replays it
+// through the push, and the ship ends where the push alone sent it.
+TEST_F(Bullets, APushOfALateShotOutlastsALaterRewindOfTheShip) {
+    CPlayer* shooter = ship(0, -100, -100);
+    CPlayer* q = ship(1, 0, 0);
+    CPlayerWrap& slot = global::players[1];
+    struct Case {
+        const char* what;
+        bool rocket;  // else an acid pellet hitting the ship
+        int time;     // steps back of the hit
+        int rewound;  // steps back of the rewind after it
+    };
+    const Case cases[] = {
+        {"rocket 7 back, rewound 9 back", true, 7, 9},
+        {"rocket 7 back, rewound 7 back", true, 7, 7},
+        {"pellet now, rewound 5 back", false, 0, 5},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        q->pos = CVector(0, 0);
+        q->vel = CVector(2.0f, 0);
+        q->set_ang_vel(0.0f);
+        q->health = 100;
+        slot = CPlayerWrap();
+        slot.player = q;
+        slot.active = true;
+        slot.push_pos();
+        slot.server_advance(20);
+        const CVector at = c.time > 0 ? slot.past_positions[static_cast<std::size_t>(c.time - 1)].pos : q->pos;
+        const CVector unpushed = q->pos;
+        CBullet* b = launched(c.rocket ? global::ROCKET : global::GOO, shooter, at + CVector(-2, -2), CVector(1, 1),
+                              c.rocket ? 60 : 40);
+        if (c.rocket)
+            b->explosion(6.0f, c.time);
+        else
+            b->goo_explosion(c.time, true, q);
+        const CVector pos = q->pos, vel = q->vel;
+        ASSERT_GT((vel - CVector(2.0f, 0)).len() + (pos - unpushed).len(), 0.3f);
+        slot.at_past(c.rewound, [] {});
+        EXPECT_NEAR(q->pos.x, pos.x, 1e-4f);
+        EXPECT_NEAR(q->pos.y, pos.y, 1e-4f);
+        EXPECT_NEAR(q->vel.x, vel.x, 1e-5f);
+        EXPECT_NEAR(q->vel.y, vel.y, 1e-5f);
+        EXPECT_EQ(rewind_depth(), 0);
+    }
+}
+
 TEST_F(Bullets, PlasmaDamagesWithoutPushingAndTheShooterToo) {
     CPlayer* shooter = ship(0, 0, 0);
     CPlayer* other = ship(1, 2, 0);

@@ -189,6 +189,56 @@ TEST_F(History, AdvancePushesAShipItRunsInto) {
     EXPECT_EQ(slot().past_positions.size(), 12u);
 }
 
+// A push the ship took (a blast of a late shot at a step of the past, a
+// hit at the present) stays with its step: a later rewind, as far back as
+// it or further, replays the ship into it and on to where the push sent it.
+TEST_F(History, APushStaysWithItsStepThroughLaterRewinds) {
+    struct Case {
+        const char* name;
+        std::vector<int> pushes;  // steps back of each push, in order
+        int later;                // steps back of the rewind after them
+    };
+    const Case cases[] = {
+        {"7 back, rewound 8 back", {7}, 8},
+        {"7 back, rewound 7 back", {7}, 7},
+        {"7 back, rewound 3 back", {7}, 3},
+        {"7 back, rewound 40 back", {7}, 40},
+        {"at present, rewound 5 back", {0}, 5},
+        {"7, 4 and 0 back, rewound 10 back", {7, 4, 0}, 10},
+        {"7 back twice, rewound 9 back", {7, 7}, 9},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        slot() = CPlayerWrap();
+        slot().player = p;
+        slot().active = true;
+        p->pos = CVector(40, 40);
+        p->vel = CVector(0, 0.2f);
+        p->set_ang_pos(0.0f);
+        p->set_ang_vel(0.0f);
+        p->forward = true;
+        p->left = true;
+        for (int i = 0; i < 30; ++i) {
+            slot().push_pos();
+            replay_step(p);
+        }
+        const CVector unpushed = p->vel;
+        for (int back : c.pushes) slot().at_past(back, [&] { slot().push(CVector(0.5f, 0), CVector(0, -40)); });
+        const CVector pos = p->pos, vel = p->vel;
+        const float ang = p->get_ang_pos(), spin = p->get_ang_vel();
+        ASSERT_GT((vel - unpushed).len(), 0.05f);
+        slot().at_past(c.later, [] {});
+        EXPECT_NEAR(p->pos.x, pos.x, 1e-4f);
+        EXPECT_NEAR(p->pos.y, pos.y, 1e-4f);
+        EXPECT_NEAR(p->vel.x, vel.x, 1e-5f);
+        EXPECT_NEAR(p->vel.y, vel.y, 1e-5f);
+        EXPECT_NEAR(p->get_ang_pos(), ang, 1e-5f);
+        EXPECT_NEAR(p->get_ang_vel(), spin, 1e-6f);
+        EXPECT_EQ(slot().past_positions.size(), 30u);
+    }
+    p->forward = p->left = false;
+}
+
 TEST_F(History, AtPastActsAtThePresentForAgeZeroAndNegativeAges) {
     history_of(30);
     p->pos = CVector(77.0f, 5.0f);
