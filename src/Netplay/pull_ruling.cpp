@@ -21,29 +21,12 @@ namespace CNetplay {
 namespace {
 
 using trust::shot_reach;
-// An input older than this is a late one: a link held it back, and others
-// came with it (see apply_late_input in host_actions.cpp).
-constexpr int max_age = trust::base_reach;
 // The most a client's clock moves at once.
 constexpr int clock_slack = trust::clock_move;
 
-// Where the host had the slot's ship `age` steps ago; false when its
-// history does not reach that far (the ship was not in play then).
+// Where the host had the slot's ship `age` steps ago (see CLife::position_at).
 bool position_at(int slot, int age, CVector* at) {
-    const CPlayer* ship = slot_ship(slot);
-    const CLife& life = slot_records[slot].life;
-    const auto& history = global::players[slot].past_positions;
-    if (age <= 0 || (history.empty() && !ship->waiting_for_spawn)) {
-        *at = ship->pos;
-        return true;
-    }
-    // A parked ship records nothing: its history ends where it went out of play.
-    int i = age - 1;
-    if (ship->waiting_for_spawn) i = std::max(0, i - (clock_value() - life.parked_since));
-    if (history.empty() || (i >= static_cast<int>(history.size()) && age <= max_age)) return false;
-    i = std::min(i, static_cast<int>(history.size()) - 1);
-    *at = history[static_cast<std::size_t>(i)].pos;
-    return true;
+    return slot_records[slot].life.position_at(*slot_ship(slot), global::players[slot].past_positions, age, at);
 }
 
 constexpr std::size_t pulls_kept = 64;

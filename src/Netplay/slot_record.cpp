@@ -2,6 +2,7 @@
 #include "Netplay/slot_record.hpp"
 
 #include <algorithm>
+#include <cstddef>
 
 #include "Entities/player.hpp"
 #include "Entities/player_wrap.hpp"
@@ -11,6 +12,14 @@
 namespace CNetplay {
 
 CSlotRecord slot_records[global::player_slots];
+
+namespace {
+
+// An input older than this is a late one: a link held it back, and others
+// came with it (see apply_late_input in host_controls.cpp).
+constexpr int max_age = trust::base_reach;
+
+}  // namespace
 
 void CHeard::note(int stamp) {
     const int now = clock_value();
@@ -78,6 +87,20 @@ bool CLife::in_play_at(int t) const {
         if (c.clock <= t) return c.in_play;
     // Before every change seen: the opposite of the oldest one.
     return !changes.empty() && !changes.back().in_play;
+}
+
+bool CLife::position_at(const CPlayer& seen, const std::deque<CPlayerPos>& history, int age, CVector* at) const {
+    if (age <= 0 || (history.empty() && !seen.waiting_for_spawn)) {
+        *at = seen.pos;
+        return true;
+    }
+    // A parked ship records nothing: its history ends where it went out of play.
+    int i = age - 1;
+    if (seen.waiting_for_spawn) i = std::max(0, i - (clock_value() - parked_since));
+    if (history.empty() || (i >= static_cast<int>(history.size()) && age <= max_age)) return false;
+    i = std::min(i, static_cast<int>(history.size()) - 1);
+    *at = history[static_cast<std::size_t>(i)].pos;
+    return true;
 }
 
 CSlotRecord& CSlotRecord::fire_records(const CWeapon& primary) {

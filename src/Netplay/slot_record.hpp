@@ -196,6 +196,11 @@ struct CLife {
     // Whether the ship was in play at the host's clock `t`, as the host saw
     // it at the end of its steps.
     bool in_play_at(int t) const;
+    // Where the host had the ship `age` steps ago, from the ship `seen` as it
+    // has it now and its history of the ship's places (newest first); false
+    // when its history does not reach that far (the ship was not in play
+    // then).
+    bool position_at(const CPlayer& seen, const std::deque<CPlayerPos>& history, int age, CVector* at) const;
 };
 
 // The trigger pulls of one weapon that the host acted on, by their stamps,
