@@ -163,7 +163,7 @@ std::optional<int> rule_on_pull(const CNetworkAction& a, int at, int age, const 
         note_parting(slot, c.belief.stamp, ship);
     if (ruling.kind != CRuling::acts) return std::nullopt;
     // What acts goes into the records: its pull, and the primary's heat.
-    note_pull(a, weapon);
+    slot_records[slot].note_pull(round_trip_steps(slot), a, weapon);
     if (weapon.primary && !c.converger()) slot_records[slot].heat.pull(c.belief.stamp, c.belief.moved);
     return c.belief.at;
 }

@@ -227,6 +227,13 @@ struct CPulls {
     int weapon_type = -1;
     std::deque<CPull> recent;  // oldest first
 };
+// What the rate says of a pull against one the host acted on (see
+// CSlotRecord::rate_against): why it breaks the rate, if it does, and the
+// order of the latest message of the pulls it weighed.
+struct CRateFinding {
+    std::optional<CRefusal> why;
+    uint64_t latest = 0;
+};
 
 // What a client may say besides its actions: chat lines and player
 // information each at a rate with a burst, and clock requests answered once
@@ -302,6 +309,38 @@ struct CSlotRecord {
     // The pulls of the primary (`primary` 1) or of the secondary.
     CPulls& pulls_of(int primary) { return pulls[primary == 1 ? 1 : 0]; }
     const CPulls& pulls_of(int primary) const { return pulls[primary == 1 ? 1 : 0]; }
+
+    // The rate of the slot's trigger pulls, by the slot's round trip `trip`
+    // in steps, as ENet measured it last.
+    //
+    // What the rate says of the pull `a` of the weapon against the pull `q` the
+    // host acted on: whether it comes too soon after it, or too shortly before
+    // it; or whether the pulls the host acted on with stamps inside the window
+    // of W steps between the two, `a` among them, number more than
+    // (W + m) / firerate + 1 (so a batch of pulls, each spaced right from its
+    // neighbours by a clock that moved, cannot beat the rate either).
+    // m is the most the player's clock may have moved back between the two
+    // stamps: by the host's replies (one taken whole by more than a few steps),
+    // and by the moves of the host's own clock. Of pulls all sent once the
+    // player had followed the host's latest notice of its own move, neither
+    // that move nor a reply the player had before it counts. The stamps of the
+    // pulls before a move stand that much later in the player's new reckoning,
+    // and the spacing is taken so. With `own` false the move of the host's
+    // latest notice does not count, and `latest` is the order of the latest
+    // message of those it weighed.
+    CRateFinding rate_against(int trip, const CNetworkAction& a, const CWeapon& w, const CPulls& p, const CPull& q,
+                              bool own) const;
+    // Whether the pull `a` of the weapon breaks the rate against a pull the
+    // host acted on (see rate_against). No reply clears the record. Every
+    // projectile of one pull (the shotgun's pellets, the two lasers) comes with
+    // its one message. The Ion converger's charge bounds its rays, not this
+    // count.
+    std::optional<CRefusal> too_soon(int trip, const CNetworkAction& a, const CWeapon& w) const;
+    // The pull `a` acts: it goes into the record. When only the move of the
+    // host's latest notice let it act against an earlier pull, that move lies
+    // among the pulls weighed: the latest of them was sent once the player had
+    // followed it, and every message since was (see CFollowed).
+    void note_pull(int trip, const CNetworkAction& a, const CWeapon& w);
 
     // The reckoning of the player's clock (reckoning.cpp), by the slot's
     // round trip `trip` in steps, as ENet measured it last.
