@@ -8,6 +8,7 @@
 #include "Entities/player_wrap.hpp"
 #include "Entities/weapon.hpp"
 #include "Netplay/net_internal.hpp"
+#include "Netplay/refusals.hpp"
 
 namespace CNetplay {
 
@@ -252,6 +253,23 @@ void CSlotRecord::note_pull(int trip, const CNetworkAction& a, const CWeapon& w)
     }
     p.recent.push_back({stamp_value(a.seconds, a.ticks), pull_spacing(w, a), came_at(a), a.seq});
     if (p.recent.size() > pulls_kept) p.recent.pop_front();
+}
+
+bool CSlotRecord::within_share(const CNetworkAction& a, int age, CRefusals& counter) {
+    if (action_budget > 0) return true;
+    counter.note(a.num, "more actions than a client sends in a step");
+    // (One older than the host's records would never have acted.)
+    if (is_pull(a)) book(a, CRuling::dropping(age > trust::max_late ? CDrop::cut : CDrop::crowded), counter);
+    return false;
+}
+
+void CSlotRecord::book(const CNetworkAction& a, const CRuling& ruling, CRefusals& counter) {
+    pulls_book.book(ruling);
+    if (ruling.kind == CRuling::refused) counter.note(a.num, refusal_text(ruling.refusal));
+}
+
+void CSlotRecord::note_unreplayed(int stamp, const CPlayer& ship) {
+    if (!in_play(ship) && life.in_play_at(stamp)) mark_parted(stamp);
 }
 
 void CSlotRecord::new_match() {

@@ -47,6 +47,8 @@ class CWeapon;
 
 namespace CNetplay {
 
+class CRefusals;
+
 // A slot whose input came later than its reach (or from before a
 // respawn): the host's copy of the ship took those controls late (or never)
 // and flies apart from the client's until the client has the echo. For
@@ -341,6 +343,24 @@ struct CSlotRecord {
     // among the pulls weighed: the latest of them was sent once the player had
     // followed it, and every message since was (see CFollowed).
     void note_pull(int trip, const CNetworkAction& a, const CWeapon& w);
+
+    // The slot's share of actions and what came of its pulls. A refusal goes
+    // to `counter`, the host's count of every peer's refused messages, under
+    // the slot the action names.
+    //
+    // Whether the slot's share has room for the action `a`, `age` steps old;
+    // past it the action is refused. Every action the host takes in spends it,
+    // whatever path it takes.
+    bool within_share(const CNetworkAction& a, int age, CRefusals& counter);
+    // Books what came of the slot's pull `a`, once: a refusal is also counted
+    // among the slot's refused messages, with its line.
+    void book(const CNetworkAction& a, const CRuling& ruling, CRefusals& counter);
+    // An input stamped `stamp` while the ship was in play that came once
+    // `ship`, as the host has it now, was out of play: the wreck's path is not
+    // rewound, so the host's copy flew its last steps without it, and the
+    // player's pulls from its stamp on came from a copy that may stand apart
+    // from the host's.
+    void note_unreplayed(int stamp, const CPlayer& ship);
 
     // The reckoning of the player's clock (reckoning.cpp), by the slot's
     // round trip `trip` in steps, as ENet measured it last.
