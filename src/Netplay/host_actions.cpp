@@ -65,30 +65,11 @@ void note_trigger(const CNetworkAction& a, int stamp, const CPlayer& ship) {
         charge.release(stamp);
 }
 
-bool is_pull(const CNetworkAction& a) {
-    return a.action_type == global::REGULAR_SHOT || a.action_type == global::HITSCAN_SHOT;
-}
-
-// Books what came of a pull of the slot, once: a refusal is also counted
-// among the slot's refused messages, with its line.
-void book(int slot, const CRuling& ruling) {
-    slot_records[slot].pulls_book.book(ruling);
-    if (ruling.kind == CRuling::refused) refusals.note(slot, refusal_text(ruling.refusal));
-}
-
 void notice(int slot) {
     auto* n = new CNetworkAction();
     n->action_type = NET_CLOCK_OUT_OF_SYNC;
     n->num = slot;
     global::outgoing_actions.push_back(n);
-}
-
-// An input stamped while the ship was in play that came once it was out of
-// play: the wreck's path is not rewound, so the host's copy flew its last
-// steps without it, and the player's pulls from its stamp on came from a
-// copy that may stand apart from the host's.
-void note_unreplayed(int slot, int stamp, const CPlayer& ship) {
-    if (!in_play(ship) && slot_records[slot].life.in_play_at(stamp)) slot_records[slot].mark_parted(stamp);
 }
 
 // What an input stamped `stamp` tells the host besides its keys, whichever
@@ -100,7 +81,7 @@ void note_unreplayed(int slot, int stamp, const CPlayer& ship) {
 void take_in_word(const CNetworkAction& a, int stamp, CPlayer* ship, bool acts) {
     note_trigger(a, stamp, *ship);
     if (acts)
-        note_unreplayed(a.num, stamp, *ship);
+        slot_records[a.num].note_unreplayed(stamp, *ship);
     else if (!ship->waiting_for_spawn)
         note_parting(a.num, stamp, *ship);
     if (ship->waiting_for_spawn && (a.flags & BIT_PRIMARY) != 0) ask_respawn(a.num, ship, stamp);
@@ -130,7 +111,7 @@ std::optional<int> rule_on_pull(const CNetworkAction& a, int at, int age, const 
     CRuling ruling;
     if (const CFinding f = weapon_kind(c); f.kind != CFinding::fits) {
         ruling = (age > at) ? CRuling::dropping(CDrop::cut) : CRuling::refuse(f.why);
-        book(slot, ruling);
+        slot_records[slot].book(a, ruling, refusals);
         return std::nullopt;
     }
     // The records of the primary are of this weapon from here on.
@@ -148,7 +129,7 @@ std::optional<int> rule_on_pull(const CNetworkAction& a, int at, int age, const 
         *walked = static_cast<int>((charge.work().tried - tried) / trust::reckonings_per_ship_step);
     }
     if (ruling.kind == CRuling::acts) ruling = record_ruling(c);
-    book(slot, ruling);
+    slot_records[slot].book(a, ruling, refusals);
     if (tracing() && ruling.kind == CRuling::dropped)
         trace("dropped slot=" + std::to_string(slot) + " type=" + std::to_string(a.action_type) +
               " clock=" + std::to_string(clock_value()) + " stamp=" + std::to_string(c.belief.stamp) +
@@ -163,7 +144,7 @@ std::optional<int> rule_on_pull(const CNetworkAction& a, int at, int age, const 
         note_parting(slot, c.belief.stamp, ship);
     if (ruling.kind != CRuling::acts) return std::nullopt;
     // What acts goes into the records: its pull, and the primary's heat.
-    note_pull(a, weapon);
+    slot_records[slot].note_pull(round_trip_steps(slot), a, weapon);
     if (weapon.primary && !c.converger()) slot_records[slot].heat.pull(c.belief.stamp, c.belief.moved);
     return c.belief.at;
 }
@@ -248,17 +229,6 @@ int next_turn = 0;
 using trust::lane_bound;
 CReplayFigures replay_counts;
 
-// Whether the slot's share has room for the action `age` steps old; past
-// it the action is refused. Every action the host takes in spends it,
-// whatever path it takes.
-bool within_share(const CNetworkAction& a, int age) {
-    if (slot_records[a.num].action_budget > 0) return true;
-    refusals.note(a.num, "more actions than a client sends in a step");
-    // (One older than the host's records would never have acted.)
-    if (is_pull(a)) book(a.num, CRuling::dropping(age > max_late ? CDrop::cut : CDrop::crowded));
-    return false;
-}
-
 // Applies, echoes or refuses one due action `age` steps old of a ship in
 // play. Returns the ship-steps the host replayed for it, at least 1 (each
 // action takes its turn).
@@ -276,7 +246,7 @@ int take_action(const CNetworkAction& message, int age, CPlayer* ship) {
               " flags=" + std::to_string(a.flags) + " ang=" + std::to_string(a.ang_pos) +
               " copy=" + traced_headings(a.num, at, at));
     // Every action taken spends the slot's share, whatever comes of it.
-    if (!within_share(a, age)) return 1;
+    if (!slot_records[a.num].within_share(a, age, refusals)) return 1;
     --slot_records[a.num].action_budget;
     // A shot or ray stamped over 3 s back is too late to rule on: the
     // host's records no longer reach its stamp, and it never acts. A link
@@ -286,7 +256,7 @@ int take_action(const CNetworkAction& message, int age, CPlayer* ship) {
     // counts all the same.
     if (at > max_late || (a.action_type != global::INPUT_ACTION && age > max_late)) {
         ++replay_counts.aged;
-        if (pull) book(a.num, CRuling::dropping(CDrop::cut));
+        if (pull) slot_records[a.num].book(a, CRuling::dropping(CDrop::cut), refusals);
         if (a.action_type == global::INPUT_ACTION) {
             slot_records[a.num].widen_reach(age, at);
             take_in_word(a, clock_value() - age, ship, false);
@@ -338,8 +308,10 @@ void enter_lane(CNetworkAction* a) {
             owned = std::move(front);
         }
         const CNetworkAction& gone = *owned;
-        if (is_pull(gone))
-            book(slot, CRuling::dropping(stamp_age(gone.seconds, gone.ticks) > max_late ? CDrop::cut : CDrop::crowded));
+        if (is_pull(gone)) {
+            const CDrop why = stamp_age(gone.seconds, gone.ticks) > max_late ? CDrop::cut : CDrop::crowded;
+            slot_records[slot].book(gone, CRuling::dropping(why), refusals);
+        }
         return;
     }
     lane.insert(std::upper_bound(lane.begin(), lane.end(), a, earlier), std::move(owned));
@@ -419,11 +391,11 @@ void take_due_actions(bool advanced) {
             // and does not wait for the next key. Its trigger and a request
             // to come back count from its arrival.
             CPlayer* ship = active_slot_ship(a->num);
-            if (!within_share(*a, age)) {
+            if (!slot_records[a->num].within_share(*a, age, refusals)) {
                 ship = nullptr;
             } else {
                 --slot_records[a->num].action_budget;
-                if (is_pull(*a)) book(a->num, CRuling::dropping(CDrop::host_moved));
+                if (is_pull(*a)) slot_records[a->num].book(*a, CRuling::dropping(CDrop::host_moved), refusals);
             }
             if (ship != nullptr && a->action_type == global::INPUT_ACTION) {
                 if (in_play(*ship)) apply_client_controls(*ship, *a, clock_slack);
@@ -433,7 +405,7 @@ void take_due_actions(bool advanced) {
             // A clock this far ahead is no lag and no move of the host's
             // (nor what its main loop is about to catch up on): the action goes.
             if (is_pull(*a))
-                book(a->num, CRuling::refuse(CRefusal::far_ahead));
+                slot_records[a->num].book(*a, CRuling::refuse(CRefusal::far_ahead), refusals);
             else
                 refusals.note(a->num, refusal_text(CRefusal::far_ahead));
         } else if (age < 0) {
@@ -454,6 +426,10 @@ void take_due_actions(bool advanced) {
 int came_at(const CNetworkAction& a) {
     const int now = clock_value();
     return a.arrived == INT_MIN ? now : std::min(a.arrived, now);
+}
+
+bool is_pull(const CNetworkAction& a) {
+    return a.action_type == global::REGULAR_SHOT || a.action_type == global::HITSCAN_SHOT;
 }
 
 void restart_periodic_clock() {

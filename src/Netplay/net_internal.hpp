@@ -143,6 +143,8 @@ void note_heard(int slot, int stamp = unstamped);
 void note_unchanged(int slot, int stamp);
 // Host: its clock when the action `a` came (now, for one made here).
 int came_at(const CNetworkAction& a);
+// Whether the action is a trigger pull: a shot or a ray.
+bool is_pull(const CNetworkAction& a);
 // An outgoing action that goes to the slot it names alone: the host's state
 // of the slot's ship, sent as an INPUT to its owner.
 inline constexpr int owner_echo = 1000;

@@ -1,13 +1,11 @@
-// The ruling of a client's trigger pull, and the record of the pulls that
-// acted, by which the next ones are ruled.
+// The ruling of a client's trigger pull. The record of the pulls that acted,
+// by which the next ones are ruled, is the slot record's (slot_record.cpp).
 #include "Netplay/pull_ruling.hpp"
 
 #include <algorithm>
-#include <climits>
 #include <cmath>
 #include <cstddef>
-#include <cstdint>
-#include <deque>
+#include <optional>
 
 #include "Entities/player.hpp"
 #include "Entities/player_wrap.hpp"
@@ -21,109 +19,12 @@ namespace CNetplay {
 namespace {
 
 using trust::shot_reach;
-// An input older than this is a late one: a link held it back, and others
-// came with it (see apply_late_input in host_actions.cpp).
-constexpr int max_age = trust::base_reach;
 // The most a client's clock moves at once.
 constexpr int clock_slack = trust::clock_move;
 
-// Where the host had the slot's ship `age` steps ago; false when its
-// history does not reach that far (the ship was not in play then).
+// Where the host had the slot's ship `age` steps ago (see CLife::position_at).
 bool position_at(int slot, int age, CVector* at) {
-    const CPlayer* ship = slot_ship(slot);
-    const CLife& life = slot_records[slot].life;
-    const auto& history = global::players[slot].past_positions;
-    if (age <= 0 || (history.empty() && !ship->waiting_for_spawn)) {
-        *at = ship->pos;
-        return true;
-    }
-    // A parked ship records nothing: its history ends where it went out of play.
-    int i = age - 1;
-    if (ship->waiting_for_spawn) i = std::max(0, i - (clock_value() - life.parked_since));
-    if (history.empty() || (i >= static_cast<int>(history.size()) && age <= max_age)) return false;
-    i = std::min(i, static_cast<int>(history.size()) - 1);
-    *at = history[static_cast<std::size_t>(i)].pos;
-    return true;
-}
-
-constexpr std::size_t pulls_kept = 64;
-
-// The steps a pull of the weapon needs after the one before it: its fire
-// rate, less the most a client's clock moves. The Ion converger's release
-// needs the steps its charge took to build (10 a held step: a charge of
-// 100 builds in 10, a full one in 100), whatever its rate.
-int pull_spacing(const CWeapon& w, const CNetworkAction& a) {
-    if (w.primary && w.weapon_type == global::CHARGER) {
-        constexpr int per_step = trust::charge_per_step;
-        return std::max((a.flags + per_step - 1) / per_step - clock_slack, 0);
-    }
-    return w.firerate - clock_slack;
-}
-
-// What the rate says of the pull `a` of the weapon against the pull `q` the
-// host acted on: whether it comes too soon after it, or too shortly before
-// it; or whether the pulls the host acted on with stamps inside the window
-// of W steps between the two, `a` among them, number more than
-// (W + m) / firerate + 1 (so a batch of pulls, each spaced right from its
-// neighbours by a clock that moved, cannot beat the rate either).
-// m is the most the player's clock may have moved back between the two
-// stamps: by the host's replies (one taken whole by more than a few steps),
-// and by the moves of the host's own clock. Of pulls all sent once the
-// player had followed the host's latest notice of its own move, neither
-// that move nor a reply the player had before it counts. The stamps of the
-// pulls before a move stand that much later in the player's new reckoning,
-// and the spacing is taken so. With `own` false the move of the host's
-// latest notice does not count, and `latest` is the order of the latest
-// message of those it weighed.
-struct CRateFinding {
-    std::optional<CRefusal> why;
-    uint64_t latest = 0;
-};
-CRateFinding rate_against(const CNetworkAction& a, const CWeapon& w, const CPulls& p, const CPull& q, bool own) {
-    const int slot = a.num;
-    const int stamp = stamp_value(a.seconds, a.ticks);
-    const int lo = std::min(q.stamp, stamp);
-    const int hi = std::max(q.stamp, stamp);
-    CRateFinding f{std::nullopt, std::max(a.seq, q.seq)};
-    if (hi - lo > trust::max_reach) return f;
-    const int came_by = std::max(q.arrived, came_at(a));
-    const int notice = slot_records[slot].followed.notice;
-    const auto moved = [&](bool after) {
-        const CClockMoves m = clock_moves_between(slot, lo, hi, came_by, after ? notice : INT_MIN);
-        return m.replies + m.own - (own ? 0 : m.latest_own);
-    };
-    const bool after = slot_records[slot].sent_after_following(a.seq) && slot_records[slot].sent_after_following(q.seq);
-    const int between = moved(after);
-    if (hi - lo + between < (q.stamp <= stamp ? pull_spacing(w, a) : q.needs)) {
-        f.why = CRefusal::faster_than_fires;
-        return f;
-    }
-    if (w.primary && w.weapon_type == global::CHARGER) return f;
-    int inside = 1;
-    bool all_after = after;
-    for (const CPull& r : p.recent) {
-        if (r.stamp < lo || r.stamp > hi) continue;
-        ++inside;
-        all_after = all_after && slot_records[slot].sent_after_following(r.seq);
-        f.latest = std::max(f.latest, r.seq);
-    }
-    const int around = all_after == after ? between : moved(all_after);
-    if (inside > (hi - lo + around) / std::max(w.firerate, 1) + 1) f.why = CRefusal::more_than_fires;
-    return f;
-}
-
-// Whether the pull `a` of the weapon breaks the rate against a pull the
-// host acted on (see rate_against). No reply clears the record. Every
-// projectile of one pull (the shotgun's pellets, the two lasers) comes with
-// its one message. The Ion converger's charge bounds its rays, not this
-// count.
-std::optional<CRefusal> too_soon(const CNetworkAction& a, const CWeapon& w) {
-    const CPulls& p = slot_records[a.num].pulls_of(a.primary);
-    // (The pulls of another weapon say nothing of this one's.)
-    if (p.weapon_type != w.weapon_type) return std::nullopt;
-    for (const CPull& q : p.recent)
-        if (const CRateFinding f = rate_against(a, w, p, q, true); f.why) return f.why;
-    return std::nullopt;
+    return slot_records[slot].life.position_at(*slot_ship(slot), global::players[slot].past_positions, age, at);
 }
 
 // How far, in radians, the heading `ang` lies outside what the host's copy
@@ -295,7 +196,8 @@ CFinding headed_as_ship(const CPullCase& c) {
 }
 
 CFinding weapon_rate(const CPullCase& c) {
-    const std::optional<CRefusal> why = too_soon(c.a, c.weapon);
+    const int slot = c.a.num;
+    const std::optional<CRefusal> why = slot_records[slot].too_soon(round_trip_steps(slot), c.a, c.weapon);
     return why ? fails(*why) : fits;
 }
 
@@ -346,21 +248,6 @@ CRuling cheap_ruling(const CPullCase& c) {
 CRuling record_ruling(const CPullCase& c) {
     if (const CFinding f = record_check.find(c); f.kind != CFinding::fits) return verdict(c, record_check, f);
     return CRuling{};
-}
-
-void note_pull(const CNetworkAction& a, const CWeapon& w) {
-    CSlotRecord& record = slot_records[a.num];
-    CPulls& p = record.pulls_of(a.primary);
-    if (p.weapon_type != w.weapon_type) p = CPulls{w.weapon_type, {}};
-    const int notice = record.reckoning.own.noticed_at;
-    for (const CPull& q : p.recent) {
-        const CRateFinding f = rate_against(a, w, p, q, false);
-        if (!f.why || notice == INT_MIN) continue;
-        if (record.followed.notice != notice) record.followed = CFollowed{notice, UINT64_MAX};
-        record.followed.from = std::min(record.followed.from, f.latest);
-    }
-    p.recent.push_back({stamp_value(a.seconds, a.ticks), pull_spacing(w, a), came_at(a), a.seq});
-    if (p.recent.size() > pulls_kept) p.recent.pop_front();
 }
 
 }  // namespace CNetplay

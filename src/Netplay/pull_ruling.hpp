@@ -90,10 +90,5 @@ CRuling cheap_ruling(const CPullCase& c);
 // The ruling of the record of heat and charge, for a pull the cheap checks
 // let act: it acts when the record allows it.
 CRuling record_ruling(const CPullCase& c);
-// The pull `a` acts: it goes into the record. When only the move of the
-// host's latest notice let it act against an earlier pull, that move lies
-// among the pulls weighed: the latest of them was sent once the player had
-// followed it, and every message since was (see CFollowed).
-void note_pull(const CNetworkAction& a, const CWeapon& w);
 
 }  // namespace CNetplay

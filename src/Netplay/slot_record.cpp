@@ -2,15 +2,39 @@
 #include "Netplay/slot_record.hpp"
 
 #include <algorithm>
+#include <cstddef>
 
 #include "Entities/player.hpp"
 #include "Entities/player_wrap.hpp"
 #include "Entities/weapon.hpp"
 #include "Netplay/net_internal.hpp"
+#include "Netplay/refusals.hpp"
 
 namespace CNetplay {
 
 CSlotRecord slot_records[global::player_slots];
+
+namespace {
+
+// An input older than this is a late one: a link held it back, and others
+// came with it (see apply_late_input in host_controls.cpp).
+constexpr int max_age = trust::base_reach;
+
+constexpr std::size_t pulls_kept = 64;
+
+// The steps a pull of the weapon needs after the one before it: its fire
+// rate, less the most a client's clock moves. The Ion converger's release
+// needs the steps its charge took to build (10 a held step: a charge of
+// 100 builds in 10, a full one in 100), whatever its rate.
+int pull_spacing(const CWeapon& w, const CNetworkAction& a) {
+    if (w.primary && w.weapon_type == global::CHARGER) {
+        constexpr int per_step = trust::charge_per_step;
+        return std::max((a.flags + per_step - 1) / per_step - trust::clock_move, 0);
+    }
+    return w.firerate - trust::clock_move;
+}
+
+}  // namespace
 
 void CHeard::note(int stamp) {
     const int now = clock_value();
@@ -78,6 +102,20 @@ bool CLife::in_play_at(int t) const {
         if (c.clock <= t) return c.in_play;
     // Before every change seen: the opposite of the oldest one.
     return !changes.empty() && !changes.back().in_play;
+}
+
+bool CLife::position_at(const CPlayer& seen, const std::deque<CPlayerPos>& history, int age, CVector* at) const {
+    if (age <= 0 || (history.empty() && !seen.waiting_for_spawn)) {
+        *at = seen.pos;
+        return true;
+    }
+    // A parked ship records nothing: its history ends where it went out of play.
+    int i = age - 1;
+    if (seen.waiting_for_spawn) i = std::max(0, i - (clock_value() - parked_since));
+    if (history.empty() || (i >= static_cast<int>(history.size()) && age <= max_age)) return false;
+    i = std::min(i, static_cast<int>(history.size()) - 1);
+    *at = history[static_cast<std::size_t>(i)].pos;
+    return true;
 }
 
 CSlotRecord& CSlotRecord::fire_records(const CWeapon& primary) {
@@ -159,6 +197,79 @@ void CSlotRecord::mark_parted(int stamp) {
     if (delivery.newest_heard_by(clock_value()) >= late.told) late.parted_from = INT_MAX;
     late.parted_from = std::min(late.parted_from, stamp);
     late.told = clock_value();
+}
+
+CRateFinding CSlotRecord::rate_against(int trip, const CNetworkAction& a, const CWeapon& w, const CPulls& p,
+                                       const CPull& q, bool own) const {
+    const int stamp = stamp_value(a.seconds, a.ticks);
+    const int lo = std::min(q.stamp, stamp);
+    const int hi = std::max(q.stamp, stamp);
+    CRateFinding f{std::nullopt, std::max(a.seq, q.seq)};
+    if (hi - lo > trust::max_reach) return f;
+    const int came_by = std::max(q.arrived, came_at(a));
+    const int notice = followed.notice;
+    const auto moved = [&](bool after) {
+        const CClockMoves m = moved_between(trip, lo, hi, came_by, after ? notice : INT_MIN);
+        return m.replies + m.own - (own ? 0 : m.latest_own);
+    };
+    const bool after = sent_after_following(a.seq) && sent_after_following(q.seq);
+    const int between = moved(after);
+    if (hi - lo + between < (q.stamp <= stamp ? pull_spacing(w, a) : q.needs)) {
+        f.why = CRefusal::faster_than_fires;
+        return f;
+    }
+    if (w.primary && w.weapon_type == global::CHARGER) return f;
+    int inside = 1;
+    bool all_after = after;
+    for (const CPull& r : p.recent) {
+        if (r.stamp < lo || r.stamp > hi) continue;
+        ++inside;
+        all_after = all_after && sent_after_following(r.seq);
+        f.latest = std::max(f.latest, r.seq);
+    }
+    const int around = all_after == after ? between : moved(all_after);
+    if (inside > (hi - lo + around) / std::max(w.firerate, 1) + 1) f.why = CRefusal::more_than_fires;
+    return f;
+}
+
+std::optional<CRefusal> CSlotRecord::too_soon(int trip, const CNetworkAction& a, const CWeapon& w) const {
+    const CPulls& p = pulls_of(a.primary);
+    // (The pulls of another weapon say nothing of this one's.)
+    if (p.weapon_type != w.weapon_type) return std::nullopt;
+    for (const CPull& q : p.recent)
+        if (const CRateFinding f = rate_against(trip, a, w, p, q, true); f.why) return f.why;
+    return std::nullopt;
+}
+
+void CSlotRecord::note_pull(int trip, const CNetworkAction& a, const CWeapon& w) {
+    CPulls& p = pulls_of(a.primary);
+    if (p.weapon_type != w.weapon_type) p = CPulls{w.weapon_type, {}};
+    const int notice = reckoning.own.noticed_at;
+    for (const CPull& q : p.recent) {
+        const CRateFinding f = rate_against(trip, a, w, p, q, false);
+        if (!f.why || notice == INT_MIN) continue;
+        if (followed.notice != notice) followed = CFollowed{notice, UINT64_MAX};
+        followed.from = std::min(followed.from, f.latest);
+    }
+    p.recent.push_back({stamp_value(a.seconds, a.ticks), pull_spacing(w, a), came_at(a), a.seq});
+    if (p.recent.size() > pulls_kept) p.recent.pop_front();
+}
+
+bool CSlotRecord::within_share(const CNetworkAction& a, int age, CRefusals& counter) {
+    if (action_budget > 0) return true;
+    counter.note(a.num, "more actions than a client sends in a step");
+    // (One older than the host's records would never have acted.)
+    if (is_pull(a)) book(a, CRuling::dropping(age > trust::max_late ? CDrop::cut : CDrop::crowded), counter);
+    return false;
+}
+
+void CSlotRecord::book(const CNetworkAction& a, const CRuling& ruling, CRefusals& counter) {
+    pulls_book.book(ruling);
+    if (ruling.kind == CRuling::refused) counter.note(a.num, refusal_text(ruling.refusal));
+}
+
+void CSlotRecord::note_unreplayed(int stamp, const CPlayer& ship) {
+    if (!in_play(ship) && life.in_play_at(stamp)) mark_parted(stamp);
 }
 
 void CSlotRecord::new_match() {

@@ -47,6 +47,8 @@ class CWeapon;
 
 namespace CNetplay {
 
+class CRefusals;
+
 // A slot whose input came later than its reach (or from before a
 // respawn): the host's copy of the ship took those controls late (or never)
 // and flies apart from the client's until the client has the echo. For
@@ -196,6 +198,11 @@ struct CLife {
     // Whether the ship was in play at the host's clock `t`, as the host saw
     // it at the end of its steps.
     bool in_play_at(int t) const;
+    // Where the host had the ship `age` steps ago, from the ship `seen` as it
+    // has it now and its history of the ship's places (newest first); false
+    // when its history does not reach that far (the ship was not in play
+    // then).
+    bool position_at(const CPlayer& seen, const std::deque<CPlayerPos>& history, int age, CVector* at) const;
 };
 
 // The trigger pulls of one weapon that the host acted on, by their stamps,
@@ -221,6 +228,13 @@ struct CFollowed {
 struct CPulls {
     int weapon_type = -1;
     std::deque<CPull> recent;  // oldest first
+};
+// What the rate says of a pull against one the host acted on (see
+// CSlotRecord::rate_against): why it breaks the rate, if it does, and the
+// order of the latest message of the pulls it weighed.
+struct CRateFinding {
+    std::optional<CRefusal> why;
+    uint64_t latest = 0;
 };
 
 // What a client may say besides its actions: chat lines and player
@@ -297,6 +311,56 @@ struct CSlotRecord {
     // The pulls of the primary (`primary` 1) or of the secondary.
     CPulls& pulls_of(int primary) { return pulls[primary == 1 ? 1 : 0]; }
     const CPulls& pulls_of(int primary) const { return pulls[primary == 1 ? 1 : 0]; }
+
+    // The rate of the slot's trigger pulls, by the slot's round trip `trip`
+    // in steps, as ENet measured it last.
+    //
+    // What the rate says of the pull `a` of the weapon against the pull `q` the
+    // host acted on: whether it comes too soon after it, or too shortly before
+    // it; or whether the pulls the host acted on with stamps inside the window
+    // of W steps between the two, `a` among them, number more than
+    // (W + m) / firerate + 1 (so a batch of pulls, each spaced right from its
+    // neighbours by a clock that moved, cannot beat the rate either).
+    // m is the most the player's clock may have moved back between the two
+    // stamps: by the host's replies (one taken whole by more than a few steps),
+    // and by the moves of the host's own clock. Of pulls all sent once the
+    // player had followed the host's latest notice of its own move, neither
+    // that move nor a reply the player had before it counts. The stamps of the
+    // pulls before a move stand that much later in the player's new reckoning,
+    // and the spacing is taken so. With `own` false the move of the host's
+    // latest notice does not count, and `latest` is the order of the latest
+    // message of those it weighed.
+    CRateFinding rate_against(int trip, const CNetworkAction& a, const CWeapon& w, const CPulls& p, const CPull& q,
+                              bool own) const;
+    // Whether the pull `a` of the weapon breaks the rate against a pull the
+    // host acted on (see rate_against). No reply clears the record. Every
+    // projectile of one pull (the shotgun's pellets, the two lasers) comes with
+    // its one message. The Ion converger's charge bounds its rays, not this
+    // count.
+    std::optional<CRefusal> too_soon(int trip, const CNetworkAction& a, const CWeapon& w) const;
+    // The pull `a` acts: it goes into the record. When only the move of the
+    // host's latest notice let it act against an earlier pull, that move lies
+    // among the pulls weighed: the latest of them was sent once the player had
+    // followed it, and every message since was (see CFollowed).
+    void note_pull(int trip, const CNetworkAction& a, const CWeapon& w);
+
+    // The slot's share of actions and what came of its pulls. A refusal goes
+    // to `counter`, the host's count of every peer's refused messages, under
+    // the slot the action names.
+    //
+    // Whether the slot's share has room for the action `a`, `age` steps old;
+    // past it the action is refused. Every action the host takes in spends it,
+    // whatever path it takes.
+    bool within_share(const CNetworkAction& a, int age, CRefusals& counter);
+    // Books what came of the slot's pull `a`, once: a refusal is also counted
+    // among the slot's refused messages, with its line.
+    void book(const CNetworkAction& a, const CRuling& ruling, CRefusals& counter);
+    // An input stamped `stamp` while the ship was in play that came once
+    // `ship`, as the host has it now, was out of play: the wreck's path is not
+    // rewound, so the host's copy flew its last steps without it, and the
+    // player's pulls from its stamp on came from a copy that may stand apart
+    // from the host's.
+    void note_unreplayed(int stamp, const CPlayer& ship);
 
     // The reckoning of the player's clock (reckoning.cpp), by the slot's
     // round trip `trip` in steps, as ENet measured it last.
