@@ -294,9 +294,10 @@ CClockMoves CSlotRecord::moved_between(int trip, int from, int to, int came_by, 
     // What bounds it: a word the host sent after the later message came
     // moved neither of them (the player stamped it before it could hear
     // it), and the player's clock read at least the word's floor when it
-    // took it in (see CClockTell::floor), less what the other words that
-    // may lie between moved it after. Without `came_by`, the clock is taken
-    // to run behind the host's by a round trip at most as well.
+    // took it in (see CClockTell::floor): less what the word and those the
+    // player may have taken in after it moved it back, it read no less
+    // after. Without `came_by`, the clock is taken to run behind the host's
+    // by a round trip at most as well.
     const int lead = lead_cap(trip);
     std::vector<const CClockTell*> between;
     for (const CClockTell& t : reckoning.tells) {
@@ -325,24 +326,30 @@ CClockMoves CSlotRecord::moved_between(int trip, int from, int to, int came_by, 
     // moves of the host's own clock that replies followed add up.
     const int asked = (std::max(to - from, 0) / steps_between_requests + 2) * trust::clock_move;
     const int range = trip + trust::clock_move;
-    // Of the words that may lie between, those whose floor, less `after`,
-    // is past the later stamp lie after it.
-    const auto together = [&](long long after) {
-        CClockMoves m;
+    // What the words that may lie between moved the clock back by from the
+    // player's taking in of the word `t` on: `t` itself, and every other but
+    // those it had heard before `t` went out (it takes the host's packets in
+    // the order they went out once it heard them and all before them).
+    const int cap = std::min(asked, range);
+    const auto after = [&](const CClockTell* t) {
         CMoveSum sum;
-        for (const CClockTell* t : between) {
-            if (t->floor != INT_MIN && static_cast<long long>(t->floor) - after > to) continue;
-            sum.add(*t);
-            if (t->own > 0 && t->clock == reckoning.own.noticed_at) m.latest_own = t->own;
-        }
-        m.replies = sum.replies(std::min(asked, range));
-        m.own = sum.own;
-        return m;
+        for (const CClockTell* w : between)
+            if (w == t || delivery.heard_at(w->clock) >= t->clock) sum.add(*w);
+        return static_cast<long long>(sum.replies(cap)) + sum.own;
     };
-    // A word the player took in with its clock past the later stamp by
-    // more than all of them may have moved it back since lies after it.
-    const CClockMoves all = together(LLONG_MAX / 2);
-    return together(all.replies + all.own);
+    // Of the words that may lie between, those the player took in with its
+    // clock past the later stamp by more than they moved it back from then
+    // on (the word's floor, less `after` of it) lie after it.
+    CClockMoves m;
+    CMoveSum sum;
+    for (const CClockTell* t : between) {
+        if (t->floor != INT_MIN && static_cast<long long>(t->floor) - after(t) > to) continue;
+        sum.add(*t);
+        if (t->own > 0 && t->clock == reckoning.own.noticed_at) m.latest_own = t->own;
+    }
+    m.replies = sum.replies(cap);
+    m.own = sum.own;
+    return m;
 }
 
 int CSlotRecord::lag_cap(int trip, int stamp) const {

@@ -598,6 +598,45 @@ TEST_F(OwnMoves, AReplyTakenInByAGameFarBehindLiesBetweenTheRaysItParted) {
     }
 }
 
+// A notice of the host's own move, taken in with the player's clock at its
+// floor at least, lies between two stamps only if the clock, moved back by
+// it and by the words the player may have taken in after it, could read the
+// later one. A reply the player had acknowledged before the notice went out
+// it took in before it: that reply's move lowers the notice's floor no more.
+TEST_F(OwnMoves, AReplyHeardBeforeANoticeWentOutDoesNotLowerTheNoticesFloor) {
+    for (const bool heard_first : {true, false}) {
+        SCOPED_TRACE(heard_first ? "the reply heard before the notice" : "the reply heard after it");
+        slot_records[1].new_match();
+        step(1);
+        for (int i = 0; i < 5; ++i) {
+            step(100);
+            reply();
+            all_heard();
+        }
+        step(trust::setting_steps);
+        reply();  // to a set clock: 5 steps
+        ASSERT_EQ(last_tell().move, trust::clock_move);
+        if (heard_first) all_heard();
+        step(10);
+        // The host falls behind the wall clock by 150 steps; the player's
+        // clock ran on, and its word stamped 90 ahead came.
+        note_heard(1, clock_value() + 90);
+        wall += 150;
+        step(1);
+        const CClockTell notice = last_tell();
+        ASSERT_EQ(notice.own, 150);
+        EXPECT_EQ(notice.floor, clock_value() - 1 + 90 - trust::clock_move);
+        slot_records[1].delivery.sent(slot_records[1].delivery.number_packet(), clock_value());
+        step(1);
+        all_heard();
+        // Two stamps a step apart just under where the notice set the clock
+        // back to from its floor.
+        const int to = notice.floor - notice.own - 1;
+        EXPECT_EQ(clock_moved_between(1, to - 1, to, clock_value()),
+                  heard_first ? trust::clock_move : trust::clock_move + 150);
+    }
+}
+
 // The host counts a clock reply whole (one the player may take whole, from
 // as far ahead as it ran to a round trip behind) only while the player's
 // game may still be setting its clock: before its first stamped word, and
